@@ -1,0 +1,136 @@
+#include "bench/DistrictGenerator.h"
+
+#include "common/InstallSetup.h"
+#include "platform/Database.h"
+
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+const char* kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡"};
+const char* kGiven[] = {"伟", "芳", "娜", "敏",   "静", "丽", "强", "磊",   "军", "洋", "勇",   "艳",   "杰",  "娟",
+                        "涛", "明", "超", "秀英", "霞", "平", "刚", "桂英", "浩", "宇", "欣怡", "子涵", "梓轩"};
+} // namespace
+
+GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size) {
+    GeneratedDistrict result;
+    QRandomGenerator rng(20261212);
+    db::Transaction tx(data);
+    db::run(data, "DELETE FROM XClassStru");
+    db::run(data, "DELETE FROM XStudents");
+    db::run(data, "DELETE FROM XStudentNoRole");
+    QSqlQuery unit(data);
+    unit.prepare("INSERT INTO XClassStru (UnitCode, ParentCode, UnitCode_c, CodeLevel, CodeKind, ClassStartDate, "
+                 "LengthOfSchooling, OverDate) VALUES (?,?,?,?,?,?,?,?)");
+    auto addUnit = [&](const QString& code, const QString& parent, const QString& name, int level, int kind,
+                       int startYear) {
+        unit.addBindValue(code);
+        unit.addBindValue(parent);
+        unit.addBindValue(name);
+        unit.addBindValue(level);
+        unit.addBindValue(kind);
+        unit.addBindValue(QString("%1-09-01").arg(startYear));
+        unit.addBindValue(3);
+        unit.addBindValue(QString("%1-07-01").arg(startYear + 3));
+        if (!unit.exec())
+            throw DbError(unit.lastError().text());
+        return unit.lastInsertId().toInt();
+    };
+    QSqlQuery rule(data);
+    rule.prepare("INSERT INTO XStudentNoRole (UnitID, ValueIndex, RoleName, RoleLen, RoleValue, RoleKind) "
+                 "VALUES (?,?,?,?,?,?)");
+    QSqlQuery student(data);
+    student.prepare("INSERT INTO XStudents (StudentNo, Name, Sex, BornDate, Folk, NativePlace, PoliticsInfo, "
+                    "HouseholderName, HomeAddress, Tel, InSchoolDate, ClassID, StudentKind, State) "
+                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const int state = db::scalar(data, "SELECT ID FROM XCodeData WHERE CodeTypeName='学生状态' AND "
+                                       "CodeValue<>'#Keep Kind#' ORDER BY ID LIMIT 1")
+                          .toInt();
+
+    addUnit("0", "", "教育局", 1, -2, 2024);
+    const int schoolWidth = QString::number(size.schools - 1).size();
+    const int perSchool = size.students / size.schools;
+    const int grades = 6;
+    const int perClass = 45;
+    int made = 0;
+    for (int s = 0; s < size.schools; ++s) {
+        const QString schoolCode = "0" + QString::number(s).rightJustified(schoolWidth, '0');
+        addUnit(schoolCode, "0", QString("第%1中学").arg(s + 1), 2, -1, 2024);
+        const int perGrade = (perSchool + grades - 1) / grades;
+        const int classesPerGrade = qMax(1, (perGrade + perClass - 1) / perClass);
+        for (int g = 0; g < grades; ++g) {
+            const QString gradeCode = schoolCode + QString::number(g);
+            const int startYear = 2026 - g % 3;
+            addUnit(gradeCode, schoolCode, QString("%1年级").arg(g + 1), 3, 0, startYear);
+            const int classWidth = QString::number(classesPerGrade - 1).size();
+            for (int c = 0; c < classesPerGrade && made < size.students; ++c) {
+                const int classId = addUnit(gradeCode + QString::number(c).rightJustified(classWidth, '0'), gradeCode,
+                                            QString("%1年级(%2)班").arg(g + 1).arg(c + 1), 4, 1, startYear);
+                ++result.classes;
+                int index = 1;
+                for (auto [name, len] : {std::pair<QString, int>{"学校代码", 3}, {"开班时间", 2}, {"顺序号", 4}}) {
+                    rule.addBindValue(classId);
+                    rule.addBindValue(index++);
+                    rule.addBindValue(name);
+                    rule.addBindValue(len);
+                    rule.addBindValue("自动");
+                    rule.addBindValue(0);
+                    rule.exec();
+                }
+                for (int k = 0; k < perClass && made < size.students; ++k, ++made) {
+                    const bool male = rng.bounded(2) == 0;
+                    student.addBindValue(QString("%1%2%3")
+                                             .arg(s, 3, 10, QChar('0'))
+                                             .arg(startYear % 100, 2, 10, QChar('0'))
+                                             .arg(made % 10000, 4, 10, QChar('0')));
+                    student.addBindValue(QString::fromUtf8(kSurnames[rng.bounded(15)]) +
+                                         QString::fromUtf8(kGiven[rng.bounded(27)]));
+                    student.addBindValue(male ? "男" : "女");
+                    student.addBindValue(QString("%1-%2-%3")
+                                             .arg(startYear - 12)
+                                             .arg(1 + rng.bounded(12), 2, 10, QChar('0'))
+                                             .arg(1 + rng.bounded(28), 2, 10, QChar('0')));
+                    student.addBindValue("汉族");
+                    student.addBindValue("本地");
+                    student.addBindValue("少先队员");
+                    student.addBindValue(QString::fromUtf8(kSurnames[rng.bounded(15)]) + "建国");
+                    student.addBindValue(QString("人民路%1号").arg(rng.bounded(1, 999)));
+                    student.addBindValue(QString("1380000%1").arg(rng.bounded(10000), 4, 10, QChar('0')));
+                    student.addBindValue(QString("%1-09-01").arg(startYear));
+                    student.addBindValue(classId);
+                    student.addBindValue(0);
+                    student.addBindValue(state);
+                    if (!student.exec())
+                        throw DbError(student.lastError().text());
+                }
+            }
+        }
+    }
+    tx.commit();
+    result.students = made;
+    return result;
+}
+
+QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
+    QString error;
+    if (!install_setup::setup(dir, "bench", &error))
+        throw std::runtime_error(error.toStdString());
+    const QString path = dir + "/Datas/Quilldata.mdb";
+    {
+        QSqlDatabase data = db::openDatabase("bench-generate", path, &error);
+        if (!data.isOpen())
+            throw std::runtime_error(error.toStdString());
+        generateDistrict(data, size);
+    }
+    db::closeDatabase("bench-generate");
+    return path;
+}
+
+void printBenchLine(const QString& name, double value, const QString& unit, double baseline) {
+    std::printf("bench %s: %.3f %s, %.2f x baseline\n", name.toUtf8().constData(), value, unit.toUtf8().constData(),
+                baseline > 0 ? value / baseline : 0.0);
+    std::fflush(stdout);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QTableView;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+// Sort-order controls: the orders are the items of a tool button's dropdown menu and the children of a menu;
+// an item's tag is its QAction::data() as an integer.
+void SelectNextDropdownItem(QToolButton* button);
+void MakeDropdownRadioGroup(QToolButton* button);
+void MakeMenuRadioGroup(QMenu* menu);
+void CheckMenuItemsByTag(QToolButton* button, QMenu* menu, int tag);
+
+// True when some item of the list has exactly this caption (letter case counts).
+bool ListViewHasCaption(const QString& caption, const QListWidget* list);
+bool ListViewHasCaption(const QString& caption, const QTreeWidget* list);
+
+// Widens every column to its title and its widest value, plus 10 pixels. maxRows limits the rows measured
+// (-1: all of them).
+void AutoFitGridColumns(QTableView* grid, int maxRows = -1);
+
+// Writes the window's placement into the INI file, in the section named after the window's objectName.
+void SaveFormPlacement(QWidget* form, const QString& iniPath);
+
+// Passes one call to the help viewer; the viewer is loaded once, on the first call.
+void ShowHtmlHelp(QWidget* window, const QString& helpFile, int command, const QVariant& data = QVariant());
+
+// The help command of every help button and of the main window's help menu: the program's help file at its
+// default page, or nothing when the program has no help file.
+void RunHelpCommand(QWidget* window);

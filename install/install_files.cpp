@@ -1,0 +1,1 @@
+// The installed files are resources of this library; nothing else lives here.

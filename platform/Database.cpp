@@ -1,0 +1,324 @@
+#include "platform/Database.h"
+
+#include "platform/Clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+constexpr int kBusyTimeoutMs = 10000;
+
+QString errorText(const QSqlError& e) {
+    QString t = e.databaseText();
+    return t.isEmpty() ? e.text() : t;
+}
+
+QSqlDatabase connect(const QString& connectionName, const QString& path, QString* error) {
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", connectionName);
+    database.setDatabaseName(path);
+    database.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    if (!database.open()) {
+        if (error)
+            *error = errorText(database.lastError());
+        return database;
+    }
+    try {
+        registerFunctions(handle(database));
+        QSqlQuery q(database);
+        if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA foreign_keys=OFF"))
+            throw DbError(errorText(q.lastError()));
+        // Reading the schema proves the file really is a database (a damaged file fails here).
+        if (!q.exec("SELECT count(*) FROM sqlite_master"))
+            throw DbError(errorText(q.lastError()));
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.message();
+        database.close();
+    }
+    return database;
+}
+} // namespace
+
+bool isSqliteFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error) {
+    QFileInfo fi(path);
+    if (!fi.isFile()) {
+        if (error)
+            *error = QString("file not found: %1").arg(path);
+        return QSqlDatabase();
+    }
+    if (!isSqliteFile(path)) {
+        if (error)
+            *error = QString("not a database: %1").arg(path);
+        return QSqlDatabase();
+    }
+    return connect(connectionName, path, error);
+}
+
+QSqlDatabase createDatabase(const QString& connectionName, const QString& path, QString* error) {
+    return connect(connectionName, path, error);
+}
+
+void closeDatabase(const QString& connectionName) {
+    if (!QSqlDatabase::contains(connectionName))
+        return;
+    {
+        QSqlDatabase database = QSqlDatabase::database(connectionName, false);
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+sqlite3* handle(const QSqlDatabase& database) {
+    QVariant v = database.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+namespace {
+QString textArg(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? QString::fromUtf8(reinterpret_cast<const char*>(t)) : QString();
+}
+void resultText(sqlite3_context* ctx, const QString& s) {
+    QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+bool isNull(sqlite3_value* v) {
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+void fnIif(sqlite3_context* ctx, int, sqlite3_value** a) {
+    sqlite3_result_value(ctx, sqlite3_value_int64(a[0]) != 0 || sqlite3_value_double(a[0]) != 0 ? a[1] : a[2]);
+}
+void fnLen(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, textArg(a[0]).size());
+}
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(a[0]).left(qMax(0, sqlite3_value_int(a[1]))));
+}
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(a[0]).right(qMax(0, sqlite3_value_int(a[1]))));
+}
+void fnMid(sqlite3_context* ctx, int n, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    int start = qMax(1, sqlite3_value_int(a[1])) - 1;
+    resultText(ctx, n > 2 ? textArg(a[0]).mid(start, qMax(0, sqlite3_value_int(a[2]))) : textArg(a[0]).mid(start));
+}
+void fnUcase(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(a[0]).toUpper());
+}
+void fnLcase(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, textArg(a[0]).toLower());
+}
+// Val: the number at the start of a text, 0 when there is none.
+void fnVal(sqlite3_context* ctx, int, sqlite3_value** a) {
+    static const QRegularExpression re(R"(^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)");
+    auto m = re.match(textArg(a[0]));
+    sqlite3_result_double(ctx, m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0);
+}
+void fnInt(sqlite3_context* ctx, int, sqlite3_value** a) {
+    if (isNull(a[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(a[0]))));
+}
+void fnSgn(sqlite3_context* ctx, int, sqlite3_value** a) {
+    double v = sqlite3_value_double(a[0]);
+    sqlite3_result_int(ctx, v > 0 ? 1 : (v < 0 ? -1 : 0));
+}
+template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a) {
+    QString t = textArg(a[0]);
+    QDate d = QDate::fromString(t.left(10), "yyyy-MM-dd");
+    if (!d.isValid())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
+    resultText(ctx, appclock::now().toString("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace
+
+void registerFunctions(sqlite3* h) {
+    if (!h)
+        return;
+    struct Fn {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    static const Fn fns[] = {
+        {"IIf", 3, fnIif},           {"Len", 1, fnLen},         {"Left", 2, fnLeft},   {"Right", 2, fnRight},
+        {"Mid", 2, fnMid},           {"Mid", 3, fnMid},         {"UCase", 1, fnUcase}, {"LCase", 1, fnLcase},
+        {"Val", 1, fnVal},           {"Int", 1, fnInt},         {"Sgn", 1, fnSgn},     {"Year", 1, fnDatePart<0>},
+        {"Month", 1, fnDatePart<1>}, {"Day", 1, fnDatePart<2>}, {"Now", 0, fnNow},
+    };
+    for (const Fn& f : fns)
+        sqlite3_create_function(h, f.name, f.args, SQLITE_UTF8 | (f.fn == fnNow ? 0 : SQLITE_DETERMINISTIC), nullptr,
+                                f.fn, nullptr, nullptr);
+}
+
+QStringList tableNames(const QSqlDatabase& database, bool withViews) {
+    QStringList names;
+    QSqlQuery q(database);
+    q.exec(withViews ? "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\' ORDER BY name"
+                     : "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "ORDER BY name");
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
+
+bool tableExists(const QSqlDatabase& database, const QString& name) {
+    return tableNames(database).contains(name, Qt::CaseInsensitive);
+}
+
+QStringList columnNames(const QSqlDatabase& database, const QString& table) {
+    QStringList names;
+    QSqlRecord rec = database.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        names << rec.fieldName(i);
+    return names;
+}
+
+QString quoteName(const QString& name) {
+    QString n = name;
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
+    QSqlQuery q(database);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()));
+    for (auto it = params.begin(); it != params.end(); ++it)
+        q.bindValue(':' + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    return q;
+}
+
+QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values) {
+    QSqlQuery q(database);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(errorText(q.lastError()));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    return q;
+}
+
+QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
+    QSqlQuery q = run(database, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void runScript(const QSqlDatabase& database, const QString& script) {
+    sqlite3* h = handle(database);
+    if (!h)
+        throw DbError("no database connection");
+    QByteArray utf8 = script.toUtf8();
+    char* err = nullptr;
+    if (sqlite3_exec(h, utf8.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        QString message = QString::fromUtf8(err ? err : "error");
+        sqlite3_free(err);
+        throw DbError(message);
+    }
+}
+
+Transaction::Transaction(QSqlDatabase database) : db_(database) {
+    if (!db_.transaction())
+        throw DbError(errorText(db_.lastError()));
+}
+
+Transaction::~Transaction() {
+    if (!done_)
+        db_.rollback();
+}
+
+void Transaction::commit() {
+    if (!db_.commit())
+        throw DbError(errorText(db_.lastError()));
+    done_ = true;
+}
+
+} // namespace db
+
+DbQuery::DbQuery(const QString& connectionName, const QString& sql) : connection_(connectionName), sql_(sql) {}
+
+QSqlDatabase DbQuery::database() const {
+    return QSqlDatabase::database(connection_, false);
+}
+
+void DbQuery::setSql(const QString& sql) {
+    close();
+    sql_ = sql;
+}
+
+void DbQuery::setParam(const QString& name, const QVariant& value) {
+    params_[name] = value;
+}
+
+void DbQuery::open() {
+    close();
+    QSqlQuery q(database());
+    if (!q.prepare(sql_))
+        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    // Bind only the parameters the text names, so one query object can change its text freely.
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (sql_.contains(':' + it.key()))
+            q.bindValue(':' + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
+    query_ = q;
+    active_ = true;
+}
+
+int DbQuery::execSql() {
+    close();
+    QVariantMap used;
+    for (auto it = params_.begin(); it != params_.end(); ++it)
+        if (sql_.contains(':' + it.key()))
+            used.insert(it.key(), it.value());
+    QSqlQuery q = db::run(database(), sql_, used);
+    return q.numRowsAffected();
+}
+
+void DbQuery::close() {
+    if (active_) {
+        query_.finish();
+        query_ = QSqlQuery();
+    }
+    active_ = false;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <stdexcept>
+
+struct sqlite3;
+
+// A database statement that failed. what() is the database's own error text (UTF-8).
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+namespace db {
+
+// True when the file exists and begins like an SQLite database.
+bool isSqliteFile(const QString& path);
+
+// Opens an existing database file under the given connection name, with WAL journaling, a busy timeout and
+// the program's SQL functions. A missing file or one that is not a database is not opened (no empty file is
+// ever created in its place): the result is then not open and *error says why.
+QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);
+// Creates a new, empty database file (the setup step and the program's own file builders only).
+QSqlDatabase createDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);
+// Closes and removes a connection.
+void closeDatabase(const QString& connectionName);
+
+sqlite3* handle(const QSqlDatabase& database);
+// Registers the functions that stored conditions and formulas may use, on one connection.
+void registerFunctions(sqlite3* handle);
+
+// Names of the tables and views, SQLite's own left out.
+QStringList tableNames(const QSqlDatabase& database, bool withViews = true);
+bool tableExists(const QSqlDatabase& database, const QString& name); // letter case ignored
+QStringList columnNames(const QSqlDatabase& database, const QString& table);
+
+// Quotes an identifier for SQL ("a""b").
+QString quoteName(const QString& name);
+
+// Runs one statement; named parameters (":Name") from params, or positional ones ("?") from list. Throws DbError.
+QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
+QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values);
+// First column of the first row, or an invalid QVariant when there is no row.
+QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
+// Runs a script of statements separated by ';' at line ends (comments "--" allowed). Throws DbError.
+void runScript(const QSqlDatabase& database, const QString& script);
+
+// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase database);
+    ~Transaction();
+    void commit();
+
+private:
+    QSqlDatabase db_;
+    bool done_ = false;
+};
+
+} // namespace db
+
+// A query kept on a connection with its SQL text and named parameters, the way the data module's shared
+// queries are: set the text, set parameters, open to read rows, close.
+class DbQuery {
+public:
+    DbQuery() = default;
+    DbQuery(const QString& connectionName, const QString& sql = QString());
+
+    void setConnection(const QString& connectionName) { connection_ = connectionName; }
+    QSqlDatabase database() const;
+    void setSql(const QString& sql);
+    void setSqlLines(const QStringList& lines) { setSql(lines.join('\n')); }
+    QString sql() const { return sql_; }
+    void setParam(const QString& name, const QVariant& value); // name without ':'
+    QVariant param(const QString& name) const { return params_.value(name); }
+
+    // Runs the text as a select; rows are read through query(). Throws DbError.
+    void open();
+    // Runs the text as a command. Throws DbError.
+    int execSql();
+    void close();
+    bool isActive() const { return active_; }
+    QSqlQuery& query() { return query_; }
+
+private:
+    QString connection_;
+    QString sql_;
+    QVariantMap params_;
+    QSqlQuery query_;
+    bool active_ = false;
+};

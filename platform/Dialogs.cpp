@@ -1,0 +1,141 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QQueue>
+
+namespace {
+bool g_scripted = false;
+QQueue<QMessageBox::StandardButton> g_answers;
+QQueue<QString> g_files;
+QVector<dialog_script::ShownBox> g_shown;
+QVector<dialog_script::FileRequest> g_requests;
+
+QMessageBox::StandardButton defaultAnswer(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
+    if (def != QMessageBox::NoButton)
+        return def;
+    for (auto b : {QMessageBox::Ok, QMessageBox::Yes})
+        if (buttons & b)
+            return b;
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+        if (buttons & bit)
+            return QMessageBox::StandardButton(bit);
+    return QMessageBox::Ok;
+}
+
+QString scriptedFile(const QString& kind, const QString& caption, const QString& dir, const QString& filter) {
+    g_requests.push_back({kind, caption, dir, filter});
+    return g_files.isEmpty() ? QString() : g_files.dequeue();
+}
+} // namespace
+
+QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
+    if (g_scripted) {
+        g_shown.push_back({title, text, icon, buttons});
+        if (!g_answers.isEmpty())
+            return g_answers.dequeue();
+        return defaultAnswer(buttons, defaultButton);
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    // The texts use "\r" as a line break, as the program's messages always have.
+    QString shown = text;
+    shown.replace("\r\n", "\n").replace('\r', '\n');
+    box.setText(shown);
+    switch (icon) {
+    case MsgIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MsgIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MsgIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MsgIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MsgIcon::None:
+        break;
+    }
+    box.setStandardButtons(buttons);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void showInfo(QWidget* parent, const QString& text) {
+    showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Information);
+}
+void showError(QWidget* parent, const QString& text) {
+    showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Error);
+}
+void showWarning(QWidget* parent, const QString& text) {
+    showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Warning);
+}
+bool askYesNo(QWidget* parent, const QString& text) {
+    return showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+void showApplicationError(QWidget* parent, const QString& text) {
+    showMessageBox(parent, QApplication::applicationName(), text, MsgIcon::Error);
+}
+
+QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    if (g_scripted)
+        return scriptedFile("open", caption, dir, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    if (g_scripted) {
+        QString joined = scriptedFile("openMany", caption, dir, filter);
+        return joined.isEmpty() ? QStringList() : joined.split('\n');
+    }
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+}
+
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
+    if (g_scripted)
+        return scriptedFile("save", caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) {
+    if (g_scripted)
+        return scriptedFile("folder", caption, dir, QString());
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+namespace dialog_script {
+void setScripted(bool on) {
+    g_scripted = on;
+    clear();
+}
+bool scripted() {
+    return g_scripted;
+}
+void pushAnswer(QMessageBox::StandardButton answer) {
+    g_answers.enqueue(answer);
+}
+void pushFile(const QString& path) {
+    g_files.enqueue(path);
+}
+QVector<ShownBox>& shownBoxes() {
+    return g_shown;
+}
+QVector<FileRequest>& fileRequests() {
+    return g_requests;
+}
+QString lastText() {
+    return g_shown.isEmpty() ? QString() : g_shown.back().text;
+}
+void clear() {
+    g_answers.clear();
+    g_files.clear();
+    g_shown.clear();
+    g_requests.clear();
+}
+} // namespace dialog_script

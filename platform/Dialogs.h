@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class QWidget;
+
+// Every message box and every file or folder choice of the programs goes through these functions.
+// In scripted mode (tests) nothing is shown: each call records what would have been shown and takes
+// the next pre-set answer.
+
+enum class MsgIcon { None, Information, Question, Warning, Error };
+
+QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
+                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The usual "提示" boxes.
+void showInfo(QWidget* parent, const QString& text);
+void showError(QWidget* parent, const QString& text);
+void showWarning(QWidget* parent, const QString& text);
+bool askYesNo(QWidget* parent, const QString& text); // question icon, Yes/No; true on Yes
+
+// The application's standard error box for an error that no command caught (title: application name).
+void showApplicationError(QWidget* parent, const QString& text);
+
+// File and folder choices. Each returns an empty string when the user cancels.
+// filter uses Qt's form: "ProcessInfo File (*.Txt)".
+QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir);
+
+namespace dialog_script {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    MsgIcon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+struct FileRequest {
+    QString kind; // "open", "openMany", "save", "folder"
+    QString caption;
+    QString dir;
+    QString filter;
+};
+
+// Turns scripted mode on or off; turning it on clears the queues and records.
+void setScripted(bool on);
+bool scripted();
+
+// The next message box answers with this button. Without a queued answer a box answers with its default
+// button, or else with Ok, Yes or the first button it has.
+void pushAnswer(QMessageBox::StandardButton answer);
+// The next file or folder choice returns this path ("" cancels). Several paths for a multiple choice are
+// joined with '\n'.
+void pushFile(const QString& path);
+
+QVector<ShownBox>& shownBoxes();
+QVector<FileRequest>& fileRequests();
+// Text of the last box shown, or empty.
+QString lastText();
+void clear();
+
+} // namespace dialog_script

@@ -1,0 +1,43 @@
+#include "platform/HelpViewer.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace {
+bool g_loaded = false;
+int g_loadCount = 0;
+bool g_recording = false;
+QString g_last;
+} // namespace
+
+namespace help_viewer {
+bool load() {
+    if (!g_loaded) {
+        g_loaded = true;
+        ++g_loadCount;
+    }
+    return g_loaded;
+}
+bool loaded() {
+    return g_loaded;
+}
+int loadCount() {
+    return g_loadCount;
+}
+void display(const QString& helpFile) {
+    g_last = helpFile;
+    if (!g_recording)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+}
+void setRecording(bool on) {
+    g_recording = on;
+}
+QString lastDisplayed() {
+    return g_last;
+}
+void reset() {
+    g_loaded = false;
+    g_loadCount = 0;
+    g_last.clear();
+}
+} // namespace help_viewer

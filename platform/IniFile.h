@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// A UTF-8 INI file: case-insensitive section and key names (spaces allowed in both), order kept.
+// Reading a missing file gives an empty file; writing creates it.
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+
+    QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
+    int readInteger(const QString& section, const QString& key, int def = 0) const;
+    void writeString(const QString& section, const QString& key, const QString& value);
+    void writeInteger(const QString& section, const QString& key, int value);
+
+    bool sectionExists(const QString& section) const;
+    QStringList readSection(const QString& section) const; // key names in file order
+    void eraseSection(const QString& section);
+    void deleteKey(const QString& section, const QString& key);
+
+    // Writes the file back; false when it cannot be written.
+    bool save() const;
+    QString path() const { return path_; }
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QVector<Entry> entries;
+    };
+    const Section* findSection(const QString& name) const;
+    Section& sectionFor(const QString& name);
+
+    QString path_;
+    QVector<Section> sections_;
+};
+
+// Writes one value and saves at once, as most callers want.
+void writeIniString(const QString& path, const QString& section, const QString& key, const QString& value);

@@ -1,0 +1,65 @@
+#include "platform/Secrets.h"
+
+#include <QStringList>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <stdexcept>
+
+namespace secrets {
+
+namespace {
+constexpr int kIterations = 100000;
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+const char* kPrefix = "pbkdf2-sha256";
+} // namespace
+
+QByteArray randomBytes(int count) {
+    QByteArray b(count, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(b.data()), count) != 1)
+        throw std::runtime_error("no random bytes");
+    return b;
+}
+
+QByteArray deriveKey(const QString& password, const QByteArray& salt, int iterations, int keyLength) {
+    QByteArray pw = password.toUtf8();
+    QByteArray out(keyLength, '\0');
+    if (PKCS5_PBKDF2_HMAC(pw.constData(), pw.size(), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          salt.size(), iterations, EVP_sha256(), keyLength,
+                          reinterpret_cast<unsigned char*>(out.data())) != 1)
+        throw std::runtime_error("key derivation failed");
+    return out;
+}
+
+QString hash(const QString& plain) {
+    QByteArray salt = randomBytes(kSaltBytes);
+    QByteArray h = deriveKey(plain, salt, kIterations, kHashBytes);
+    return QString("%1$%2$%3$%4")
+        .arg(kPrefix)
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(h.toBase64()));
+}
+
+bool isHash(const QString& stored) {
+    QStringList parts = stored.split('$');
+    return parts.size() == 4 && parts[0] == kPrefix;
+}
+
+bool verify(const QString& plain, const QString& stored) {
+    QStringList parts = stored.split('$');
+    if (parts.size() != 4 || parts[0] != kPrefix)
+        return false;
+    bool ok = false;
+    int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1)
+        return false;
+    QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    if (expected.isEmpty())
+        return false;
+    QByteArray actual = deriveKey(plain, salt, iterations, expected.size());
+    return CRYPTO_memcmp(actual.constData(), expected.constData(), expected.size()) == 0;
+}
+
+} // namespace secrets

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Salted PBKDF2 hashes of passwords and recovery answers, and random bytes.
+namespace secrets {
+// "pbkdf2-sha256$<iterations>$<salt, base64>$<hash, base64>"
+QString hash(const QString& plain);
+// True when plain matches a stored hash. A stored value that is not a hash never matches.
+bool verify(const QString& plain, const QString& stored);
+bool isHash(const QString& stored);
+QByteArray randomBytes(int count);
+// A key of keyLength bytes from a password and salt (PBKDF2-HMAC-SHA256).
+QByteArray deriveKey(const QString& password, const QByteArray& salt, int iterations, int keyLength);
+} // namespace secrets

@@ -1,0 +1,14 @@
+#include "platform/Dialogs.h"
+#include "platform/HelpViewer.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    dialog_script::setScripted(true);
+    help_viewer::setRecording(true);
+    return RUN_ALL_TESTS();
+}
