@@ -93,7 +93,13 @@ inline void typeInto(QWidget* parent, const char* name, const QString& text) {
         edit = combo->lineEdit();
     ASSERT_NE(edit, nullptr) << name;
     edit->clear();
-    QTest::keyClicks(edit, text);
+    // keyClicks knows only ASCII keys: other characters come as key events that carry just their text.
+    for (QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(edit, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
 }
 
 inline void click(QWidget* parent, const char* name) {
