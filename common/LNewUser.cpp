@@ -18,17 +18,9 @@ int tagOf(const QObject* object) {
 
 TLNewUserf::TLNewUserf(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLNewUserf>()) {
     ui->setupUi(this);
-    user_forms::setStarEcho(ui->Edit2);
-    user_forms::setStarEcho(ui->Edit3);
-    ui->ComboBox1->setCurrentIndex(-1);
-    ui->ComboBox2->setCurrentIndex(-1);
-    ui->Button1->setEnabled(false);
-
+    user_forms::setUpUserFields(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TLNewUserf::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TLNewUserf::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLNewUserf::Button3Click);
-    connect(ui->Edit1, &QLineEdit::textChanged, this, &TLNewUserf::FieldChange);
-    connect(ui->ComboBox2, &QComboBox::activated, this, &TLNewUserf::FieldChange);
 
     for (QWidget* field : findChildren<QWidget*>())
         if (tagOf(field) > 0)
@@ -37,10 +29,6 @@ TLNewUserf::TLNewUserf(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
 }
 
 TLNewUserf::~TLNewUserf() = default;
-
-void TLNewUserf::FieldChange() {
-    ui->Button1->setEnabled(user_forms::userFieldsReady(this));
-}
 
 void TLNewUserf::Button1Click() {
     const users::UserFields fields = user_forms::readUserFields(this);

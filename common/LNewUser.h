@@ -17,7 +17,6 @@ public:
 public slots:
     void Button1Click();
     void Button3Click();
-    void FieldChange();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

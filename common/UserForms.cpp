@@ -4,7 +4,9 @@
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace user_forms {
 
@@ -19,12 +21,33 @@ QString textOf(const QWidget* form, const char* name) {
     return QString();
 }
 
+bool userFieldsReady(const QWidget* form) {
+    const auto* kind = form->findChild<QComboBox*>("ComboBox2");
+    return !textOf(form, "Edit1").trimmed().isEmpty() && kind && kind->currentIndex() >= 0;
+}
+
 const char* const kFieldNames[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8"};
 } // namespace
 
 void setStarEcho(QLineEdit* edit) {
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(edit->styleSheet() + QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+}
+
+void setUpUserFields(QDialog* form) {
+    auto* name = form->findChild<QLineEdit*>("Edit1");
+    auto* kind = form->findChild<QComboBox*>("ComboBox2");
+    auto* save = form->findChild<QPushButton*>("Button1");
+    setStarEcho(form->findChild<QLineEdit*>("Edit2"));
+    setStarEcho(form->findChild<QLineEdit*>("Edit3"));
+    form->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(-1);
+    kind->setCurrentIndex(-1);
+    save->setEnabled(false);
+    // The kind counts when the user chooses it, not when the program sets it.
+    const auto rule = [form, save] { save->setEnabled(userFieldsReady(form)); };
+    QObject::connect(name, &QLineEdit::textChanged, form, rule);
+    QObject::connect(kind, &QComboBox::activated, form, rule);
+    QObject::connect(form->findChild<QPushButton*>("Button2"), &QPushButton::clicked, form, &QDialog::reject);
 }
 
 users::UserFields readUserFields(const QWidget* form) {
@@ -53,11 +76,6 @@ void clearUserFields(QWidget* form) {
         kind->setCurrentIndex(-1);
     if (auto* name = form->findChild<QLineEdit*>("Edit1"))
         name->setFocus();
-}
-
-bool userFieldsReady(const QWidget* form) {
-    const auto* kind = form->findChild<QComboBox*>("ComboBox2");
-    return !textOf(form, "Edit1").trimmed().isEmpty() && kind && kind->currentIndex() >= 0;
 }
 
 bool confirmUserFields(QWidget* form, const users::UserFields& fields, const users::UserRecord* existing,

@@ -2,6 +2,7 @@
 
 #include "common/UserAccounts.h"
 
+class QDialog;
 class QLineEdit;
 class QWidget;
 
@@ -13,11 +14,14 @@ namespace user_forms {
 // Password characters shown as "*".
 void setStarEcho(QLineEdit* edit);
 
+// Sets the fields up as a new window shows them: passwords as "*", no user or document kind chosen, Button2
+// closing the window, and the save button (Button1) enabled exactly while the user name is not blank and a user
+// kind is chosen, evaluated whenever the user name or the chosen kind changes.
+void setUpUserFields(QDialog* form);
+
 users::UserFields readUserFields(const QWidget* form);
 // Empties every field, unselects the user kind and puts the focus on the user name.
 void clearUserFields(QWidget* form);
-// The save button's rule: a user name that is not blank and a chosen user kind.
-bool userFieldsReady(const QWidget* form);
 
 // The first two checks of a save: password and confirmation match (otherwise mismatchText, focus on the
 // password), and an incomplete protection is confirmed by the user (incompleteQuestion). existing: the stored
