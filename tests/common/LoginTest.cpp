@@ -22,14 +22,8 @@ bool hasFocus(QWidget* dialog, const char* name) {
 class Login : public UsersFixture {
 protected:
     QString iniPath() { return dml->SystemDir + "System.Ini"; }
-    // Types a name and password into a fresh login dialog and clicks "确定(&O)".
     bool logInThroughDialog(const QString& name, const QString& password) {
-        TLLoginF dialog;
-        dialog.show();
-        typeInto(&dialog, "Edit1", name);
-        typeInto(&dialog, "Edit2", password);
-        click(&dialog, "Button1");
-        return dialog.LoginOK;
+        return submitLogin(name, password)->LoginOK;
     }
 };
 
@@ -50,12 +44,8 @@ TEST_F(Login, NamesIgnoreCasePasswordsAreExactAndEachRefusalKeepsTheDialogOpen) 
         {"zhang", " Pw-1", kWrongPassword, "Edit2"},
     };
     for (const Case& c : refusals) {
-        TLLoginF dialog;
-        dialog.show();
-        typeInto(&dialog, "Edit1", c.name);
-        typeInto(&dialog, "Edit2", c.password);
-        dialog_script::clear();
-        click(&dialog, "Button1");
+        const auto login = submitLogin(c.name, c.password);
+        TLLoginF& dialog = *login;
         ASSERT_EQ(dialog_script::shownBoxes().size(), 1) << c.name;
         const auto& box = dialog_script::shownBoxes().front();
         EXPECT_EQ(box.text, c.message) << c.name;
@@ -81,14 +71,9 @@ TEST_F(Login, NamesIgnoreCasePasswordsAreExactAndEachRefusalKeepsTheDialogOpen) 
     };
     const Success successes[] = {{"ADMIN", test::kAdminPassword, "admin", true}, {"ZHANG", "Pw-1", "Zhang", false}};
     for (const Success& s : successes) {
-        TLLoginF dialog;
-        dialog.show();
-        typeInto(&dialog, "Edit1", s.name);
-        typeInto(&dialog, "Edit2", s.password);
-        dialog_script::clear();
-        click(&dialog, "Button1");
-        EXPECT_TRUE(dialog.LoginOK) << s.name;
-        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const auto login = submitLogin(s.name, s.password);
+        EXPECT_TRUE(login->LoginOK) << s.name;
+        EXPECT_EQ(login->result(), QDialog::Accepted);
         EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
         EXPECT_EQ(dml->CurrentUserName, s.name);
         EXPECT_EQ(dml->IsSuperUser, s.superUser) << s.name;

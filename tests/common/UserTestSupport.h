@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/LDml.h"
+#include "common/LLogin.h"
 #include "common/UserAccounts.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -114,6 +115,18 @@ inline void chooseItem(QWidget* parent, const char* name, int index) {
     combo->setFocus();
     while (combo->currentIndex() < index)
         QTest::keyClick(combo, Qt::Key_Down);
+}
+
+// A login dialog, shown, with the name and password typed and "确定(&O)" clicked. The boxes recorded are those of
+// the click.
+inline std::unique_ptr<TLLoginF> submitLogin(const QString& name, const QString& password) {
+    auto dialog = std::make_unique<TLLoginF>();
+    dialog->show();
+    typeInto(dialog.get(), "Edit1", name);
+    typeInto(dialog.get(), "Edit2", password);
+    dialog_script::clear();
+    click(dialog.get(), "Button1");
+    return dialog;
 }
 
 // Acts on modal windows as they come up: each step waits until the active modal window is of the named class,

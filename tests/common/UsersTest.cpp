@@ -1,6 +1,5 @@
 #include "common/LAddUser.h"
 #include "common/LEditPwd.h"
-#include "common/LLogin.h"
 #include "common/LNewUser.h"
 #include "common/LUsers.h"
 #include "tests/common/UserTestSupport.h"
@@ -68,13 +67,9 @@ void doubleClick(TLUsersF& manager, const QString& caption) {
 QString panel(TLUsersF& manager, int i) {
     return child<QLabel>(&manager, QString("StatusPanel%1").arg(i).toUtf8().constData())->text();
 }
+// Logs in through the login dialog; the reason of a refusal is read back from the rows.
 users::LoginCheck logInThroughDialog(TLDmlBase& dml, const QString& name, const QString& password) {
-    TLLoginF dialog;
-    dialog.show();
-    typeInto(&dialog, "Edit1", name);
-    typeInto(&dialog, "Edit2", password);
-    click(&dialog, "Button1");
-    return dialog.LoginOK ? users::LoginCheck::Ok : users::checkLogin(dml, name, password);
+    return submitLogin(name, password)->LoginOK ? users::LoginCheck::Ok : users::checkLogin(dml, name, password);
 }
 } // namespace
 
