@@ -54,6 +54,7 @@ void UserNameBox::showPopup() {
 
 TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLLoginF>()) {
     ui->setupUi(this);
+    LLoginF = this;
     user_forms::setStarEcho(ui->Edit2);
     ui->Panel2->hide();
     setFixedSize(width(), kCollapsedHeight);
