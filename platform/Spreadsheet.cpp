@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QUrl>
 #include <QXmlStreamReader>
+#include <chrono>
+#include <future>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -219,11 +221,20 @@ void WorkbookWriter::insertPicture(int sheet, int row, int column, const QByteAr
              "inserting a picture");
 }
 
-bool WorkbookWriter::close() {
+bool WorkbookWriter::close(const std::function<void()>& whileWriting) {
     if (!d->workbook || d->closed)
         return d->error.isEmpty() && d->workbook;
     d->closed = true;
-    const lxw_error result = workbook_close(d->workbook);
+    lxw_error result = LXW_NO_ERROR;
+    if (whileWriting) {
+        // Only the writing thread touches the workbook until it has finished.
+        auto writing = std::async(std::launch::async, [workbook = d->workbook] { return workbook_close(workbook); });
+        while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            whileWriting();
+        result = writing.get();
+    } else {
+        result = workbook_close(d->workbook);
+    }
     d->workbook = nullptr;
     if (result != LXW_NO_ERROR)
         d->fail(

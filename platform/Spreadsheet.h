@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 // Excel workbooks (.xlsx): writing a new workbook, reading the cells of an existing one, and opening a file with
@@ -73,8 +74,10 @@ public:
     // A PNG, JPEG, BMP or GIF picture whose top left corner sits in the cell, scaled by the factors.
     void insertPicture(int sheet, int row, int column, const QByteArray& image, double xScale = 1, double yScale = 1);
 
-    // Writes the file. False (see error()) when something failed before or the file cannot be written.
-    bool close();
+    // Writes the file. False (see error()) when something failed before or the file cannot be written. With
+    // whileWriting, the file is packed on a thread of its own while whileWriting is called every few milliseconds
+    // (a window stays responsive through a long write that way).
+    bool close(const std::function<void()>& whileWriting = {});
     bool ok() const;
     QString error() const;
 

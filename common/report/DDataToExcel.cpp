@@ -105,7 +105,11 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
     int written = 0;
     for (QTableView* grid : grids)
         writeGrid(book, textFormat, grid, &written, progress);
-    if (!book.close()) {
+    // Packing the file takes a while for large grids: progress keeps being called meanwhile.
+    if (!book.close([&] {
+            if (progress)
+                progress(written);
+        })) {
         if (error)
             *error = book.error();
         return false;
