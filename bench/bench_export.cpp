@@ -40,45 +40,48 @@ void openRoster(QSqlQueryModel& model, QTableView& grid) {
     grid.setModel(&model);
 }
 
+template <class Work> void measure(Timing& timing, Work work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    timing.totalMs += t.nsecsElapsed() / 1e6;
+    ++timing.runs;
+}
+
 void BM_RosterQuery(benchmark::State& state) {
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QSqlQueryModel model;
-        QTableView grid;
-        openRoster(model, grid);
-        benchmark::DoNotOptimize(model.rowCount());
-        g_query.totalMs += t.nsecsElapsed() / 1e6;
-        ++g_query.runs;
-        if (model.rowCount() != kStudents)
-            state.SkipWithError("the roster is not complete");
+        measure(g_query, [&] {
+            QSqlQueryModel model;
+            QTableView grid;
+            openRoster(model, grid);
+            if (model.rowCount() != kStudents)
+                state.SkipWithError("the roster is not complete");
+        });
     }
 }
 
 void BM_RosterExport(benchmark::State& state) {
+    const QString path = g_dml->TempDir + "bench.xlsx";
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QSqlQueryModel model;
-        QTableView grid;
-        openRoster(model, grid);
-        const QString path = g_dml->TempDir + "bench.xlsx";
-        // The window's own pace of handing out events, so that the longest pause can be seen.
-        QElapsedTimer sinceEvents;
-        sinceEvents.start();
-        auto progress = [&](int) {
-            if (sinceEvents.elapsed() >= 40) {
-                g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                sinceEvents.restart();
-            }
-        };
-        QString error;
-        if (!writeGridsToWorkbook({&grid}, path, progress, &error))
-            state.SkipWithError(error.toUtf8().constData());
-        g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
-        g_export.totalMs += t.nsecsElapsed() / 1e6;
-        ++g_export.runs;
+        measure(g_export, [&] {
+            QSqlQueryModel model;
+            QTableView grid;
+            openRoster(model, grid);
+            // The window's own pace of handing out events, so that the longest pause can be seen.
+            QElapsedTimer sinceEvents;
+            sinceEvents.start();
+            auto progress = [&](int) {
+                if (sinceEvents.elapsed() >= 40) {
+                    g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sinceEvents.restart();
+                }
+            };
+            QString error;
+            if (!writeGridsToWorkbook({&grid}, path, progress, &error))
+                state.SkipWithError(error.toUtf8().constData());
+            g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
+        });
         state.PauseTiming();
         QFile::remove(path);
         state.ResumeTiming();

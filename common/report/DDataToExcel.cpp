@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 TDDataToExcelF* DDataToExcelF = nullptr;
 
@@ -40,6 +41,10 @@ public:
 
 bool hasOpenData(const QTableView* grid) {
     return grid && grid->model() && grid->model()->columnCount() > 0;
+}
+
+bool allHaveOpenData(const QList<QTableView*>& grids) {
+    return !grids.isEmpty() && std::all_of(grids.begin(), grids.end(), hasOpenData);
 }
 
 int fetchAllRows(QAbstractItemModel* model) {
@@ -90,12 +95,10 @@ int gridRowCount(const QList<QTableView*>& grids) {
 
 bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
                           const std::function<void(int rowsWritten)>& progress, QString* error) {
-    for (QTableView* grid : grids) {
-        if (!hasOpenData(grid)) {
-            if (error)
-                *error = QString::fromUtf8(kNoOpenData);
-            return false;
-        }
+    if (!allHaveOpenData(grids)) {
+        if (error)
+            *error = QString::fromUtf8(kNoOpenData);
+        return false;
     }
     // Every cell is written row after row, so the rows need not stay in memory until the file is written.
     spreadsheet::WorkbookWriter book(path, {.rowsInOrder = true});
@@ -184,7 +187,7 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
 bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     WaitCursor wait;
     FileName.clear();
-    if (grids.isEmpty() || !std::all_of(grids.begin(), grids.end(), hasOpenData)) {
+    if (!allHaveOpenData(grids)) {
         showInfo(this, QString::fromUtf8(kNoOpenData));
         return false;
     }

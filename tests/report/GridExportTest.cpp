@@ -168,6 +168,11 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
         EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());
     }
 
+    QString error;
+    EXPECT_FALSE(writeGridsToWorkbook({}, dml->TempDir + "none.xlsx", {}, &error));
+    EXPECT_EQ(error, "没有打开的数据，不能导出到Excel中！");
+    EXPECT_TRUE(tempWorkbooks().isEmpty());
+
     // The workbook cannot be written: a file stands where the Temp folder should be.
     const QString tempDir = dml->TempDir;
     QFile blocker(install.path("blocker"));
