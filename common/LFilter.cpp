@@ -2,6 +2,7 @@
 
 #include "ui_LFilter.h"
 
+#include "common/GridColumns.h"
 #include "common/LDmlBase.h"
 #include "common/SharedRoutines.h"
 #include "platform/Database.h"
@@ -20,9 +21,6 @@
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QSet>
-#include <QSqlField>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -151,27 +149,16 @@ QList<FilterField> gridFields(const QTableView* grid) {
     if (!grid || !grid->model())
         return fields;
     const QAbstractItemModel* model = grid->model();
-    const auto* sqlModel = qobject_cast<const QSqlQueryModel*>(model);
     const QHeaderView* header = grid->horizontalHeader();
     for (int visual = 0; visual < model->columnCount(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (column < 0 || grid->isColumnHidden(column))
             continue;
-        FilterField f;
-        f.caption = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const QVariant name = model->headerData(column, Qt::Horizontal, FieldNameRole);
-        const QVariant kind = model->headerData(column, Qt::Horizontal, FieldClassRole);
-        if (name.isValid()) {
-            f.name = name.toString();
-            f.kind = kind.isValid() ? FilterFieldClass(kind.toInt()) : FilterFieldClass::Text;
-        } else if (sqlModel) {
-            const QSqlField field = sqlModel->record().field(column);
-            f.name = field.name();
-            f.kind = classOfType(field.metaType());
-        } else {
+        const QString name = grid_columns::fieldName(grid, column);
+        if (name.isEmpty())
             continue; // a column without a field cannot be filtered
-        }
-        fields << f;
+        fields << FilterField{model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), name,
+                              classOfType(grid_columns::fieldType(grid, column))};
     }
     return fields;
 }

@@ -53,11 +53,6 @@ struct FilterRowError {
 
 namespace filter_builder {
 
-// Header roles through which a grid's model names the field and the class behind a column; a model without
-// them offers its columns by the field names of its SQL record (QSqlQueryModel) as text.
-constexpr int FieldNameRole = Qt::UserRole + 101;
-constexpr int FieldClassRole = Qt::UserRole + 102; // an int of FilterFieldClass
-
 // The eight operator words, in the order of their SQL operators.
 const QStringList& operatorWords();
 const QString& nullWord(); // "空值"
@@ -67,7 +62,7 @@ const QString& orWord();   // "或者"
 // The class of a field of the given value type.
 FilterFieldClass classOfType(QMetaType type);
 
-// The visible columns of a grid, in the order the user sees them.
+// The visible columns of a grid that name a field (grid_columns), in the order the user sees them.
 QList<FilterField> gridFields(const QTableView* grid);
 
 // The row check: the first refused row, or nothing when every row passes.

@@ -3,11 +3,17 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
 
+#include "common/GridColumns.h"
+
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -323,4 +329,39 @@ TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     EXPECT_FALSE(RunFilterDialog(nullptr, kStudentFields, "Studtnes.Flt").has_value());
     ASSERT_FALSE(dialog_script::shownBoxes().isEmpty());
     EXPECT_TRUE(dialog_script::lastText().startsWith("Cannot create file"));
+}
+
+TEST(FilterBuilder, OffersTheShownColumnsOfAGridInTheirOrder) {
+    QStandardItemModel model(0, 4);
+    const char* captions[] = {"学号", "姓名", "出生日期", "班级"};
+    const char* names[] = {"StudentNo", "Name", "BornDate", "ClassID"};
+    const QMetaType::Type types[] = {QMetaType::QString, QMetaType::QString, QMetaType::QDate, QMetaType::Int};
+    for (int c = 0; c < 4; ++c) {
+        model.setHeaderData(c, Qt::Horizontal, captions[c]);
+        model.setHeaderData(c, Qt::Horizontal, names[c], grid_columns::FieldNameRole);
+        model.setHeaderData(c, Qt::Horizontal, int(types[c]), grid_columns::FieldTypeRole);
+    }
+    QTableView grid;
+    grid.setModel(&model);
+    grid.setColumnHidden(3, true);
+    grid.horizontalHeader()->moveSection(2, 0);
+    TLFilterF f;
+    f.AddGridFields(&grid);
+    const QList<FilterField> fields = f.fields();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].caption, "出生日期");
+    EXPECT_EQ(fields[0].name, "BornDate");
+    EXPECT_EQ(fields[0].kind, FilterFieldClass::Date);
+    EXPECT_EQ(fields[1].name, "StudentNo");
+    EXPECT_EQ(fields[1].kind, FilterFieldClass::Text);
+
+    // A grid on a plain SQL model offers its record's fields.
+    TestInstall t;
+    QSqlQueryModel sql;
+    sql.setQuery("SELECT StudentNo, StudentKind FROM XStudents", t.data());
+    grid.setModel(&sql);
+    const QList<FilterField> sqlFields = filter_builder::gridFields(&grid);
+    ASSERT_EQ(sqlFields.size(), 2);
+    EXPECT_EQ(sqlFields[1].name, "StudentKind");
+    EXPECT_EQ(sqlFields[1].kind, FilterFieldClass::Number);
 }
