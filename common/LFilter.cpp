@@ -512,8 +512,7 @@ void TLFilterF::BitBtn4Click() {
 void TLFilterF::BitBtn5Click() {
     if (rows_.isEmpty())
         return;
-    if (showMessageBox(this, "提示", "真的要删除这个条件吗？", MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) ==
-        QMessageBox::No)
+    if (!askYesNo(this, "真的要删除这个条件吗？"))
         return;
     rows_.removeAt(currentRow());
     refreshGrid();
@@ -522,8 +521,7 @@ void TLFilterF::BitBtn5Click() {
 void TLFilterF::BitBtn6Click() {
     if (rows_.isEmpty())
         return;
-    if (showMessageBox(this, "提示", "真的要删除全部条件吗？", MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) ==
-        QMessageBox::No)
+    if (!askYesNo(this, "真的要删除全部条件吗？"))
         return;
     rows_.clear();
     refreshGrid();
@@ -553,8 +551,7 @@ void TLFilterF::BitBtn1Click() {
     if (!CheckFilterConditions())
         return;
     const FilterCondition condition = buildCondition(rows_, fields_);
-    if (showMessageBox(this, "提示", "您确定要执行此查询吗？", MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) ==
-        QMessageBox::No)
+    if (!askYesNo(this, "您确定要执行此查询吗？"))
         return;
     Executed = true;
     FilterSQL = condition.sql;

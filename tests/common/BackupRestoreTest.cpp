@@ -57,6 +57,14 @@ QString restore(const QString& file, bool* closed = nullptr) {
     return dialog_script::lastText();
 }
 
+// Lays down the sample district and backs it up; returns the backup's path.
+QString backedUpDistrict(TestInstall& t, rollkeep::TLDmlF& dml) {
+    test::SampleDistrict::create(t.data());
+    const QString backup = t.path("DataBakup/full.mdb");
+    EXPECT_TRUE(data_backup::backupDatabase(dml.ADOConnTeacher(), backup, nullptr));
+    return backup;
+}
+
 // A copy of a database file changed by some statements.
 QString spoiledCopy(TestInstall& t, const QString& from, const QString& name, const QString& sql) {
     const QString path = t.path("DataBakup/" + name);
@@ -134,9 +142,7 @@ TEST(BackupRestore, FailedBackupCanBeRetried) {
 TEST(BackupRestore, RestoreChecksTheChosenFile) {
     TestInstall t;
     auto dml = t.createDml();
-    test::SampleDistrict::create(t.data());
-    const QString backup = t.path("DataBakup/full.mdb");
-    ASSERT_TRUE(data_backup::backupDatabase(dml->ADOConnTeacher(), backup, nullptr));
+    const QString backup = backedUpDistrict(t, *dml);
     // The current database has an examination's score table the backups lack.
     db::run(dml->ADOConnTeacher(), "CREATE TABLE CG_Exam7 (ID INTEGER PRIMARY KEY, StudentID INTEGER)");
     db::run(t.data(), "UPDATE XStudents SET Name='当前' WHERE ID IN (SELECT ID FROM XStudents LIMIT 1)");
@@ -193,9 +199,7 @@ TEST(BackupRestore, RestoreChecksTheChosenFile) {
 TEST(BackupRestore, RestoreFailingHalfWayLeavesTheDatabaseAsItWas) {
     TestInstall t;
     auto dml = t.createDml();
-    test::SampleDistrict::create(t.data());
-    const QString backup = t.path("DataBakup/full.mdb");
-    ASSERT_TRUE(data_backup::backupDatabase(dml->ADOConnTeacher(), backup, nullptr));
+    const QString backup = backedUpDistrict(t, *dml);
     db::run(t.data(), "DELETE FROM XStudents WHERE ClassID IN (SELECT ID FROM XClassStru WHERE CodeKind=1 LIMIT 1)");
     const int before = studentCount(t.data());
     ASSERT_LT(before, 6);
