@@ -117,3 +117,18 @@ TEST(DictColumns, AnEditThroughTheGridLandsInTheTableAfterApplyUpdates) {
 }
 
 } // namespace
+
+TEST(DataModuleDataSets, HealthCardSetSavesThroughTheDataConnection) {
+    TestInstall install;
+    auto dml = install.createDml();
+    const test::SampleDistrict district = test::SampleDistrict::create(install.data());
+    DataSet& set = dml->CDS_JKGL;
+    set.fillFromQuery(dml->ADOConnTeacher(), "Select * from XHealth where StudentID=:AID",
+                      {{"AID", district.studentsA1.first()}});
+    EXPECT_EQ(set.rowCount(), 0);
+    set.appendRow({{"StudentID", district.studentsA1.first()}, {"AcademicYear", "2025-2026"}, {"Term", "上"}});
+    set.ApplyUpdates(dml->ADOConnTeacher(), "XHealth", "ID");
+    const QVariant id = set.value(0, "ID");
+    ASSERT_TRUE(id.isValid());
+    EXPECT_EQ(db::scalar(install.data(), "Select Term from XHealth where ID=:ID", {{"ID", id}}).toString(), "上");
+}
