@@ -1,32 +1,42 @@
 #include "common/GridColumns.h"
 
-#include <QSqlField>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
+#include "platform/DataSetModel.h"
+
+#include <QHeaderView>
 #include <QTableView>
 
 namespace grid_columns {
 
-QString fieldName(const QTableView* grid, int column) {
+namespace {
+const DataSetModel* modelOf(const QTableView* grid) {
+    return grid ? qobject_cast<const DataSetModel*>(grid->model()) : nullptr;
+}
+} // namespace
+
+QList<int> shownColumns(const QTableView* grid) {
+    QList<int> columns;
     if (!grid || !grid->model())
-        return QString();
-    const QVariant name = grid->model()->headerData(column, Qt::Horizontal, FieldNameRole);
-    if (name.isValid())
-        return name.toString();
-    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(grid->model()))
-        return sql->record().fieldName(column);
-    return QString();
+        return columns;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (column >= 0 && !grid->isColumnHidden(column))
+            columns << column;
+    }
+    return columns;
 }
 
-QMetaType fieldType(const QTableView* grid, int column) {
-    if (!grid || !grid->model())
-        return QMetaType();
-    const QVariant type = grid->model()->headerData(column, Qt::Horizontal, FieldTypeRole);
-    if (type.isValid())
-        return QMetaType(type.toInt());
-    if (const auto* sql = qobject_cast<const QSqlQueryModel*>(grid->model()))
-        return sql->record().field(column).metaType();
-    return QMetaType();
+QString fieldName(const QTableView* grid, int column) {
+    const DataSetModel* model = modelOf(grid);
+    return model ? model->fieldName(column) : QString();
+}
+
+std::optional<DataSet::Type> fieldType(const QTableView* grid, int column) {
+    const DataSetModel* model = modelOf(grid);
+    const int field = model ? model->fieldColumn(column) : -1;
+    if (field < 0)
+        return std::nullopt;
+    return model->dataSet()->column(field).type;
 }
 
 } // namespace grid_columns

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QMetaType>
+#include "platform/DataSet.h"
+
+#include <QList>
 #include <QString>
+#include <optional>
 
 class QTableView;
 
-// What stands behind a grid's columns. A model names the field of a column and the type of its values through
-// header roles; a model without them (a QSqlQueryModel) is read through its SQL record.
+// What stands behind the columns of a grid on a dataset (DataSetModel).
 namespace grid_columns {
 
-constexpr int FieldNameRole = Qt::UserRole + 101; // QString
-constexpr int FieldTypeRole = Qt::UserRole + 102; // int: the QMetaType id of the column's values
-
-// The field name of a column (logical index), or empty when the model names none.
+// The columns the grid shows (logical indexes), in the order the user sees them.
+QList<int> shownColumns(const QTableView* grid);
+// The field name of a column (logical index), or empty when the grid shows no dataset.
 QString fieldName(const QTableView* grid, int column);
-// The type of a column's values; an unknown type when the model names none.
-QMetaType fieldType(const QTableView* grid, int column);
+// The kind of a column's values, or nothing when the grid shows no dataset.
+std::optional<DataSet::Type> fieldType(const QTableView* grid, int column);
 
 } // namespace grid_columns

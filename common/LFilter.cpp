@@ -119,25 +119,14 @@ const QString& orWord() {
     return w;
 }
 
-FilterFieldClass classOfType(QMetaType type) {
-    switch (type.id()) {
-    case QMetaType::QString:
-    case QMetaType::QChar:
+FilterFieldClass classOfType(DataSet::Type type) {
+    switch (type) {
+    case DataSet::Type::Text:
         return FilterFieldClass::Text;
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime:
+    case DataSet::Type::Date:
         return FilterFieldClass::Date;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case DataSet::Type::Integer:
+    case DataSet::Type::Float:
         return FilterFieldClass::Number;
     default:
         return FilterFieldClass::Other;
@@ -148,17 +137,12 @@ QList<FilterField> gridFields(const QTableView* grid) {
     QList<FilterField> fields;
     if (!grid || !grid->model())
         return fields;
-    const QAbstractItemModel* model = grid->model();
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < model->columnCount(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (column < 0 || grid->isColumnHidden(column))
-            continue;
+    for (int column : grid_columns::shownColumns(grid)) {
         const QString name = grid_columns::fieldName(grid, column);
         if (name.isEmpty())
             continue; // a column without a field cannot be filtered
-        fields << FilterField{model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), name,
-                              classOfType(grid_columns::fieldType(grid, column))};
+        fields << FilterField{grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString(), name,
+                              classOfType(*grid_columns::fieldType(grid, column))};
     }
     return fields;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/DataSet.h"
+
 #include <QDialog>
 #include <QList>
-#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -59,8 +60,8 @@ const QString& nullWord(); // "空值"
 const QString& andWord();  // "并且"
 const QString& orWord();   // "或者"
 
-// The class of a field of the given value type.
-FilterFieldClass classOfType(QMetaType type);
+// The class of a dataset field of the given kind.
+FilterFieldClass classOfType(DataSet::Type type);
 
 // The visible columns of a grid that name a field (grid_columns), in the order the user sees them.
 QList<FilterField> gridFields(const QTableView* grid);

@@ -24,14 +24,9 @@ constexpr int FieldNameRole = Qt::UserRole + 1;
 
 // The first shown column of the grid (in the order the user sees them) whose field is name, or -1.
 int gridColumnOf(const QTableView* grid, const QString& name) {
-    if (!grid || !grid->model())
-        return -1;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < grid->model()->columnCount(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (column >= 0 && !grid->isColumnHidden(column) && grid_columns::fieldName(grid, column) == name)
+    for (int column : grid_columns::shownColumns(grid))
+        if (grid_columns::fieldName(grid, column) == name)
             return column;
-    }
     return -1;
 }
 } // namespace

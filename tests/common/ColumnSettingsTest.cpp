@@ -1,12 +1,13 @@
-#include "common/GridColumns.h"
+#include "common/DictColumns.h"
 #include "common/LSetTitle.h"
+#include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "tests/support/TestInstall.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -43,19 +44,24 @@ QTreeWidgetItem* item(QTreeWidget* list, const QString& caption) {
     return list->findItems(caption, Qt::MatchExactly).value(0);
 }
 
-// A student grid whose columns name their fields; BornDate is in the model but hidden.
+// The students in a grid shaped by the dictionary rows of XStudents, as the roster builds it.
 struct StudentGrid {
-    QStandardItemModel model{0, 4};
+    DataSet set;
+    DataSetModel model{&set};
     QTableView view;
-    StudentGrid() {
-        const char* fields[] = {"StudentNo", "Name", "Sex", "BornDate"};
-        for (int c = 0; c < 4; ++c)
-            model.setHeaderData(c, Qt::Horizontal, fields[c], grid_columns::FieldNameRole);
+    explicit StudentGrid(const QSqlDatabase& data) {
+        set.fillFromQuery(data, "Select * From XStudents");
         view.setModel(&model);
-        view.setColumnWidth(0, 111);
-        view.setColumnWidth(1, 122);
-        view.setColumnWidth(2, 133);
-        view.setColumnHidden(3, true);
+        applyDictColumns(&model, &view, readDictColumns(data, "XStudents"));
+    }
+    int column(const QString& field) const { return model.modelColumn(field); }
+    // The shown fields in the order the user sees them.
+    QStringList shownFields() const {
+        QStringList fields;
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (!view.isColumnHidden(view.horizontalHeader()->logicalIndex(c)))
+                fields << model.fieldName(view.horizontalHeader()->logicalIndex(c));
+        return fields;
     }
 };
 
@@ -129,10 +135,15 @@ TEST(ColumnSettings, DropMovesTheSelectedItemsTogetherBeforeTheTarget) {
     EXPECT_EQ(captions(f.list).last(), "备注");
 }
 
-TEST(ColumnSettings, OkStoresOrderVisibilityAndWidthsInTheDictionary) {
+TEST(ColumnSettings, OkStoresOrderVisibilityAndWidthsAndTheGridHonoursThem) {
     Fixture f;
-    StudentGrid grid;
+    StudentGrid grid(f.t.data());
+    grid.view.setColumnWidth(grid.column("StudentNo"), 111);
+    grid.view.setColumnWidth(grid.column("Name"), 122);
+    grid.view.setColumnWidth(grid.column("BornDate"), 99);
     const Dictionary before = studentDictionary(f.t.data());
+    ASSERT_TRUE(grid.view.isColumnHidden(grid.column("InteamDate")));
+
     f.dialog.LoadFieldList(false);
     f.dialog.Grid = &grid.view;
     item(f.list, "姓名")->setSelected(true);
@@ -148,9 +159,9 @@ TEST(ColumnSettings, OkStoresOrderVisibilityAndWidthsInTheDictionary) {
     const Dictionary after = studentDictionary(f.t.data());
     EXPECT_EQ(after["Name"], (DictRow{1, 1, 122}));
     EXPECT_EQ(after["StudentNo"], (DictRow{2, 1, 111}));
-    EXPECT_EQ(after["Sex"], (DictRow{3, 1, 133}));
-    EXPECT_EQ(after["BornDate"], (DictRow{4, 0, before["BornDate"].width})); // hidden in the grid: width kept
-    EXPECT_EQ(after["InteamDate"].visible, 1);
+    EXPECT_EQ(after["Sex"], (DictRow{3, 1, before["Sex"].width}));
+    EXPECT_EQ(after["BornDate"], (DictRow{4, 0, 99})); // shown in the grid: its width
+    EXPECT_EQ(after["InteamDate"], (DictRow{after["InteamDate"].index, 1, before["InteamDate"].width})); // not shown
     // Rows not offered are not written: the photo column and the system columns keep everything.
     for (const char* untouched : {"Photo", "ID", "ClassID", "StudentKind", "State"})
         EXPECT_EQ(after[untouched], before[untouched]) << untouched;
@@ -163,6 +174,16 @@ TEST(ColumnSettings, OkStoresOrderVisibilityAndWidthsInTheDictionary) {
         order << q.value(1).toString();
     }
     EXPECT_EQ(order, listOrder);
+
+    // The caller rebuilds its grid from the dictionary: the new order, visibility and widths show.
+    StudentGrid rebuilt(f.t.data());
+    const QStringList shown = rebuilt.shownFields();
+    EXPECT_EQ(shown.mid(0, 3), (QStringList{"Name", "StudentNo", "Sex"}));
+    EXPECT_FALSE(shown.contains("BornDate"));
+    EXPECT_TRUE(shown.contains("InteamDate"));
+    EXPECT_EQ(rebuilt.view.columnWidth(rebuilt.column("Name")), 122);
+    EXPECT_EQ(rebuilt.view.columnWidth(rebuilt.column("StudentNo")), 111);
+    EXPECT_EQ(rebuilt.model.headerData(rebuilt.column("Name"), Qt::Horizontal).toString(), "姓名");
 }
 
 TEST(ColumnSettings, CancelOrAnEmptyListWritesNothing) {

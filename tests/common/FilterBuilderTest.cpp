@@ -3,7 +3,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
 
-#include "common/GridColumns.h"
+#include "platform/DataSetModel.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -11,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QSqlQueryModel>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
@@ -332,36 +330,37 @@ TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
 }
 
 TEST(FilterBuilder, OffersTheShownColumnsOfAGridInTheirOrder) {
-    QStandardItemModel model(0, 4);
-    const char* captions[] = {"学号", "姓名", "出生日期", "班级"};
-    const char* names[] = {"StudentNo", "Name", "BornDate", "ClassID"};
-    const QMetaType::Type types[] = {QMetaType::QString, QMetaType::QString, QMetaType::QDate, QMetaType::Int};
-    for (int c = 0; c < 4; ++c) {
-        model.setHeaderData(c, Qt::Horizontal, captions[c]);
-        model.setHeaderData(c, Qt::Horizontal, names[c], grid_columns::FieldNameRole);
-        model.setHeaderData(c, Qt::Horizontal, int(types[c]), grid_columns::FieldTypeRole);
+    DataSet set;
+    DataSetModel model(&set);
+    const struct {
+        const char* name;
+        DataSet::Type type;
+        const char* caption;
+    } columns[] = {{"StudentNo", DataSet::Type::Text, "学号"},
+                   {"BornDate", DataSet::Type::Date, "出生日期"},
+                   {"Score", DataSet::Type::Float, "入学总分"},
+                   {"ClassID", DataSet::Type::Integer, "班级"},
+                   {"Photo", DataSet::Type::Blob, "照片"}};
+    for (const auto& c : columns) {
+        set.addColumn(c.name, c.type);
+        model.setCaption(c.name, c.caption);
     }
+    model.setColumnVisible("ClassID", false);
+    model.setColumnOrder({"Score"});
     QTableView grid;
     grid.setModel(&model);
-    grid.setColumnHidden(3, true);
-    grid.horizontalHeader()->moveSection(2, 0);
+    model.applyToView(&grid);
+
     TLFilterF f;
     f.AddGridFields(&grid);
     const QList<FilterField> fields = f.fields();
-    ASSERT_EQ(fields.size(), 3);
-    EXPECT_EQ(fields[0].caption, "出生日期");
-    EXPECT_EQ(fields[0].name, "BornDate");
-    EXPECT_EQ(fields[0].kind, FilterFieldClass::Date);
-    EXPECT_EQ(fields[1].name, "StudentNo");
-    EXPECT_EQ(fields[1].kind, FilterFieldClass::Text);
-
-    // A grid on a plain SQL model offers its record's fields.
-    TestInstall t;
-    QSqlQueryModel sql;
-    sql.setQuery("SELECT StudentNo, StudentKind FROM XStudents", t.data());
-    grid.setModel(&sql);
-    const QList<FilterField> sqlFields = filter_builder::gridFields(&grid);
-    ASSERT_EQ(sqlFields.size(), 2);
-    EXPECT_EQ(sqlFields[1].name, "StudentKind");
-    EXPECT_EQ(sqlFields[1].kind, FilterFieldClass::Number);
+    ASSERT_EQ(fields.size(), 4);
+    const QStringList expected = {"入学总分", "学号", "出生日期", "照片"};
+    const FilterFieldClass kinds[] = {FilterFieldClass::Number, FilterFieldClass::Text, FilterFieldClass::Date,
+                                      FilterFieldClass::Other};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(fields[i].caption, expected[i]);
+        EXPECT_EQ(fields[i].kind, kinds[i]) << i;
+    }
+    EXPECT_EQ(fields[0].name, "Score");
 }
