@@ -11,7 +11,6 @@
 
 class DbQuery;
 class QComboBox;
-class QLineEdit;
 class QTableView;
 
 namespace Ui {
