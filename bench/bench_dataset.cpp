@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 #include <map>
 #include <sqlite3.h>
@@ -95,54 +96,24 @@ void openGrid(DataSet& set, std::unique_ptr<DataSetModel>& model, std::unique_pt
     QApplication::processEvents();
 }
 
-void BM_BareQuery(benchmark::State& state) {
-    timed(state, "bare", [] { benchmark::DoNotOptimize(bareQuery()); });
-}
-
-void BM_BareSqliteStep(benchmark::State& state) {
-    timed(state, "step", [] { benchmark::DoNotOptimize(bareStep()); });
-}
-
-void BM_DataSetFill(benchmark::State& state) {
-    timed(state, "fill", [] {
-        DataSet set;
-        set.fillFromQuery(data, kSql);
-        benchmark::DoNotOptimize(set.rowCount());
-    });
-}
-
-void BM_BareQuery30(benchmark::State& state) {
-    timed(state, "bare30", [] { benchmark::DoNotOptimize(bareQuery(kSql30)); });
-}
-
-void BM_BareSqliteStep30(benchmark::State& state) {
-    timed(state, "step30", [] { benchmark::DoNotOptimize(bareStep(kSql30)); });
-}
-
-void BM_DataSetFill30(benchmark::State& state) {
-    timed(state, "fill30", [] {
-        DataSet set;
-        set.fillFromQuery(data, kSql30);
-        benchmark::DoNotOptimize(set.rowCount());
-    });
-}
-
-void BM_GridOpen(benchmark::State& state) {
-    timed(state, "grid", [] {
-        DataSet set;
-        std::unique_ptr<DataSetModel> model;
-        std::unique_ptr<QTableView> view;
-        openGrid(set, model, view);
-    });
-}
-
-void BM_SortByName(benchmark::State& state) {
+int fill(const char* sql) {
     DataSet set;
-    set.fillFromQuery(data, kSql);
-    timed(state, "sort", [&set] {
-        set.sortBy({});
-        set.setIndexFieldNames("Name;StudentNo");
-    });
+    set.fillFromQuery(data, sql);
+    return set.rowCount();
+}
+
+void grid() {
+    DataSet set;
+    std::unique_ptr<DataSetModel> model;
+    std::unique_ptr<QTableView> view;
+    openGrid(set, model, view);
+}
+
+// Registers a benchmark that times one call of work per iteration under the given result name.
+void add(const char* name, std::function<void()> work) {
+    benchmark::RegisterBenchmark(name, [name, work](benchmark::State& state) { timed(state, name, work); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 
 double rssMb() {
@@ -201,16 +172,19 @@ int main(int argc, char** argv) {
     view.reset();
     model.reset();
 
-    benchmark::RegisterBenchmark("BareQuery", BM_BareQuery)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareSqliteStep", BM_BareSqliteStep)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DataSetFill", BM_DataSetFill)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareQuery30", BM_BareQuery30)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareSqliteStep30", BM_BareSqliteStep30)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DataSetFill30", BM_DataSetFill30)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("GridOpen", BM_GridOpen)->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("SortByName", BM_SortByName)->UseManualTime()->Unit(benchmark::kMillisecond);
+    DataSet sorted;
+    sorted.fillFromQuery(data, kSql);
+    add("bare", [] { benchmark::DoNotOptimize(bareQuery()); });
+    add("step", [] { benchmark::DoNotOptimize(bareStep()); });
+    add("fill", [] { benchmark::DoNotOptimize(fill(kSql)); });
+    add("bare30", [] { benchmark::DoNotOptimize(bareQuery(kSql30)); });
+    add("step30", [] { benchmark::DoNotOptimize(bareStep(kSql30)); });
+    add("fill30", [] { benchmark::DoNotOptimize(fill(kSql30)); });
+    add("grid", grid);
+    add("sort", [&sorted] {
+        sorted.sortBy({});
+        sorted.setIndexFieldNames("Name;StudentNo");
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
