@@ -64,7 +64,7 @@ QString normalizeDate(const QString& text) {
     return QString();
 }
 
-bool isNumberType(const QVariant& v) {
+bool isIntegerType(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -74,13 +74,24 @@ bool isNumberType(const QVariant& v) {
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
     case QMetaType::Bool:
         return true;
     default:
         return false;
     }
+}
+
+bool isNumberType(const QVariant& v) {
+    return isIntegerType(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+// A value as text; dates in the form the data keeps.
+QString valueText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString();
 }
 
 // The value in the canonical kind of a column type; an invalid QVariant for null. *ok false when the value
@@ -93,9 +104,7 @@ QVariant toCanonical(Type type, const QVariant& v, bool* ok) {
         return QVariant();
     switch (type) {
     case Type::Text:
-        if (v.typeId() == QMetaType::QDate)
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        return v.toString();
+        return valueText(v);
     case Type::Integer: {
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
             const double d = v.toDouble();
@@ -116,11 +125,7 @@ QVariant toCanonical(Type type, const QVariant& v, bool* ok) {
         return *ok ? QVariant(d) : QVariant();
     }
     case Type::Date: {
-        if (v.typeId() == QMetaType::QDate && v.toDate().isValid())
-            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid())
-            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString d = normalizeDate(v.toString());
+        const QString d = normalizeDate(valueText(v));
         *ok = !d.isNull();
         return *ok ? QVariant(d) : QVariant();
     }
@@ -199,43 +204,17 @@ Type typeFromStorage(int sqliteType) {
 void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    } else if (isIntegerType(v)) {
         sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
+    } else if (isNumberType(v)) {
         sqlite3_bind_double(st, index, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
+    } else if (v.typeId() == QMetaType::QByteArray) {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        return;
+    } else {
+        const QByteArray u = valueText(v).toUtf8();
+        sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
-    case QMetaType::QDate:
-        break;
-    default:
-        break;
-    }
-    QString text;
-    if (v.typeId() == QMetaType::QDate)
-        text = v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    else if (v.typeId() == QMetaType::QDateTime)
-        text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    else
-        text = v.toString();
-    const QByteArray u = text.toUtf8();
-    sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
 struct StatementGuard {
@@ -546,6 +525,7 @@ void DataSet::setColumnType(int index, Type type) {
             QString("column %1 cannot change from %2 to %3").arg(c.name, typeName(c.type), typeName(type)));
     c.type = type;
     t_->stores[index].type = type;
+    textKinds_.insert(c.name.toLower(), type);
 }
 
 int DataSet::checkColumn(const QString& field) const {
@@ -584,7 +564,10 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
         for (int k = 1; table->index.contains(name.toLower()); ++k)
             name = base + '_' + QString::number(k);
         bool decided = false;
-        const Type type = typeFromDeclaration(sqlite3_column_decltype(st, c), &decided);
+        Type type = typeFromDeclaration(sqlite3_column_decltype(st, c), &decided);
+        // A text column once read as dates (or back) stays so in new fills.
+        if (decided && textual(type))
+            type = textKinds_.value(name.toLower(), type);
         undecided[c] = !decided;
         table->add(name, type, 0, false);
     }
@@ -1128,7 +1111,7 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
                 if (!q.prepare(s.sql))
                     throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
                                                                          : q.lastError().databaseText());
-                it = prepared.insert(s.sql, q);
+                it = prepared.emplace(s.sql, std::move(q));
             }
             QSqlQuery& q = it.value();
             for (int i = 0; i < s.values.size(); ++i)

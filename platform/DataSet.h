@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -53,7 +54,7 @@ public:
         bool descending = false;
     };
     // One entry of the change log. Edit: the fields set by one call, with their values before and after.
-    // Insert: the row's values when it was appended. Delete: the row's values when it was deleted.
+    // Insert: every field with the appended row's values now. Delete: every field with the deleted row's values.
     struct Change {
         ChangeKind kind = ChangeKind::Edit;
         RowId row = -1;
@@ -91,7 +92,8 @@ public:
     const Column& column(int index) const;
     int columnIndex(const QString& name) const; // letter case ignored; -1 when absent
     QStringList columnNames() const;
-    // Lets a text column be read as dates or back; both keep their values as text.
+    // Lets a text column be read as dates or back; both keep their values as text. Later fills give a declared
+    // text column of that name the same kind.
     void setColumnType(int index, Type type);
 
     // ---- Filling
@@ -233,6 +235,7 @@ private:
     mutable std::vector<int> pos_; // stored row -> visible position (-1), rebuilt on demand
     mutable bool posValid_ = false;
     QList<SortKey> sortKeys_;
+    QHash<QString, Type> textKinds_; // lower-case field name -> Text or Date, as set by setColumnType
     Predicate filter_;
     bool logChanges_ = true;
     int current_ = -1;

@@ -80,6 +80,7 @@ TEST(DictColumns, GridTakesCaptionsOrderVisibilityWidthsAndPickListsFromTheDicti
     EXPECT_TRUE(grid.view.isColumnHidden(grid.column("ID")));
     EXPECT_EQ(grid.view.columnWidth(grid.column("HomeAddress")), 200);
     EXPECT_EQ(m.rowCount(), grid.set.rowCount());
+    EXPECT_EQ(grid.set.column(grid.set.columnIndex("BornDate")).type, DataSet::Type::Date);
 }
 
 TEST(DictColumns, AnEditThroughTheGridLandsInTheTableAfterApplyUpdates) {
