@@ -10,8 +10,9 @@
 
 namespace {
 
-// A plain database with a table of n rows of padded text, under a connection that is closed again.
-void makeDatabase(const QString& path, int rows) {
+// A plain database with a table of n rows of padded text, under a connection that is closed again. With keep,
+// the rows after the first keep are deleted again, leaving free pages for a compaction.
+void makeDatabase(const QString& path, int rows, int keep = -1) {
     const QString conn = "tools-make";
     {
         QSqlDatabase d = db::createDatabase(conn, path);
@@ -20,6 +21,8 @@ void makeDatabase(const QString& path, int rows) {
         for (int i = 0; i < rows; ++i)
             db::run(d, "INSERT INTO Pupils (Name) VALUES (:n)", {{"n", QString("学生%1").arg(i).leftJustified(200)}});
         t.commit();
+        if (keep >= 0)
+            db::runScript(d, QString("DELETE FROM Pupils WHERE ID > %1; PRAGMA wal_checkpoint(TRUNCATE);").arg(keep));
     }
     db::closeDatabase(conn);
 }
@@ -79,11 +82,9 @@ TEST_F(DatabaseTools, TempNamesAreFreshAndCarryThePrefix) {
 TEST_F(DatabaseTools, CompactionShrinksTheDatabaseAndKeepsItsRowsAndOtherConnections) {
     const QString database = path("Quilldata.mdb");
     const QString scratch = path("QLCompact.MDB");
-    makeDatabase(database, 3000);
-    QSqlDatabase reader = db::openDatabase("tools-reader", database);
-    db::run(reader, "DELETE FROM Pupils WHERE ID > 100");
-    db::run(reader, "PRAGMA wal_checkpoint(TRUNCATE)");
+    makeDatabase(database, 3000, 100);
     const qint64 before = QFileInfo(database).size();
+    QSqlDatabase reader = db::openDatabase("tools-reader", database);
     // A scratch file left over from an earlier run is no obstacle.
     QFile leftover(scratch);
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
@@ -103,10 +104,9 @@ TEST_F(DatabaseTools, CompactionShrinksTheDatabaseAndKeepsItsRowsAndOtherConnect
 TEST_F(DatabaseTools, CompactionFailsWhileAnotherConnectionWritesAndLeavesTheDatabaseIntact) {
     const QString database = path("Quilldata.mdb");
     const QString scratch = path("QLCompact.MDB");
-    makeDatabase(database, 500);
+    makeDatabase(database, 500, 50);
     {
         QSqlDatabase writer = db::openDatabase("tools-writer", database);
-        db::run(writer, "DELETE FROM Pupils WHERE ID > 50");
         db::run(writer, "BEGIN IMMEDIATE");
         db::run(writer, "INSERT INTO Pupils (Name) VALUES ('未提交')");
 
@@ -234,12 +234,7 @@ TEST_F(DatabaseTools, PasswordChangeRefusesADatabaseThatIsOpenElsewhere) {
 
 TEST_F(DatabaseTools, CompactionWithPasswordKeepsThePassword) {
     const QString file = path("Out.mdb");
-    makeDatabase(file, 2000);
-    {
-        QSqlDatabase d = db::openDatabase("tools-trim", file);
-        db::run(d, "DELETE FROM Pupils WHERE ID > 10");
-    }
-    db::closeDatabase("tools-trim");
+    makeDatabase(file, 2000, 10);
     ASSERT_TRUE(ChangeDatabasePassword(file, "", "pw"));
     const qint64 before = QFileInfo(file).size();
 
