@@ -74,7 +74,7 @@ struct Bench {
 
 } // namespace
 
-TEST(DataClear, EmptiesTheDataAndKeepsWhatThePartsSay) {
+TEST(DataClear, EmptiesTheDataButKeepsDictionaryCodesTemplatesAndStructure) {
     for (bool keepStructure : {true, false}) {
         SCOPED_TRACE(keepStructure ? "keeping the structure" : "without the structure");
         Bench b;
