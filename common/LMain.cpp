@@ -2,8 +2,12 @@
 
 #include "common/DataMaintenance.h"
 #include "common/LAbout.h"
+#include "common/LBakDB.h"
 #include "common/LCompactDB.h"
 #include "common/LDml.h"
+#include "common/LEditPwd.h"
+#include "common/LRestoreDB.h"
+#include "common/LUsers.h"
 #include "common/SharedRoutines.h"
 #include "platform/Dialogs.h"
 #include "ui_LMain.h"
@@ -23,6 +27,12 @@
 TLMainF* LMainF = nullptr;
 
 namespace {
+
+// A module's window: created over the main window, shown modally, freed when it closes.
+template <class Window> void showModal(QWidget* owner) {
+    Window window(owner);
+    window.exec();
+}
 
 using Handler = void (TLMainF::*)();
 
@@ -291,12 +301,14 @@ void TLMainF::ExitClick() {
 void TLMainF::UsersClick() {
     if (!rollkeep::LDmlF || !rollkeep::LDmlF->IsSuperUser)
         return;
-    // TLUsersF opens here.
+    showModal<TLUsersF>(this);
 }
 
 // The commands below open windows of their own units, each shown modally and freed when it closes; they are
 // connected here as those units come in.
-void TLMainF::EditPwdClick() {}      // TLEditPwdF
+void TLMainF::EditPwdClick() {
+    showModal<TLEditPwdF>(this);
+}
 void TLMainF::CustomItem7Click() {}  // TLCodesF
 void TLMainF::CustomItem8Click() {}  // TLUnitSetF
 void TLMainF::CustomItem5Click() {}  // TLDataCfgF
@@ -314,8 +326,12 @@ void TLMainF::CustomItem20Click() {} // TDKpglQyF
 void TLMainF::CustomItem21Click() {} // TDHortPunishF
 void TLMainF::CustomItem22Click() {} // TDSurprizeF
 void TLMainF::CustomItem4Click() {}  // TLTotalsF
-void TLMainF::CustomItem33Click() {} // TLBakDBF
-void TLMainF::CustomItem34Click() {} // TLRestoreDBF
+void TLMainF::CustomItem33Click() {
+    showModal<TLBakDBF>(this);
+}
+void TLMainF::CustomItem34Click() {
+    showModal<TLRestoreDBF>(this);
+}
 void TLMainF::CustomItem17Click() {} // TDDbOutF
 void TLMainF::CustomItem19Click() {} // TDDBentryF
 
@@ -324,8 +340,7 @@ void TLMainF::HelpTip() {
 }
 
 void TLMainF::AboutClick() {
-    TLAboutF about(this);
-    about.exec();
+    showModal<TLAboutF>(this);
 }
 
 // Compaction: no question; the wait window stays up until the connection is open again.

@@ -297,3 +297,31 @@ TEST_F(MainWindow, CompactionReplacesTheDataDatabaseOrSaysItCouldNot) {
 }
 
 #include "MainWindowTest.moc"
+
+TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
+    auto dml = t.createDml();
+    dml->IsSuperUser = true;
+    TLMainF w;
+    w.show();
+    const struct {
+        const char* action;
+        const char* title;
+    } commands[] = {
+        {"U1", "用户管理器"},
+        {"EditPwd", "修改密码"},
+        {"CustomItem33", "数据备份"},
+        {"CustomItem34", "数据恢复"},
+    };
+    for (const auto& c : commands) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->windowTitle();
+                modal->close();
+            }
+        });
+        action(w, c.action)->trigger();
+        EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;
+    }
+    w.close();
+}
