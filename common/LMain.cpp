@@ -3,10 +3,13 @@
 #include "common/DataMaintenance.h"
 #include "common/LAbout.h"
 #include "common/LBakDB.h"
+#include "common/LCodes.h"
 #include "common/LCompactDB.h"
+#include "common/LDataCfg.h"
 #include "common/LDml.h"
 #include "common/LEditPwd.h"
 #include "common/LRestoreDB.h"
+#include "common/LStateCfg.h"
 #include "common/LUsers.h"
 #include "common/SharedRoutines.h"
 #include "platform/Dialogs.h"
@@ -309,10 +312,16 @@ void TLMainF::UsersClick() {
 void TLMainF::EditPwdClick() {
     showModal<TLEditPwdF>(this);
 }
-void TLMainF::CustomItem7Click() {}  // TLCodesF
-void TLMainF::CustomItem8Click() {}  // TLUnitSetF
-void TLMainF::CustomItem5Click() {}  // TLDataCfgF
-void TLMainF::CustomItem15Click() {} // TLStateCfgF
+void TLMainF::CustomItem7Click() {
+    showModal<TLCodesF>(this);
+}
+void TLMainF::CustomItem8Click() {} // TLUnitSetF
+void TLMainF::CustomItem5Click() {
+    showModal<TLDataCfgF>(this);
+}
+void TLMainF::CustomItem15Click() {
+    showModal<TLStateCfgF>(this);
+}
 void TLMainF::CustomItem9Click() {}  // TDToSchlF
 void TLMainF::CustomItem10Click() {} // TLToShlF
 void TLMainF::CustomItem12Click() {} // TLStuMangF

@@ -311,6 +311,9 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         {"EditPwd", "修改密码"},
         {"CustomItem33", "数据备份"},
         {"CustomItem34", "数据恢复"},
+        {"CustomItem7", "代码数据管理"},
+        {"CustomItem5", "数据属性配置"},
+        {"CustomItem15", "学生状态配置"},
     };
     for (const auto& c : commands) {
         QString shown;
