@@ -156,6 +156,17 @@ TEST_F(MainWindow, CommandTableForAdministratorAndOperator) {
         EXPECT_EQ(w.U1->isEnabled(), superUser);
         EXPECT_EQ(w.UsersButton->isEnabled(), superUser);
         EXPECT_EQ(action(w, "U1")->statusTip(), "管理Quillmark系统用户");
+        // The handler checks the right itself as well.
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->windowTitle();
+                modal->close();
+            }
+        });
+        w.UsersClick();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, superUser ? "用户管理器" : "");
         w.close();
     }
 }
