@@ -187,15 +187,15 @@ void BuildClassMenu(const QSqlDatabase& connection, QMenu* popup, bool allSchool
     if (!popup || !connection.isOpen())
         return;
     ClassMenuRows classes;
+    // Classes and schools come in the order they are stored (their IDs); the menu does not sort them.
     QSqlQuery q = db::run(connection, "Select ID,UnitCode, UnitCode_c, OverDate From XClassStru where CodeKind=1 "
-                                      "order by UnitCode, ID");
+                                      "order by ID");
     while (q.next())
         classes.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), dateText(q.value(3))});
 
     if (allSchools) {
         QList<QPair<QString, QString>> schools;
-        QSqlQuery s = db::run(connection, "Select UnitCode, UnitCode_c From XClassStru where CodeKind=-1 "
-                                          "order by UnitCode, ID");
+        QSqlQuery s = db::run(connection, "Select UnitCode, UnitCode_c From XClassStru where CodeKind=-1 order by ID");
         while (s.next())
             schools.append({s.value(0).toString(), s.value(1).toString()});
         if (schools.size() == 1) {

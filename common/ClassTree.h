@@ -85,9 +85,10 @@ struct ClassMenuRow {
 };
 using ClassMenuRows = QList<ClassMenuRow>;
 
-// Fills a popup with classes: with allSchools, one submenu per school (in UnitCode order, image 1) holding its
-// classes, or the classes directly when there is one school only; otherwise the classes under unitCode. A
-// separator ends the popup. Does nothing without a popup or an open connection. Throws DbError.
+// Fills a popup with classes: with allSchools, one submenu per school (image 1) holding its classes, or the
+// classes directly when there is one school only; otherwise the classes under unitCode. Schools and classes come
+// in the order they are stored, unsorted. A separator ends the popup. Does nothing without a popup or an open
+// connection. Throws DbError.
 void BuildClassMenu(const QSqlDatabase& connection, QMenu* popup, bool allSchools, const QString& unitCode,
                     const ClassMenuHandler& onClick);
 // Empties the target (the popup when given, else the submenu) and fills it with the classes whose UnitCode

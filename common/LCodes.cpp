@@ -77,8 +77,11 @@ TLCodesF::TLCodesF(QWidget* parent) : QDialog(parent), ui(new Ui::TLCodesF) {
     LCodesF = this;
 
     ui->ListView1->setColumnWidth(0, 200);
-    // The splitter between the lists stays where it is.
+    // The splitter between the lists stays where it is: the class list keeps its width, the value grid takes the
+    // room the window gains.
     ui->Splitter1->setSizes({220, 460});
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->handle(1)->setEnabled(false);
     statusPanel0_ = new QLabel(ui->StatusBar1);
     statusPanel0_->setObjectName("StatusPanel0");

@@ -6,8 +6,15 @@
 
 #include <QLabel>
 
+TLDataCfgF* LDataCfgF = nullptr;
+
 TLDataCfgF::TLDataCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLDataCfgF) {
     ui->setupUi(this);
+    LDataCfgF = this;
+    // The tool buttons without an action (and the separator after them) take no room on the tool bar.
+    const QList<QWidget*> inert{ui->ToolButton1, ui->ToolButton2, ui->ToolButton3, ui->ToolButton4};
+    for (QWidget* w : inert)
+        w->hide();
     auto* panel = new QLabel("准备。", ui->StatusBar1);
     panel->setObjectName("StatusPanel0");
     ui->StatusBar1->addWidget(panel, 1);
@@ -16,6 +23,8 @@ TLDataCfgF::TLDataCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLDataCfgF
 }
 
 TLDataCfgF::~TLDataCfgF() {
+    if (LDataCfgF == this)
+        LDataCfgF = nullptr;
     delete ui;
 }
 

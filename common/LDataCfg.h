@@ -21,3 +21,5 @@ public slots:
 private:
     Ui::TLDataCfgF* ui;
 };
+
+extern TLDataCfgF* LDataCfgF;

@@ -6,12 +6,26 @@
 #include "common/Hourglass.h"
 #include "common/LDml.h"
 #include "common/SharedRoutines.h"
+#include "platform/DataSet.h"
+#include "platform/Database.h"
 
 #include "ui_LStateCfg.h"
 
 #include <QMenu>
+#include <QSqlQuery>
 
 TLStateCfgF* LStateCfgF = nullptr;
+
+namespace {
+// Stores the state of an action. The choice is written even when the window shows it already, so the row holds
+// what the window shows although another copy of the program may have changed it since the window opened.
+void writeActionState(const QSqlDatabase& data, int actionId, int stateId) {
+    QSqlQuery q =
+        db::run(data, "Update XStateSet Set StateID=:StateID where ID=:ID", {{"StateID", stateId}, {"ID", actionId}});
+    if (q.numRowsAffected() != 1)
+        throw DbError(QString("the row with ID = %1 is no longer in table XStateSet").arg(actionId));
+}
+} // namespace
 
 TLStateCfgF::TLStateCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLStateCfgF) {
     ui->setupUi(this);
@@ -43,20 +57,21 @@ void TLStateCfgF::FormCreate() {
     const QList<QIcon> images = StateConfigImageList();
     runGuarded(this, [&] {
         const QSqlDatabase data = dml->ADOConnTeacher();
-        states_.fillFromQuery(data, dml->LQyStates.sql());
-        stateSet_.fillFromQuery(data, dml->LQyStateSet.sql());
-        for (int row = 0; row < stateSet_.rowCount(); ++row) {
+        DataSet states, stateSet;
+        states.fillFromQuery(data, dml->LQyStates.sql());
+        stateSet.fillFromQuery(data, dml->LQyStateSet.sql());
+        for (int row = 0; row < stateSet.rowCount(); ++row) {
             auto* item = new QTreeWidgetItem(ui->ListView1);
-            item->setText(0, stateSet_.value(row, "NameCh").toString());
+            item->setText(0, stateSet.value(row, "NameCh").toString());
             setItemImage(item, images, 0);
-            const int state = states_.findRow({"ID"}, {stateSet_.value(row, "StateID")});
-            item->setText(1, state >= 0 ? states_.value(state, "CodeValue").toString() : "未设置或错误的设置!");
+            const int state = states.findRow({"ID"}, {stateSet.value(row, "StateID")});
+            item->setText(1, state >= 0 ? states.value(state, "CodeValue").toString() : "未设置或错误的设置!");
             item->setIcon(1, imageAt(images, 1));
-            item->setData(0, kItemDataRole, stateSet_.value(row, "ID"));
+            item->setData(0, kItemDataRole, stateSet.value(row, "ID"));
         }
-        for (int row = 0; row < states_.rowCount(); ++row) {
-            QAction* action = PopupMenu1->addAction(imageAt(images, 1), states_.value(row, "CodeValue").toString());
-            action->setData(states_.value(row, "ID"));
+        for (int row = 0; row < states.rowCount(); ++row) {
+            QAction* action = PopupMenu1->addAction(imageAt(images, 1), states.value(row, "CodeValue").toString());
+            action->setData(states.value(row, "ID"));
             connect(action, &QAction::triggered, this, [this, action] { SetActionState(action); });
         }
     });
@@ -74,11 +89,8 @@ void TLStateCfgF::SetActionState(QAction* item) {
         return;
     QTreeWidgetItem* action = selected.first();
     runGuarded(this, [&] {
-        stateSet_.first();
-        if (!stateSet_.locate("ID", action->data(0, kItemDataRole)))
-            return;
-        stateSet_.setFieldValue("StateID", item->data());
-        applyOrCancel(stateSet_, rollkeep::LDmlF->ADOConnTeacher(), "XStateSet", "ID");
+        writeActionState(rollkeep::LDmlF->ADOConnTeacher(), action->data(0, kItemDataRole).toInt(),
+                         item->data().toInt());
         action->setText(1, item->text());
     });
 }

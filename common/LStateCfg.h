@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/DataSet.h"
-
 #include <QDialog>
 
 class QAction;
@@ -35,8 +33,6 @@ private:
     void FormClose();
 
     Ui::TLStateCfgF* ui;
-    DataSet states_;   // the values of the class 学生状态
-    DataSet stateSet_; // the rows of XStateSet
     QMenu* PopupMenu1 = nullptr;
 };
 

@@ -175,6 +175,8 @@ TEST(ClassMenu, OneSchoolOrAllSchools) {
     const QString a2 = QString("初一(2)班 [0] %1 2027-07-01").arg(d.classA2);
     const QString b1 = QString("一年级(1)班 [0] %1 2027-07-01").arg(d.classB1);
 
+    // Classes come in stored order, not sorted by code: the first class gets a code after the second's.
+    db::run(t.data(), "UPDATE XClassStru SET UnitCode='01002' WHERE ID=:id", {{"id", d.classA1}});
     QMenu all;
     BuildClassMenu(t.data(), &all, true, QString(), onClick);
     EXPECT_EQ(menuLines(all), QStringList({"第一中学 [1]", "  " + a1, "  " + a2, "实验小学 [1]", "  " + b1, "-"}));

@@ -295,7 +295,9 @@ TEST(StateConfig, EachActionKeepsTheStateChosenForIt) {
     EXPECT_EQ(loss->text(1), "休学");
     EXPECT_EQ(GetStateIdByName(data, "LS"), suspended);
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM XStateSet WHERE StateID=:s", {{"s", suspended}}).toInt(), 2);
-    choice->trigger(); // the same state again: same text, same row
+    // The same state again is written again: the row holds it although another copy changed it meanwhile.
+    db::run(data, "UPDATE XStateSet SET StateID=NULL WHERE NameEn='LS'");
+    choice->trigger();
     EXPECT_EQ(loss->text(1), "休学");
     EXPECT_EQ(GetStateIdByName(data, "LS"), suspended);
 
