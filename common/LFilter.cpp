@@ -59,7 +59,6 @@ constexpr FieldDef kFieldDefs[] = {
     {"FID", "autoinc", 0},         {"FieldCaption", "string", 30}, {"Operater", "string", 10},
     {"FilterValue", "string", 50}, {"Linker", "string", 10},
 };
-constexpr int kCaptionBytes = 30;
 
 const QStringList& operatorSql() {
     static const QStringList sql = {" = ", " > ", " < ", " >= ", " <= ", " <> ", " like ", " not like "};
@@ -300,7 +299,9 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             return refuse("unknown operator " + r.op);
         if (r.linker != andWord() && r.linker != orWord())
             return refuse("unknown link word " + r.linker);
-        if (gbBytes(r.caption) > kCaptionBytes || gbBytes(r.value) > kValueBytes)
+        // A caption is only ever looked up among the offered columns, so any caption the caller offers loads
+        // again; a value longer than the grid lets anyone type is not one this builder wrote.
+        if (gbBytes(r.value) > kValueBytes)
             return refuse("value too long");
         fids.insert(r.fid);
         rows->append(r);
