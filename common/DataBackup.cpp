@@ -19,6 +19,7 @@ constexpr int kRetrySleepMs = 50;
 constexpr int kPagesPerStep = 16;
 
 std::function<bool()> g_stepHook;
+bool g_markkeepRules = false;
 QAtomicInt g_checkConnections;
 
 // A raw connection of its own, closed when it goes.
@@ -92,7 +93,7 @@ bool sameFile(const QString& a, const QString& b) {
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
-bool hasTables(const QSqlDatabase& file, const QStringList& currentTables) {
+bool hasTables(const QSqlDatabase& file, const QStringList& currentTables, bool needTopNode) {
     QSqlQuery q(file);
     // An intact database at all: a damaged file would carry its damage into the data database.
     if (!q.exec("PRAGMA quick_check") || !q.next() || q.value(0).toString() != "ok")
@@ -100,7 +101,7 @@ bool hasTables(const QSqlDatabase& file, const QStringList& currentTables) {
     q.finish();
     const QStringList fileTables = db::tableNames(file, false);
     for (const QString& name : currentTables) {
-        if (name == "XClassStru") {
+        if (name == "XClassStru" && needTopNode) {
             QSqlQuery top(file);
             if (!top.exec("Select * From XClassStru Where CodeLevel=1 and CodeKind=-2") || !top.next())
                 return false;
@@ -117,7 +118,7 @@ bool hasTables(const QSqlDatabase& file, const QStringList& currentTables) {
 namespace {
 // Writes every page of source into a new database file at target, through a temporary file in the target's
 // folder that replaces target only when complete.
-bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error) {
+bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting = true) {
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + '/' + info.fileName() + ".XXXXXX");
     if (!temp.open()) {
@@ -137,7 +138,11 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error) {
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+    // Without replacing, the complete copy takes the target's name only when no file has it.
+    const bool placed = replaceExisting ? std::rename(QFile::encodeName(temp.fileName()).constData(),
+                                                      QFile::encodeName(target).constData()) == 0
+                                        : QFile::rename(temp.fileName(), target);
+    if (!placed) {
         if (error)
             *error = QStringLiteral("cannot write ") + target;
         return false;
@@ -147,7 +152,15 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error) {
 }
 } // namespace
 
-bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error) {
+void setMarkkeepRules(bool on) {
+    g_markkeepRules = on;
+}
+
+bool markkeepRules() {
+    return g_markkeepRules;
+}
+
+bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting) {
     sqlite3* live = db::handle(source);
     if (!live || !source.isOpen()) {
         if (error)
@@ -159,7 +172,7 @@ bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* 
             *error = QStringLiteral("the backup cannot replace the database itself");
         return false;
     }
-    return copyIntoNewFile(live, target, error);
+    return copyIntoNewFile(live, target, error, replaceExisting);
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error) {
@@ -179,7 +192,7 @@ bool replaceDatabase(const QString& target, const QString& source, QString* erro
            copyPages(into.handle(), from.handle(), kPagesPerStep, error);
 }
 
-bool isDataDatabase(const QString& path, const QStringList& currentTables) {
+bool isDataDatabase(const QString& path, const QStringList& currentTables, bool needTopNode) {
     if (!db::isSqliteFile(path))
         return false;
     const QString name = QString("ADOConnection1#%1").arg(g_checkConnections.fetchAndAddRelaxed(1));
@@ -189,7 +202,7 @@ bool isDataDatabase(const QString& path, const QStringList& currentTables) {
         file.setDatabaseName(path);
         file.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (file.open())
-            ok = hasTables(file, currentTables);
+            ok = hasTables(file, currentTables, needTopNode);
         file.close();
     }
     QSqlDatabase::removeDatabase(name);

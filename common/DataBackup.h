@@ -9,10 +9,16 @@
 // another program writes, and a replaced database changes in one transaction, whole or not at all.
 namespace data_backup {
 
+// Markkeep's backup and restore differ in two points: a backup never replaces an existing file (the backup
+// then fails), and the restore check does not ask for the top node. Markkeep turns them on at start-up.
+void setMarkkeepRules(bool on);
+bool markkeepRules();
+
 // Writes a copy of the open database to target (a plain database file, no journal beside it). The copy is
-// made under a temporary name in the target's folder and replaces target only when complete. A target that
-// is the database itself is refused. False with *error.
-bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error);
+// made under a temporary name in the target's folder and takes target's place only when complete; an
+// existing target is replaced when replaceExisting, otherwise the copy fails. A target that is the database
+// itself is refused. False with *error.
+bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting = true);
 
 // Writes a copy of the database file source to target the same way, reading source as one snapshot (with
 // whatever its own journal holds) and never changing it.
@@ -24,9 +30,9 @@ bool copyDatabaseFile(const QString& source, const QString& target, QString* err
 bool replaceDatabase(const QString& target, const QString& source, QString* error);
 
 // The restore check: the file is an intact database holding every table of currentTables (letter case
-// ignored) except those whose names begin with "CG" or "ZS", and its XClassStru has a level-1 row of kind -2.
-// The file is opened read-only.
-bool isDataDatabase(const QString& path, const QStringList& currentTables);
+// ignored) except those whose names begin with "CG" or "ZS", and, when needTopNode, its XClassStru has a
+// level-1 row of kind -2. The file is opened read-only.
+bool isDataDatabase(const QString& path, const QStringList& currentTables, bool needTopNode = true);
 
 // Tests: called after each step of a replace that has more to copy; returning false abandons the replace, as
 // a failure half-way would.

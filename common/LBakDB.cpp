@@ -43,7 +43,8 @@ void TLBakDBF::Button1Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->Button1->setEnabled(false);
     TLDmlBase* dml = sharedDml();
-    const bool ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr);
+    const bool ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
+                                                       !data_backup::markkeepRules());
     QApplication::restoreOverrideCursor();
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTableView>
@@ -57,7 +59,6 @@ constexpr FieldDef kFieldDefs[] = {
     {"FID", "autoinc", 0},         {"FieldCaption", "string", 30}, {"Operater", "string", 10},
     {"FilterValue", "string", 50}, {"Linker", "string", 10},
 };
-constexpr int kCaptionBytes = 30;
 
 const QStringList& operatorSql() {
     static const QStringList sql = {" = ", " > ", " < ", " >= ", " <= ", " <> ", " like ", " not like "};
@@ -298,7 +299,9 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             return refuse("unknown operator " + r.op);
         if (r.linker != andWord() && r.linker != orWord())
             return refuse("unknown link word " + r.linker);
-        if (gbBytes(r.caption) > kCaptionBytes || gbBytes(r.value) > kValueBytes)
+        // A caption is only ever looked up among the offered columns, so any caption the caller offers loads
+        // again; a value longer than the grid lets anyone type is not one this builder wrote.
+        if (gbBytes(r.value) > kValueBytes)
             return refuse("value too long");
         fids.insert(r.fid);
         rows->append(r);
@@ -332,10 +335,17 @@ TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     for (QToolButton* link : {ui->Label1, ui->Label3, ui->Label4})
         link->setStyleSheet("QToolButton { color: blue; text-decoration: underline; }");
+    // Minimizing is the only border icon besides close; the dialog opens in the middle of the screen.
+    setWindowFlag(Qt::WindowMinimizeButtonHint);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     QHeaderView* header = ui->DBGrid1->horizontalHeader();
     header->resizeSection(0, 120);
     header->resizeSection(2, 320);
     header->setStretchLastSection(true);
+    // The column title of the captions has the info-tip colour of its cells.
+    header->setStyleSheet(
+        QString("QHeaderView::section:first { background: %1; }").arg(palette().color(QPalette::ToolTipBase).name()));
     ui->DBGrid1->installEventFilter(this);
 
     connect(ui->Label1, &QToolButton::clicked, this, &TLFilterF::BitBtn4Click);
@@ -423,7 +433,6 @@ void TLFilterF::refreshGrid() {
     for (const FilterField& f : fields_)
         captions << f.caption;
     const QColor infoBackground = palette().color(QPalette::ToolTipBase);
-    grid->horizontalHeaderItem(0)->setBackground(infoBackground);
     for (int r = 0; r < rows_.size(); ++r) {
         const FilterRow& row = rows_[r];
         QComboBox* captionBox = makeCombo(captions, row.caption, r, 0);

@@ -33,7 +33,7 @@ TLRestoreDBF::~TLRestoreDBF() {
 }
 
 bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
-    return data_backup::isDataDatabase(path, tables_);
+    return data_backup::isDataDatabase(path, tables_, !data_backup::markkeepRules());
 }
 
 void TLRestoreDBF::SpeedButton1Click() {

@@ -189,8 +189,9 @@ TEST(BackupRestore, RestoreChecksTheChosenFile) {
         const QString message = restore(c.file, &closed);
         EXPECT_EQ(message, c.accepted ? "已成功恢复用户数据库！" : kNotOurs) << c.what;
         EXPECT_EQ(closed, c.accepted) << c.what;
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 1) << c.what;
+        }
     }
     EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 0);
     EXPECT_FALSE(db::tableExists(t.data(), "ZSign"));
@@ -219,4 +220,32 @@ TEST(BackupRestore, RestoreFailingHalfWayLeavesTheDatabaseAsItWas) {
     QSqlQuery check = db::run(t.data(), "PRAGMA integrity_check");
     ASSERT_TRUE(check.next());
     EXPECT_EQ(check.value(0).toString(), "ok");
+}
+
+TEST(BackupRestore, MarkkeepNeitherReplacesABackupNorAsksForTheTopNode) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    const QString notop = spoiledCopy(t, backup, "notop.mdb", "UPDATE XClassStru SET CodeKind=-1 WHERE CodeLevel=1");
+    QFile existing(backup);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    const QByteArray before = existing.readAll();
+    existing.close();
+    db::run(t.data(), "DELETE FROM XStudents");
+
+    data_backup::setMarkkeepRules(true);
+    bool closed = true;
+    const QString onExisting = backUp(backup, &closed);
+    const QString fresh = backUp(t.path("DataBakup/fresh.mdb"));
+    const QString restored = restore(notop);
+    data_backup::setMarkkeepRules(false);
+
+    EXPECT_EQ(onExisting, "备份失败！请重试。");
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), before);
+    EXPECT_EQ(QDir(t.path("DataBakup")).entryList({"full.mdb.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(fresh, "已成功备份用户数据库！");
+    EXPECT_EQ(restored, "已成功恢复用户数据库！");
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XClassStru WHERE CodeLevel=1 AND CodeKind=-2").toInt(), 0);
 }

@@ -315,6 +315,24 @@ TEST(FilterBuilder, FilterFileKeepsTheRowsAndRefusesATamperedFile) {
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
 }
 
+TEST(FilterBuilder, FilterFileReadsBackWhatItWrote) {
+    TestInstall t;
+    // A caption longer than the condition table's declared width, as a caller may offer one.
+    const QList<FilterRow> rows = {row("家庭成员的工作单位、职务和家庭住址", "包含", "北京", "或者"),
+                                   row("出生日期", "等于", "空值")};
+    const QString path = t.path("Temp/Long.Flt");
+    ASSERT_TRUE(filter_builder::saveFile(path, rows, nullptr));
+    QList<FilterRow> loaded;
+    ASSERT_TRUE(filter_builder::loadFile(path, &loaded, nullptr));
+    ASSERT_EQ(loaded.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(loaded[i].caption, rows[i].caption);
+        EXPECT_EQ(loaded[i].op, rows[i].op);
+        EXPECT_EQ(loaded[i].value, rows[i].value);
+        EXPECT_EQ(loaded[i].linker, rows[i].linker);
+    }
+}
+
 TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     TestInstall t;
     auto dml = t.createDml();
