@@ -124,6 +124,12 @@ void TLReportBase::addDesignParts() {
         rep.ColumnHeaderBand1.add(shape("spColumn", 0, kCaptionFill));
     rep.DetailBand1.add(shape("spDetail", -1));
     rep.SummaryBand1.add(shape("spSummary", -1));
+    qr::Item summer;
+    summer.name = "SummerLbl";
+    summer.text = QStringLiteral("汇总");
+    summer.left = 2;
+    summer.top = 3;
+    rep.SummaryBand1.add(summer);
 }
 
 void TLReportBase::BuildBands(const TRepInfo* info) {
@@ -151,33 +157,35 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     const QFont gridFont = info->GridFont.toQFont();
     const int captionHeight = qr::textSize(columnFont, QString()).height();
     const int fieldHeight = qr::textSize(gridFont, QString()).height();
-    qr::Item* spColumn = (repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1).find("spColumn");
-    qr::Item* spDetail = rep.DetailBand1.find("spDetail");
-    qr::Item* spSummary = rep.SummaryBand1.find("spSummary");
     int captionLineTop, captionLineHeight, fieldTop, valueLineTop, valueLineHeight;
-    if (repeatedCaptions_) {
-        spColumn->height = captionHeight + 5;
-        captionLineTop = -1;
-        captionLineHeight = spColumn->height + 2;
-        spDetail->top = spColumn->height - 3;
-        fieldTop = spDetail->top + 3;
-        spDetail->height = fieldHeight + 5;
-        valueLineTop = spDetail->top - 1;
-        valueLineHeight = spDetail->height + 1;
-        rep.DetailBand1.height = spColumn->height + spDetail->height + 15;
-    } else {
-        rep.ColumnHeaderBand1.height = captionHeight + 3;
-        spColumn->height = rep.ColumnHeaderBand1.height + 2;
-        captionLineTop = 0;
-        captionLineHeight = spColumn->height;
-        fieldTop = 3;
-        rep.DetailBand1.height = fieldHeight + 3;
-        spDetail->height = rep.DetailBand1.height + 2;
-        valueLineTop = -1;
-        valueLineHeight = spDetail->height;
+    { // (the frames move in memory once the columns are added)
+        qr::Item* spColumn = (repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1).find("spColumn");
+        qr::Item* spDetail = rep.DetailBand1.find("spDetail");
+        qr::Item* spSummary = rep.SummaryBand1.find("spSummary");
+        if (repeatedCaptions_) {
+            spColumn->height = captionHeight + 5;
+            captionLineTop = -1;
+            captionLineHeight = spColumn->height + 2;
+            spDetail->top = spColumn->height - 3;
+            fieldTop = spDetail->top + 3;
+            spDetail->height = fieldHeight + 5;
+            valueLineTop = spDetail->top - 1;
+            valueLineHeight = spDetail->height + 1;
+            rep.DetailBand1.height = spColumn->height + spDetail->height + 15;
+        } else {
+            rep.ColumnHeaderBand1.height = captionHeight + 3;
+            spColumn->height = rep.ColumnHeaderBand1.height + 2;
+            captionLineTop = 0;
+            captionLineHeight = spColumn->height;
+            fieldTop = 3;
+            rep.DetailBand1.height = fieldHeight + 3;
+            spDetail->height = rep.DetailBand1.height + 2;
+            valueLineTop = -1;
+            valueLineHeight = spDetail->height;
+        }
+        rep.SummaryBand1.height = rep.DetailBand1.height;
+        spSummary->height = rep.SummaryBand1.height + 2;
     }
-    rep.SummaryBand1.height = rep.DetailBand1.height;
-    spSummary->height = rep.SummaryBand1.height + 2;
 
     // 2. The columns, in grid order, the hidden ones left out.
     qr::Band& captionBand = repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1;
@@ -232,14 +240,18 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     rep.summaryEveryPage = info->TotalValueReset;
 
     // 5. Frames and the summary label.
-    for (qr::Item* frame : {spColumn, spDetail, spSummary}) {
+    // (The bands' items have grown: find the frames again.)
+    for (qr::Item* frame :
+         {captionBand.find("spColumn"), rep.DetailBand1.find("spDetail"), rep.SummaryBand1.find("spSummary")}) {
         frame->color = gridColor;
         frame->width = lastLine + 1;
     }
-    qr::Item summer = label("SummerLbl", QStringLiteral("汇总"), info->GridFont);
-    summer.left = 2;
-    summer.top = 3;
-    rep.SummaryBand1.add(summer);
+    qr::Item* summer = rep.SummaryBand1.find("SummerLbl");
+    const qr::Item sized = label("SummerLbl", summer->text, info->GridFont);
+    summer->font = sized.font;
+    summer->color = sized.color;
+    summer->width = sized.width;
+    summer->height = sized.height;
 
     // 6. Footer.
     qr::Item footer = label("FooterLbl", info->PageFooterText, info->PageFooterFont);
