@@ -175,6 +175,8 @@ QFont TRepFont::toQFont() const {
     font.setStrikeOut(Style & fsStrikeOut);
     if (Pitch == fpFixed)
         font.setFixedPitch(true);
+    // Chinese and Latin need no shaping; shaped digits after a letter lose their text in a PDF's text layer.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
