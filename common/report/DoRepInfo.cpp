@@ -168,94 +168,92 @@ void TDoRepInfoF::cbbxPaperSizeChange(int index) {
         w->setEnabled(custom);
     for (QWidget* box : {ui->edtCustomLength, ui->edtCustomWidth})
         setBoxColour(box, custom ? QColor(Qt::white) : tcolor::toQColor(tcolor::clInactiveBorder));
-    if (!showing_ && index >= 0)
-        RepInfo->PaperSize = index;
+    storeIndex(&TRepInfoProps::PaperSize, index);
+}
+
+// Every control stores its value into the copy at each change, except while ShowRepInfo fills the controls.
+template <class T> void TDoRepInfoF::store(T TRepInfoProps::*property, T value) {
+    if (!showing_)
+        RepInfo->*property = value;
+}
+
+// A list's position; none chosen stores nothing.
+template <class T> void TDoRepInfoF::storeIndex(T TRepInfoProps::*property, int index) {
+    if (index >= 0)
+        store(property, T(index));
 }
 
 // The custom sizes take every whole number typed; anything else leaves the stored size as it was.
-void TDoRepInfoF::edtCustomLengthChange(const QString& text) {
+void TDoRepInfoF::storeWholeNumber(qint32 TRepInfoProps::*property, const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (ok && !showing_)
-        RepInfo->CustomLength = value;
+    if (ok)
+        store(property, value);
+}
+
+void TDoRepInfoF::edtCustomLengthChange(const QString& text) {
+    storeWholeNumber(&TRepInfoProps::CustomLength, text);
 }
 
 void TDoRepInfoF::edtCustomWidthChange(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (ok && !showing_)
-        RepInfo->CustomWidth = value;
+    storeWholeNumber(&TRepInfoProps::CustomWidth, text);
 }
 
 // The margins take every value of their boxes, typed or stepped.
 void TDoRepInfoF::updLeftClick(int value) {
-    if (!showing_)
-        RepInfo->LeftMargin = value;
+    store(&TRepInfoProps::LeftMargin, value);
 }
 
 void TDoRepInfoF::updRightClick(int value) {
-    if (!showing_)
-        RepInfo->RightMargin = value;
+    store(&TRepInfoProps::RightMargin, value);
 }
 
 void TDoRepInfoF::updTopClick(int value) {
-    if (!showing_)
-        RepInfo->TopMargin = value;
+    store(&TRepInfoProps::TopMargin, value);
 }
 
 void TDoRepInfoF::updBottomClick(int value) {
-    if (!showing_)
-        RepInfo->BottomMargin = value;
+    store(&TRepInfoProps::BottomMargin, value);
 }
 
 void TDoRepInfoF::cbbxPrintFXChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->Orientation = quint16(index);
+    storeIndex(&TRepInfoProps::Orientation, index);
 }
 
 void TDoRepInfoF::edtHeaderTextChange(const QString& text) {
-    if (!showing_)
-        RepInfo->PageHeaderText = text;
+    store(&TRepInfoProps::PageHeaderText, text);
 }
 
 void TDoRepInfoF::edtTitleTextChange(const QString& text) {
-    if (!showing_)
-        RepInfo->TitleText = text;
+    store(&TRepInfoProps::TitleText, text);
 }
 
 void TDoRepInfoF::edtFooterTextChange(const QString& text) {
-    if (!showing_)
-        RepInfo->PageFooterText = text;
+    store(&TRepInfoProps::PageFooterText, text);
 }
 
 void TDoRepInfoF::cbbxHeaderLocChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->PageHeaderLocation = quint16(index);
+    storeIndex(&TRepInfoProps::PageHeaderLocation, index);
 }
 
 void TDoRepInfoF::cbbxFooterLocChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->PageFooterLocation = quint16(index);
+    storeIndex(&TRepInfoProps::PageFooterLocation, index);
 }
 
 void TDoRepInfoF::cbbxDateLblBandChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->DateLblBand = TDateBand(index);
+    storeIndex(&TRepInfoProps::DateLblBand, index);
 }
 
 void TDoRepInfoF::cbbxDateLblLocChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->DateLblLocation = quint16(index);
+    storeIndex(&TRepInfoProps::DateLblLocation, index);
 }
 
 void TDoRepInfoF::cbbxPageNoBandChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->PageNoBand = TDateBand(index);
+    storeIndex(&TRepInfoProps::PageNoBand, index);
 }
 
 void TDoRepInfoF::cbbxPageNoLocChange(int index) {
-    if (!showing_ && index >= 0)
-        RepInfo->PageNoLocation = quint16(index);
+    storeIndex(&TRepInfoProps::PageNoLocation, index);
 }
 
 void TDoRepInfoF::chooseFont(int row) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 class TRepInfo;
+struct TRepInfoProps;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -61,6 +62,9 @@ private:
     void chooseFont(int row);
     void showFontSamples();
     void showGridColor();
+    template <class T> void store(T TRepInfoProps::*property, T value);
+    template <class T> void storeIndex(T TRepInfoProps::*property, int index);
+    void storeWholeNumber(qint32 TRepInfoProps::*property, const QString& text);
 
     std::unique_ptr<Ui::TDoRepInfoF> ui;
     bool showing_ = false; // ShowRepInfo is filling the controls: nothing is stored

@@ -22,12 +22,6 @@ void click(QWidget* window, const char* button) {
     QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 } // namespace
 
 using Generator = ReportTest;

@@ -35,35 +35,40 @@ void clickPage(TFormyl* f) {
     QTest::mouseClick(f->qrpreview1->widget(), Qt::LeftButton, {}, QPoint(30, 30));
 }
 
-using Preview = ReportTest;
+class Preview : public ReportTest {
+protected:
+    // Opens the preview of a roster of n students from the generator's button and runs check on the preview
+    // window, which check closes; returns once the preview call has returned.
+    void previewRoster(int n, const std::function<void(TFormyl*)>& check) {
+        Roster roster(n);
+        auto g = generator(&roster.model, roster.fields, roster.captions);
+        bool shown = false;
+        whenShown([&] {
+            ASSERT_TRUE(Formyl);
+            shown = true;
+            check(Formyl);
+        });
+        QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(Formyl); // freed on close
+    }
+};
 
 } // namespace
 
 TEST_F(Preview, AOnePageReportShowsPageOneOfOneWithNavigationOff) {
-    Roster roster(3);
-    auto g = generator(&roster.model, roster.fields, roster.captions);
-    bool shown = false;
-    whenShown([&] {
-        ASSERT_TRUE(Formyl);
-        shown = true;
-        EXPECT_EQ(Formyl->windowTitle(), "打印预览...");
-        EXPECT_EQ(pageText(Formyl), "第 1 / 1 页");
-        EXPECT_EQ(navigation(Formyl), "0000");
-        EXPECT_EQ(Formyl->findChild<QSpinBox*>("SpinEdit2")->value(), 100);
-        EXPECT_EQ(Formyl->qrpreview1->zoom(), 100);
-        Formyl->close(); // the window's close box
+    previewRoster(3, [](TFormyl* f) {
+        EXPECT_EQ(f->windowTitle(), "打印预览...");
+        EXPECT_EQ(pageText(f), "第 1 / 1 页");
+        EXPECT_EQ(navigation(f), "0000");
+        EXPECT_EQ(f->findChild<QSpinBox*>("SpinEdit2")->value(), 100);
+        EXPECT_EQ(f->qrpreview1->zoom(), 100);
+        f->close(); // the window's close box
     });
-    QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(Formyl); // freed on close, and the preview call has returned
 }
 
 TEST_F(Preview, NavigationMovesThroughThePagesAndKeepsTheButtonsInStep) {
-    Roster roster(120);
-    auto g = generator(&roster.model, roster.fields, roster.captions);
-    whenShown([&] {
-        TFormyl* f = Formyl;
-        ASSERT_TRUE(f);
+    previewRoster(120, [](TFormyl* f) {
         EXPECT_EQ(pageText(f), "第 1 / 3 页");
         EXPECT_EQ(navigation(f), "0011");
         struct Step {
@@ -82,16 +87,10 @@ TEST_F(Preview, NavigationMovesThroughThePagesAndKeepsTheButtonsInStep) {
         EXPECT_EQ(f->qrpreview1->pageNumber(), 3);
         QTest::mouseClick(button(f, "SpeedButtonClose"), Qt::LeftButton);
     });
-    QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
-    EXPECT_FALSE(Formyl);
 }
 
 TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
-    Roster roster(3);
-    auto g = generator(&roster.model, roster.fields, roster.captions);
-    whenShown([&] {
-        TFormyl* f = Formyl;
-        ASSERT_TRUE(f);
+    previewRoster(3, [](TFormyl* f) {
         auto* box = f->findChild<QSpinBox*>("SpinEdit2");
         box->setValue(150);
         EXPECT_EQ(f->qrpreview1->zoom(), 150);
@@ -133,23 +132,18 @@ TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
         EXPECT_TRUE(grey);
         f->close();
     });
-    QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
 }
 
 TEST_F(Preview, ThePrintButtonPrintsThePreparedPages) {
-    Roster roster(120);
-    auto g = generator(&roster.model, roster.fields, roster.captions);
     const QString pdf = dir.path() + "/preview.pdf";
-    whenShown([&] {
-        ASSERT_TRUE(Formyl);
+    previewRoster(120, [&](TFormyl* f) {
         print_script::pushPdf(""); // cancelled: nothing printed
-        QTest::mouseClick(button(Formyl, "SpeedButton2"), Qt::LeftButton);
+        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
         EXPECT_FALSE(QFile::exists(pdf));
         print_script::pushPdf(pdf);
-        QTest::mouseClick(button(Formyl, "SpeedButton2"), Qt::LeftButton);
-        Formyl->close();
+        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
+        f->close();
     });
-    QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
     EXPECT_EQ(print_script::requests(), 2);
     EXPECT_EQ(pdfPageCount(pdf), 3);
 }

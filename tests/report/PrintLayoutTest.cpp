@@ -219,3 +219,25 @@ TEST_F(PrintLayout, HiddenColumnsAreLeftOutAndDraggedColumnsPrintInTheirNewOrder
     EXPECT_LT(texts.indexOf("性别"), texts.indexOf("学号"));
     EXPECT_EQ(itemWithText(layout.QuickRep1->ColumnHeaderBand1, "学号")->left, 1 + 50 + 4);
 }
+
+TEST_F(PrintLayout, AReportWithoutRowsOrWithAPageTooSmallStillPrints) {
+    auto empty = typedModel({"Name", "Age"}, {ftString, ftInteger}, {});
+    auto g = generator(empty.get(), {"Name", "Age"}, {"姓名", "年龄"});
+    {
+        TLReportGF layout;
+        const auto pages = layout.Prepare();
+        ASSERT_EQ(pages->pageCount(), 1);
+        EXPECT_EQ(summaryTexts(*pages, 0), QStringList({"0.00"}));
+    }
+
+    // Paper smaller than its margins: every row still gets a page of its own, and the layout ends.
+    Roster roster(5);
+    g = generator(&roster.model, roster.fields, roster.captions);
+    g->RepInfo->PaperSize = qr::kCustomPaper;
+    g->RepInfo->CustomLength = 0;
+    g->RepInfo->CustomWidth = 0;
+    g->RepInfo->TopMargin = 100;
+    TLReportGF layout;
+    const auto pages = layout.Prepare();
+    EXPECT_EQ(pages->pageCount(), 6); // five rows, then the summary
+}

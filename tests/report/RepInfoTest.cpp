@@ -75,18 +75,6 @@ QByteArray generatorDefaults(const QByteArray& totalFields, const QByteArray& to
            rec("PrintPageNo") + QByteArray("\x09", 1) + columns + widths + QByteArray("\x00\x00", 2);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
 } // namespace
 
 using LayoutFile = ReportTest;

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -94,6 +95,18 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
 
 // Runs f once the next modal window or preview is up (the code that opens it blocks until it is closed).
 inline void whenShown(std::function<void()> f) {
