@@ -6,7 +6,6 @@
 #include "common/report/LReportG1.h"
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
-#include "platform/AppHint.h"
 #include "platform/Dialogs.h"
 #include "ui_LRepGrid.h"
 
@@ -18,6 +17,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QStatusTipEvent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -90,7 +90,6 @@ TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) 
 }
 
 TLRepGridF::~TLRepGridF() {
-    app_hint::removeHandler(this);
     if (LRepGridF == this)
         LRepGridF = nullptr;
 }
@@ -136,7 +135,6 @@ void TLRepGridF::PrepareReport(const QString& caption, int helpContext, QAbstrac
                                const QStringList& fieldNames, const QStringList& captions) {
     if (!dataSet || fieldNames.size() != captions.size())
         throw std::invalid_argument("Parameters error！");
-    app_hint::setHandler(this, [this](const QString& hint) { ShowAppHint(hint); });
     setWindowTitle(caption);
     HelpContext = helpContext;
     {
@@ -158,6 +156,15 @@ void TLRepGridF::PrepareReport(const QString& caption, int helpContext, QAbstrac
         DBGrid1->setColumnHidden(c, false);
     AutoFitGridColumns(DBGrid1, AutoFitRowLimit);
     InitRepInfo();
+}
+
+// The hints of the window's controls come as status tips, which rise to the window.
+bool TLRepGridF::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
 }
 
 void TLRepGridF::ShowAppHint(const QString& hint) {
@@ -355,7 +362,6 @@ void TLRepGridF::done(int result) {
 }
 
 void TLRepGridF::FormClose() {
-    app_hint::removeHandler(this);
     ClientDataSet1->clear();
     if (SaveOnClose && !RepFileName.isEmpty()) {
         try {

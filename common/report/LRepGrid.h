@@ -50,7 +50,7 @@ public:
     // differ in length; otherwise copies the rows and builds the grid and the column list, then InitRepInfo.
     void PrepareReport(const QString& caption, int helpContext, QAbstractItemModel* dataSet,
                        const QStringList& fieldNames, const QStringList& captions);
-    // Status panel 0 shows the application's current hint.
+    // Status panel 0 shows the hint of the control under the mouse.
     void ShowAppHint(const QString& hint);
     // Defaults, then the report's layout file when there is one, then the per-column lists from the grid.
     void InitRepInfo();
@@ -92,6 +92,7 @@ public slots:
 
 protected:
     void done(int result) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormClose();

@@ -1,7 +1,5 @@
 #include "ReportFixture.h"
 
-#include "platform/AppHint.h"
-
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -40,7 +38,6 @@ TEST_F(Generator, BadArgumentsAreRefusedBeforeAnythingIsShown) {
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(QString::fromUtf8(e.what()), "Parameters error！");
         }
-        EXPECT_FALSE(app_hint::hasHandler(&g));
         EXPECT_EQ(g.ClientDataSet1->rowCount(), 0);
     }
 }
@@ -184,37 +181,24 @@ TEST_F(Generator, TheColumnListShowsAndHidesColumnsAndPrintingNeedsOne) {
     EXPECT_EQ(list->item(2)->checkState(), Qt::Checked);
 }
 
-TEST_F(Generator, HintsGoToTheStatusBarWhileOpenAndBackToThePreviousHandlerAfter) {
-    QObject mainWindow;
-    QStringList previous;
-    app_hint::setHandler(&mainWindow, [&](const QString& h) { previous << h; });
+TEST_F(Generator, TheHintOfTheControlUnderTheMouseShowsInTheStatusBar) {
     Roster roster(2);
-    auto first = generator(&roster.model, roster.fields, roster.captions);
-
-    // Hovering a tool button sends its status tip.
-    QStatusTipEvent tip(first->findChild<QToolButton*>("ToolButton1")->statusTip());
-    QCoreApplication::sendEvent(first->findChild<QToolButton*>("ToolButton1"), &tip);
-    EXPECT_EQ(statusText(*first), "设置报表属性");
-    EXPECT_TRUE(previous.isEmpty());
-
-    // A second generator over the first; the first closes before it.
+    auto g = generator(&roster.model, roster.fields, roster.captions);
     auto second = generator(&roster.model, roster.fields, roster.captions, "Second.rep");
-    first->show();
-    first->close();
-    app_hint::show("甲");
-    EXPECT_EQ(statusText(*second), "甲");
-    EXPECT_EQ(statusText(*first), "设置报表属性");
-    second->show();
-    second->close();
-    app_hint::show("乙");
-    EXPECT_EQ(previous, QStringList({"乙"}));
-
-    // A generator freed without being closed leaves no handler behind.
-    auto third = generator(&roster.model, roster.fields, roster.captions, "Third.rep");
-    third.reset();
-    app_hint::show("丙");
-    EXPECT_EQ(previous, QStringList({"乙", "丙"}));
-    app_hint::removeHandler(&mainWindow);
+    struct Case {
+        const char* control;
+        const char* hint;
+    };
+    for (const Case& c : {Case{"ToolButton1", "设置报表属性"}, Case{"ToolButton11", "退出报表生成器"},
+                          Case{"CheckListBox1", "网格列列表。可以选择打印或是不打印某一列。"},
+                          Case{"DBGrid1", "要打印的数据。拖动列头可以改变某列的打印顺序，也可以改变列的打印宽度。"}}) {
+        // Entering a control sends its status tip, which rises to its window.
+        QWidget* control = g->findChild<QWidget*>(c.control);
+        QStatusTipEvent tip(control->statusTip());
+        QCoreApplication::sendEvent(control, &tip);
+        EXPECT_EQ(statusText(*g), c.hint);
+    }
+    EXPECT_EQ(statusText(*second), "准备！"); // each window shows its own controls' hints
 }
 
 TEST_F(Generator, ALayoutFileThatCannotBeWrittenOnCloseIsReported) {
