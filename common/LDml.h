@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/LDmlBase.h"
+#include "platform/DataSet.h"
 
 // Every row of level 1 of the class structure becomes a top node (kind -2) or a school (kind -1); any other
 // kind does nothing.
@@ -38,6 +39,13 @@ public:
     DbQuery LClearData;
     DbQuery DQueryTemp;
     DbQuery ADOQy_JKGL;
+
+    // Client datasets: the card set (filled through ADOQyKpMg's text) and its save set, the health-card set
+    // (through ADOQy_JKGL) and its save set.
+    DataSet CDSetKpMg;
+    DataSet CDSetKpMgSave;
+    DataSet CDS_JKGL;
+    DataSet CDS_JKGLSave;
 
     // Comma-separated field names of the student table in dictionary order, without the photo column, each
     // preceded by prefix ("" or "S."). Empty when the dictionary has no such row.

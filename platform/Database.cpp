@@ -21,16 +21,13 @@ QString errorText(const QSqlError& e) {
     return t.isEmpty() ? e.text() : t;
 }
 
-QSqlDatabase connect(const QString& connectionName, const QString& path, QString* error) {
-    if (QSqlDatabase::contains(connectionName))
-        QSqlDatabase::removeDatabase(connectionName);
-    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", connectionName);
-    database.setDatabaseName(path);
-    database.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+// Opens a connection whose settings are made and readies it: the program's functions, WAL journaling, and
+// proof that the file is a database. Left closed on failure.
+void openPrepared(QSqlDatabase& database, QString* error) {
     if (!database.open()) {
         if (error)
             *error = errorText(database.lastError());
-        return database;
+        return;
     }
     try {
         registerFunctions(handle(database));
@@ -45,6 +42,15 @@ QSqlDatabase connect(const QString& connectionName, const QString& path, QString
             *error = e.message();
         database.close();
     }
+}
+
+QSqlDatabase connect(const QString& connectionName, const QString& path, QString* error) {
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", connectionName);
+    database.setDatabaseName(path);
+    database.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    openPrepared(database, error);
     return database;
 }
 } // namespace
@@ -73,6 +79,23 @@ QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QS
 
 QSqlDatabase createDatabase(const QString& connectionName, const QString& path, QString* error) {
     return connect(connectionName, path, error);
+}
+
+bool reopenDatabase(const QString& connectionName, QString* error) {
+    if (!QSqlDatabase::contains(connectionName)) {
+        if (error)
+            *error = QString("no connection %1").arg(connectionName);
+        return false;
+    }
+    QSqlDatabase database = QSqlDatabase::database(connectionName, false);
+    database.close();
+    if (!isSqliteFile(database.databaseName())) {
+        if (error)
+            *error = QString("not a database: %1").arg(database.databaseName());
+        return false;
+    }
+    openPrepared(database, error);
+    return database.isOpen();
 }
 
 void closeDatabase(const QString& connectionName) {

@@ -31,6 +31,9 @@ bool isSqliteFile(const QString& path);
 QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);
 // Creates a new, empty database file (the setup step and the program's own file builders only).
 QSqlDatabase createDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);
+// Closes a connection and opens it again on the same file with the same settings (after the file was replaced).
+// False with *error when the file is no database; the connection is then left closed.
+bool reopenDatabase(const QString& connectionName, QString* error = nullptr);
 // Closes and removes a connection.
 void closeDatabase(const QString& connectionName);
 

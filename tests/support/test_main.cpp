@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
+#include "platform/Spreadsheet.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
+    spreadsheet_program::setRecording(true);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+namespace Ui {
+class TDProcessInfoF;
+}
+
+// Kinds of result lines: the image index of a line.
+enum ProcessInfoImage {
+    kInfoSpacer = -1,   // blank spacer line, no icon
+    kInfoMessage = 0,   // start and end lines of a run
+    kInfoSucceeded = 1, // the item was processed
+    kInfoRefused = 2,   // the item was refused or failed
+};
+
+// The result log of a batch command: one line with an icon per outcome, shown once at the end of the run. The
+// lines can be saved as a text file where the caller shows the save button.
+class TDProcessInfoF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDProcessInfoF(QWidget* owner);
+    ~TDProcessInfoF() override;
+
+    void addLine(const QString& text, int imageIndex);
+    // The lines' texts and image indexes, in list order.
+    QStringList lineTexts() const;
+    QList<int> lineImages() const;
+    static QIcon imageIcon(int imageIndex);
+
+public slots:
+    void Button1Click();
+    void Button4Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Ui::TDProcessInfoF* ui;
+};
+
+// The log window while it exists: created, filled, shown and freed by one command.
+extern TDProcessInfoF* DProcessInfoF;
+
+// Appends a line to the log window named by DProcessInfoF.
+void AddProcessInfo(const QString& text, int imageIndex);
+
+// Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name. False with *error
+// when the file cannot be written (an existing file then stays as it was).
+bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Copies of the data database through SQLite's online backup: a copy is a consistent snapshot even while
+// another program writes, and a replaced database changes in one transaction, whole or not at all.
+namespace data_backup {
+
+// Writes a copy of the open database to target (a plain database file, no journal beside it). The copy is
+// made under a temporary name in the target's folder and replaces target only when complete. A target that
+// is the database itself is refused. False with *error.
+bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error);
+
+// Writes a copy of the database file source to target the same way, reading source as one snapshot (with
+// whatever its own journal holds) and never changing it.
+bool copyDatabaseFile(const QString& source, const QString& target, QString* error);
+
+// Replaces the contents of the database file target by those of the database file source, in one
+// transaction: on any failure target stays as it was. Other connections to target may stay open; they see
+// the new contents once it is complete. False with *error.
+bool replaceDatabase(const QString& target, const QString& source, QString* error);
+
+// The restore check: the file is an intact database holding every table of currentTables (letter case
+// ignored) except those whose names begin with "CG" or "ZS", and its XClassStru has a level-1 row of kind -2.
+// The file is opened read-only.
+bool isDataDatabase(const QString& path, const QStringList& currentTables);
+
+// Tests: called after each step of a replace that has more to copy; returning false abandons the replace, as
+// a failure half-way would.
+void setReplaceStepHook(std::function<bool()> hook);
+
+} // namespace data_backup

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+
+// Image lists of the windows, drawn by the program itself (16 x 16).
+
+// Class trees, class lists and class menus: 0 top node, 1 category, 2 class, 4 school. Index 3 is an empty
+// image that no node uses. (The data module's image list of the class trees.)
+QList<QIcon> ClassTreeImageList();
+// The image index of a node of the given CodeKind: -2 top node 0, -1 school 4, 0 category 1, 1 class 2; any
+// other kind (a graduated class) shows the default image 0.
+int ClassTreeImageIndex(int codeKind);
+
+// Code-class list: 0 a class that comes with the database, 1 a class created by a user.
+QList<QIcon> CodeClassImageList();
+
+// Student-state configuration: 0 a system action, 1 a student state.
+QList<QIcon> StateConfigImageList();
+
+// The icon at index in the list, or an empty icon outside it.
+QIcon imageAt(const QList<QIcon>& list, int index);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class QTableView;
+
+// What stands behind the columns of a grid on a dataset (DataSetModel).
+namespace grid_columns {
+
+// The columns the grid shows (logical indexes), in the order the user sees them.
+QList<int> shownColumns(const QTableView* grid);
+// The field name of a column (logical index), or empty when the grid shows no dataset.
+QString fieldName(const QTableView* grid, int column);
+// The kind of a column's values, or nothing when the grid shows no dataset.
+std::optional<DataSet::Type> fieldType(const QTableView* grid, int column);
+
+} // namespace grid_columns

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+namespace Ui {
+class TLAddUserF;
+}
+namespace users {
+struct UserRecord;
+}
+
+// The user editor of the user manager: creates users, or edits an existing user's kind and password protection.
+class TLAddUserF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLAddUserF(QWidget* parent = nullptr);
+    ~TLAddUserF() override;
+
+    bool IsNew = true; // create mode
+    QString UserID;    // the user edited in edit mode
+
+    // Switches to edit mode for this user: "保存(&S)", the stored fields shown (never the password or the
+    // answers, which are kept as hashes), user name and password read-only.
+    void editUser(const users::UserRecord& user);
+
+signals:
+    // A user was created (its UserID).
+    void userCreated(int id);
+    // The edited user was saved with this kind (0 operator, 1 administrator).
+    void userSaved(int kind);
+
+public slots:
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TLAddUserF> ui;
+};

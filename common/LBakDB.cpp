@@ -1,0 +1,59 @@
+#include "common/LBakDB.h"
+
+#include "ui_LBakDB.h"
+
+#include "common/DataBackup.h"
+#include "common/LDmlBase.h"
+#include "common/SharedRoutines.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+TLBakDBF* LBakDBF = nullptr;
+
+TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
+    ui->setupUi(this);
+    LBakDBF = this;
+    connect(ui->Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLBakDBF::SpeedButton1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button3, &QPushButton::clicked, this, &TLBakDBF::Button3Click);
+}
+
+TLBakDBF::~TLBakDBF() {
+    if (LBakDBF == this)
+        LBakDBF = nullptr;
+    delete ui;
+}
+
+void TLBakDBF::SpeedButton1Click() {
+    TLDmlBase* dml = sharedDml();
+    QString file = chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += ".mdb";
+    ui->Edit1->setText(file);
+}
+
+void TLBakDBF::Button1Click() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui->Button1->setEnabled(false);
+    TLDmlBase* dml = sharedDml();
+    const bool ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr);
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        showInfo(this, "已成功备份用户数据库！");
+        accept();
+    } else {
+        showInfo(this, "备份失败！请重试。");
+        ui->Button1->setEnabled(true);
+    }
+}
+
+void TLBakDBF::Button3Click() {
+    RunHelpCommand(this);
+}

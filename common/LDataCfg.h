@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class TLDataCfgF;
+}
+
+// The data-configuration window "数据属性配置": a tool bar, an empty list and the status "准备。". Of its tool
+// buttons only help and close act.
+class TLDataCfgF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLDataCfgF(QWidget* parent = nullptr);
+    ~TLDataCfgF() override;
+
+public slots:
+    void ToolButton5Click(); // help
+    void ToolButton7Click(); // close
+
+private:
+    Ui::TLDataCfgF* ui;
+};

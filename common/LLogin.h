@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+namespace Ui {
+class TLLoginF;
+}
+
+// The user-name box of the login dialog: an editable drop-down with completion while typing, or a plain edit
+// box without a list when fewer than two names are remembered.
+class UserNameBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit UserNameBox(QWidget* parent = nullptr);
+    void setDropDown(bool dropDown);
+    bool isDropDown() const { return dropDown_; }
+    void showPopup() override;
+
+private:
+    bool dropDown_ = true;
+};
+
+// The login dialog, shown once at start-up; LoginOK tells whether the program runs.
+class TLLoginF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLLoginF(QWidget* parent = nullptr);
+    ~TLLoginF() override;
+
+    bool LoginOK = false;
+
+    void LoadUserNameHistory();
+    void SaveUserNameHistory();
+
+public slots:
+    void Button1Click();
+    void Button3Click();
+    void Edit1Change();
+    void Label7Click();
+    void Label10Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Edit1KeyPress(QObject* edit);
+    void focusNextAfterUserName();
+
+    std::unique_ptr<Ui::TLLoginF> ui;
+    QStringList names_; // the remembered names in the user-name box's list
+};
+
+extern TLLoginF* LLoginF;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QMetaType>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QListWidgetItem;
+class QMenu;
+namespace Ui {
+class TLUsersF;
+}
+namespace users {
+struct UserRecord;
+}
+
+// The record of each item of the user manager's list.
+struct TUserInfo {
+    QString UserID;
+    QString OnlineText; // "已登录" / "未登录"
+    QString RoleText;   // "系统管理员" / "系统操作员"
+    QString KindText;   // "系统用户" / "自定义用户"
+    QString StateText;  // "已启用" / "禁用"
+};
+Q_DECLARE_METATYPE(TUserInfo)
+
+TUserInfo userInfoOf(const users::UserRecord& user);
+// The item's picture: 0 operator, 1 administrator, 2 built-in user (the built-in picture wins).
+int userImageIndex(const users::UserRecord& user);
+
+// The user manager: lists the users, creates, opens, enables, disables and deletes them. Built-in users are
+// protected; a logged-in user cannot be deleted. Offered to administrators only.
+class TLUsersF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLUsersF(QWidget* parent = nullptr);
+    ~TLUsersF() override;
+
+    static constexpr int kInfoRole = Qt::UserRole;      // TUserInfo
+    static constexpr int kImageRole = Qt::UserRole + 1; // picture index
+
+    QMenu* PopupMenu1 = nullptr;
+
+public slots:
+    void ToolButton1Click();
+    void ToolButton2Click();
+    void ToolButton5Click();
+    void ListView1DblClick();
+    void ListView1Change();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addUserItem(int id);
+    void setItemImage(QListWidgetItem* item, int image);
+    QListWidgetItem* selectedItem() const;
+
+    std::unique_ptr<Ui::TLUsersF> ui;
+    QLabel* panels_[4] = {};
+};
+
+extern TLUsersF* LUsersF;

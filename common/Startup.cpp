@@ -1,0 +1,62 @@
+#include "common/Startup.h"
+
+#include "common/LDml.h"
+#include "common/LMain.h"
+#include "common/LStart.h"
+#include "common/LoginStep.h"
+
+#include <QApplication>
+
+namespace startup {
+
+void processMessages(int count) {
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents();
+}
+
+Session defaultSession() {
+    return {runLoginDialog, [] { return QApplication::exec(); }};
+}
+
+int run(const Program& program, const QString& appDir, const Session& session) {
+    QString folder = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    QCoreApplication::setApplicationName(program.title);
+
+    auto splash = std::make_unique<TLStartF>(folder + program.splashPicture, program.programName);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<TLDmlBase> dml = program.createDataModule(appDir);
+    if (!dml->DataModuleCreate())
+        return 1; // the data module has shown why
+    std::unique_ptr<QWidget> mainWindow = program.createMainWindow();
+    processMessages(program.splashDelay);
+    splash.reset();
+
+    if (!session.login(mainWindow.get())) {
+        dml.reset(); // marks the user offline and closes both connections
+        mainWindow.reset();
+        return 0;
+    }
+    mainWindow->show();
+    const int result = session.messageLoop();
+    mainWindow.reset();
+    dml.reset();
+    return result;
+}
+
+Program rollkeep() {
+    Program p;
+    p.title = QStringLiteral("Quillmark学籍管理信息系统");
+    p.splashPicture = QStringLiteral("System/XJStart.bmp");
+    p.programName = QStringLiteral("学籍管理信息系统");
+    p.splashDelay = 500001;
+    p.createDataModule = [](const QString& appDir) { return std::make_unique<rollkeep::TLDmlF>(appDir); };
+    p.createMainWindow = [] { return std::make_unique<TLMainF>(); };
+    return p;
+}
+
+} // namespace startup

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QTableView;
+namespace Ui {
+class TDDataToExcelF;
+}
+
+// Writes grids into a new workbook, one sheet per grid named after the grid's objectName: row 1 the column titles in
+// the grid's column order (hidden columns too), then one row per row of the grid's model, every cell stored as
+// text with the text number format. progress(rowsWritten) is called after each row. False with *error when a grid
+// has no open data or the workbook cannot be written (nothing is left at path then).
+bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
+                          const std::function<void(int rowsWritten)>& progress, QString* error);
+
+// Rows of the grids' models, all fetched (a query model hands out its rows in portions).
+int gridRowCount(const QList<QTableView*>& grids);
+
+// The export window: a progress bar while the grid is written into a new workbook in the Temp folder, which is then
+// opened with the desktop's spreadsheet program. It closes itself when the export has ended.
+class TDDataToExcelF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDDataToExcelF(QWidget* owner);
+    ~TDDataToExcelF() override;
+
+    QTableView* Grid = nullptr; // set by the caller before showing
+    bool Done = false;          // the export has ended, successfully or not
+    QString FileName;           // the workbook written by the last export
+
+    // The export itself. False when it was refused or failed; the user has then been told why.
+    bool ExportGrids(const QList<QTableView*>& grids);
+
+public slots:
+    void FormCreate();
+    void FormActivate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QString newWorkbookPath(const QList<QTableView*>& grids) const;
+
+    Ui::TDDataToExcelF* ui;
+    bool activated_ = false;
+};
+
+extern TDDataToExcelF* DDataToExcelF;
+
+// The callers' sequence: asks whether to export, then shows the export window over the grid and frees it.
+void ExportGridToExcel(QWidget* owner, QTableView* grid);

@@ -1,0 +1,273 @@
+#include "platform/DataSetModel.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
+
+DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), set_(dataSet) {
+    rebuildColumns();
+    rows_ = set_->rowCount();
+    connect(set_, &DataSet::reset, this, [this] {
+        const QStringList before = fields_;
+        rebuildColumns();
+        if (fields_ == before) {
+            // Same columns, new rows: the views keep their column layout.
+            if (rows_ > 0) {
+                beginRemoveRows(QModelIndex(), 0, rows_ - 1);
+                rows_ = 0;
+                endRemoveRows();
+            }
+            if (set_->rowCount() > 0) {
+                beginInsertRows(QModelIndex(), 0, set_->rowCount() - 1);
+                rows_ = set_->rowCount();
+                endInsertRows();
+            }
+            return;
+        }
+        beginResetModel();
+        rows_ = set_->rowCount();
+        endResetModel();
+        applyToViews();
+    });
+    connect(set_, &DataSet::rowAboutToBeInserted, this, [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(set_, &DataSet::rowInserted, this, [this](int) {
+        ++rows_;
+        endInsertRows();
+    });
+    connect(set_, &DataSet::rowAboutToBeRemoved, this, [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(set_, &DataSet::rowRemoved, this, [this](int) {
+        --rows_;
+        endRemoveRows();
+    });
+    connect(set_, &DataSet::rowChanged, this, [this](int row) {
+        if (row < rows_ && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+}
+
+void DataSetModel::rebuildColumns() {
+    columns_.clear();
+    std::vector<char> placed(size_t(set_->columnCount()), 0);
+    for (const QString& field : order_) {
+        const int c = set_->columnIndex(field);
+        if (c >= 0 && !placed[size_t(c)]) {
+            columns_.push_back(c);
+            placed[size_t(c)] = 1;
+        }
+    }
+    for (int c = 0; c < set_->columnCount(); ++c)
+        if (!placed[size_t(c)])
+            columns_.push_back(c);
+    fields_.clear();
+    for (int c : columns_)
+        fields_ << set_->column(c).name;
+}
+
+void DataSetModel::applyToViews() const {
+    for (const QPointer<QTableView>& view : views_)
+        if (view)
+            applyToView(view);
+}
+
+int DataSetModel::fieldColumn(int modelColumn) const {
+    return modelColumn >= 0 && modelColumn < int(columns_.size()) ? columns_[size_t(modelColumn)] : -1;
+}
+
+int DataSetModel::modelColumn(const QString& field) const {
+    const int c = set_->columnIndex(field);
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == c)
+            return int(i);
+    return -1;
+}
+
+QString DataSetModel::fieldName(int modelColumn) const {
+    return modelColumn >= 0 && modelColumn < fields_.size() ? fields_[modelColumn] : QString();
+}
+
+DataSetModel::ColumnInfo& DataSetModel::info(const QString& field) {
+    return info_[field.toLower()];
+}
+
+const DataSetModel::ColumnInfo* DataSetModel::infoOf(int modelColumn) const {
+    auto it = info_.constFind(fieldName(modelColumn).toLower());
+    return it == info_.constEnd() ? nullptr : &it.value();
+}
+
+void DataSetModel::setColumnOrder(const QStringList& fields) {
+    beginResetModel();
+    order_ = fields;
+    rebuildColumns();
+    rows_ = set_->rowCount();
+    endResetModel();
+    applyToViews();
+}
+
+void DataSetModel::columnSettingChanged(const QString& field) {
+    const int c = modelColumn(field);
+    if (c < 0)
+        return;
+    emit headerDataChanged(Qt::Horizontal, c, c);
+    applyToViews();
+}
+
+void DataSetModel::setCaption(const QString& field, const QString& caption) {
+    info(field).caption = caption;
+    columnSettingChanged(field);
+}
+
+void DataSetModel::setColumnWidth(const QString& field, int pixels) {
+    info(field).width = pixels;
+    columnSettingChanged(field);
+}
+
+void DataSetModel::setColumnVisible(const QString& field, bool visible) {
+    info(field).visible = visible;
+    columnSettingChanged(field);
+}
+
+void DataSetModel::setColumnReadOnly(const QString& field, bool readOnly) {
+    info(field).readOnly = readOnly;
+}
+
+void DataSetModel::setPickList(const QString& field, const QStringList& values) {
+    info(field).pickList = values;
+}
+
+QString DataSetModel::caption(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i && !i->caption.isEmpty() ? i->caption : fieldName(modelColumn);
+}
+
+int DataSetModel::columnWidth(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i ? i->width : -1;
+}
+
+bool DataSetModel::isColumnVisible(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return !i || i->visible;
+}
+
+bool DataSetModel::isColumnReadOnly(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i && i->readOnly;
+}
+
+QStringList DataSetModel::pickList(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i ? i->pickList : QStringList();
+}
+
+void DataSetModel::applyToView(QTableView* view) const {
+    if (!view || view->model() != this)
+        return;
+    if (!views_.contains(view))
+        views_ << view;
+    if (!qobject_cast<PickListDelegate*>(view->itemDelegate()))
+        view->setItemDelegate(new PickListDelegate(view));
+    for (int c = 0; c < columnCount(); ++c) {
+        view->setColumnHidden(c, !isColumnVisible(c));
+        const int width = columnWidth(c);
+        view->setColumnWidth(c, width > 0 ? width : view->horizontalHeader()->defaultSectionSize());
+    }
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(columns_.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+    const int c = fieldColumn(index.column());
+    // While the dataset's controls are disabled its rows may differ from what the views were told.
+    if (!index.isValid() || c < 0 || c >= set_->columnCount() || index.row() >= set_->rowCount())
+        return QVariant();
+    const DataSet::Type type = set_->column(c).type;
+    switch (role) {
+    case Qt::DisplayRole:
+        return set_->text(index.row(), c);
+    case Qt::EditRole:
+        if (type == DataSet::Type::Text || type == DataSet::Type::Date)
+            return set_->text(index.row(), c);
+        return set_->value(index.row(), c);
+    case Qt::TextAlignmentRole:
+        if (type == DataSet::Type::Integer || type == DataSet::Type::Float)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant();
+    case PickListRole:
+        return pickList(index.column());
+    default:
+        return QVariant();
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const int c = fieldColumn(index.column());
+    if (role != Qt::EditRole || !index.isValid() || c < 0 || index.row() >= set_->rowCount() ||
+        !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    // An emptied cell holds no value.
+    const QVariant v = value.typeId() == QMetaType::QString && value.toString().isEmpty() ? QVariant() : value;
+    try {
+        set_->setValue(index.row(), c, v);
+    } catch (const DataSetError&) {
+        return false;
+    }
+    return true;
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const int c = fieldColumn(index.column());
+    if (c >= 0 && !isColumnReadOnly(index.column()) && set_->column(c).type != DataSet::Type::Blob)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole)
+            return caption(section);
+        return QVariant();
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    const QStringList values = index.data(DataSetModel::PickListRole).toStringList();
+    if (values.isEmpty())
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(values);
+    box->setMaxVisibleItems(8);
+    return box;
+}
+
+void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
+        box->setCurrentText(index.data(Qt::EditRole).toString());
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
+        model->setData(index, box->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}

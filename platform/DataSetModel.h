@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+// A table model over a DataSet, so a QTableView shows and edits it. Every edit goes through the dataset's
+// change log. Cells are read from the dataset when the view asks for them; nothing is prepared per cell.
+//
+// The model's columns are the dataset's columns in a display order of their own; each has a caption, a width
+// (-1: the view's default), visibility, a read-only flag and a pick list. The settings are kept by field name, so
+// they survive a new fill of the dataset.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The pick list of a cell's column (QStringList), for the pick-list delegate.
+    static constexpr int PickListRole = Qt::UserRole + 1;
+
+    explicit DataSetModel(DataSet* dataSet, QObject* parent = nullptr);
+
+    DataSet* dataSet() const { return set_; }
+
+    // The dataset column shown in a model column, and the model column of a field (-1 when absent).
+    int fieldColumn(int modelColumn) const;
+    int modelColumn(const QString& field) const;
+    QString fieldName(int modelColumn) const;
+
+    // Puts the named fields first, in this order; the others follow in the dataset's order.
+    void setColumnOrder(const QStringList& fields);
+    void setCaption(const QString& field, const QString& caption);
+    void setColumnWidth(const QString& field, int pixels);
+    void setColumnVisible(const QString& field, bool visible);
+    void setColumnReadOnly(const QString& field, bool readOnly);
+    void setPickList(const QString& field, const QStringList& values);
+
+    QString caption(int modelColumn) const; // the field name when no caption is set
+    int columnWidth(int modelColumn) const; // -1: default
+    bool isColumnVisible(int modelColumn) const;
+    bool isColumnReadOnly(int modelColumn) const;
+    QStringList pickList(int modelColumn) const;
+
+    // Hides and shows the view's columns, sets the widths, and gives columns with a pick list a combo-box editor.
+    void applyToView(QTableView* view) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct ColumnInfo {
+        QString caption;
+        int width = -1;
+        bool visible = true;
+        bool readOnly = false;
+        QStringList pickList;
+    };
+
+    void rebuildColumns();
+    void applyToViews() const;
+    ColumnInfo& info(const QString& field);
+    const ColumnInfo* infoOf(int modelColumn) const;
+    void columnSettingChanged(const QString& field);
+
+    DataSet* set_;
+    QStringList order_;                         // fields placed first, in this order
+    QHash<QString, ColumnInfo> info_;           // by lower-case field name
+    std::vector<int> columns_;                  // model column -> dataset column
+    QStringList fields_;                        // model column -> field name
+    mutable QList<QPointer<QTableView>> views_; // views the settings were applied to, applied again on change
+    int rows_ = 0;                              // row count the views were last told
+};
+
+// The editor of a column with a pick list: an editable combo box offering the list; other columns get the usual
+// editor.
+class PickListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+};

@@ -1,0 +1,539 @@
+#include "platform/DatabaseTools.h"
+
+#include "platform/Database.h"
+#include "platform/Secrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <functional>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+namespace {
+
+int g_lockWaitMs = 5000;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Protected file format: header (magic, version, PBKDF2 iteration count, salt, nonce), the AES-256-GCM
+// ciphertext of the plain database, the 16-byte tag. The header is authenticated with the content.
+
+const QByteArray kMagic("QMPROTDB", 8);
+constexpr quint8 kVersion = 1;
+constexpr quint32 kIterations = 200000;
+constexpr quint32 kMaxIterations = 10000000; // refuses headers that would make opening take forever
+constexpr int kSaltBytes = 16;
+constexpr int kNonceBytes = 12;
+constexpr int kTagBytes = 16;
+constexpr int kKeyBytes = 32;
+constexpr int kHeaderBytes = 8 + 1 + 4 + kSaltBytes + kNonceBytes;
+constexpr qint64 kChunkBytes = 1 << 20;
+
+struct CipherContext {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+struct Key {
+    QByteArray bytes;
+    Key(const QString& password, const QByteArray& salt, quint32 iterations)
+        : bytes(secrets::deriveKey(password, salt, int(iterations), kKeyBytes)) {}
+    ~Key() { OPENSSL_cleanse(bytes.data(), size_t(bytes.size())); }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(bytes.constData()); }
+};
+
+const unsigned char* bytesOf(const QByteArray& b) {
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+// Encrypts everything readable from in into out.
+bool encryptStream(QIODevice& in, QIODevice& out, const QString& password, QString* error) {
+    const QByteArray salt = secrets::randomBytes(kSaltBytes);
+    const QByteArray nonce = secrets::randomBytes(kNonceBytes);
+    QByteArray header = kMagic;
+    header.append(char(kVersion));
+    char iterations[4];
+    qToBigEndian(kIterations, iterations);
+    header.append(iterations, 4);
+    header.append(salt);
+    header.append(nonce);
+
+    const Key key(password, salt, kIterations);
+    CipherContext c;
+    int n = 0;
+    if (!c.ctx || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, key.data(), bytesOf(nonce)) != 1 ||
+        EVP_EncryptUpdate(c.ctx, nullptr, &n, bytesOf(header), int(header.size())) != 1) {
+        setError(error, "cipher setup failed");
+        return false;
+    }
+    if (out.write(header) != header.size()) {
+        setError(error, out.errorString());
+        return false;
+    }
+    QByteArray sealed(int(kChunkBytes) + 32, '\0');
+    while (!in.atEnd()) {
+        const QByteArray plain = in.read(kChunkBytes);
+        if (plain.isEmpty() && !in.atEnd()) {
+            setError(error, in.errorString());
+            return false;
+        }
+        if (EVP_EncryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(sealed.data()), &n, bytesOf(plain),
+                              int(plain.size())) != 1 ||
+            out.write(sealed.constData(), n) != n) {
+            setError(error, "encryption failed");
+            return false;
+        }
+    }
+    QByteArray tag(kTagBytes, '\0');
+    if (EVP_EncryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(sealed.data()), &n) != 1 ||
+        out.write(sealed.constData(), n) != n ||
+        EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) != 1 || out.write(tag) != kTagBytes) {
+        setError(error, "encryption failed");
+        return false;
+    }
+    return true;
+}
+
+// Decrypts a protected file into plainPath (an existing private file, overwritten). Nothing of the content
+// is kept when the tag does not match (wrong password, damaged file).
+bool decryptFile(const QString& path, const QString& password, const QString& plainPath, QString* error) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        setError(error, in.errorString());
+        return false;
+    }
+    const QByteArray header = in.read(kHeaderBytes);
+    const qint64 cipherBytes = in.size() - kHeaderBytes - kTagBytes;
+    if (header.size() != kHeaderBytes || !header.startsWith(kMagic) || quint8(header[8]) != kVersion ||
+        cipherBytes < 0) {
+        setError(error, "not a protected database");
+        return false;
+    }
+    const quint32 iterations = qFromBigEndian<quint32>(header.constData() + 9);
+    if (iterations < 1 || iterations > kMaxIterations) {
+        setError(error, "not a protected database");
+        return false;
+    }
+    const QByteArray salt = header.mid(13, kSaltBytes);
+    const QByteArray nonce = header.mid(13 + kSaltBytes, kNonceBytes);
+
+    QFile out(plainPath);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(error, out.errorString());
+        return false;
+    }
+    const Key key(password, salt, iterations);
+    CipherContext c;
+    int n = 0;
+    bool ok = c.ctx && EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, key.data(), bytesOf(nonce)) == 1 &&
+              EVP_DecryptUpdate(c.ctx, nullptr, &n, bytesOf(header), int(header.size())) == 1;
+    QByteArray plain(int(kChunkBytes) + 32, '\0');
+    for (qint64 left = cipherBytes; ok && left > 0;) {
+        const QByteArray sealed = in.read(qMin(left, kChunkBytes));
+        ok = !sealed.isEmpty() &&
+             EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(plain.data()), &n, bytesOf(sealed),
+                               int(sealed.size())) == 1 &&
+             out.write(plain.constData(), n) == n;
+        left -= sealed.size();
+    }
+    QByteArray tag = ok ? in.read(kTagBytes) : QByteArray();
+    ok = ok && tag.size() == kTagBytes &&
+         EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
+         EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(plain.data()), &n) == 1 &&
+         out.write(plain.constData(), n) == n && out.flush();
+    if (!ok) {
+        out.resize(0);
+        setError(error, "wrong password or damaged file");
+    }
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Files.
+
+void removeDatabaseFiles(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + suffix);
+}
+
+// Writes target anew through write(), in a file beside it that replaces it only when complete. What remains of
+// an older database's journal or log beside the target no longer belongs to it and is removed.
+bool replaceFile(const QString& target, const std::function<bool(QIODevice&)>& write) {
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (!write(out)) {
+        out.cancelWriting();
+        out.commit();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(target + suffix);
+    return true;
+}
+
+bool writeProtected(const QString& plainPath, const QString& target, const QString& password) {
+    QFile in(plainPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return replaceFile(target, [&](QIODevice& out) { return encryptStream(in, out, password, nullptr); });
+}
+
+bool writePlain(const QString& plainPath, const QString& target) {
+    QFile in(plainPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return replaceFile(target, [&](QIODevice& out) {
+        while (!in.atEnd()) {
+            const QByteArray b = in.read(kChunkBytes);
+            if (b.isEmpty() || out.write(b) != b.size())
+                return false;
+        }
+        return true;
+    });
+}
+
+// A private folder for plain copies of protected databases: mode 0700, removed with everything in it.
+class PrivateFolder {
+public:
+    PrivateFolder() : dir_(QDir::tempPath() + "/~SMXXXXXX") {
+        if (dir_.isValid())
+            QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isValid() const { return dir_.isValid(); }
+    // An empty file of mode 0600 in the folder (SQLite gives its journal and log the same mode).
+    QString newFile(const QString& name) const {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Paths of protected databases open through ProtectedDatabase in this program.
+QMutex g_openMutex;
+QSet<QString> g_openProtected;
+
+QString canonicalPath(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+bool isOpenProtected(const QString& path) {
+    QMutexLocker lock(&g_openMutex);
+    return g_openProtected.contains(canonicalPath(path));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// SQLite connections of the tools' own.
+
+class RawDb {
+public:
+    ~RawDb() {
+        if (h_)
+            sqlite3_close_v2(h_);
+    }
+    bool open(const QString& path, int flags) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, flags, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(h_, g_lockWaitMs);
+        db::registerFunctions(h_);
+        return true;
+    }
+    sqlite3* handle() const { return h_; }
+    bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The first column of the first row as text; empty when the statement fails or yields no row.
+    QString text(const char* sql, const QString& arg = QString()) {
+        sqlite3_stmt* st = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
+            return result;
+        const QByteArray a = arg.toUtf8();
+        if (!arg.isNull())
+            sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && sqlite3_column_text(st, 0))
+            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        else if (rc == SQLITE_DONE)
+            result = QStringLiteral("");
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? result : QString();
+    }
+    bool vacuumInto(const QString& target) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h_, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        const QByteArray t = target.toUtf8();
+        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        const bool ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+        return ok;
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+};
+
+// True when the database file passes SQLite's own check of its structure.
+bool checkComplete(const QString& path) {
+    RawDb d;
+    return d.open(path, SQLITE_OPEN_READONLY) && d.text("PRAGMA quick_check") == "ok";
+}
+
+// Copies the whole content of source into destination in one write transaction of destination's.
+bool copyContent(sqlite3* source, sqlite3* destination) {
+    sqlite3_backup* backup = sqlite3_backup_init(destination, "main", source, "main");
+    if (!backup)
+        return false;
+    const int step = sqlite3_backup_step(backup, -1);
+    const int finish = sqlite3_backup_finish(backup);
+    return step == SQLITE_DONE && finish == SQLITE_OK;
+}
+
+// Compacts a plain database through scratch (which must not exist): the compacted copy is checked and then
+// becomes the database's content in one transaction.
+bool compactPlain(const QString& database, const QString& scratch) {
+    if (!db::isSqliteFile(database))
+        return false;
+    RawDb target;
+    if (!target.open(database, SQLITE_OPEN_READWRITE) || !target.vacuumInto(scratch) || !checkComplete(scratch))
+        return false;
+    RawDb compacted;
+    if (!compacted.open(scratch, SQLITE_OPEN_READONLY) || !copyContent(compacted.handle(), target.handle()))
+        return false;
+    // Gives the freed pages back to the file system where no reader still needs the log.
+    target.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return true;
+}
+
+// Holds a plain database exclusively (no other connection may have it open), so its file can be read as it
+// is and replaced. False when another connection has the database open.
+bool holdExclusively(RawDb& d, const QString& path) {
+    return d.open(path, SQLITE_OPEN_READWRITE) && d.text("PRAGMA journal_mode=DELETE") == "delete" &&
+           d.exec("BEGIN EXCLUSIVE");
+}
+
+// Decrypts a protected database into a private file; empty when the password does not open it.
+QString decryptToPrivate(const PrivateFolder& folder, const QString& path, const QString& password) {
+    const QString plain = folder.newFile("plain.db");
+    if (plain.isEmpty() || !decryptFile(path, password, plain, nullptr))
+        return QString();
+    return plain;
+}
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------------------------
+
+void setDatabaseToolsLockWait(int milliseconds) {
+    g_lockWaitMs = qMax(0, milliseconds);
+}
+
+bool isProtectedDatabaseFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(kMagic.size()) == kMagic;
+}
+
+QString MakeTempFileName() {
+    const QString folder = QDir::tempPath();
+    for (int attempt = 0; attempt < 0x10000; ++attempt) {
+        const quint32 number = QRandomGenerator::global()->bounded(1u, 0x10000u);
+        const QString name = folder + "/~SM" + QString("%1").arg(number, 4, 16, QChar('0')).toUpper() + ".tmp";
+        QFile f(name);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            f.close();
+            f.remove();
+            return QDir::cleanPath(name);
+        }
+    }
+    return QString();
+}
+
+bool CompactDatabase(const QString& database, const QString& scratch) {
+    removeDatabaseFiles(scratch);
+    const bool ok = compactPlain(database, scratch);
+    removeDatabaseFiles(scratch);
+    return ok;
+}
+
+bool CompactDatabaseWithPassword(const QString& database, const QString& password) {
+    if (isOpenProtected(database))
+        return false;
+    PrivateFolder folder;
+    if (!folder.isValid())
+        return false;
+    if (!isProtectedDatabaseFile(database))
+        return password.isEmpty() && compactPlain(database, folder.newFile("compact.db"));
+    if (password.isEmpty())
+        return false;
+    const QString plain = decryptToPrivate(folder, database, password);
+    const QString compacted = folder.newFile("compact.db");
+    if (plain.isEmpty() || compacted.isEmpty())
+        return false;
+    {
+        RawDb d;
+        if (!d.open(plain, SQLITE_OPEN_READWRITE) || !d.vacuumInto(compacted))
+            return false;
+    }
+    return checkComplete(compacted) && writeProtected(compacted, database, password);
+}
+
+bool ChangeDatabasePassword(const QString& database, const QString& oldPassword, const QString& newPassword) {
+    if (isOpenProtected(database))
+        return false;
+    if (isProtectedDatabaseFile(database)) {
+        if (oldPassword.isEmpty())
+            return false;
+        PrivateFolder folder;
+        const QString plain = folder.isValid() ? decryptToPrivate(folder, database, oldPassword) : QString();
+        if (plain.isEmpty())
+            return false;
+        return newPassword.isEmpty() ? writePlain(plain, database) : writeProtected(plain, database, newPassword);
+    }
+    if (!db::isSqliteFile(database) || !oldPassword.isEmpty())
+        return false;
+    if (newPassword.isEmpty())
+        return true; // a plain database stays plain
+    RawDb held;
+    if (!holdExclusively(held, database))
+        return false;
+    // Nothing else has the file open and it has no log: its bytes are the whole database.
+    return writeProtected(database, database, newPassword);
+}
+
+bool CreateEmptyDatabase(const QString& target, const QString& password, quint8 overwrite) {
+    if (QFileInfo::exists(target) && overwrite != 1)
+        return false;
+    PrivateFolder folder;
+    const QString plain = folder.isValid() ? folder.newFile("empty.db") : QString();
+    if (plain.isEmpty())
+        return false;
+    {
+        // Writing the schema once gives the file its database header.
+        RawDb d;
+        if (!d.open(plain, SQLITE_OPEN_READWRITE) || !d.exec("CREATE TABLE t(x); DROP TABLE t; VACUUM;"))
+            return false;
+    }
+    return password.isEmpty() ? writePlain(plain, target) : writeProtected(plain, target, password);
+}
+
+// -------------------------------------------------------------------------------------------------------------------
+
+struct ProtectedDatabase::Private {
+    QString connection;
+    QString path;
+    QString password;
+    std::unique_ptr<PrivateFolder> folder; // set for a protected database only
+};
+
+ProtectedDatabase::ProtectedDatabase() : d(std::make_unique<Private>()) {}
+
+ProtectedDatabase::~ProtectedDatabase() {
+    close();
+}
+
+bool ProtectedDatabase::open(const QString& connectionName, const QString& path, const QString& password,
+                             QString* error) {
+    close();
+    if (!isProtectedDatabaseFile(path)) {
+        if (!db::isSqliteFile(path)) {
+            setError(error, QString("not a database: %1").arg(path));
+            return false;
+        }
+        if (!password.isEmpty()) {
+            setError(error, "the database has no password");
+            return false;
+        }
+        if (!db::openDatabase(connectionName, path, error).isOpen())
+            return false;
+        d->connection = connectionName;
+        d->path = path;
+        return true;
+    }
+    if (password.isEmpty()) {
+        setError(error, "wrong password or damaged file");
+        return false;
+    }
+    auto folder = std::make_unique<PrivateFolder>();
+    const QString plain = folder->isValid() ? folder->newFile("plain.db") : QString();
+    if (plain.isEmpty()) {
+        setError(error, "no private temporary folder");
+        return false;
+    }
+    if (!decryptFile(path, password, plain, error) || !db::openDatabase(connectionName, plain, error).isOpen()) {
+        db::closeDatabase(connectionName);
+        return false;
+    }
+    d->connection = connectionName;
+    d->path = path;
+    d->password = password;
+    d->folder = std::move(folder);
+    QMutexLocker lock(&g_openMutex);
+    g_openProtected.insert(canonicalPath(path));
+    return true;
+}
+
+QSqlDatabase ProtectedDatabase::database() const {
+    return QSqlDatabase::database(d->connection, false);
+}
+
+bool ProtectedDatabase::isOpen() const {
+    return !d->connection.isEmpty() && database().isOpen();
+}
+
+bool ProtectedDatabase::save(QString* error) {
+    if (!isOpen()) {
+        setError(error, "not open");
+        return false;
+    }
+    if (!d->folder)
+        return true;
+    // A snapshot through SQLite takes in what still lies in the log.
+    const QString snapshot = d->folder->newFile("snapshot.db");
+    bool ok = false;
+    {
+        RawDb copy;
+        ok = !snapshot.isEmpty() && copy.open(snapshot, SQLITE_OPEN_READWRITE) &&
+             copyContent(db::handle(database()), copy.handle());
+    }
+    ok = ok && writeProtected(snapshot, d->path, d->password);
+    removeDatabaseFiles(snapshot);
+    if (!ok)
+        setError(error, QString("cannot write %1").arg(d->path));
+    return ok;
+}
+
+void ProtectedDatabase::close() {
+    if (d->connection.isEmpty())
+        return;
+    db::closeDatabase(d->connection);
+    if (d->folder) {
+        QMutexLocker lock(&g_openMutex);
+        g_openProtected.remove(canonicalPath(d->path));
+    }
+    d->folder.reset();
+    d->password.fill(QChar(0));
+    d->password.clear();
+    d->connection.clear();
+    d->path.clear();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+// Database file tools: temporary names, compaction, and protected databases.
+//
+// A protected database is an authenticated, encrypted file: the plain SQLite database encrypted with
+// AES-256-GCM under a key derived from its password by PBKDF2 (salt and iteration count in the file's
+// header, which the tag also covers). It is never opened in place: ProtectedDatabase decrypts it into a
+// private temporary plain copy. A plain SQLite file counts as a database without a password: it goes with an
+// empty password only, and a protected file only with its own.
+//
+// None of the routines shows a message; the callers do.
+
+// A fresh name in the system's temporary folder, "~SM" followed by a number; no file of that name exists
+// when it returns.
+QString MakeTempFileName();
+
+// Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
+// every case), then makes the compacted copy the content of database in one transaction, so other
+// connections stay valid. True only when the database now holds the compacted copy; on any failure (the
+// database locked by another connection's write, the copy incomplete) the database is left as it was.
+bool CompactDatabase(const QString& database, const QString& scratch);
+
+// Compacts a database with its password (empty for a plain one); the compacted copy keeps the password and
+// replaces the file atomically. True when it did.
+bool CompactDatabaseWithPassword(const QString& database, const QString& password);
+
+// Sets, changes or removes a database's password: an empty oldPassword names a plain database, an empty
+// newPassword leaves a plain one. The file is replaced atomically. False when the old password does not open
+// the file or another connection holds a plain database open.
+bool ChangeDatabasePassword(const QString& database, const QString& oldPassword, const QString& newPassword);
+
+// Creates an empty database protected by password (plain when it is empty) at target. An existing target is
+// replaced only when overwrite is 1; otherwise the result is False and the target stays as it was.
+bool CreateEmptyDatabase(const QString& target, const QString& password, quint8 overwrite);
+
+// True when the file begins like a protected database.
+bool isProtectedDatabaseFile(const QString& path);
+
+// How long the tools wait for another connection's lock before they give up (milliseconds).
+void setDatabaseToolsLockWait(int milliseconds);
+
+// A protected database opened for work: its plain copy lies in a private temporary folder (mode 0700, the
+// copy 0600) that is removed when the database is closed. Changes reach the protected file only by save().
+// A plain database (empty password) is opened in place.
+class ProtectedDatabase {
+public:
+    ProtectedDatabase();
+    ~ProtectedDatabase();
+    ProtectedDatabase(const ProtectedDatabase&) = delete;
+    ProtectedDatabase& operator=(const ProtectedDatabase&) = delete;
+
+    // Opens path with password under connectionName. False with *error when the password does not open it,
+    // the file is damaged or not a database.
+    bool open(const QString& connectionName, const QString& path, const QString& password, QString* error = nullptr);
+    QSqlDatabase database() const;
+    bool isOpen() const;
+    // Writes the plain copy's present content back into the protected file (encrypted anew, replacing the
+    // file atomically). Nothing to do for a plain database.
+    bool save(QString* error = nullptr);
+    // Closes the connection and removes the plain copy; unsaved changes are dropped.
+    void close();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,561 @@
+#include "platform/Spreadsheet.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <chrono>
+#include <future>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+namespace spreadsheet {
+
+namespace {
+
+// The first n code points of s (a character outside the BMP is never split).
+QString leftCodePoints(const QString& s, int n) {
+    int i = 0;
+    for (int count = 0; i < s.size() && count < n; ++count)
+        i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+    return s.left(i);
+}
+
+QString withoutEdgeApostrophes(QString s) {
+    while (s.startsWith('\''))
+        s.remove(0, 1);
+    while (s.endsWith('\''))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString validSheetName(const QString& wanted, const QStringList& taken) {
+    static const QString refused = QStringLiteral("[]:*?/\\");
+    QString name;
+    for (QChar c : wanted)
+        name += refused.contains(c) ? QChar('_') : c;
+    name = withoutEdgeApostrophes(leftCodePoints(withoutEdgeApostrophes(name), kMaxSheetNameLength));
+
+    // "History" is reserved by Excel.
+    auto isTaken = [&taken](const QString& n) {
+        if (n.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+            return true;
+        for (const QString& t : taken)
+            if (t.compare(n, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (name.isEmpty()) {
+        for (int n = 1;; ++n)
+            if (!isTaken(QStringLiteral("Sheet%1").arg(n)))
+                return QStringLiteral("Sheet%1").arg(n);
+    }
+    if (!isTaken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString suffix = QStringLiteral("(%1)").arg(n);
+        const QString candidate =
+            withoutEdgeApostrophes(leftCodePoints(name, kMaxSheetNameLength - int(suffix.size()))) + suffix;
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Writing
+
+struct WorkbookWriter::Impl {
+    lxw_workbook* workbook = nullptr;
+    QVector<lxw_worksheet*> sheets;
+    QStringList names;
+    QVector<lxw_format*> formats;
+    QString error;
+    QString path;
+    bool existedBefore = false;
+    bool closed = false;
+
+    bool usable() const { return workbook && error.isEmpty() && !closed; }
+    void fail(const QString& what) {
+        if (error.isEmpty())
+            error = what;
+    }
+    bool check(lxw_error result, const char* what) {
+        if (result == LXW_NO_ERROR)
+            return true;
+        fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(result))));
+        return false;
+    }
+    lxw_worksheet* sheet(int index) {
+        if (!usable())
+            return nullptr;
+        if (index < 0 || index >= sheets.size()) {
+            fail(QStringLiteral("no sheet %1").arg(index));
+            return nullptr;
+        }
+        return sheets[index];
+    }
+    lxw_format* format(int index) { return index >= 0 && index < formats.size() ? formats[index] : nullptr; }
+};
+
+WorkbookWriter::WorkbookWriter(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->existedBefore = QFile::exists(path);
+    lxw_workbook_options lxwOptions{};
+    lxwOptions.constant_memory = options.rowsInOrder ? LXW_TRUE : LXW_FALSE;
+    lxwOptions.use_zip64 = LXW_TRUE; // sheets of many rows may pass 4 GB uncompressed
+    d->workbook = workbook_new_opt(QFile::encodeName(path).constData(), &lxwOptions);
+    if (!d->workbook)
+        d->fail(QStringLiteral("the workbook could not be created"));
+}
+
+WorkbookWriter::~WorkbookWriter() {
+    if (d->workbook && !d->closed)
+        workbook_close(d->workbook);
+}
+
+int WorkbookWriter::addSheet(const QString& wantedName) {
+    if (!d->usable())
+        return -1;
+    const QString name = validSheetName(wantedName, d->names);
+    lxw_worksheet* sheet = workbook_add_worksheet(d->workbook, name.toUtf8().constData());
+    if (!sheet) {
+        d->fail(QStringLiteral("the sheet %1 could not be added").arg(name));
+        return -1;
+    }
+    d->sheets.push_back(sheet);
+    d->names.push_back(name);
+    return int(d->sheets.size()) - 1;
+}
+
+QString WorkbookWriter::sheetName(int sheet) const {
+    return d->names.value(sheet);
+}
+
+int WorkbookWriter::sheetCount() const {
+    return int(d->sheets.size());
+}
+
+int WorkbookWriter::addFormat(const CellFormat& f) {
+    if (!d->usable())
+        return -1;
+    lxw_format* format = workbook_add_format(d->workbook);
+    if (!format) {
+        d->fail(QStringLiteral("a format could not be added"));
+        return -1;
+    }
+    if (!f.numberFormat.isEmpty())
+        format_set_num_format(format, f.numberFormat.toUtf8().constData());
+    if (!f.fontName.isEmpty())
+        format_set_font_name(format, f.fontName.toUtf8().constData());
+    if (f.fontSize > 0)
+        format_set_font_size(format, f.fontSize);
+    if (f.bold)
+        format_set_bold(format);
+    if (f.fontColor.isValid())
+        format_set_font_color(format, lxw_color_t(f.fontColor.rgb() & 0xFFFFFF));
+    switch (f.align) {
+    case CellFormat::Align::Left:
+        format_set_align(format, LXW_ALIGN_LEFT);
+        break;
+    case CellFormat::Align::Center:
+        format_set_align(format, LXW_ALIGN_CENTER);
+        break;
+    case CellFormat::Align::Right:
+        format_set_align(format, LXW_ALIGN_RIGHT);
+        break;
+    case CellFormat::Align::Default:
+        break;
+    }
+    if (f.verticalCenter)
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    if (f.wrap)
+        format_set_text_wrap(format);
+    if (f.border)
+        format_set_border(format, LXW_BORDER_THIN);
+    d->formats.push_back(format);
+    return int(d->formats.size()) - 1;
+}
+
+void WorkbookWriter::writeText(int sheet, int row, int column, const QString& text, int format) {
+    if (lxw_worksheet* ws = d->sheet(sheet))
+        d->check(
+            worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), d->format(format)),
+            "writing a text");
+}
+
+void WorkbookWriter::writeNumber(int sheet, int row, int column, double value, int format) {
+    if (lxw_worksheet* ws = d->sheet(sheet))
+        d->check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, d->format(format)),
+                 "writing a number");
+}
+
+void WorkbookWriter::mergeCells(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                                const QString& text, int format) {
+    if (lxw_worksheet* ws = d->sheet(sheet))
+        d->check(worksheet_merge_range(ws, lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
+                                       lxw_col_t(lastColumn), text.toUtf8().constData(), d->format(format)),
+                 "merging cells");
+}
+
+void WorkbookWriter::setColumnWidth(int sheet, int firstColumn, int lastColumn, double width, int format) {
+    if (lxw_worksheet* ws = d->sheet(sheet))
+        d->check(worksheet_set_column(ws, lxw_col_t(firstColumn), lxw_col_t(lastColumn), width, d->format(format)),
+                 "setting a column width");
+}
+
+void WorkbookWriter::insertPicture(int sheet, int row, int column, const QByteArray& image, double xScale,
+                                   double yScale) {
+    lxw_worksheet* ws = d->sheet(sheet);
+    if (!ws)
+        return;
+    lxw_image_options options{};
+    options.x_scale = xScale;
+    options.y_scale = yScale;
+    d->check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(row), lxw_col_t(column),
+                                               reinterpret_cast<const unsigned char*>(image.constData()),
+                                               size_t(image.size()), &options),
+             "inserting a picture");
+}
+
+bool WorkbookWriter::close(const std::function<void()>& whileWriting) {
+    if (!d->workbook || d->closed)
+        return d->error.isEmpty() && d->workbook;
+    d->closed = true;
+    lxw_error result = LXW_NO_ERROR;
+    if (whileWriting) {
+        // Only the writing thread touches the workbook until it has finished.
+        auto writing = std::async(std::launch::async, [workbook = d->workbook] { return workbook_close(workbook); });
+        while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            whileWriting();
+        result = writing.get();
+    } else {
+        result = workbook_close(d->workbook);
+    }
+    d->workbook = nullptr;
+    if (result != LXW_NO_ERROR)
+        d->fail(
+            QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(d->path), QString::fromUtf8(lxw_strerror(result))));
+    // After a failure nothing incomplete is left behind: a file this writer wrote, or one that was not there before.
+    // A file that was there and that the library could not open stays as it was.
+    if (!d->error.isEmpty() && (result == LXW_NO_ERROR || !d->existedBefore))
+        QFile::remove(d->path);
+    return d->error.isEmpty();
+}
+
+bool WorkbookWriter::ok() const {
+    return d->error.isEmpty() && (d->workbook || d->closed);
+}
+
+QString WorkbookWriter::error() const {
+    return d->error;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading
+
+void SheetCells::set(int row, int column, const Cell& cell) {
+    cells_.insert(key(row, column), cell);
+    rows_ = qMax(rows_, row + 1);
+    columns_ = qMax(columns_, column + 1);
+}
+
+namespace {
+
+struct ReadError {
+    QString text;
+};
+
+class ZipArchive {
+public:
+    explicit ZipArchive(const QString& path) {
+        int code = 0;
+        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        if (!zip_) {
+            zip_error_t error;
+            zip_error_init_with_code(&error, code);
+            error_ = QString::fromUtf8(zip_error_strerror(&error));
+            zip_error_fini(&error);
+        }
+    }
+    ~ZipArchive() {
+        if (zip_)
+            zip_discard(zip_);
+    }
+    bool isOpen() const { return zip_; }
+    QString error() const { return error_; }
+    bool contains(const QString& name) const {
+        return zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
+    }
+    // The whole entry; throws ReadError when it is missing or unreadable.
+    QByteArray read(const QString& name) const {
+        const QByteArray entry = name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, entry.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            throw ReadError{QStringLiteral("the part %1 is missing").arg(name)};
+        zip_file_t* file = zip_fopen(zip_, entry.constData(), ZIP_FL_NOCASE);
+        if (!file)
+            throw ReadError{QStringLiteral("the part %1 cannot be read").arg(name)};
+        QByteArray data;
+        data.resize(qsizetype(st.size));
+        const zip_int64_t got = zip_fread(file, data.data(), st.size);
+        zip_fclose(file);
+        if (got != zip_int64_t(st.size))
+            throw ReadError{QStringLiteral("the part %1 cannot be read").arg(name)};
+        return data;
+    }
+
+private:
+    zip_t* zip_ = nullptr;
+    QString error_;
+};
+
+void throwOnXmlError(const QXmlStreamReader& xml, const QString& part) {
+    if (xml.hasError())
+        throw ReadError{QStringLiteral("%1: %2").arg(part, xml.errorString())};
+}
+
+// Excel writes characters that XML cannot carry as "_xHHHH_".
+QString decodeEscapes(const QString& s) {
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i) == '_' && i + 6 < s.size() && s.at(i + 1) == 'x' && s.at(i + 6) == '_') {
+            bool ok = false;
+            const ushort code = s.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += s.at(i);
+    }
+    return out;
+}
+
+// The text of a rich or plain string (<si> or <is>): its <t> runs, without phonetic runs.
+QString readStringItem(QXmlStreamReader& xml) {
+    QString text;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("t")) {
+            text += xml.readElementText();
+        } else if (xml.name() == QLatin1String("r")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() == QLatin1String("t"))
+                    text += xml.readElementText();
+                else
+                    xml.skipCurrentElement();
+            }
+        } else {
+            xml.skipCurrentElement(); // rPh, phoneticPr
+        }
+    }
+    return decodeEscapes(text);
+}
+
+QStringList readSharedStrings(const QByteArray& data, const QString& part) {
+    QStringList strings;
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+            strings.push_back(readStringItem(xml));
+    }
+    throwOnXmlError(xml, part);
+    return strings;
+}
+
+// Id -> target part (resolved against the folder of the part the relationships belong to).
+QHash<QString, QPair<QString, QString>> readRelationships(const QByteArray& data, const QString& baseFolder,
+                                                          const QString& part) {
+    QHash<QString, QPair<QString, QString>> targets; // id -> (type, part)
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
+            const auto a = xml.attributes();
+            QString target = a.value("Target").toString();
+            target = target.startsWith('/') ? target.mid(1) : QDir::cleanPath(baseFolder + '/' + target);
+            targets.insert(a.value("Id").toString(), {a.value("Type").toString(), target});
+        }
+    }
+    throwOnXmlError(xml, part);
+    return targets;
+}
+
+// "BC12" -> row 11, column 54; false when it is no cell reference inside Excel's limits.
+bool parseCellReference(QStringView ref, int* row, int* column) {
+    int i = 0;
+    qint64 col = 0;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (col > kMaxColumns)
+            return false;
+        ++i;
+    }
+    bool ok = false;
+    const qint64 r = ref.mid(i).toLongLong(&ok);
+    if (i == 0 || !ok || r < 1 || r > kMaxRows)
+        return false;
+    *row = int(r - 1);
+    *column = int(col - 1);
+    return true;
+}
+
+void readSheet(const QByteArray& data, const QString& part, const QStringList& shared, SheetCells* sheet) {
+    QXmlStreamReader xml(data);
+    int row = -1;
+    int column = -1;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            const auto r = xml.attributes().value("r");
+            bool ok = true;
+            row = r.isEmpty() ? row + 1 : int(r.toLongLong(&ok) - 1);
+            if (!ok || row < 0 || row >= kMaxRows)
+                throw ReadError{QStringLiteral("%1: bad row number %2").arg(part, r.toString())};
+            column = -1;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c"))
+            continue;
+        const auto attributes = xml.attributes();
+        const QStringView ref = attributes.value("r");
+        int cellRow = row, cellColumn = column + 1;
+        if (!ref.isEmpty() && !parseCellReference(ref, &cellRow, &cellColumn))
+            throw ReadError{QStringLiteral("%1: bad cell reference %2").arg(part, ref.toString())};
+        if (cellRow < 0 || cellColumn >= kMaxColumns)
+            throw ReadError{QStringLiteral("%1: a cell outside its row").arg(part)};
+        row = cellRow;
+        column = cellColumn;
+        const QString type = attributes.value("t").toString();
+
+        QString value, formula, inlineText;
+        bool hasInline = false;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("v"))
+                value = xml.readElementText();
+            else if (xml.name() == QLatin1String("f"))
+                formula = xml.readElementText();
+            else if (xml.name() == QLatin1String("is")) {
+                inlineText = readStringItem(xml);
+                hasInline = true;
+            } else
+                xml.skipCurrentElement();
+        }
+        throwOnXmlError(xml, part);
+
+        Cell cell;
+        cell.formula = formula;
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const int index = value.toInt(&ok);
+            if (!ok || index < 0 || index >= shared.size())
+                throw ReadError{QStringLiteral("%1: bad shared string %2").arg(part, value)};
+            cell.kind = Cell::Kind::Text;
+            cell.text = shared[index];
+        } else if (type == QLatin1String("inlineStr")) {
+            cell.kind = hasInline ? Cell::Kind::Text : Cell::Kind::Empty;
+            cell.text = inlineText;
+        } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
+            cell.kind = Cell::Kind::Text;
+            cell.text = decodeEscapes(value);
+        } else if (type == QLatin1String("b")) {
+            cell.kind = Cell::Kind::Boolean;
+            cell.text = value;
+        } else if (type == QLatin1String("e")) {
+            cell.kind = Cell::Kind::Error;
+            cell.text = value;
+        } else if (!value.isEmpty()) {
+            cell.kind = Cell::Kind::Number;
+            cell.text = value;
+        }
+        if (cell.kind != Cell::Kind::Empty || !cell.formula.isEmpty())
+            sheet->set(cellRow, cellColumn, cell);
+    }
+    throwOnXmlError(xml, part);
+}
+
+const char* kSharedStringsType = "/sharedStrings";
+
+} // namespace
+
+bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error) {
+    sheets->clear();
+    auto failed = [&](const QString& text) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), text);
+        sheets->clear();
+        return false;
+    };
+    if (!QFile::exists(path))
+        return failed(QStringLiteral("the file does not exist"));
+    ZipArchive zip(path);
+    if (!zip.isOpen())
+        return failed(zip.error());
+    try {
+        const QString workbookPart = QStringLiteral("xl/workbook.xml");
+        const auto rels = readRelationships(zip.read("xl/_rels/workbook.xml.rels"), "xl", "workbook.xml.rels");
+
+        QString sharedPart;
+        for (const auto& rel : rels)
+            if (rel.first.endsWith(QLatin1String(kSharedStringsType)))
+                sharedPart = rel.second;
+        const QStringList shared = !sharedPart.isEmpty() && zip.contains(sharedPart)
+                                       ? readSharedStrings(zip.read(sharedPart), sharedPart)
+                                       : QStringList();
+
+        QXmlStreamReader xml(zip.read(workbookPart));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
+                continue;
+            SheetCells sheet;
+            QString id;
+            for (const auto& a : xml.attributes()) {
+                if (a.name() == QLatin1String("name"))
+                    sheet.name = a.value().toString();
+                else if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+                    id = a.value().toString();
+            }
+            if (!rels.contains(id))
+                throw ReadError{QStringLiteral("the sheet %1 has no part").arg(sheet.name)};
+            const QString part = rels.value(id).second;
+            readSheet(zip.read(part), part, shared, &sheet);
+            sheets->push_back(sheet);
+        }
+        throwOnXmlError(xml, workbookPart);
+    } catch (const ReadError& e) {
+        return failed(e.text);
+    }
+    return true;
+}
+
+} // namespace spreadsheet
+
+namespace {
+bool g_recording = false;
+bool g_recordedResult = true;
+QString g_lastOpened;
+} // namespace
+
+namespace spreadsheet_program {
+bool open(const QString& path) {
+    g_lastOpened = path;
+    if (g_recording)
+        return g_recordedResult;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+void setRecording(bool on, bool succeeds) {
+    g_recording = on;
+    g_recordedResult = succeeds;
+    g_lastOpened.clear();
+}
+QString lastOpened() {
+    return g_lastOpened;
+}
+} // namespace spreadsheet_program

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+// Excel workbooks (.xlsx): writing a new workbook, reading the cells of an existing one, and opening a file with
+// the desktop's spreadsheet program. Rows and columns count from 0 (row 0, column 0 is cell A1).
+namespace spreadsheet {
+
+// The cell formats the programs use.
+struct CellFormat {
+    enum class Align { Default, Left, Center, Right };
+    QString numberFormat; // Excel's number format: "@" text, "0.00", "yyyy-mm-dd"; empty: General
+    QString fontName;     // empty: the workbook's default font
+    double fontSize = 0;  // points; 0: default
+    bool bold = false;
+    QColor fontColor; // invalid: automatic
+    Align align = Align::Default;
+    bool verticalCenter = false;
+    bool wrap = false;
+    bool border = false; // a thin border on all four sides
+};
+
+// Excel's limits.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxSheetNameLength = 31;
+constexpr double kDefaultColumnWidth = 8.43;
+
+// A valid sheet name as close to wanted as may be: characters Excel refuses ([]:*?/\) become '_', a leading or
+// trailing apostrophe is dropped, the name is cut to 31 characters and, when it is taken (letter case ignored, as
+// Excel does) or empty, numbered "Name(2)", "Name(3)"... ("Sheet1" when nothing is left).
+QString validSheetName(const QString& wanted, const QStringList& taken);
+
+// A new workbook, written to its file by close(). The first error is kept; calls after it do nothing, and close()
+// then reports it.
+class WorkbookWriter {
+public:
+    struct Options {
+        // Each row is written out as soon as a later row is begun: much less memory for large sheets, but cells
+        // must be written row by row, top to bottom. Strings are then stored inline in the sheet.
+        bool rowsInOrder = false;
+    };
+
+    explicit WorkbookWriter(const QString& path, const Options& options);
+    explicit WorkbookWriter(const QString& path) : WorkbookWriter(path, Options{}) {}
+    // Without close(), the file is still written (errors unreported).
+    ~WorkbookWriter();
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+    // Adds a sheet at the end; the name is made valid and unique (validSheetName). Returns its index, -1 on error.
+    int addSheet(const QString& wantedName);
+    QString sheetName(int sheet) const;
+    int sheetCount() const;
+
+    // A format to pass to the writing calls; -1 on error. Passing -1 to them means the default format.
+    int addFormat(const CellFormat& format);
+
+    // Text is always stored as text, whatever it looks like (a leading "=" makes no formula).
+    void writeText(int sheet, int row, int column, const QString& text, int format = -1);
+    void writeNumber(int sheet, int row, int column, double value, int format = -1);
+    // Merges the range and puts the text in it.
+    void mergeCells(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn, const QString& text,
+                    int format = -1);
+    // Width in Excel's character units, and the columns' default format.
+    void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width, int format = -1);
+    // A PNG, JPEG, BMP or GIF picture whose top left corner sits in the cell, scaled by the factors.
+    void insertPicture(int sheet, int row, int column, const QByteArray& image, double xScale = 1, double yScale = 1);
+
+    // Writes the file. False (see error()) when something failed before or the file cannot be written. With
+    // whileWriting, the file is packed on a thread of its own while whileWriting is called every few milliseconds
+    // (a window stays responsive through a long write that way).
+    bool close(const std::function<void()>& whileWriting = {});
+    bool ok() const;
+    QString error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// One cell as read back.
+struct Cell {
+    enum class Kind { Empty, Text, Number, Boolean, Error };
+    Kind kind = Kind::Empty;
+    QString text;    // the value as stored: the text, the number's digits, "1"/"0", the error code
+    QString formula; // the formula when the cell holds one ("" otherwise); text is then its last result
+};
+
+// The cells of one sheet, kept sparse.
+class SheetCells {
+public:
+    QString name;
+    int rowCount() const { return rows_; }       // last used row + 1
+    int columnCount() const { return columns_; } // last used column + 1
+    Cell cell(int row, int column) const { return cells_.value(key(row, column)); }
+    QString text(int row, int column) const { return cell(row, column).text; }
+    void set(int row, int column, const Cell& cell);
+
+private:
+    static quint64 key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+    QHash<quint64, Cell> cells_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// Reads every sheet of an .xlsx workbook, in the workbook's order. False with *error when the file is missing or
+// is no readable workbook.
+bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error = nullptr);
+
+} // namespace spreadsheet
+
+// Opens a file with the desktop's spreadsheet program.
+namespace spreadsheet_program {
+// False when no program could be started for it.
+bool open(const QString& path);
+// Tests: record instead of opening; open() then answers `succeeds`.
+void setRecording(bool on, bool succeeds = true);
+QString lastOpened();
+} // namespace spreadsheet_program

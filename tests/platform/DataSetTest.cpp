@@ -1,0 +1,358 @@
+#include "platform/DataSet.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Type = DataSet::Type;
+
+// A small table on a database of the test's own.
+class DataSetDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        conn_ = QString("dataset-%1").arg(quintptr(this));
+        db_ = db::createDatabase(conn_, dir_.filePath("t.db"), &error);
+        ASSERT_TRUE(db_.isOpen()) << error.toStdString();
+        db::runScript(db_,
+                      "CREATE TABLE People (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, "
+                      "Code TEXT UNIQUE, Born DATE, Score REAL, Active BOOLEAN, Photo BLOB, Kind INTEGER DEFAULT 7);"
+                      "INSERT INTO People (Name, Code, Born, Score, Active) VALUES "
+                      "('张三', 'a1', '2010-05-01', 90.5, 1), ('李四', 'b2', '2011-06-02', 80, 0), "
+                      "('王五', 'c3', NULL, 70, 1), ('alice', 'd4', '2009-01-31', NULL, 0);");
+    }
+    void TearDown() override {
+        db_ = QSqlDatabase();
+        db::closeDatabase(conn_);
+    }
+
+    void load(DataSet& ds) { ds.fillFromQuery(db_, "SELECT * FROM People ORDER BY ID"); }
+    QVariant dbValue(const QString& sql) { return db::scalar(db_, sql); }
+    QStringList column(const DataSet& ds, const QString& field) {
+        QStringList values;
+        for (int r = 0; r < ds.rowCount(); ++r)
+            values << ds.value(r, field).toString();
+        return values;
+    }
+
+    QTemporaryDir dir_;
+    QString conn_;
+    QSqlDatabase db_;
+};
+
+TEST_F(DataSetDb, FillTakesKindsFromDeclarationsAndComputedValues) {
+    DataSet ds;
+    ds.fillFromQuery(db_,
+                     "SELECT ID, Name, Born, Score, Active, Photo, Score * 2 AS Twice, NULL AS Blank, "
+                     "ID AS Id FROM People WHERE ID > :From ORDER BY ID",
+                     {{"From", 1}});
+    ASSERT_EQ(ds.rowCount(), 3);
+    const QList<Type> kinds = {Type::Integer, Type::Text,  Type::Date, Type::Float,  Type::Bool,
+                               Type::Blob,    Type::Float, Type::Text, Type::Integer};
+    for (int c = 0; c < kinds.size(); ++c)
+        EXPECT_EQ(ds.column(c).type, kinds[c]) << ds.column(c).name.toStdString();
+    EXPECT_EQ(ds.column(8).name, "Id_1"); // a repeated name gets a suffix
+    EXPECT_EQ(ds.value(0, "Name"), QVariant(QString("李四")));
+    EXPECT_EQ(ds.value(0, "Active"), QVariant(false));
+    EXPECT_EQ(ds.value(0, "Twice"), QVariant(160.0));
+    EXPECT_FALSE(ds.value(1, "Born").isValid()); // null
+    EXPECT_TRUE(ds.isNull(2, ds.columnIndex("score")));
+    EXPECT_EQ(ds.text(2, ds.columnIndex("Born")), "2009-01-31");
+
+    EXPECT_THROW(ds.fillFromQuery(db_, "SELECT * FROM Missing"), DbError);
+    EXPECT_EQ(ds.rowCount(), 3); // a failing fill leaves the rows
+    EXPECT_THROW(ds.fillFromQuery(db_, "SELECT * FROM People WHERE ID = :Id"), DbError); // no value given
+}
+
+TEST_F(DataSetDb, ChangeLogRecordsUndoesAndCancels) {
+    DataSet ds;
+    load(ds);
+    ds.setValue(0, "Name", "张三丰");
+    ds.setValue(0, "Name", "张三丰"); // same value: no entry
+    const int added = ds.appendRow({{"Name", "赵六"}, {"Score", "60.5"}, {"Born", QDate(2012, 3, 4)}});
+    ds.deleteRow(1);
+    ds.setValues(1, {{"Score", 1}, {"Active", false}}); // one entry for two fields
+    EXPECT_EQ(ds.ChangeCount(), 4);
+    EXPECT_EQ(ds.rowCount(), 4);
+    EXPECT_EQ(added, 4);
+
+    const QList<DataSet::Change> log = ds.changes();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0].kind, DataSet::ChangeKind::Edit);
+    EXPECT_EQ(log[0].fields, QStringList{"Name"});
+    EXPECT_EQ(log[0].oldValues, QVariantList{QString("张三")});
+    EXPECT_EQ(log[0].newValues, QVariantList{QString("张三丰")});
+    EXPECT_EQ(log[1].kind, DataSet::ChangeKind::Insert);
+    EXPECT_EQ(log[1].newValues.at(ds.columnIndex("Born")), QVariant(QString("2012-03-04")));
+    EXPECT_EQ(log[2].kind, DataSet::ChangeKind::Delete);
+    EXPECT_EQ(log[2].oldValues.at(ds.columnIndex("Name")), QVariant(QString("李四")));
+    EXPECT_EQ(log[3].fields, QStringList({"Active", "Score"}));
+
+    // Undo, newest first: the edit of two fields, then the deleted row comes back in its place.
+    ASSERT_TRUE(ds.UndoLastChange());
+    EXPECT_EQ(ds.value(1, "Score"), QVariant(70.0));
+    EXPECT_EQ(ds.value(1, "Active"), QVariant(true));
+    ASSERT_TRUE(ds.UndoLastChange());
+    EXPECT_EQ(column(ds, "Name"), QStringList({"张三丰", "李四", "王五", "alice", "赵六"}));
+    EXPECT_EQ(ds.ChangeCount(), 2);
+
+    ds.CancelUpdates();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_FALSE(ds.UndoLastChange());
+    EXPECT_EQ(column(ds, "Name"), QStringList({"张三", "李四", "王五", "alice"}));
+
+    // Values that do not fit their field are refused and change nothing.
+    const std::vector<std::pair<const char*, QVariant>> refused = {
+        {"Kind", "abc"}, {"Kind", 12.5}, {"Born", "2024-13-01"}, {"Score", "x"}, {"Active", "maybe"}, {"Nope", 1}};
+    for (const auto& [field, value] : refused)
+        EXPECT_THROW(ds.setValues(0, {{"Name", "changed"}, {field, value}}), DataSetError) << field;
+    EXPECT_EQ(ds.value(0, "Name"), QVariant(QString("张三")));
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST_F(DataSetDb, ApplyUpdatesWritesOnlyTheChangesAndReadsNewKeysBack) {
+    DataSet ds;
+    load(ds);
+    ds.setValue(0, "Score", 95);
+    ds.setValue(1, "Name", "临时");
+    ds.setValue(1, "Name", "李四"); // back to the loaded value: nothing to write for this row
+    ds.deleteRow(2);
+    const int row = ds.appendRow({{"Name", "赵六"}, {"Code", "e5"}});
+    ds.appendRow({{"Name", "gone"}});
+    ds.deleteRow(ds.rowCount() - 1); // appended and deleted: never written
+    // Someone else changes another field of the edited row meanwhile: it is kept.
+    db::run(db_, "UPDATE People SET Code='x1' WHERE ID=1");
+
+    ds.ApplyUpdates(db_, "people", "id");
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(dbValue("SELECT Score || '/' || Code FROM People WHERE ID=1").toString(), "95.0/x1");
+    EXPECT_EQ(dbValue("SELECT count(*) FROM People WHERE ID=3").toInt(), 0);
+    EXPECT_EQ(dbValue("SELECT count(*) FROM People").toInt(), 4);
+    const QVariant newId = ds.value(row, "ID");
+    ASSERT_TRUE(newId.isValid());
+    EXPECT_EQ(dbValue(QString("SELECT Name || Kind FROM People WHERE ID=%1").arg(newId.toInt())).toString(), "赵六7");
+
+    // After the merge further edits are written against the new state.
+    ds.setValue(row, "Name", "赵六六");
+    ds.ApplyUpdates(db_, "People", "ID");
+    EXPECT_EQ(dbValue(QString("SELECT Name FROM People WHERE ID=%1").arg(newId.toInt())).toString(), "赵六六");
+}
+
+TEST_F(DataSetDb, AFailingSaveKeepsTheLogTheDataAndTheTable) {
+    struct Case {
+        const char* name;
+        std::function<void(DataSet&, QSqlDatabase&)> arrange;
+        const char* table;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"not null",
+         [](DataSet& ds, QSqlDatabase&) {
+             ds.appendRow({{"Code", "z9"}});
+         },
+         "People", "ID"},
+        {"unique", [](DataSet& ds, QSqlDatabase&) { ds.setValue(2, "Code", "a1"); }, "People", "ID"},
+        {"vanished row",
+         [](DataSet& ds, QSqlDatabase& d) {
+             ds.setValue(3, "Name", "bob");
+             db::run(d, "DELETE FROM People WHERE ID=4");
+         },
+         "People", "ID"},
+        {"dropped table", [](DataSet&, QSqlDatabase& d) { db::run(d, "ALTER TABLE People RENAME TO Old"); }, "People",
+         "ID"},
+        {"column not in table", [](DataSet& ds, QSqlDatabase&) { ds.setValue(0, "Twice", 1.0); }, "People", "ID"},
+        {"unknown key", [](DataSet&, QSqlDatabase&) {}, "People", "Nope"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::runScript(db_,
+                      "DROP TABLE IF EXISTS Old; DROP TABLE IF EXISTS People;"
+                      "CREATE TABLE People (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, "
+                      "Code TEXT UNIQUE, Born DATE, Score REAL, Active BOOLEAN, Photo BLOB, Kind INTEGER);"
+                      "INSERT INTO People (Name, Code) VALUES ('张三','a1'),('李四','b2'),('王五','c3'),('x','d4');");
+        DataSet ds;
+        ds.fillFromQuery(db_, "SELECT *, Score * 2 AS Twice FROM People ORDER BY ID");
+        ds.setValue(0, "Name", "先写的"); // written before the failing statement, then rolled back
+        c.arrange(ds, db_);
+        const int changes = ds.ChangeCount();
+        const QList<DataSet::Change> before = ds.changes();
+        const QString table = db::tableExists(db_, "People") ? "People" : "Old";
+        const QString dbBefore =
+            dbValue("SELECT group_concat(ID || Name || ifnull(Code,''), ',') FROM " + table).toString();
+
+        EXPECT_THROW(ds.ApplyUpdates(db_, c.table, c.key), DbError);
+        EXPECT_EQ(ds.ChangeCount(), changes);
+        EXPECT_EQ(ds.changes().size(), before.size());
+        EXPECT_EQ(ds.value(0, "Name").toString(), "先写的");
+        EXPECT_EQ(dbValue("SELECT group_concat(ID || Name || ifnull(Code,''), ',') FROM " + table).toString(),
+                  dbBefore);
+        // The log is whole: undoing it all gives the loaded rows.
+        ds.CancelUpdates();
+        EXPECT_EQ(ds.value(0, "Name").toString(), "张三");
+    }
+}
+
+TEST(DataSet, SortAndFilterKeepEveryRow) {
+    DataSet ds;
+    ds.addColumn("Name", Type::Text);
+    ds.addColumn("Grade", Type::Integer);
+    ds.addColumn("Born", Type::Date);
+    ds.setLogChanges(false);
+    const QList<QVariantList> rows = {{"张伟", 2, "2010-01-02"}, {"阿明", 1, QVariant()},
+                                      {"Bob", 2, "2009-12-31"},  {"李娜", 1, "2010-01-01"},
+                                      {"bob", 2, "2011-05-05"},  {"王芳", QVariant(), "2008-01-01"}};
+    for (const QVariantList& r : rows)
+        ds.appendRow({{"Name", r[0]}, {"Grade", r[1]}, {"Born", r[2]}});
+    EXPECT_EQ(ds.ChangeCount(), 0);
+
+    // Chinese texts in pinyin order, nulls first, descending keys, stable ties.
+    ds.setIndexFieldNames("Name");
+    QStringList byName;
+    for (int r = 0; r < ds.rowCount(); ++r)
+        byName << ds.value(r, "Name").toString();
+    EXPECT_EQ(byName, QStringList({"阿明", "李娜", "王芳", "张伟", "bob", "Bob"}));
+    ds.sortBy({{"Grade", true}, {"Born", false}});
+    QStringList names;
+    for (ds.first(); !ds.eof(); ds.next())
+        names << ds.fieldValue("Name").toString();
+    EXPECT_EQ(names, QStringList({"Bob", "张伟", "bob", "阿明", "李娜", "王芳"}));
+    EXPECT_EQ(ds.indexFieldNames(), "Grade;Born");
+
+    ds.setFilterValues("Grade", {1, "2"});
+    EXPECT_EQ(ds.rowCount(), 5);
+    ds.setFilter([](const DataSet::Row& r) { return r.value("Born").toString() >= "2010"; });
+    EXPECT_EQ(ds.rowCount(), 3);
+    EXPECT_TRUE(ds.isFiltered());
+    // Sorting while filtered keeps the filter; clearing it brings every row back in the sort order.
+    ds.setIndexFieldNames("Born");
+    EXPECT_EQ(ds.value(0, "Name").toString(), "李娜");
+    ds.clearFilter();
+    EXPECT_EQ(ds.rowCount(), 6);
+    EXPECT_EQ(ds.value(0, "Name").toString(), "阿明");
+    ds.sortBy({});
+    EXPECT_EQ(ds.value(0, "Name").toString(), "张伟"); // stored order again
+}
+
+TEST(DataSet, FindsRowsExactlyOrIgnoringCase) {
+    DataSet ds;
+    ds.addColumn("ID", Type::Integer, 0, true);
+    ds.addColumn("Name", Type::Text);
+    ds.addColumn("Class", Type::Integer);
+    for (const auto& [name, cls] : {std::pair<const char*, int>{"Admin", 1}, {"admin", 2}, {"王芳", 2}, {"Zed", 1}})
+        ds.appendRow({{"Name", name}, {"Class", cls}});
+    EXPECT_EQ(ds.value(3, "ID"), QVariant(qlonglong(4))); // numbered on append
+
+    struct Case {
+        QStringList fields;
+        QVariantList values;
+        bool ignoreCase;
+        int from;
+        int row;
+    };
+    const std::vector<Case> cases = {
+        {{"Name"}, {"admin"}, false, 0, 1},
+        {{"Name"}, {"ADMIN"}, true, 0, 0},
+        {{"Name"}, {"ADMIN"}, false, 0, -1},
+        {{"Name"}, {"admin"}, true, 1, 1},
+        {{"Name", "Class"}, {"ADMIN", 2}, true, 0, 1},
+        {{"Class", "Name"}, {"2", "王芳"}, false, 0, 2},
+        {{"Class"}, {"not a number"}, false, 0, -1},
+        {{"ID"}, {4}, false, 0, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ds.findRow(c.fields, c.values, c.ignoreCase, c.from), c.row) << c.values[0].toString().toStdString();
+    EXPECT_TRUE(ds.locate("Name", "zed", true));
+    EXPECT_EQ(ds.currentRow(), 3);
+    EXPECT_FALSE(ds.locate("Name", "nobody"));
+    EXPECT_EQ(ds.currentRow(), 3);
+}
+
+TEST(DataSet, FileRoundTripAndForeignFilesRefused) {
+    QTemporaryDir dir;
+    DataSet ds;
+    ds.addColumn("FID", Type::Integer, 0, true);
+    ds.addColumn("统计单位名称", Type::Text, 30);
+    ds.addColumn("Rate", Type::Float);
+    ds.addColumn("Day", Type::Date);
+    ds.addColumn("Ok", Type::Bool);
+    ds.addColumn("Pic", Type::Blob);
+    ds.appendRow({{"统计单位名称", "第一中学"},
+                  {"Rate", 0.25},
+                  {"Day", "2024-09-01"},
+                  {"Ok", true},
+                  {"Pic", QByteArray("\x00\x01\xff", 3)}});
+    ds.appendRow({{"统计单位名称", ""}});
+    ds.appendRow({{"统计单位名称", "删掉的"}});
+    ds.deleteRow(2);
+    ds.sortBy({{"FID", true}});
+    const QString path = dir.filePath("t.QKT");
+    ds.SaveToFile(path);
+
+    DataSet back;
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.columnCount(), 6);
+    EXPECT_EQ(back.column(1).name, "统计单位名称");
+    EXPECT_EQ(back.column(1).size, 30);
+    EXPECT_TRUE(back.column(0).autoIncrement);
+    EXPECT_EQ(back.indexFieldNames(), "FID");
+    ASSERT_EQ(back.rowCount(), 2);
+    EXPECT_EQ(back.ChangeCount(), 0);
+    for (int c = 0; c < ds.columnCount(); ++c)
+        for (int r = 0; r < 2; ++r)
+            EXPECT_EQ(back.value(r, c), ds.value(r, c)) << c << "/" << r;
+    EXPECT_FALSE(back.isNull(0, 1)); // an empty text stays an empty text
+    EXPECT_TRUE(back.isNull(0, 2));
+    EXPECT_EQ(back.value(back.appendRow(), "FID"), QVariant(qlonglong(3)));
+
+    // Another kind of file, a damaged one and a newer version are refused and change nothing.
+    QFile original(path);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QByteArray damaged = bytes;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    QByteArray newer = bytes;
+    newer[8] = 2;
+    for (const QByteArray& content : {QByteArray("SQLite format 3\0 and more bytes here", 36), damaged, newer,
+                                      bytes.left(bytes.size() - 1), QByteArray()}) {
+        const QString bad = dir.filePath("bad.QKT");
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        EXPECT_THROW(back.LoadFromFile(bad), DataSetError);
+        EXPECT_EQ(back.rowCount(), 3);
+    }
+    EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.QKT")), DataSetError);
+}
+
+TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
+    DataSet ds;
+    ds.addColumn("A", Type::Integer);
+    QStringList heard;
+    QObject::connect(&ds, &DataSet::rowInserted, [&](int r) { heard << QString("insert %1").arg(r); });
+    QObject::connect(&ds, &DataSet::rowRemoved, [&](int r) { heard << QString("remove %1").arg(r); });
+    QObject::connect(&ds, &DataSet::rowChanged, [&](int r) { heard << QString("change %1").arg(r); });
+    QObject::connect(&ds, &DataSet::reset, [&] { heard << "reset"; });
+    ds.appendRow({{"A", 1}});
+    ds.appendRow({{"A", 2}});
+    ds.setValue(1, "A", 5);
+    ds.deleteRow(0);
+    ds.UndoLastChange();
+    ds.UndoLastChange();
+    ds.UndoLastChange();
+    EXPECT_EQ(heard, QStringList({"insert 0", "insert 1", "change 1", "remove 0", "insert 0", "change 1", "remove 1"}));
+    heard.clear();
+    ds.disableControls();
+    ds.disableControls();
+    ds.setValue(0, "A", 9);
+    ds.appendRow();
+    ds.enableControls();
+    EXPECT_TRUE(heard.isEmpty());
+    ds.enableControls();
+    EXPECT_EQ(heard, QStringList({"reset"}));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "common/report/DDataToExcel.h"
+#include "platform/Dialogs.h"
+#include "platform/Spreadsheet.h"
+#include "tests/support/TestInstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QSqlQueryModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+using spreadsheet::Cell;
+using spreadsheet::SheetCells;
+
+class GridExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dml = install.createDml();
+        dialog_script::clear();
+        spreadsheet_program::setRecording(true);
+    }
+    void TearDown() override { spreadsheet_program::setRecording(true); }
+
+    QStringList tempWorkbooks() const { return QDir(dml->TempDir).entryList({"*.xlsx"}, QDir::Files); }
+
+    test::TestInstall install;
+    std::unique_ptr<rollkeep::TLDmlF> dml;
+};
+
+QVector<SheetCells> readBack(const QString& path) {
+    QVector<SheetCells> sheets;
+    QString error;
+    EXPECT_TRUE(spreadsheet::readWorkbook(path, &sheets, &error)) << error.toStdString();
+    return sheets;
+}
+
+// A grid over a standard model: captions, then rows.
+struct ModelGrid {
+    QStandardItemModel model;
+    QTableView grid;
+    ModelGrid(const QString& name, const QStringList& captions, const QList<QStringList>& rows) {
+        model.setHorizontalHeaderLabels(captions);
+        for (const QStringList& row : rows) {
+            QList<QStandardItem*> items;
+            for (const QString& value : row)
+                items << new QStandardItem(value);
+            model.appendRow(items);
+        }
+        grid.setObjectName(name);
+        grid.setModel(&model);
+    }
+};
+
+} // namespace
+
+TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
+    ModelGrid students("DBGrid1", {"学号", "姓名", "备注", "家长"},
+                       {{"0012", "张三", "=1+1", "张父"}, {"0013", "李四", "3.50", "李母"}});
+    // The user moved the remark before the name and hid the parents' column: it is written all the same.
+    students.grid.horizontalHeader()->moveSection(2, 1);
+    students.grid.setColumnHidden(3, true);
+    students.grid.setCurrentIndex(students.model.index(0, 1));
+    ModelGrid totals("成绩[汇总]", {"班级", "人数"}, {{"初一(1)班", "45"}});
+
+    const QString path = dml->TempDir + "two.xlsx";
+    QList<int> progress;
+    QString error;
+    ASSERT_TRUE(writeGridsToWorkbook(
+        {&students.grid, &totals.grid}, path, [&progress](int written) { progress << written; }, &error))
+        << error.toStdString();
+    EXPECT_EQ(progress, QList<int>({1, 2, 3}));
+    // Going through the rows leaves the grid on its last row.
+    EXPECT_EQ(students.grid.currentIndex().row(), 1);
+
+    const QVector<SheetCells> sheets = readBack(path);
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].name, "DBGrid1");
+    EXPECT_EQ(sheets[1].name, "成绩_汇总_");
+    const QList<QStringList> expected = {
+        {"学号", "备注", "姓名", "家长"}, {"0012", "=1+1", "张三", "张父"}, {"0013", "3.50", "李四", "李母"}};
+    ASSERT_EQ(sheets[0].rowCount(), 3);
+    ASSERT_EQ(sheets[0].columnCount(), 4);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            const Cell cell = sheets[0].cell(r, c);
+            EXPECT_EQ(cell.kind, Cell::Kind::Text) << r << "," << c;
+            EXPECT_TRUE(cell.formula.isEmpty());
+            EXPECT_EQ(cell.text, expected[r][c]);
+        }
+    }
+    EXPECT_EQ(sheets[1].text(0, 0), "班级");
+    EXPECT_EQ(sheets[1].text(1, 0), "初一(1)班");
+    EXPECT_EQ(sheets[1].cell(1, 1).kind, Cell::Kind::Text);
+    EXPECT_EQ(sheets[1].text(1, 1), "45");
+}
+
+// The user's way: the question, the window with its progress bar over a query of more rows than a query model
+// hands out at once, the workbook in the Temp folder opened with the spreadsheet program.
+TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
+    QSqlQueryModel model;
+    model.setQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                   "SELECT printf('%04d', i) AS StudentNo, '学生' || i AS Name FROM n",
+                   install.data());
+    model.setHeaderData(0, Qt::Horizontal, "学号");
+    QTableView grid;
+    grid.setObjectName("DBGrid1");
+    grid.setModel(&model);
+
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    ExportGridToExcel(nullptr, &grid);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, "您真的要把这些数据导出到Excel文件中吗？");
+    EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Question);
+    EXPECT_EQ(DDataToExcelF, nullptr);
+
+    ASSERT_EQ(tempWorkbooks().size(), 1);
+    const QString path = dml->TempDir + tempWorkbooks().first();
+    EXPECT_TRUE(tempWorkbooks().first().startsWith("DBGrid1-"));
+    EXPECT_EQ(spreadsheet_program::lastOpened(), path);
+    const QVector<SheetCells> sheets = readBack(path);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].rowCount(), 601);
+    EXPECT_EQ(sheets[0].text(0, 0), "学号");
+    EXPECT_EQ(sheets[0].text(0, 1), "Name");
+    EXPECT_EQ(sheets[0].text(1, 0), "0001");
+    EXPECT_EQ(sheets[0].text(600, 0), "0600");
+    EXPECT_EQ(sheets[0].text(600, 1), "学生600");
+
+    // The window on its own: the bar ends at the row count, the window closes itself.
+    TDDataToExcelF form(nullptr);
+    form.Grid = &grid;
+    EXPECT_FALSE(form.Done);
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_TRUE(form.Done);
+    const auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
+    EXPECT_EQ(bar->maximum(), 600);
+    EXPECT_EQ(bar->value(), 600);
+    EXPECT_EQ(spreadsheet_program::lastOpened(), form.FileName);
+    EXPECT_NE(form.FileName, path); // a new workbook each time
+    EXPECT_EQ(tempWorkbooks().size(), 2);
+
+    // No: nothing is written.
+    dialog_script::pushAnswer(QMessageBox::No);
+    ExportGridToExcel(nullptr, &grid);
+    EXPECT_EQ(tempWorkbooks().size(), 2);
+}
+
+TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
+    QTableView closed;
+    closed.setObjectName("DBGrid2");
+    QStandardItemModel noColumns;
+    QTableView emptyModel;
+    emptyModel.setModel(&noColumns);
+
+    // No open data: refused before anything is written.
+    for (QTableView* grid : {&closed, &emptyModel}) {
+        dialog_script::clear();
+        TDDataToExcelF form(nullptr);
+        EXPECT_FALSE(form.ExportGrids({&filled.grid, grid}));
+        EXPECT_EQ(dialog_script::lastText(), "没有打开的数据，不能导出到Excel中！");
+        EXPECT_TRUE(tempWorkbooks().isEmpty());
+        EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());
+    }
+
+    QString error;
+    EXPECT_FALSE(writeGridsToWorkbook({}, dml->TempDir + "none.xlsx", {}, &error));
+    EXPECT_EQ(error, "没有打开的数据，不能导出到Excel中！");
+    EXPECT_TRUE(tempWorkbooks().isEmpty());
+
+    // The workbook cannot be written: a file stands where the Temp folder should be.
+    const QString tempDir = dml->TempDir;
+    QFile blocker(install.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    dml->TempDir = install.path("blocker/");
+    dialog_script::clear();
+    {
+        TDDataToExcelF form(nullptr);
+        form.Grid = &filled.grid;
+        form.exec();
+        EXPECT_TRUE(form.Done);
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+        EXPECT_TRUE(dialog_script::lastText().startsWith("数据未能成功导出到Excel中，不能写入文件！\r"));
+        EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
+        EXPECT_TRUE(form.FileName.isEmpty());
+        EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());
+    }
+
+    // Written, but no program opens it: the user learns where the workbook is.
+    dml->TempDir = tempDir;
+    spreadsheet_program::setRecording(true, false);
+    dialog_script::clear();
+    TDDataToExcelF form(nullptr);
+    EXPECT_FALSE(form.ExportGrids({&filled.grid}));
+    ASSERT_EQ(tempWorkbooks().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QDir::toNativeSeparators(form.FileName) +
+                                             "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
+    EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
+}
