@@ -1,5 +1,7 @@
 #include "common/report/ReportRows.h"
 
+#include "platform/DataSetModel.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlField>
@@ -66,6 +68,8 @@ TFieldType typeOfMetaType(int id) {
 }
 
 int sourceColumnOf(QAbstractItemModel* source, const QString& name) {
+    if (auto* grid = qobject_cast<DataSetModel*>(source))
+        return grid->modelColumn(name);
     if (auto* sql = qobject_cast<QSqlQueryModel*>(source))
         return sql->record().indexOf(name);
     for (int role : {report_roles::FieldName, int(Qt::DisplayRole)})
@@ -77,11 +81,29 @@ int sourceColumnOf(QAbstractItemModel* source, const QString& name) {
     return -1;
 }
 
-// The kind a source states; else the declared kind of a query's field; else the kind of its values.
+TFieldType typeOfDataSetColumn(const DataSet::Column& column) {
+    switch (column.type) {
+    case DataSet::Type::Integer:
+        return column.autoIncrement ? ftAutoInc : ftInteger;
+    case DataSet::Type::Float:
+        return ftFloat;
+    case DataSet::Type::Date:
+        return ftDate;
+    case DataSet::Type::Bool:
+        return ftBoolean;
+    default:
+        return ftString;
+    }
+}
+
+// The kind a source states; else the kind of a dataset's column or the declared kind of a query's field; else
+// the kind of its values.
 TFieldType fieldTypeOf(QAbstractItemModel* source, int column, const QVector<QVector<QVariant>>& rows, int field) {
     const QVariant stated = source->headerData(column, Qt::Horizontal, report_roles::FieldType);
     if (stated.isValid())
         return TFieldType(stated.toInt());
+    if (auto* grid = qobject_cast<DataSetModel*>(source))
+        return typeOfDataSetColumn(grid->dataSet()->column(grid->fieldColumn(column)));
     if (auto* sql = qobject_cast<QSqlQueryModel*>(source)) {
         const QSqlField f = sql->record().field(column);
         const TFieldType declared = typeOfMetaType(f.metaType().id());

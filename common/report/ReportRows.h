@@ -31,8 +31,8 @@ enum TFieldType {
 bool isNumericField(TFieldType type, bool withAutoInc);
 
 // Header data (horizontal) through which a source model may name a column's field and state its kind. Without
-// them, a QSqlQueryModel's record gives the names and declared kinds; any other model's header texts name the
-// fields and the values tell their kind.
+// them, a grid's dataset (DataSetModel) or a QSqlQueryModel's record gives the names and kinds; any other
+// model's header texts name the fields and the values tell their kind.
 namespace report_roles {
 constexpr int FieldName = Qt::UserRole + 0x501;
 constexpr int FieldType = Qt::UserRole + 0x502;

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "platform/DataSetModel.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -211,4 +213,19 @@ TEST_F(Generator, ALayoutFileThatCannotBeWrittenOnCloseIsReported) {
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
     EXPECT_TRUE(dialog_script::lastText().contains("NoSuchFolder/Test.rep"));
     EXPECT_FALSE(g->isVisible());
+}
+
+TEST_F(Generator, AGridOnADatasetPrintsItsFieldsWithTheirKinds) {
+    Roster roster(3);
+    DataSet rows;
+    rows.fillFromQuery(roster.database(), "SELECT * FROM Roster ORDER BY StudentNo DESC");
+    DataSetModel grid(&rows);
+    for (int i = 0; i < roster.fields.size(); ++i)
+        grid.setCaption(roster.fields[i], roster.captions[i]);
+    grid.setColumnOrder({"Score", "Name"});
+    auto g = generator(&grid, {"Name", "Age", "Score"}, {"姓名", "年龄", "成绩"});
+    EXPECT_EQ(g->RepInfo->TotalFields, QStringList({"", "Age", "Score"}));
+    EXPECT_EQ(g->ClientDataSet1->displayText(0, 0), "学生3");
+    EXPECT_EQ(g->ClientDataSet1->displayText(0, 2, "0.00"), "1.50");
+    EXPECT_EQ(g->ClientDataSet1->fields()[2].type, ftFloat);
 }

@@ -43,6 +43,7 @@ public:
         QSqlDatabase::database(conn_, false).close();
         QSqlDatabase::removeDatabase(conn_);
     }
+    QSqlDatabase database() const { return QSqlDatabase::database(conn_, false); }
     QSqlQueryModel model;
     const QStringList fields{"StudentNo", "Name", "Sex", "Age", "Score"};
     const QStringList captions{"学号", "姓名", "性别", "年龄", "成绩"};
