@@ -11,6 +11,8 @@
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionFrame>
+#include <QStylePainter>
 
 TLLoginF* LLoginF = nullptr;
 
@@ -24,6 +26,19 @@ bool isEnterKey(QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// The frame of a line edit over the whole box.
+QStyleOptionFrame plainEditFrame(const QComboBox* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (box->lineEdit() && box->lineEdit()->hasFocus())
+        option.state |= QStyle::State_HasFocus;
+    return option;
+}
 } // namespace
 
 UserNameBox::UserNameBox(QWidget* parent) : QComboBox(parent) {
@@ -33,23 +48,51 @@ UserNameBox::UserNameBox(QWidget* parent) : QComboBox(parent) {
 
 void UserNameBox::setDropDown(bool dropDown) {
     dropDown_ = dropDown;
-    // A plain edit box: no arrow, no list, no completion.
-    setStyleSheet(dropDown ? QString()
-                           : QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; }"
-                                            "QComboBox::down-arrow { image: none; }"));
     if (dropDown) {
         auto* completer = new QCompleter(model(), this);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setCompletionMode(QCompleter::PopupCompletion);
         setCompleter(completer);
+        // The base class lays the text field out beside the arrow again.
+        QResizeEvent relayout(size(), size());
+        QComboBox::resizeEvent(&relayout);
     } else {
         setCompleter(nullptr);
+        fitPlainEdit();
     }
+    update();
 }
 
 void UserNameBox::showPopup() {
     if (dropDown_)
         QComboBox::showPopup();
+}
+
+void UserNameBox::paintEvent(QPaintEvent* event) {
+    if (dropDown_) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    const QStyleOptionFrame option = plainEditFrame(this);
+    painter.drawPrimitive(QStyle::PE_PanelLineEdit, option);
+}
+
+void UserNameBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    fitPlainEdit();
+}
+
+void UserNameBox::showEvent(QShowEvent* event) {
+    QComboBox::showEvent(event);
+    fitPlainEdit();
+}
+
+void UserNameBox::fitPlainEdit() {
+    if (dropDown_ || !lineEdit())
+        return;
+    const QStyleOptionFrame option = plainEditFrame(this);
+    lineEdit()->setGeometry(style()->subElementRect(QStyle::SE_LineEditContents, &option, this));
 }
 
 TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLLoginF>()) {

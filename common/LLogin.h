@@ -19,7 +19,15 @@ public:
     bool isDropDown() const { return dropDown_; }
     void showPopup() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // As a plain edit box the text field fills the whole box.
+    void fitPlainEdit();
+
     bool dropDown_ = true;
 };
 

@@ -1,6 +1,7 @@
 #include "common/LMain.h"
 
 #include "common/DataMaintenance.h"
+#include "common/Hourglass.h"
 #include "common/LAbout.h"
 #include "common/LBakDB.h"
 #include "common/LCodes.h"
@@ -130,7 +131,7 @@ const ToolRow kTools[] = {
     {"GraduationButton", "班级毕业管理", &TLMainF::CustomItem18Click, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
     {"MovementsButton", "学生异动数据查询", &TLMainF::CustomItem22Click, QStyle::SP_FileDialogInfoView},
-    {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_ComputerIcon},
+    {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_FileIcon},
     {"ToolSeparator5"},
     {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
     {"RestoreButton", "数据恢复", &TLMainF::CustomItem34Click, QStyle::SP_BrowserReload},
@@ -152,21 +153,6 @@ bool askInformation(QWidget* parent, const char* text) {
     return showMessageBox(parent, QStringLiteral("提示"), QString::fromUtf8(text), MsgIcon::Information,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
-
-// The hourglass for the lifetime of the guard, or until restore().
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { restore(); }
-    void restore() {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 } // namespace
 
@@ -241,10 +227,8 @@ void TLMainF::buildCommands() {
 }
 
 void TLMainF::applyUserRights(bool superUser) {
-    for (QAction* action : {U1, UsersButton, findChild<QAction*>("ToolSeparator1")}) {
-        action->setVisible(superUser);
-        action->setEnabled(superUser);
-    }
+    U1->setEnabled(superUser);
+    UsersButton->setEnabled(superUser);
 }
 
 void TLMainF::FormCreate() {
@@ -368,15 +352,15 @@ void TLMainF::CustomItem27Click() {
 void TLMainF::CustomItem26Click() {
     if (!rollkeep::LDmlF || !askInformation(this, kClearQuestion))
         return;
-    WaitCursor wait;
-    const bool keepStructure = askInformation(this, kKeepStructureQuestion);
-    try {
-        ClearDataTables(rollkeep::LDmlF->LQyExams, rollkeep::LDmlF->LClearData, keepStructure);
-    } catch (const DbError&) {
-        wait.restore();
-        showInfo(this, QString::fromUtf8(kClearFailed));
-        return;
+    bool cleared = false;
+    {
+        HourglassCursor wait;
+        const bool keepStructure = askInformation(this, kKeepStructureQuestion);
+        try {
+            ClearDataTables(rollkeep::LDmlF->LQyExams, rollkeep::LDmlF->LClearData, keepStructure);
+            cleared = true;
+        } catch (const DbError&) {
+        }
     }
-    wait.restore();
-    showInfo(this, QString::fromUtf8(kClearDone));
+    showInfo(this, QString::fromUtf8(cleared ? kClearDone : kClearFailed));
 }

@@ -29,7 +29,7 @@ public:
     QPixmap BackgroundBmp() const { return backgroundBmp_; }
     void setBackgroundBmp(const QPixmap& picture);
 
-    // The user-manager command, menu item and tool button alike, is there for administrators only.
+    // The user-manager command, menu item and tool button alike, is enabled for administrators only.
     void applyUserRights(bool superUser);
 
     std::unique_ptr<Ui::TLMainF> ui;

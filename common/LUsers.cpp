@@ -54,8 +54,13 @@ TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(ui->StatusBar1);
         panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
-        ui->StatusBar1->addWidget(panels_[i]);
+        // The last panel takes the rest of the bar, as status bars do.
+        const bool last = i == 3;
+        if (last)
+            panels_[i]->setMinimumWidth(kPanelWidths[i]);
+        else
+            panels_[i]->setFixedWidth(kPanelWidths[i]);
+        ui->StatusBar1->addWidget(panels_[i], last ? 1 : 0);
     }
 
     QStyle* s = style();

@@ -140,6 +140,8 @@ TEST_F(Login, RemembersTheNamesOfEarlierLoginsInSystemIni) {
         EXPECT_EQ(box->itemText(0), "Zhang");
         EXPECT_EQ(box->currentText(), "ZHANG");
         EXPECT_FALSE(box->isDropDown()); // one name: a plain edit box
+        dialog.show();
+        EXPECT_GT(box->lineEdit()->geometry().right(), box->width() - 8); // no room kept for an arrow
         EXPECT_TRUE(child<QPushButton>(&dialog, "Button1")->isEnabled());
         EXPECT_EQ(IniFile(iniPath()).readSection("UserNames"), QStringList({"User1", "User3"}));
     }
@@ -157,6 +159,8 @@ TEST_F(Login, RemembersTheNamesOfEarlierLoginsInSystemIni) {
         EXPECT_EQ(box->itemText(1), "Wang");
         EXPECT_EQ(box->currentText(), "Wang");
         EXPECT_TRUE(box->isDropDown()); // two names: a drop-down
+        dialog.show();
+        EXPECT_LT(box->lineEdit()->geometry().right(), box->width() - 12);
     }
 
     // A remembered name typed in another case adds no key; the last name is as typed.

@@ -44,7 +44,7 @@ QStringList toolLayout(const TLMainF& w) {
     return rows;
 }
 
-const QStringList kMenusForAdministrator = {
+const QStringList kMenus = {
     "menu 系统(&S)",
     "修改密码(&L)",
     "用户管理(&U)",
@@ -92,7 +92,7 @@ const QStringList kMenusForAdministrator = {
     "关于…(&A)",
 };
 
-const QStringList kToolsForAdministrator = {
+const QStringList kTools = {
     "用户管理",
     "-",
     "代码管理",
@@ -150,18 +150,23 @@ TEST_F(MainWindow, CommandTableForAdministratorAndOperator) {
         EXPECT_EQ(w.windowTitle(), "Quillmark学籍信息管理系统");
         EXPECT_EQ(LMainF, &w);
         w.show();
-        QStringList menus = kMenusForAdministrator;
-        QStringList tools = kToolsForAdministrator;
-        if (!superUser) {
-            menus.replace(menus.indexOf("用户管理(&U)"), "~用户管理(&U)");
-            tools[0] = "~用户管理";
-            tools[1] = "~-";
-        }
-        EXPECT_EQ(menuLayout(w), menus);
-        EXPECT_EQ(toolLayout(w), tools);
+        // An operator sees the user manager too, greyed out.
+        EXPECT_EQ(menuLayout(w), kMenus);
+        EXPECT_EQ(toolLayout(w), kTools);
         EXPECT_EQ(w.U1->isEnabled(), superUser);
         EXPECT_EQ(w.UsersButton->isEnabled(), superUser);
         EXPECT_EQ(action(w, "U1")->statusTip(), "管理Quillmark系统用户");
+        // The handler checks the right itself as well.
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->windowTitle();
+                modal->close();
+            }
+        });
+        w.UsersClick();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, superUser ? "用户管理器" : "");
         w.close();
     }
 }
