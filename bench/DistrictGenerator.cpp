@@ -57,6 +57,7 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
     const int perClass = 45;
     int made = 0;
     for (int s = 0; s < size.schools; ++s) {
+        int sequence = 0; // the school's running number: student numbers stay unique however large the school
         const QString schoolCode = "0" + QString::number(s).rightJustified(schoolWidth, '0');
         addUnit(schoolCode, "0", QString("第%1中学").arg(s + 1), 2, -1, 2024);
         const int perGrade = (perSchool + grades - 1) / grades;
@@ -85,7 +86,7 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
                     student.addBindValue(QString("%1%2%3")
                                              .arg(s, 3, 10, QChar('0'))
                                              .arg(startYear % 100, 2, 10, QChar('0'))
-                                             .arg(made % 10000, 4, 10, QChar('0')));
+                                             .arg(++sequence, 4, 10, QChar('0')));
                     student.addBindValue(QString::fromUtf8(kSurnames[rng.bounded(15)]) +
                                          QString::fromUtf8(kGiven[rng.bounded(27)]));
                     student.addBindValue(male ? "男" : "女");

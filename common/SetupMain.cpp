@@ -11,18 +11,18 @@
 #include <unistd.h>
 
 namespace {
-std::string readHidden(const char* prompt) {
+// One line typed without echo; false when the input has ended (Ctrl-D).
+bool readHidden(const char* prompt, std::string& line) {
     std::cerr << prompt << std::flush;
     termios old{};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    std::string line;
-    std::getline(std::cin, line);
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
     tcsetattr(STDIN_FILENO, TCSANOW, &old);
     std::cerr << '\n';
-    return line;
+    return read;
 }
 
 QString askPassword() {
@@ -31,16 +31,19 @@ QString askPassword() {
         std::getline(std::cin, line);
         return QString::fromStdString(line).trimmed();
     }
-    for (;;) {
-        std::string first = readHidden("Password for the administrator \"admin\": ");
+    std::string first, second;
+    while (readHidden("Password for the administrator \"admin\": ", first)) {
         if (first.empty()) {
             std::cerr << "The password must not be empty.\n";
             continue;
         }
-        if (readHidden("Repeat the password: ") == first)
+        if (!readHidden("Repeat the password: ", second))
+            break;
+        if (second == first)
             return QString::fromStdString(first);
         std::cerr << "The two entries differ.\n";
     }
+    return QString(); // the input ended: no password
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "common/SharedRoutines.h"
 
 #include "common/LDmlBase.h"
+#include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
 
@@ -148,6 +149,12 @@ void ShowHtmlHelp(QWidget* window, const QString& helpFile, int command, const Q
 void RunHelpCommand(QWidget* window) {
     TLDmlBase* dml = sharedDml();
     const QString file = dml ? dml->helpFile() : QString();
-    if (!file.isEmpty() && QFileInfo::exists(file))
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    try {
         ShowHtmlHelp(window, file, 0);
+    } catch (const std::runtime_error& e) {
+        // A viewer that cannot be loaded is reported like any uncaught error; the window stays open.
+        showApplicationError(window, QString::fromUtf8(e.what()));
+    }
 }

@@ -324,7 +324,7 @@ void DbQuery::open() {
             q.bindValue(':' + it.key(), it.value());
     if (!q.exec())
         throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-    query_ = q;
+    query_ = std::move(q);
     active_ = true;
 }
 

@@ -7,12 +7,13 @@ namespace {
 bool g_loaded = false;
 int g_loadCount = 0;
 bool g_recording = false;
+bool g_available = true;
 QString g_last;
 } // namespace
 
 namespace help_viewer {
 bool load() {
-    if (!g_loaded) {
+    if (!g_loaded && g_available) {
         g_loaded = true;
         ++g_loadCount;
     }
@@ -35,8 +36,12 @@ void setRecording(bool on) {
 QString lastDisplayed() {
     return g_last;
 }
+void setAvailable(bool available) {
+    g_available = available;
+}
 void reset() {
     g_loaded = false;
+    g_available = true;
     g_loadCount = 0;
     g_last.clear();
 }

@@ -13,5 +13,7 @@ void display(const QString& helpFile);
 // Tests: record instead of opening a viewer.
 void setRecording(bool on);
 QString lastDisplayed();
+// Tests: whether a viewer can be loaded (true unless set otherwise).
+void setAvailable(bool available);
 void reset();
 } // namespace help_viewer

@@ -5,6 +5,7 @@
 #include "platform/Secrets.h"
 #include "tests/support/TestInstall.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +113,23 @@ TEST(DataModule, LevelOneRowsBecomeTopNodesAtEveryStart) {
     EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE CodeLevel=1").toInt(), -1);
     SetTopLevelClassKind(d, 5);
     EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE CodeLevel=1").toInt(), -1);
+}
+
+TEST(DataModule, AFailingSchemaStatementIsShownAndTheProgramGoesOn) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    db::run(d, "DROP TABLE ZSignTable");
+    db::run(d, "DROP TABLE XClassStru");
+    auto dml = t.createDml();
+    EXPECT_TRUE(dml->created());
+    EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    const auto& box = dialog_script::shownBoxes().front();
+    EXPECT_EQ(box.title, QApplication::applicationName());
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    EXPECT_TRUE(box.text.contains("XClassStru")) << box.text.toStdString();
+    // The failed step ends the schema work: the missing sign-up table stays missing.
+    EXPECT_FALSE(db::tableExists(d, "ZSignTable"));
 }
 
 TEST(DataModule, StudentFieldListFollowsTheDictionaryWithoutThePhoto) {

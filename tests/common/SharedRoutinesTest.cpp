@@ -1,4 +1,5 @@
 #include "common/SharedRoutines.h"
+#include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
 #include "tests/support/TestInstall.h"
@@ -98,8 +99,19 @@ TEST(SharedRoutines, HelpDoesNothingWithoutTheFileAndLoadsTheViewerOnce) {
     chm.write("help");
     chm.close();
     auto dml = t.createDml();
+
+    // Without a viewer the error reaches the standard error box, and the next request tries again.
+    help_viewer::setAvailable(false);
+    RunHelpCommand(nullptr);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "HHCtrl.OCX not installed!\r HTMLHELP cannot displayed!");
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_TRUE(help_viewer::lastDisplayed().isEmpty());
+    help_viewer::setAvailable(true);
+
     RunHelpCommand(nullptr);
     RunHelpCommand(nullptr);
     EXPECT_EQ(help_viewer::loadCount(), 1);
     EXPECT_EQ(help_viewer::lastDisplayed(), t.path("Rollkeep.chm"));
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 1);
 }
