@@ -1,0 +1,373 @@
+#include "common/report/LRepGrid.h"
+
+#include "common/SharedRoutines.h"
+#include "common/report/DoRepInfo.h"
+#include "common/report/LReportG.h"
+#include "common/report/LReportG1.h"
+#include "common/report/PrintChoice.h"
+#include "common/report/RepInfo.h"
+#include "platform/Dialogs.h"
+#include "ui_LRepGrid.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStatusTipEvent>
+#include <algorithm>
+#include <stdexcept>
+
+TLRepGridF* LRepGridF = nullptr;
+int TLRepGridF::AutoFitRowLimit = -1;
+
+namespace {
+
+const char kReportFilter[] = "Report Files (*.rep)";
+
+QStringList sortedLower(QStringList list) {
+    for (QString& s : list)
+        s = s.toLower();
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) {
+    ui->setupUi(this);
+    setFont(WindowFont().toQFont());
+    setWindowState(Qt::WindowMaximized);
+    LRepGridF = this;
+    RepInfo = new TRepInfo(this);
+    ClientDataSet1 = new TReportRows(this);
+    ClientDataSet1->setObjectName("ClientDataSet1");
+    DBGrid1 = ui->DBGrid1;
+    DBGrid1->setModel(ClientDataSet1);
+    DBGrid1->horizontalHeader()->setSectionsMovable(true);
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+
+    auto* panel = new QLabel(QStringLiteral("准备！"), ui->StatusBar1);
+    panel->setObjectName("StatusPanel0");
+    ui->StatusBar1->addWidget(panel, 1);
+
+    const struct {
+        QToolButton* button;
+        QStyle::StandardPixmap icon;
+    } icons[] = {
+        {ui->ToolButton1, QStyle::SP_FileDialogDetailedView},
+        {ui->ToolButton3, QStyle::SP_DialogSaveButton},
+        {ui->ToolButton4, QStyle::SP_DialogOpenButton},
+        {ui->ToolButton6, QStyle::SP_FileDialogContentsView},
+        {ui->ToolButton7, QStyle::SP_DriveFDIcon},
+        {ui->ToolButton9, QStyle::SP_DialogHelpButton},
+        {ui->ToolButton11, QStyle::SP_DialogCloseButton},
+    };
+    for (const auto& i : icons)
+        i.button->setIcon(style()->standardIcon(i.icon));
+
+    PopupMenu1 = new QMenu(this);
+    QAction* all = PopupMenu1->addAction(QStringLiteral("全部选择(&A)"));
+    all->setObjectName("A1");
+    QAction* none = PopupMenu1->addAction(QStringLiteral("全部不选(&C)"));
+    none->setObjectName("C1");
+    connect(all, &QAction::triggered, this, &TLRepGridF::C1Click);
+    connect(none, &QAction::triggered, this, &TLRepGridF::C1Click);
+    connect(ui->CheckListBox1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(ui->CheckListBox1->viewport()->mapToGlobal(at)); });
+
+    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLRepGridF::ToolButton1Click);
+    connect(ui->ToolButton3, &QToolButton::clicked, this, &TLRepGridF::ToolButton3Click);
+    connect(ui->ToolButton4, &QToolButton::clicked, this, &TLRepGridF::ToolButton4Click);
+    connect(ui->ToolButton6, &QToolButton::clicked, this, &TLRepGridF::ToolButton6Click);
+    connect(ui->ToolButton7, &QToolButton::clicked, this, &TLRepGridF::ToolButton6Click);
+    connect(ui->ToolButton9, &QToolButton::clicked, this, &TLRepGridF::ToolButton9Click);
+    connect(ui->ToolButton11, &QToolButton::clicked, this, &TLRepGridF::ToolButton11Click);
+    connect(ui->CheckListBox1, &QListWidget::itemChanged, this, &TLRepGridF::CheckListBox1ClickCheck);
+}
+
+TLRepGridF::~TLRepGridF() {
+    if (LRepGridF == this)
+        LRepGridF = nullptr;
+}
+
+TRepFont TLRepGridF::WindowFont() {
+    TRepFont font;
+    font.Charset = tcharset::GB2312_CHARSET;
+    font.Color = tcolor::clWindowText;
+    font.Height = -12;
+    font.Name = QString::fromLatin1(kDefaultReportFace);
+    return font;
+}
+
+void TLRepGridF::SetDefaults(TRepInfo* info) {
+    const TRepFont font = WindowFont();
+    info->PaperSize = 9;
+    info->LeftMargin = info->RightMargin = info->TopMargin = info->BottomMargin = 10;
+    info->CustomLength = 350;
+    info->CustomWidth = 250;
+    info->Orientation = 0;
+    info->PageHeaderText = QStringLiteral("报表页眉");
+    info->PageHeaderLocation = 0;
+    info->TitleText = QStringLiteral("报表标题");
+    info->GridColor = tcolor::clBlack;
+    info->TotalKind = tkSum;
+    info->TotalValueReset = false;
+    info->PageFooterText = QStringLiteral("报表页脚");
+    info->PageFooterLocation = 1;
+    info->DateLblBand = dbFooter;
+    info->DateLblLocation = 0;
+    info->PrintDateLbl = true;
+    info->PageNoBand = dbFooter;
+    info->PageNoLocation = 2;
+    info->PrintPageNo = true;
+    for (TRepFont* f : {&info->PageHeaderFont, &info->TitleFont, &info->ColumnFont, &info->GridFont,
+                        &info->PageFooterFont, &info->DateLblFont, &info->PageNoFont})
+        *f = font;
+    for (QStringList* list : {&info->TotalFields, &info->TotalFieldsChecked, &info->Columns, &info->ColumnWidths})
+        list->clear();
+}
+
+void TLRepGridF::PrepareReport(const QString& caption, int helpContext, QAbstractItemModel* dataSet,
+                               const QStringList& fieldNames, const QStringList& captions) {
+    if (!dataSet || fieldNames.size() != captions.size())
+        throw std::invalid_argument("Parameters error！");
+    setWindowTitle(caption);
+    HelpContext = helpContext;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ClientDataSet1->load(dataSet, fieldNames, captions);
+        QApplication::restoreOverrideCursor();
+    }
+    hiddenWidths_.clear();
+    {
+        const QSignalBlocker block(ui->CheckListBox1);
+        ui->CheckListBox1->clear();
+        for (const QString& text : captions) {
+            auto* item = new QListWidgetItem(text, ui->CheckListBox1);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+        }
+    }
+    for (int c = 0; c < ClientDataSet1->columnCount(); ++c)
+        DBGrid1->setColumnHidden(c, false);
+    AutoFitGridColumns(DBGrid1, AutoFitRowLimit);
+    InitRepInfo();
+}
+
+// The hints of the window's controls come as status tips, which rise to the window.
+bool TLRepGridF::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TLRepGridF::ShowAppHint(const QString& hint) {
+    if (auto* panel = findChild<QLabel*>("StatusPanel0"))
+        panel->setText(hint);
+}
+
+void TLRepGridF::InitRepInfo() {
+    SetDefaults(RepInfo);
+    if (SaveOnClose && !RepFileName.isEmpty() && QFileInfo::exists(RepFileName)) {
+        try {
+            LoadRepInfo(RepFileName, RepInfo);
+            ApplyFontsToGrid();
+        } catch (const std::exception&) {
+            showInfo(this, QStringLiteral("未成功打开报表属性！"));
+        }
+    }
+    RebuildColumnLists();
+}
+
+void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw RepStreamError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));
+    const std::unique_ptr<TRepInfo> read = TRepInfo::fromStream(file.readAll());
+    target->Assign(read.get());
+}
+
+void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
+    if (!info)
+        return;
+    QSaveFile file(path);
+    const QByteArray bytes = info->toStream();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw RepStreamError(QString("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+}
+
+QVector<TLRepGridF::GridColumn> TLRepGridF::gridColumns() const {
+    QVector<GridColumn> columns;
+    const QHeaderView* header = DBGrid1->horizontalHeader();
+    const QVector<TReportRows::Field>& fields = ClientDataSet1->fields();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        GridColumn c;
+        c.field = logical;
+        c.fieldName = fields[logical].name;
+        c.type = fields[logical].type;
+        c.caption = ClientDataSet1->headerData(logical, Qt::Horizontal).toString();
+        c.visible = !DBGrid1->isColumnHidden(logical);
+        c.width = c.visible ? DBGrid1->columnWidth(logical) : hiddenWidths_.value(logical);
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+void TLRepGridF::RebuildColumnLists() {
+    RepInfo->Columns.clear();
+    RepInfo->ColumnWidths.clear();
+    RepInfo->TotalFields.clear();
+    RepInfo->TotalFieldsChecked.clear();
+    for (const GridColumn& c : gridColumns()) {
+        RepInfo->Columns << c.caption;
+        RepInfo->ColumnWidths << QString::number(c.width);
+        const bool numeric = isNumericField(c.type, true);
+        RepInfo->TotalFields << (numeric ? c.fieldName : QString());
+        RepInfo->TotalFieldsChecked << (numeric ? "1" : "-1");
+    }
+}
+
+// A layout belongs to this report when its lists hold one entry per grid column, the same captions and the
+// same numeric fields; a layout of another report has its lists rebuilt from the grid.
+bool TLRepGridF::columnListsMatchGrid() const {
+    const QVector<GridColumn> columns = gridColumns();
+    const int n = columns.size();
+    if (RepInfo->Columns.size() != n || RepInfo->ColumnWidths.size() != n || RepInfo->TotalFields.size() != n ||
+        RepInfo->TotalFieldsChecked.size() != n)
+        return false;
+    QStringList captions, numericFields, listedFields;
+    for (const GridColumn& c : columns) {
+        captions << c.caption;
+        if (isNumericField(c.type, true))
+            numericFields << c.fieldName;
+    }
+    for (const QString& f : RepInfo->TotalFields)
+        if (!f.isEmpty())
+            listedFields << f;
+    return sortedLower(captions) == sortedLower(RepInfo->Columns) &&
+           sortedLower(numericFields) == sortedLower(listedFields);
+}
+
+void TLRepGridF::ApplyFontsToGrid() {
+    DBGrid1->setFont(RepInfo->GridFont.toQFont());
+    QPalette cells = DBGrid1->palette();
+    cells.setColor(QPalette::Text, RepInfo->GridFont.color());
+    DBGrid1->setPalette(cells);
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    header->setFont(RepInfo->ColumnFont.toQFont());
+    QPalette titles = header->palette();
+    titles.setColor(QPalette::ButtonText, RepInfo->ColumnFont.color());
+    header->setPalette(titles);
+}
+
+void TLRepGridF::ToolButton1Click() {
+    TDoRepInfoF dialog(this);
+    if (dialog.exec() == QDialog::Accepted)
+        ApplyFontsToGrid();
+}
+
+void TLRepGridF::ToolButton3Click() {
+    QString path = chooseSaveFile(this, QString(), QFileInfo(RepFileName).path(), kReportFilter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".rep";
+    try {
+        SaveRepInfo(path, RepInfo);
+    } catch (const std::exception& e) {
+        showApplicationError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TLRepGridF::ToolButton4Click() {
+    const QString path = chooseOpenFile(this, QString(), QFileInfo(RepFileName).path(), kReportFilter);
+    if (path.isEmpty())
+        return;
+    try {
+        LoadRepInfo(path, RepInfo);
+    } catch (const std::exception&) {
+        showInfo(this, QStringLiteral("未成功打开报表属性，可能你选择的文件不对！"));
+        return;
+    }
+    if (!columnListsMatchGrid())
+        RebuildColumnLists();
+    ApplyFontsToGrid();
+}
+
+void TLRepGridF::ToolButton6Click() {
+    const bool preview = !sender() || sender()->property("Tag").toInt() != 2;
+    const QVector<GridColumn> columns = gridColumns();
+    if (std::none_of(columns.begin(), columns.end(), [](const GridColumn& c) { return c.visible; })) {
+        showInfo(this, QStringLiteral("您至少要选择一列数据，否则不能打印！"));
+        return;
+    }
+    std::unique_ptr<TLReportBase> layout;
+    if (LayoutKind == 0)
+        layout = std::make_unique<TLReportGF>();
+    else if (LayoutKind == 1)
+        layout = std::make_unique<TLReportG1F>();
+    else
+        return;
+    if (preview) {
+        layout->Preview();
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(layout->QuickRep1->page.pageLayout());
+    if (choosePrinter(this, &printer))
+        layout->Print(&printer);
+}
+
+void TLRepGridF::ToolButton9Click() {
+    RunHelpCommand(this);
+}
+
+void TLRepGridF::ToolButton11Click() {
+    close();
+}
+
+void TLRepGridF::CheckListBox1ClickCheck() {
+    for (int i = 0; i < ui->CheckListBox1->count() && i < ClientDataSet1->columnCount(); ++i) {
+        const bool show = ui->CheckListBox1->item(i)->checkState() == Qt::Checked;
+        if (show == !DBGrid1->isColumnHidden(i))
+            continue;
+        if (!show)
+            hiddenWidths_[i] = DBGrid1->columnWidth(i);
+        DBGrid1->setColumnHidden(i, !show);
+        if (show && hiddenWidths_.contains(i))
+            DBGrid1->setColumnWidth(i, hiddenWidths_.take(i));
+    }
+}
+
+void TLRepGridF::C1Click() {
+    const Qt::CheckState state = sender() && sender()->objectName() == "A1" ? Qt::Checked : Qt::Unchecked;
+    {
+        const QSignalBlocker block(ui->CheckListBox1);
+        for (int i = 0; i < ui->CheckListBox1->count(); ++i)
+            ui->CheckListBox1->item(i)->setCheckState(state);
+    }
+    CheckListBox1ClickCheck();
+}
+
+void TLRepGridF::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TLRepGridF::FormClose() {
+    ClientDataSet1->clear();
+    if (SaveOnClose && !RepFileName.isEmpty()) {
+        try {
+            SaveRepInfo(RepFileName, RepInfo);
+        } catch (const std::exception& e) {
+            showApplicationError(this, QString::fromUtf8(e.what()));
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "common/report/ReportRows.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class QAbstractItemModel;
+class QMenu;
+class QTableView;
+class TRepInfo;
+struct TRepFont;
+
+namespace Ui {
+class TLRepGridF;
+}
+
+// The report generator "报表生成器": every list of the programs is printed through it.
+//
+//     TLRepGridF f(parent);                  // LRepGridF points at it while it lives
+//     f.SaveOnClose = true;
+//     f.RepFileName = dml->ReportsDir + "StudentsMang.rep";
+//     f.PrepareReport("报表管理器 -- 学生名册", 0, model, fieldNames, captions);  // throws on bad arguments
+//     f.exec();
+//
+// The rows are copied once in PrepareReport; the caller's model is not used afterwards.
+class TLRepGridF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLRepGridF(QWidget* owner = nullptr);
+    ~TLRepGridF() override;
+
+    // Public fields.
+    TRepInfo* RepInfo;
+    QString RepFileName;
+    bool SaveOnClose = false;
+    int LayoutKind = 0; // 0 the list layout, 1 the repeated-caption layout
+    int HelpContext = 0;
+    // Rows the column auto-fit looks at; -1 all (Rollkeep), Markkeep sets 1001 at start-up.
+    static int AutoFitRowLimit;
+
+    TReportRows* ClientDataSet1;
+    QTableView* DBGrid1;
+
+    // Refuses with std::invalid_argument("Parameters error！") when the dataset is missing or the two lists
+    // differ in length; otherwise copies the rows and builds the grid and the column list, then InitRepInfo.
+    void PrepareReport(const QString& caption, int helpContext, QAbstractItemModel* dataSet,
+                       const QStringList& fieldNames, const QStringList& captions);
+    // Status panel 0 shows the hint of the control under the mouse.
+    void ShowAppHint(const QString& hint);
+    // Defaults, then the report's layout file when there is one, then the per-column lists from the grid.
+    void InitRepInfo();
+    // Reads one layout from a file into target; throws RepStreamError (target unchanged) when it cannot.
+    static void LoadRepInfo(const QString& path, TRepInfo* target);
+    // Writes the layout into the file (created or replaced whole); throws RepStreamError when it cannot.
+    static void SaveRepInfo(const QString& path, const TRepInfo* info);
+
+    // The generator's defaults of every property; the fonts become copies of the window's font.
+    static void SetDefaults(TRepInfo* info);
+    // The font of the generator window, which the defaults copy.
+    static TRepFont WindowFont();
+
+    // A column of the grid as the report prints it.
+    struct GridColumn {
+        int field = -1; // column of ClientDataSet1
+        QString fieldName;
+        QString caption;
+        int width = 0;
+        TFieldType type = ftUnknown;
+        bool visible = true;
+    };
+    // Every column of the grid in grid order (the order the user has dragged them into).
+    QVector<GridColumn> gridColumns() const;
+    // The per-column lists of the layout, rebuilt from the grid.
+    void RebuildColumnLists();
+    // The column and cell fonts of the layout on the grid.
+    void ApplyFontsToGrid();
+
+public slots:
+    void ToolButton1Click();
+    void ToolButton3Click();
+    void ToolButton4Click();
+    void ToolButton6Click();
+    void ToolButton9Click();
+    void ToolButton11Click();
+    void CheckListBox1ClickCheck();
+    void C1Click();
+
+protected:
+    void done(int result) override;
+    bool event(QEvent* event) override;
+
+private:
+    void FormClose();
+    bool columnListsMatchGrid() const;
+
+    std::unique_ptr<Ui::TLRepGridF> ui;
+    QMenu* PopupMenu1;
+    QHash<int, int> hiddenWidths_; // widths of the hidden columns, by column
+};
+
+extern TLRepGridF* LRepGridF;

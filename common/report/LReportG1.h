@@ -1,0 +1,13 @@
+#pragma once
+
+#include "common/report/LReportG.h"
+
+// The repeated-caption layout: every record is a block of a caption row and a value row.
+class TLReportG1F : public TLReportBase {
+    Q_OBJECT
+public:
+    explicit TLReportG1F(QObject* owner = nullptr);
+    ~TLReportG1F() override;
+};
+
+extern TLReportG1F* LReportG1F;

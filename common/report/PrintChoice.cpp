@@ -1,0 +1,39 @@
+#include "common/report/PrintChoice.h"
+
+#include "platform/Dialogs.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QQueue>
+
+namespace {
+QQueue<QString> g_answers;
+int g_requests = 0;
+} // namespace
+
+bool choosePrinter(QWidget* parent, QPrinter* printer) {
+    if (dialog_script::scripted()) {
+        ++g_requests;
+        const QString path = g_answers.isEmpty() ? QString() : g_answers.dequeue();
+        if (path.isEmpty())
+            return false;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return true;
+    }
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+namespace print_script {
+void pushPdf(const QString& path) {
+    g_answers.enqueue(path);
+}
+int requests() {
+    return g_requests;
+}
+void clear() {
+    g_answers.clear();
+    g_requests = 0;
+}
+} // namespace print_script

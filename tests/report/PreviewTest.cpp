@@ -1,0 +1,149 @@
+#include "ReportFixture.h"
+
+#include "common/report/Formyl.h"
+#include "common/report/QRPreview.h"
+#include "common/report/QuickRep.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+using namespace report_test;
+
+namespace {
+
+QToolButton* button(QWidget* w, const char* name) {
+    return w->findChild<QToolButton*>(name);
+}
+
+QString pageText(QWidget* w) {
+    return w->findChild<QLabel*>("PanelPage")->text();
+}
+
+// Which of first, previous, next and last are enabled, as "1010".
+QString navigation(QWidget* w) {
+    QString s;
+    for (const char* name : {"SpeedButtonFirst", "SpeedButtonPrior", "SpeedButtonNext", "SpeedButtonLast"})
+        s += button(w, name)->isEnabled() ? '1' : '0';
+    return s;
+}
+
+void clickPage(TFormyl* f) {
+    QTest::mouseClick(f->qrpreview1->widget(), Qt::LeftButton, {}, QPoint(30, 30));
+}
+
+class Preview : public ReportTest {
+protected:
+    // Opens the preview of a roster of n students from the generator's button and runs check on the preview
+    // window, which check closes; returns once the preview call has returned.
+    void previewRoster(int n, const std::function<void(TFormyl*)>& check) {
+        Roster roster(n);
+        auto g = generator(&roster.model, roster.fields, roster.captions);
+        bool shown = false;
+        whenShown([&] {
+            ASSERT_TRUE(Formyl);
+            shown = true;
+            check(Formyl);
+        });
+        QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
+        EXPECT_TRUE(shown);
+        EXPECT_FALSE(Formyl); // freed on close
+    }
+};
+
+} // namespace
+
+TEST_F(Preview, AOnePageReportShowsPageOneOfOneWithNavigationOff) {
+    previewRoster(3, [](TFormyl* f) {
+        EXPECT_EQ(f->windowTitle(), "打印预览...");
+        EXPECT_EQ(pageText(f), "第 1 / 1 页");
+        EXPECT_EQ(navigation(f), "0000");
+        EXPECT_EQ(f->findChild<QSpinBox*>("SpinEdit2")->value(), 100);
+        EXPECT_EQ(f->qrpreview1->zoom(), 100);
+        f->close(); // the window's close box
+    });
+}
+
+TEST_F(Preview, NavigationMovesThroughThePagesAndKeepsTheButtonsInStep) {
+    previewRoster(120, [](TFormyl* f) {
+        EXPECT_EQ(pageText(f), "第 1 / 3 页");
+        EXPECT_EQ(navigation(f), "0011");
+        struct Step {
+            const char* button;
+            const char* text;
+            const char* enabled;
+        };
+        for (const Step& s :
+             {Step{"SpeedButtonNext", "第 2 / 3 页", "1111"}, Step{"SpeedButtonNext", "第 3 / 3 页", "1100"},
+              Step{"SpeedButtonPrior", "第 2 / 3 页", "1111"}, Step{"SpeedButtonFirst", "第 1 / 3 页", "0011"},
+              Step{"SpeedButtonLast", "第 3 / 3 页", "1100"}}) {
+            QTest::mouseClick(button(f, s.button), Qt::LeftButton);
+            EXPECT_EQ(pageText(f), s.text) << s.button;
+            EXPECT_EQ(navigation(f), s.enabled) << s.button;
+        }
+        EXPECT_EQ(f->qrpreview1->pageNumber(), 3);
+        QTest::mouseClick(button(f, "SpeedButtonClose"), Qt::LeftButton);
+    });
+}
+
+TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
+    previewRoster(3, [](TFormyl* f) {
+        auto* box = f->findChild<QSpinBox*>("SpinEdit2");
+        box->setValue(150);
+        EXPECT_EQ(f->qrpreview1->zoom(), 150);
+        EXPECT_EQ(f->qrpreview1->widget()->width(), qRound(f->qrpreview1->printer()->pageSize.width() * 1.5) + 20);
+
+        // Zoom-in mode (down at start): +10 a click, up to 300 and no further.
+        box->setValue(280);
+        for (int i = 0; i < 4; ++i)
+            clickPage(f);
+        EXPECT_EQ(f->qrpreview1->zoom(), 300);
+        EXPECT_EQ(box->value(), 300);
+
+        // Zoom-out mode: -10 a click, down to 10 and no further.
+        QTest::mouseClick(button(f, "SpeedButton4"), Qt::LeftButton);
+        box->setValue(20);
+        clickPage(f);
+        EXPECT_EQ(f->qrpreview1->zoom(), 10);
+        clickPage(f);
+        EXPECT_EQ(f->qrpreview1->zoom(), 10);
+        EXPECT_EQ(box->value(), 10);
+
+        f->resize(800, 600);
+        QTest::mouseClick(button(f, "SpeedButtonWidth"), Qt::LeftButton);
+        const double width = f->qrpreview1->zoom();
+        EXPECT_EQ(box->value(), qRound(width));
+        QTest::mouseClick(button(f, "SpeedButtonFit"), Qt::LeftButton);
+        EXPECT_LT(f->qrpreview1->zoom(), width); // a portrait page is higher than wide
+        EXPECT_EQ(box->value(), qRound(f->qrpreview1->zoom()));
+        QTest::mouseClick(button(f, "SpeedButtonSame"), Qt::LeftButton);
+        EXPECT_EQ(f->qrpreview1->zoom(), 100);
+        EXPECT_EQ(box->value(), 100);
+
+        // The page is drawn: the caption row's grey stands on it.
+        const QImage shot = f->qrpreview1->widget()->grab().toImage();
+        bool grey = false;
+        for (int y = 0; y < shot.height() && !grey; ++y)
+            for (int x = 0; x < shot.width() && !grey; ++x)
+                grey = shot.pixelColor(x, y) == QColor(191, 189, 185);
+        EXPECT_TRUE(grey);
+        f->close();
+    });
+}
+
+TEST_F(Preview, ThePrintButtonPrintsThePreparedPages) {
+    const QString pdf = dir.path() + "/preview.pdf";
+    previewRoster(120, [&](TFormyl* f) {
+        print_script::pushPdf(""); // cancelled: nothing printed
+        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_FALSE(QFile::exists(pdf));
+        print_script::pushPdf(pdf);
+        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
+        f->close();
+    });
+    EXPECT_EQ(print_script::requests(), 2);
+    EXPECT_EQ(pdfPageCount(pdf), 3);
+}

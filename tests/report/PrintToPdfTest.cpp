@@ -1,0 +1,93 @@
+#include "ReportFixture.h"
+
+#include "platform/Clock.h"
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+using namespace report_test;
+
+namespace {
+
+QString pdfInfo(const QString& pdf) {
+    QProcess p;
+    p.start("pdfinfo", {pdf});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Page 1 of the PDF as an image at the given resolution.
+QImage renderPage(const QString& pdf, int dpi) {
+    const QString prefix = pdf + "-page";
+    QProcess p;
+    p.start("pdftoppm", {"-f", "1", "-l", "1", "-r", QString::number(dpi), "-png", "-singlefile", pdf, prefix});
+    p.waitForFinished(60000);
+    return QImage(prefix + ".png");
+}
+
+int pixelsNear(const QImage& image, const QColor& colour, int tolerance) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+
+using PrintToPdf = ReportTest;
+
+} // namespace
+
+TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLabels) {
+    appclock::setFixed(QDateTime(QDate(2024, 9, 1), QTime(8, 0)));
+    Roster roster(120);
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+    g->RepInfo->PageHeaderText = "第一中学";
+    g->RepInfo->TitleText = "学生名册";
+    const QString pdf = dir.path() + "/roster.pdf";
+    print_script::pushPdf(pdf);
+    QTest::mouseClick(g->findChild<QToolButton*>("ToolButton7"), Qt::LeftButton);
+    appclock::setFixed(QDateTime());
+
+    ASSERT_EQ(print_script::requests(), 1);
+    ASSERT_EQ(pdfPageCount(pdf), 3);
+    EXPECT_TRUE(pdfInfo(pdf).contains("(A4)"));
+    int rows = 0;
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = pdfText(pdf, page);
+        for (const char* expected :
+             {"第一中学", "学生名册", "学号", "姓名", "性别", "年龄", "成绩", "报表页脚", "打印日期：2024-09-01"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << page << " " << expected;
+        EXPECT_TRUE(text.contains(QRegularExpression(QString("页码：\\s*%1\\s").arg(page)))) << text.toStdString();
+        rows += text.count(QRegularExpression("S\\d{4}"));
+        EXPECT_EQ(text.contains("汇总"), page == 3) << page;
+    }
+    EXPECT_EQ(rows, 120);
+
+    const QString first = pdfText(pdf, 1);
+    // The score column is REAL: its cells print with two decimals.
+    EXPECT_TRUE(first.contains(QRegularExpression("S0001\\s+学生1\\s+女\\s+11\\s+0\\.50"))) << first.toStdString();
+    // Sums of the ages 10 + i % 5 and the scores i * 0.5 for i = 1..120.
+    const QString last = pdfText(pdf, 3);
+    EXPECT_TRUE(last.contains(QRegularExpression("汇总\\s+1440.00\\s*3630.00"))) << last.toStdString();
+
+    // What the page looks like: the grey caption row and dark text and lines on white.
+    const QImage page = renderPage(pdf, 60);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(pixelsNear(page, QColor(191, 189, 185), 6), 500);
+    EXPECT_GT(pixelsNear(page, Qt::black, 60), 2000);
+
+    // Landscape on the next printing.
+    g->RepInfo->Orientation = 1;
+    const QString wide = dir.path() + "/wide.pdf";
+    print_script::pushPdf(wide);
+    QTest::mouseClick(g->findChild<QToolButton*>("ToolButton7"), Qt::LeftButton);
+    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(pdfInfo(wide));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
