@@ -12,6 +12,7 @@
 #include "common/LRestoreDB.h"
 #include "common/LStateCfg.h"
 #include "common/LUsers.h"
+#include "common/ModuleWindows.h"
 #include "common/SharedRoutines.h"
 #include "platform/Dialogs.h"
 #include "ui_LMain.h"
@@ -291,42 +292,74 @@ void TLMainF::UsersClick() {
     showModal<TLUsersF>(this);
 }
 
-// The commands below open windows of their own units, each shown modally and freed when it closes; they are
-// connected here as those units come in.
+// The commands below open windows of their own units, each shown modally and freed when it closes. Windows of
+// the folders that build on common/ are reached through the openers those folders register.
 void TLMainF::EditPwdClick() {
     showModal<TLEditPwdF>(this);
 }
 void TLMainF::CustomItem7Click() {
     showModal<TLCodesF>(this);
 }
-void TLMainF::CustomItem8Click() {} // TLUnitSetF
+void TLMainF::CustomItem8Click() {
+    openModuleWindow("TLUnitSetF", this);
+}
 void TLMainF::CustomItem5Click() {
     showModal<TLDataCfgF>(this);
 }
 void TLMainF::CustomItem15Click() {
     showModal<TLStateCfgF>(this);
 }
-void TLMainF::CustomItem9Click() {}  // TDToSchlF
-void TLMainF::CustomItem10Click() {} // TLToShlF
-void TLMainF::CustomItem12Click() {} // TLStuMangF
-void TLMainF::CustomItem37Click() {} // TDKpglF
-void TLMainF::CustomItem29Click() {} // TDStu_HealthF
-void TLMainF::CustomItem16Click() {} // TDSduMlgF
-void TLMainF::CustomItem18Click() {} // TLClsOverF
-void TLMainF::CustomItem13Click() {} // TLOverStuDF
-void TLMainF::CustomItem32Click() {} // TDStuMangQyF
-void TLMainF::CustomItem20Click() {} // TDKpglQyF
-void TLMainF::CustomItem21Click() {} // TDHortPunishF
-void TLMainF::CustomItem22Click() {} // TDSurprizeF
-void TLMainF::CustomItem4Click() {}  // TLTotalsF
+void TLMainF::CustomItem9Click() {
+    openModuleWindow("TDToSchlF", this);
+}
+void TLMainF::CustomItem10Click() {
+    openModuleWindow("TLToShlF", this);
+}
+void TLMainF::CustomItem12Click() {
+    openModuleWindow("TLStuMangF", this);
+}
+void TLMainF::CustomItem37Click() {
+    openModuleWindow("TDKpglF", this);
+}
+void TLMainF::CustomItem29Click() {
+    openModuleWindow("TDStu_HealthF", this);
+}
+void TLMainF::CustomItem16Click() {
+    openModuleWindow("TDSduMlgF", this);
+}
+void TLMainF::CustomItem18Click() {
+    openModuleWindow("TLClsOverF", this);
+}
+void TLMainF::CustomItem13Click() {
+    openModuleWindow("TLOverStuDF", this);
+}
+void TLMainF::CustomItem32Click() {
+    openModuleWindow("TDStuMangQyF", this);
+}
+void TLMainF::CustomItem20Click() {
+    openModuleWindow("TDKpglQyF", this);
+}
+void TLMainF::CustomItem21Click() {
+    openModuleWindow("TDHortPunishF", this);
+}
+void TLMainF::CustomItem22Click() {
+    openModuleWindow("TDSurprizeF", this);
+}
+void TLMainF::CustomItem4Click() {
+    openModuleWindow("TLTotalsF", this);
+}
 void TLMainF::CustomItem33Click() {
     showModal<TLBakDBF>(this);
 }
 void TLMainF::CustomItem34Click() {
     showModal<TLRestoreDBF>(this);
 }
-void TLMainF::CustomItem17Click() {} // TDDbOutF
-void TLMainF::CustomItem19Click() {} // TDDBentryF
+void TLMainF::CustomItem17Click() {
+    openModuleWindow("TDDbOutF", this);
+}
+void TLMainF::CustomItem19Click() {
+    openModuleWindow("TDDBentryF", this);
+}
 
 void TLMainF::HelpTip() {
     RunHelpCommand(this);

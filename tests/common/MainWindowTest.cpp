@@ -1,5 +1,6 @@
 #include "common/LAbout.h"
 #include "common/LMain.h"
+#include "common/ModuleWindows.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
@@ -332,4 +333,16 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;
     }
     w.close();
+}
+
+TEST_F(MainWindow, CommandsOfOtherFoldersReachTheWindowsTheyRegister) {
+    auto dml = t.createDml();
+    TLMainF w;
+    QWidget* owner = nullptr;
+    registerModuleWindow("TLStuMangF", [&owner](QWidget* o) { owner = o; });
+    action(w, "CustomItem12")->trigger();
+    EXPECT_EQ(owner, &w);
+    // A command whose window the program does not have does nothing.
+    EXPECT_FALSE(openModuleWindow("TLNoSuchF", &w));
+    registerModuleWindow("TLStuMangF", nullptr);
 }
