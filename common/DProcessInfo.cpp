@@ -85,7 +85,7 @@ void TDProcessInfoF::Button4Click() {
 void TDProcessInfoF::Button1Click() {
     const TLDmlBase* dml = sharedDml();
     const QString folder = dml ? dml->TempDir : QString();
-    QString path = chooseSaveFile(this, QString(), folder + "Default.txt", QStringLiteral("ProcessInfo File (*.Txt)"));
+    QString path = chooseSaveFile(this, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

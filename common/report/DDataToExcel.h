@@ -12,8 +12,9 @@ class TDDataToExcelF;
 
 // Writes grids into a new workbook, one sheet per grid named after the grid's objectName: row 1 the column titles in
 // the grid's column order (hidden columns too), then one row per row of the grid's model, every cell stored as
-// text with the text number format. progress(rowsWritten) is called after each row. False with *error when a grid
-// has no open data or the workbook cannot be written (nothing is left at path then).
+// text with the text number format. progress(rowsWritten) is called after each row, then again with the final count
+// every few milliseconds while the file is packed (how often depends on the machine's speed and load). False with
+// *error when a grid has no open data or the workbook cannot be written (nothing is left at path then).
 bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
                           const std::function<void(int rowsWritten)>& progress, QString* error);
 

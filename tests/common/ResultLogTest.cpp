@@ -87,8 +87,8 @@ TEST(ResultLog, SavedLogIsOneCrLfLineEachReplacingAnOldFile) {
                                    .toUtf8());
     ASSERT_EQ(dialog_script::fileRequests().size(), 1);
     EXPECT_EQ(dialog_script::fileRequests()[0].kind, "save");
-    EXPECT_EQ(dialog_script::fileRequests()[0].dir, dml->TempDir + "Default.txt");
-    EXPECT_EQ(dialog_script::fileRequests()[0].filter, "ProcessInfo File (*.Txt)");
+    EXPECT_EQ(dialog_script::fileRequests()[0].dir, dml->TempDir + "Default");
+    EXPECT_EQ(dialog_script::fileRequests()[0].filter, "ProcessInfo File(*.Txt)");
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
 
     // Cancelled: nothing written. Unwritable: the error box, and the lines stay.

@@ -73,7 +73,11 @@ TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
     ASSERT_TRUE(writeGridsToWorkbook(
         {&students.grid, &totals.grid}, path, [&progress](int written) { progress << written; }, &error))
         << error.toStdString();
-    EXPECT_EQ(progress, QList<int>({1, 2, 3}));
+    // One call per row as it is written; while the file is packed on its thread (longer under load), further calls
+    // repeat the final count.
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_EQ(progress.mid(0, 3), QList<int>({1, 2, 3}));
+    EXPECT_EQ(progress.count(3), progress.size() - 2) << ::testing::PrintToString(progress);
     // Going through the rows leaves the grid on its last row.
     EXPECT_EQ(students.grid.currentIndex().row(), 1);
 
