@@ -6,8 +6,19 @@
 #include "common/LoginStep.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace startup {
+
+void installChineseTranslations() {
+    // Qt's own texts (standard buttons, file dialogs) in Chinese, like the rest of the program. Without the
+    // translation files Qt keeps its English texts.
+    static QTranslator qtTexts;
+    if (qtTexts.isEmpty() && qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+}
 
 void processMessages(int count) {
     for (int i = 0; i < count; ++i)
@@ -23,6 +34,7 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     if (!folder.endsWith('/'))
         folder += '/';
     QCoreApplication::setApplicationName(program.title);
+    installChineseTranslations();
 
     auto splash = std::make_unique<TLStartF>(folder + program.splashPicture, program.programName);
     splash->show();

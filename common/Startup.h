@@ -11,6 +11,9 @@ class TLDmlBase;
 // message loop or the tear-down.
 namespace startup {
 
+// Loads Qt's own Chinese texts when the translation files are installed.
+void installChineseTranslations();
+
 // Processes pending window messages count times in a row: the splash delay, a count and not a duration.
 void processMessages(int count);
 

@@ -168,6 +168,10 @@ void DataSetModel::applyToView(QTableView* view) const {
         views_ << view;
     if (!qobject_cast<PickListDelegate*>(view->itemDelegate()))
         view->setItemDelegate(new PickListDelegate(view));
+    // Rows as high as a line of text, like the grids of a desktop program (the CJK fonts' line height would
+    // otherwise make every row twice as high as its text).
+    view->verticalHeader()->setMinimumSectionSize(1);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     for (int c = 0; c < columnCount(); ++c) {
         view->setColumnHidden(c, !isColumnVisible(c));
         const int width = columnWidth(c);
