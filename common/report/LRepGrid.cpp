@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -26,7 +27,15 @@ int TLRepGridF::AutoFitRowLimit = -1;
 
 namespace {
 
-const char kReportFilter[] = "Report Files (*.rep)";
+const char kReportFilter[] = "Report Files(*.rep)";
+
+// Rows as high as a line of the cells' font and a little room, so that a larger font is not cut off.
+void fitRowHeight(QTableView* grid) {
+    QHeaderView* rows = grid->verticalHeader();
+    const int height = QFontMetrics(grid->font()).height() + 6;
+    rows->setMinimumSectionSize(qMin(rows->minimumSectionSize(), height));
+    rows->setDefaultSectionSize(height);
+}
 
 QStringList sortedLower(QStringList list) {
     for (QString& s : list)
@@ -49,6 +58,7 @@ TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) 
     DBGrid1->setModel(ClientDataSet1);
     DBGrid1->horizontalHeader()->setSectionsMovable(true);
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    fitRowHeight(DBGrid1);
 
     auto* panel = new QLabel(QStringLiteral("准备！"), ui->StatusBar1);
     panel->setObjectName("StatusPanel0");
@@ -257,6 +267,7 @@ bool TLRepGridF::columnListsMatchGrid() const {
 
 void TLRepGridF::ApplyFontsToGrid() {
     DBGrid1->setFont(RepInfo->GridFont.toQFont());
+    fitRowHeight(DBGrid1);
     QPalette cells = DBGrid1->palette();
     cells.setColor(QPalette::Text, RepInfo->GridFont.color());
     DBGrid1->setPalette(cells);

@@ -223,6 +223,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
             total.kind = qr::ItemKind::Expr;
             total.left = x;
             total.top = 3;
+            total.width = w; // a total wider than its column is fitted into it when printed
             total.font = gridFont;
             total.color = info->GridFont.color();
             const int position = indexOfText(info->TotalFields, column.fieldName);

@@ -41,6 +41,7 @@ private:
 
 TQRPreview::TQRPreview(QWidget* parent) : QScrollArea(parent), view_(new PageView(this)) {
     setWidget(view_);
+    setBackgroundRole(QPalette::Dark); // the grey around the page fills the whole control
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWidgetResizable(false);
 }

@@ -213,6 +213,7 @@ private:
         out_.pages.push_back({});
         ++pageNo_;
         rowsOnPage_ = 0;
+        lastFrame_ = QRectF();
         y_ = top_;
         place(rep_.PageHeaderBand1, -1);
         place(rep_.ColumnHeaderBand1, -1);
@@ -287,21 +288,29 @@ private:
                     break;
                 if (item.alignToBand) {
                     op.rect = QRectF(ox, oy + item.top, bandWidth_, item.height);
+                    op.flags |= Qt::TextDontClip;
+                } else if (item.kind == ItemKind::Expr && item.width > 0) {
+                    fitToWidth(op, item.width);
+                    op.rect = QRectF(rect.topLeft(), QSizeF(item.width, textSize(op.font, op.text).height()));
                 } else if (item.kind == ItemKind::Expr) {
                     op.rect = QRectF(rect.topLeft(), QSizeF(textSize(item.font, op.text)));
+                    op.flags |= Qt::TextDontClip;
                 } else {
                     op.rect = rect;
+                    if (item.kind == ItemKind::Label)
+                        op.flags |= Qt::TextDontClip;
                 }
-                if (item.kind != ItemKind::DBText)
-                    op.flags |= Qt::TextDontClip;
                 ops.push_back(op);
                 break;
             }
-            case ItemKind::Shape:
+            case ItemKind::Shape: {
+                const QRectF frame = joinedFrame(rect);
                 if (item.fill.alpha() > 0)
-                    ops.push_back({DrawOp::Fill, rect, {}, {}, {}, item.fill});
-                ops.push_back({DrawOp::Frame, rect, {}, {}, item.color});
+                    ops.push_back({DrawOp::Fill, frame, {}, {}, {}, item.fill});
+                ops.push_back({DrawOp::Frame, frame, {}, {}, item.color});
+                lastFrame_ = frame;
                 break;
+            }
             case ItemKind::VLine:
                 ops.push_back({DrawOp::Fill, rect, {}, {}, {}, item.color});
                 break;
@@ -310,8 +319,38 @@ private:
         y_ += band.height;
     }
 
+    // The frames of adjacent rows reach one pixel past their bands, so the bottom edge of one row and the top
+    // edge of the next would print as two lines side by side (or with a one-pixel gap under the caption row).
+    // A frame that starts that close to the previous frame's bottom edge starts on that edge: one line.
+    QRectF joinedFrame(QRectF frame) const {
+        if (!lastFrame_.isValid() || frame.left() >= lastFrame_.right() || frame.right() <= lastFrame_.left())
+            return frame;
+        const double previousEdge = lastFrame_.bottom() - 1; // the pixel row of its bottom line
+        if (frame.top() >= previousEdge - 2 && frame.top() <= previousEdge + 1 && frame.bottom() > previousEdge + 1)
+            frame.setTop(previousEdge);
+        return frame;
+    }
+
+    // A total stays inside its column: drawn smaller while it stays readable, else cut short with an ellipsis
+    // (a clipped number would read as another number).
+    static void fitToWidth(DrawOp& op, int width) {
+        if (textSize(op.font, op.text).width() <= width)
+            return;
+        const int size = op.font.pixelSize();
+        for (int smaller = size - 1; size > 0 && smaller >= (size * 2 + 2) / 3; --smaller) {
+            QFont font = op.font;
+            font.setPixelSize(smaller);
+            if (textSize(font, op.text).width() <= width) {
+                op.font = font;
+                return;
+            }
+        }
+        op.text = QFontMetrics(op.font).elidedText(op.text, Qt::ElideRight, width);
+    }
+
     const TQuickRep& rep_;
     TQRPrinter& out_;
+    QRectF lastFrame_; // the last frame drawn on the page
     int left_ = 0, top_ = 0, bandWidth_ = 0, footerTop_ = 0;
     int y_ = 0;
     int pageNo_ = 0;

@@ -24,7 +24,7 @@ namespace qr {
 enum class ItemKind {
     Label,  // a fixed text
     DBText, // the value of a field of the current row
-    Expr,   // a total of a field, or the page number
+    Expr,   // a total of a field, or the page number; sized to its text, or kept within a width when it has one
     Shape,  // a rectangle, filled or not
     VLine,  // a vertical line of the item's width, filled with the pen colour
 };

@@ -334,13 +334,16 @@ public:
     }
     QByteArray shortString() { return bytes(byte()); }
 
-    Value value() {
+    // One value; inside a list, another list is refused (a layout's lists hold texts only).
+    Value value(bool inList = false) {
         Value v;
         v.tag = Tag(byte());
         switch (v.tag) {
         case vaList:
+            if (inList)
+                fail();
             while (peek() != vaNull)
-                v.entries.push_back(value());
+                v.entries.push_back(value(true));
             ++pos_;
             break;
         case vaInt8:

@@ -37,6 +37,28 @@ QStringList summaryTexts(const qr::TQRPrinter& pages, int page) {
     return at < 0 ? QStringList() : texts.mid(at + 1, texts.indexOf("报表页脚", at) - at - 1);
 }
 
+// Pixel rows of the horizontal lines of a page's frames, as they are drawn, in order.
+QVector<int> frameLineRows(const qr::TQRPrinter& pages, int page) {
+    QVector<int> rows;
+    for (const qr::DrawOp& op : pages.pages[page])
+        if (op.kind == qr::DrawOp::Frame)
+            rows << qRound(op.rect.top()) << qRound(op.rect.bottom()) - 1;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// The drawing of the text that follows the summary label: the first column's total.
+const qr::DrawOp* firstTotal(const qr::TQRPrinter& pages) {
+    const QVector<qr::DrawOp>& ops = pages.pages[0];
+    for (int i = 0; i < ops.size(); ++i)
+        if (ops[i].text == "汇总")
+            for (int j = i + 1; j < ops.size(); ++j)
+                if (ops[j].kind == qr::DrawOp::Text)
+                    return &ops[j];
+    return nullptr;
+}
+
 } // namespace
 
 using PrintLayout = ReportTest;
@@ -240,4 +262,50 @@ TEST_F(PrintLayout, AReportWithoutRowsOrWithAPageTooSmallStillPrints) {
     TLReportGF layout;
     const auto pages = layout.Prepare();
     EXPECT_EQ(pages->pageCount(), 6); // five rows, then the summary
+}
+
+TEST_F(PrintLayout, NeighbouringRowsShareOneGridLine) {
+    Roster roster(3);
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+    TLReportGF list;
+    TLReportG1F repeated;
+    for (const TLReportBase* layout : {static_cast<TLReportBase*>(&list), static_cast<TLReportBase*>(&repeated)}) {
+        const QVector<int> rows = frameLineRows(*layout->Prepare(), 0);
+        for (int i = 1; i < rows.size(); ++i)
+            EXPECT_GT(rows[i] - rows[i - 1], 2) << layout->objectName().toStdString() << " " << rows[i];
+    }
+    // Caption row, three records and the summary: six lines, each drawn once.
+    EXPECT_EQ(frameLineRows(*list.Prepare(), 0).size(), 6);
+}
+
+TEST_F(PrintLayout, ATotalWiderThanItsColumnStaysInsideIt) {
+    auto model = typedModel({"A", "B"}, {ftInteger, ftInteger}, {{123456, 1}, {654321, 1}});
+    auto g = generator(model.get(), {"A", "B"}, {"甲", "乙"});
+    g->DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    const QFont gridFont = g->RepInfo->GridFont.toQFont();
+    const int full = qr::textSize(gridFont, "777777.00").width();
+    struct Case {
+        const char* what;
+        int width;
+        bool sameText, sameFont;
+    };
+    for (const Case& c :
+         {Case{"wide enough", full + 10, true, true}, Case{"a little narrow", full * 9 / 10, true, false},
+          Case{"far too narrow", full / 3, false, true}}) {
+        g->DBGrid1->setColumnWidth(0, c.width);
+        TLReportGF layout;
+        const auto pages = layout.Prepare();
+        const qr::DrawOp* total = firstTotal(*pages);
+        ASSERT_TRUE(total) << c.what;
+        const auto caption = std::find_if(pages->pages[0].begin(), pages->pages[0].end(),
+                                          [](const qr::DrawOp& op) { return op.text == "甲"; });
+        EXPECT_EQ(total->rect.left(), caption->rect.left()) << c.what;
+        EXPECT_LE(total->rect.width(), c.width) << c.what;
+        EXPECT_LE(qr::textSize(total->font, total->text).width(), c.width) << c.what;
+        EXPECT_EQ(total->text == "777777.00", c.sameText) << c.what << " " << total->text.toStdString();
+        if (!c.sameText)
+            EXPECT_TRUE(total->text.endsWith(QChar(0x2026))) << c.what;
+        EXPECT_EQ(total->font.pixelSize() == gridFont.pixelSize(), c.sameFont) << c.what;
+        EXPECT_FALSE(total->flags & Qt::TextDontClip) << c.what;
+    }
 }

@@ -72,9 +72,9 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     const QString first = pdfText(pdf, 1);
     // The score column is REAL: its cells print with two decimals.
     EXPECT_TRUE(first.contains(QRegularExpression("S0001\\s+学生1\\s+女\\s+11\\s+0\\.50"))) << first.toStdString();
-    // Sums of the ages 10 + i % 5 and the scores i * 0.5 for i = 1..120.
+    // Sums of the ages 10 + i % 5 and the scores i * 0.5 for i = 1..120, each inside its own column.
     const QString last = pdfText(pdf, 3);
-    EXPECT_TRUE(last.contains(QRegularExpression("汇总\\s+1440.00\\s*3630.00"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QRegularExpression("汇总\\s+1440.00\\s+3630.00"))) << last.toStdString();
 
     // What the page looks like: the grey caption row and dark text and lines on white.
     const QImage page = renderPage(pdf, 60);

@@ -120,6 +120,7 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
         QTest::mouseClick(child<QRadioButton>(&d, "rbTotalAverage"), Qt::LeftButton);
         QTest::mouseClick(child<QRadioButton>(&d, "rbPerPage"), Qt::LeftButton);
         d.RepInfo->GridFont.Style = TRepFont::fsBold;
+        d.RepInfo->GridFont.Height = -28;
     };
     {
         TDoRepInfoF d(g.get());
@@ -146,6 +147,7 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
     EXPECT_EQ(r.TotalKind, tkAvrige);
     EXPECT_TRUE(r.TotalValueReset);
     EXPECT_TRUE(g->DBGrid1->font().bold());
+    EXPECT_GE(g->DBGrid1->rowHeight(0), QFontMetrics(g->DBGrid1->font()).height()); // the larger cells fit
 }
 
 TEST_F(PropertyDialog, TypedSizesAndMarginsAreKeptAndOnlyWholeNumbersCount) {

@@ -189,6 +189,9 @@ TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValu
     badType.replace(rec("PaperSize") + i8(9), rec("PaperSize") + ascii("9"));
     QByteArray badIdent = stream;
     badIdent.replace(ident("tkSum"), ident("tkMax"));
+    // Lists nested as deep as the file is long: refused, not followed until the stack runs out.
+    QByteArray nested = stream;
+    nested.replace(list("Columns", {utf8("学号")}), rec("Columns.Strings") + QByteArray(4'000'000, '\x01'));
     QByteArray child = stream;
     child.chop(1);
     child += shortStr("TRepInfo");
@@ -205,6 +208,7 @@ TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValu
         {"unknown enumeration value", badIdent},
         {"truncated", stream.left(stream.size() - 30)},
         {"child component", child},
+        {"lists within lists", nested},
         {"empty file", QByteArray()},
     };
     QDir().mkpath(dir.path() + "/Reports");
