@@ -9,18 +9,9 @@
 #include <gtest/gtest.h>
 
 using test::insertRow;
+using test::insertUnit;
 
 namespace {
-int addUnit(const QSqlDatabase& data, const QString& code, const QString& parent, const QString& name, int level,
-            int kind) {
-    return insertRow(data, "XClassStru",
-                     {{"UnitCode", code},
-                      {"ParentCode", parent},
-                      {"UnitCode_c", name},
-                      {"CodeLevel", level},
-                      {"CodeKind", kind},
-                      {"OverDate", "2027-07-01"}});
-}
 
 // The tree as lines "<indent>caption [image] #ID".
 QStringList treeLines(const QTreeWidget& tree) {
@@ -57,7 +48,7 @@ QStringList menuLines(const QMenu& menu, int depth = 0) {
 TEST(ClassTree, LoadsCurrentOrGraduatedClassesUnderTheirLevels) {
     test::TestInstall t;
     auto d = test::SampleDistrict::create(t.data());
-    const int graduated = addUnit(t.data(), "01002", "0100", "初一(3)班", 4, 2);
+    const int graduated = insertUnit(t.data(), "01002", "0100", "初一(3)班", 4, 2);
     QTreeWidget tree;
 
     LoadClassTree(t.data(), &tree, 1);
@@ -101,13 +92,13 @@ TEST(ClassTree, LoadsCurrentOrGraduatedClassesUnderTheirLevels) {
 TEST(ClassTree, RowsWithoutAParentLevelAreLeftOutAndTheRestLoads) {
     test::TestInstall t;
     db::run(t.data(), "DELETE FROM XClassStru");
-    addUnit(t.data(), "01", "0", "教育局", 1, -2);
-    addUnit(t.data(), "010", "01", "一中", 2, -1);
-    addUnit(t.data(), "0100", "010", "坏层次0", 0, 0);   // below level 1
-    addUnit(t.data(), "0101", "010", "坏层次7", 7, 0);   // far below any level seen
-    addUnit(t.data(), "01010", "0101", "坏层次8", 8, 1); // below the damaged row
-    addUnit(t.data(), "0102", "010", "初二", 3, 0);
-    addUnit(t.data(), "01020", "0102", "初二(1)班", 4, 1);
+    insertUnit(t.data(), "01", "0", "教育局", 1, -2);
+    insertUnit(t.data(), "010", "01", "一中", 2, -1);
+    insertUnit(t.data(), "0100", "010", "坏层次0", 0, 0);   // below level 1
+    insertUnit(t.data(), "0101", "010", "坏层次7", 7, 0);   // far below any level seen
+    insertUnit(t.data(), "01010", "0101", "坏层次8", 8, 1); // below the damaged row
+    insertUnit(t.data(), "0102", "010", "初二", 3, 0);
+    insertUnit(t.data(), "01020", "0102", "初二(1)班", 4, 1);
     QTreeWidget tree;
     LoadClassTree(t.data(), &tree, 1);
     QStringList captions;
@@ -119,11 +110,11 @@ TEST(ClassTree, RowsWithoutAParentLevelAreLeftOutAndTheRestLoads) {
 TEST(ClassTree, SchoolOfAClassFollowsTheParentChainAndStopsOnLoops) {
     test::TestInstall t;
     auto d = test::SampleDistrict::create(t.data());
-    const int underTop = addUnit(t.data(), "012", "01", "直属班", 2, 1);
+    const int underTop = insertUnit(t.data(), "012", "01", "直属班", 2, 1);
     // A damaged chain: two categories naming each other as parent.
-    addUnit(t.data(), "090", "091", "环A", 2, 0);
-    addUnit(t.data(), "091", "090", "环B", 2, 0);
-    const int inLoop = addUnit(t.data(), "0900", "090", "环中班", 3, 1);
+    insertUnit(t.data(), "090", "091", "环A", 2, 0);
+    insertUnit(t.data(), "091", "090", "环B", 2, 0);
+    const int inLoop = insertUnit(t.data(), "0900", "090", "环中班", 3, 1);
 
     struct Case {
         int classId;

@@ -90,19 +90,24 @@ int insertRow(const QSqlDatabase& database, const QString& table, const QVariant
     return q.lastInsertId().toInt();
 }
 
+int insertUnit(const QSqlDatabase& data, const QString& code, const QString& parent, const QString& name, int level,
+               int kind) {
+    return insertRow(data, "XClassStru",
+                     {{"UnitCode", code},
+                      {"ParentCode", parent},
+                      {"UnitCode_c", name},
+                      {"CodeLevel", level},
+                      {"CodeKind", kind},
+                      {"ClassStartDate", "2024-09-01"},
+                      {"LengthOfSchooling", 3},
+                      {"OverDate", "2027-07-01"}});
+}
+
 SampleDistrict SampleDistrict::create(const QSqlDatabase& data) {
     SampleDistrict d;
     db::run(data, "DELETE FROM XClassStru");
     auto unit = [&](const QString& code, const QString& parent, const QString& name, int level, int kind) {
-        return insertRow(data, "XClassStru",
-                         {{"UnitCode", code},
-                          {"ParentCode", parent},
-                          {"UnitCode_c", name},
-                          {"CodeLevel", level},
-                          {"CodeKind", kind},
-                          {"ClassStartDate", "2024-09-01"},
-                          {"LengthOfSchooling", 3},
-                          {"OverDate", "2027-07-01"}});
+        return insertUnit(data, code, parent, name, level, kind);
     };
     d.topId = unit("01", "", "示范区教育局", 1, -2);
     d.schoolA = unit("010", "01", "第一中学", 2, -1);

@@ -55,4 +55,8 @@ struct SampleDistrict {
 // Inserts a row into a table from column/value pairs and returns its new ID.
 int insertRow(const QSqlDatabase& database, const QString& table, const QVariantMap& values);
 
+// Inserts a class-structure row (class of 2024, three years) and returns its ID.
+int insertUnit(const QSqlDatabase& data, const QString& code, const QString& parent, const QString& name, int level,
+               int kind);
+
 } // namespace test
