@@ -1,5 +1,6 @@
 #include "common/report/DDataToExcel.h"
 
+#include "common/Hourglass.h"
 #include "common/LDmlBase.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -30,14 +31,6 @@ const char* kNotOpened = "数据已导出到文件：\r%1\r但不能打开它，
 constexpr int kLastTextColumn = 255;
 // How often a long export lets the window repaint and move.
 constexpr int kEventIntervalMs = 40;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool hasOpenData(const QTableView* grid) {
     return grid && grid->model() && grid->model()->columnCount() > 0;
@@ -185,7 +178,7 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
 }
 
 bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
-    WaitCursor wait;
+    HourglassCursor hourglass;
     FileName.clear();
     if (!allHaveOpenData(grids)) {
         showInfo(this, QString::fromUtf8(kNoOpenData));
@@ -224,7 +217,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
 void ExportGridToExcel(QWidget* owner, QTableView* grid) {
     if (!askYesNo(owner, QString::fromUtf8(kAskExport)))
         return;
-    WaitCursor wait;
+    HourglassCursor hourglass;
     TDDataToExcelF form(owner);
     DDataToExcelF = &form;
     form.Grid = grid;

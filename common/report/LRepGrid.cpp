@@ -1,5 +1,6 @@
 #include "common/report/LRepGrid.h"
 
+#include "common/Hourglass.h"
 #include "common/SharedRoutines.h"
 #include "common/report/DoRepInfo.h"
 #include "common/report/LReportG.h"
@@ -9,7 +10,6 @@
 #include "platform/Dialogs.h"
 #include "ui_LRepGrid.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -148,9 +148,8 @@ void TLRepGridF::PrepareReport(const QString& caption, int helpContext, QAbstrac
     setWindowTitle(caption);
     HelpContext = helpContext;
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        HourglassCursor hourglass;
         ClientDataSet1->load(dataSet, fieldNames, captions);
-        QApplication::restoreOverrideCursor();
     }
     hiddenWidths_.clear();
     {

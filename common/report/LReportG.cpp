@@ -1,12 +1,10 @@
 #include "common/report/LReportG.h"
 
+#include "common/Hourglass.h"
 #include "common/report/Formyl.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "platform/Clock.h"
-
-#include <QApplication>
-#include <QCursor>
 
 TLReportGF* LReportGF = nullptr;
 
@@ -79,11 +77,6 @@ int indexOfText(const QStringList& list, const QString& text) {
     return -1;
 }
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TLReportBase::TLReportBase(bool repeatedCaptions, QObject* owner)
@@ -133,7 +126,7 @@ void TLReportBase::addDesignParts() {
 }
 
 void TLReportBase::BuildBands(const TRepInfo* info) {
-    WaitCursor wait;
+    HourglassCursor hourglass;
     addDesignParts();
     qr::TQuickRep& rep = *QuickRep1;
     const QColor gridColor = tcolor::toQColor(info->GridColor);
