@@ -2,6 +2,7 @@
 
 #include "common/Hourglass.h"
 #include "common/LDmlBase.h"
+#include "common/report/ReportRows.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
@@ -38,12 +39,6 @@ bool hasOpenData(const QTableView* grid) {
 
 bool allHaveOpenData(const QList<QTableView*>& grids) {
     return !grids.isEmpty() && std::all_of(grids.begin(), grids.end(), hasOpenData);
-}
-
-int fetchAllRows(QAbstractItemModel* model) {
-    while (model->canFetchMore(QModelIndex()))
-        model->fetchMore(QModelIndex());
-    return model->rowCount();
 }
 
 // The model's columns in the order the grid shows them; hidden columns keep their place.

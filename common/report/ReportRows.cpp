@@ -30,6 +30,12 @@ QString formatTwoDecimals(double value) {
     return text == "-0.00" ? QStringLiteral("0.00") : text;
 }
 
+int fetchAllRows(QAbstractItemModel* model) {
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    return model->rowCount();
+}
+
 namespace {
 
 TFieldType typeOfMetaType(int id) {
@@ -135,11 +141,9 @@ void TReportRows::load(QAbstractItemModel* source, const QStringList& fieldNames
     fields_.clear();
     rows_.clear();
     captions_ = captions;
-    while (source->canFetchMore(QModelIndex()))
-        source->fetchMore(QModelIndex());
+    const int count = fetchAllRows(source);
     for (const QString& name : fieldNames)
         fields_.push_back({name, ftUnknown, sourceColumnOf(source, name)});
-    const int count = source->rowCount();
     rows_.reserve(count);
     for (int r = 0; r < count; ++r) {
         QVector<QVariant> row(fields_.size());

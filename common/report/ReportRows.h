@@ -75,3 +75,7 @@ private:
 
 // A number in the mask "0.00".
 QString formatTwoDecimals(double value);
+
+// Fetches every row the model has not handed out yet (a query model hands them out in portions); returns the
+// model's row count.
+int fetchAllRows(QAbstractItemModel* model);
