@@ -99,8 +99,15 @@ void TFormyl::showZoom() {
     ui->SpinEdit2->setValue(qRound(qrpreview1->zoom()));
 }
 
-void TFormyl::refreshPageText() {
-    ui->PanelPage->setText(QString("第 %1 / %2 页").arg(qrpreview1->pageNumber()).arg(qrpreview1->pageCount()));
+// First and previous are enabled past page 1, next and last before the last page; then the page text.
+void TFormyl::showPageState() {
+    const int current = qrpreview1->pageNumber();
+    const int last = qrpreview1->pageCount();
+    ui->SpeedButtonFirst->setEnabled(current > 1);
+    ui->SpeedButtonPrior->setEnabled(current > 1);
+    ui->SpeedButtonNext->setEnabled(current < last);
+    ui->SpeedButtonLast->setEnabled(current < last);
+    ui->PanelPage->setText(QString("第 %1 / %2 页").arg(current).arg(last));
 }
 
 void TFormyl::SpeedButtonWidthClick() {
@@ -128,34 +135,21 @@ void TFormyl::SpinEdit2Change(int value) {
 }
 
 void TFormyl::qrpreview1Click() {
-    double zoom = qrpreview1->zoom();
-    if (zoomMode_ == 2)
-        zoom = zoom - kZoomStep <= kMinZoom ? kMinZoom : zoom - kZoomStep;
-    else
-        zoom = qMin<double>(zoom + kZoomStep, kMaxZoom);
-    qrpreview1->setZoom(zoom);
+    const double zoom = qrpreview1->zoom();
+    qrpreview1->setZoom(zoomMode_ == 2 ? qMax<double>(zoom - kZoomStep, kMinZoom)
+                                       : qMin<double>(zoom + kZoomStep, kMaxZoom));
     showZoom();
 }
 
+// The pages were handed over: the preview stands on page 1.
 void TFormyl::QRPreview1PageAvailable() {
-    const bool several = qrpreview1->pageCount() > 1;
-    ui->SpeedButtonFirst->setEnabled(false);
-    ui->SpeedButtonPrior->setEnabled(false);
-    ui->SpeedButtonNext->setEnabled(several);
-    ui->SpeedButtonLast->setEnabled(several);
-    refreshPageText();
+    showPageState();
     showZoom();
 }
 
 void TFormyl::goToPage(int page) {
     qrpreview1->setPageNumber(page);
-    const int current = qrpreview1->pageNumber();
-    const int last = qrpreview1->pageCount();
-    ui->SpeedButtonFirst->setEnabled(current > 1);
-    ui->SpeedButtonPrior->setEnabled(current > 1);
-    ui->SpeedButtonNext->setEnabled(current < last);
-    ui->SpeedButtonLast->setEnabled(current < last);
-    refreshPageText();
+    showPageState();
 }
 
 void TFormyl::SpeedButtonFirstClick() {

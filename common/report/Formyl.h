@@ -46,7 +46,7 @@ protected:
 private:
     void FormCreate();
     void showZoom();
-    void refreshPageText();
+    void showPageState();
     void goToPage(int page);
 
     std::unique_ptr<Ui::TFormyl> ui;
