@@ -255,6 +255,13 @@ public:
         out.append(char(vaIdent));
         shortString(id.toLatin1());
     }
+    // A value that has a standard name as that identifier, any other as an integer.
+    void identOrInteger(const QString& id, qint64 v) {
+        if (id.isEmpty())
+            integer(v);
+        else
+            ident(id);
+    }
     void boolean(bool v) { out.append(char(v ? vaTrue : vaFalse)); }
     void bytesValue(const QByteArray& bytes, Tag shortTag) {
         if (bytes.size() <= 255) {
@@ -266,37 +273,34 @@ public:
             out.append(bytes);
         }
     }
-    // A text property's value: UTF-8 when it is the shorter form, plain bytes when ASCII, else UTF-16.
+    // A text property's value: its UTF-8 form when that is the shorter one, else UTF-16.
     void text(const QString& s) {
         const QByteArray utf8 = s.toUtf8();
         if (utf8.size() < 2 * s.size()) {
-            if (isAscii(utf8)) {
-                bytesValue(utf8, vaString);
-            } else {
-                out.append(char(vaUTF8String));
-                int32(qint32(utf8.size()));
-                out.append(utf8);
-            }
-        } else {
-            out.append(char(vaWString));
-            int32(qint32(s.size()));
-            for (QChar c : s) {
-                char b[2];
-                qToLittleEndian(c.unicode(), b);
-                out.append(b, 2);
-            }
+            narrowText(utf8);
+            return;
+        }
+        out.append(char(vaWString));
+        int32(qint32(s.size()));
+        for (QChar c : s) {
+            char b[2];
+            qToLittleEndian(c.unicode(), b);
+            out.append(b, 2);
         }
     }
-    // A list entry: plain bytes when ASCII, else UTF-8.
-    void listEntry(const QString& s) {
-        const QByteArray utf8 = s.toUtf8();
+    // A list entry: always its UTF-8 form.
+    void listEntry(const QString& s) { narrowText(s.toUtf8()); }
+
+private:
+    // Plain bytes when ASCII, else UTF-8.
+    void narrowText(const QByteArray& utf8) {
         if (isAscii(utf8)) {
             bytesValue(utf8, vaString);
-        } else {
-            out.append(char(vaUTF8String));
-            int32(qint32(utf8.size()));
-            out.append(utf8);
+            return;
         }
+        out.append(char(vaUTF8String));
+        int32(qint32(utf8.size()));
+        out.append(utf8);
     }
 };
 
@@ -326,6 +330,12 @@ public:
         pos_ += n;
         return b;
     }
+    qint16 int16() {
+        need(2);
+        const qint16 v = qFromLittleEndian<qint16>(data_.constData() + pos_);
+        pos_ += 2;
+        return v;
+    }
     qint32 int32() {
         need(4);
         const qint32 v = qFromLittleEndian<qint32>(data_.constData() + pos_);
@@ -350,9 +360,7 @@ public:
             v.integer = qint8(byte());
             break;
         case vaInt16:
-            need(2);
-            v.integer = qFromLittleEndian<qint16>(data_.constData() + pos_);
-            pos_ += 2;
+            v.integer = int16();
             break;
         case vaInt32:
             v.integer = int32();
@@ -441,20 +449,12 @@ public:
     }
     void colour(const QString& name, TColor v) {
         record(name);
-        const QString id = tcolor::name(v);
-        if (id.isEmpty())
-            w.integer(v);
-        else
-            w.ident(id);
+        w.identOrInteger(tcolor::name(v), v);
     }
     void font(const char* name, const TRepFont& f) {
         const QString p = QString::fromLatin1(name) + '.';
         record(p + "Charset");
-        const QString charset = tcharset::name(f.Charset);
-        if (charset.isEmpty())
-            w.integer(f.Charset);
-        else
-            w.ident(charset);
+        w.identOrInteger(tcharset::name(f.Charset), f.Charset);
         colour(p + "Color", f.Color);
         record(p + "Height");
         w.integer(f.Height);
@@ -512,6 +512,15 @@ public:
             Reader::fail();
         return v.text;
     }
+    // A value written as a standard name (fromName gives its value) or as an integer.
+    static qint32 identOrInteger(const Value& v, bool (*fromName)(const QString&, qint32*)) {
+        if (v.tag != vaIdent)
+            return qint32(integerOf(v));
+        qint32 value = 0;
+        if (!fromName(v.text, &value))
+            Reader::fail();
+        return value;
+    }
     template <size_t N> static int indexOf(const QString& id, const char* const (&names)[N]) {
         for (size_t i = 0; i < N; ++i)
             if (id.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
@@ -547,25 +556,13 @@ public:
             v = E(indexOf(identOf(*r), names));
     }
     void colour(const QString& name, TColor& v) {
-        if (const auto r = take(name)) {
-            if (r->tag == vaIdent) {
-                if (!tcolor::fromName(r->text, &v))
-                    Reader::fail();
-            } else {
-                v = TColor(integerOf(*r));
-            }
-        }
+        if (const auto r = take(name))
+            v = identOrInteger(*r, tcolor::fromName);
     }
     void font(const char* name, TRepFont& f) {
         const QString p = QString::fromLatin1(name) + '.';
-        if (const auto r = take(p + "Charset")) {
-            if (r->tag == vaIdent) {
-                if (!tcharset::fromName(r->text, &f.Charset))
-                    Reader::fail();
-            } else {
-                f.Charset = int(integerOf(*r));
-            }
-        }
+        if (const auto r = take(p + "Charset"))
+            f.Charset = identOrInteger(*r, tcharset::fromName);
         colour(p + "Color", f.Color);
         if (const auto r = take(p + "Height"))
             f.Height = int(integerOf(*r));
