@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <cmath>
+#include <utility>
 
 namespace qr {
 
@@ -15,11 +16,15 @@ Item& Band::add(const Item& item) {
     return items.back();
 }
 
-Item* Band::find(const QString& name) {
-    for (Item& item : items)
+const Item* Band::find(const QString& name) const {
+    for (const Item& item : items)
         if (item.name == name)
             return &item;
     return nullptr;
+}
+
+Item* Band::find(const QString& name) {
+    return const_cast<Item*>(std::as_const(*this).find(name));
 }
 
 QSize textSize(const QFont& font, const QString& text) {

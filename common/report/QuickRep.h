@@ -62,6 +62,7 @@ struct Band {
 
     Item& add(const Item& item);
     Item* find(const QString& name);
+    const Item* find(const QString& name) const;
 };
 
 // A label's size by its font: the text's width, and the font's line height.

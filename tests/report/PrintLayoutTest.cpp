@@ -92,13 +92,13 @@ TEST_F(PrintLayout, ListLayoutPlacesCaptionsFieldsLinesAndFramesByColumnWidth) {
     for (const Frame& f : {Frame{&rep.ColumnHeaderBand1, "spColumn", 0, captionHeight + 5},
                            Frame{&rep.DetailBand1, "spDetail", -1, fieldHeight + 5},
                            Frame{&rep.SummaryBand1, "spSummary", -1, fieldHeight + 5}}) {
-        const qr::Item* frame = const_cast<qr::Band*>(f.band)->find(f.name);
+        const qr::Item* frame = f.band->find(f.name);
         ASSERT_TRUE(frame) << f.name;
         EXPECT_EQ(frame->width, 147) << f.name;
         EXPECT_EQ(frame->top, f.top) << f.name;
         EXPECT_EQ(frame->height, f.height) << f.name;
     }
-    EXPECT_EQ(const_cast<qr::Band&>(rep.ColumnHeaderBand1).find("spColumn")->fill, QColor(191, 189, 185));
+    EXPECT_EQ(rep.ColumnHeaderBand1.find("spColumn")->fill, QColor(191, 189, 185));
     // The summary label shares its place with the first column's total when that one is numeric.
     EXPECT_EQ(itemWithText(rep.SummaryBand1, "汇总")->left, 2);
 }
@@ -110,7 +110,7 @@ TEST_F(PrintLayout, RepeatedCaptionLayoutStacksACaptionRowOverEachValueRow) {
     const qr::TQuickRep& rep = *layout.QuickRep1;
     const int captionHeight = lineHeight(g->RepInfo->ColumnFont);
     const int fieldHeight = lineHeight(g->RepInfo->GridFont);
-    qr::Band& detail = const_cast<qr::Band&>(rep.DetailBand1);
+    const qr::Band& detail = rep.DetailBand1;
 
     EXPECT_FALSE(rep.ColumnHeaderBand1.enabled);
     EXPECT_EQ(detail.find("spColumn")->top, -2);
@@ -119,8 +119,9 @@ TEST_F(PrintLayout, RepeatedCaptionLayoutStacksACaptionRowOverEachValueRow) {
     EXPECT_EQ(detail.find("spDetail")->height, fieldHeight + 5);
     EXPECT_EQ(itemWithText(detail, "年龄")->top, 3);
     for (const qr::Item& item : detail.items)
-        if (item.kind == qr::ItemKind::DBText)
+        if (item.kind == qr::ItemKind::DBText) {
             EXPECT_EQ(item.top, captionHeight + 5);
+        }
     EXPECT_EQ(detail.height, captionHeight + 5 + fieldHeight + 5 + 15);
 
     // Every record prints its captions again.
@@ -303,8 +304,9 @@ TEST_F(PrintLayout, ATotalWiderThanItsColumnStaysInsideIt) {
         EXPECT_LE(total->rect.width(), c.width) << c.what;
         EXPECT_LE(qr::textSize(total->font, total->text).width(), c.width) << c.what;
         EXPECT_EQ(total->text == "777777.00", c.sameText) << c.what << " " << total->text.toStdString();
-        if (!c.sameText)
+        if (!c.sameText) {
             EXPECT_TRUE(total->text.endsWith(QChar(0x2026))) << c.what;
+        }
         EXPECT_EQ(total->font.pixelSize() == gridFont.pixelSize(), c.sameFont) << c.what;
         EXPECT_FALSE(total->flags & Qt::TextDontClip) << c.what;
     }
