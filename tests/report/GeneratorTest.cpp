@@ -7,8 +7,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QStatusTipEvent>
-#include <QTest>
-#include <QToolButton>
 
 using namespace report_test;
 
@@ -16,10 +14,6 @@ namespace {
 
 QString statusText(const TLRepGridF& g) {
     return g.findChild<QLabel*>("StatusPanel0")->text();
-}
-
-void click(QWidget* window, const char* button) {
-    QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
             shown = true;
             check(Formyl);
         });
-        QTest::mouseClick(button(g.get(), "ToolButton6"), Qt::LeftButton);
+        click(g.get(), "ToolButton6");
         EXPECT_TRUE(shown);
         EXPECT_FALSE(Formyl); // freed on close
     }
@@ -80,12 +80,12 @@ TEST_F(Preview, NavigationMovesThroughThePagesAndKeepsTheButtonsInStep) {
              {Step{"SpeedButtonNext", "第 2 / 3 页", "1111"}, Step{"SpeedButtonNext", "第 3 / 3 页", "1100"},
               Step{"SpeedButtonPrior", "第 2 / 3 页", "1111"}, Step{"SpeedButtonFirst", "第 1 / 3 页", "0011"},
               Step{"SpeedButtonLast", "第 3 / 3 页", "1100"}}) {
-            QTest::mouseClick(button(f, s.button), Qt::LeftButton);
+            click(f, s.button);
             EXPECT_EQ(pageText(f), s.text) << s.button;
             EXPECT_EQ(navigation(f), s.enabled) << s.button;
         }
         EXPECT_EQ(f->qrpreview1->pageNumber(), 3);
-        QTest::mouseClick(button(f, "SpeedButtonClose"), Qt::LeftButton);
+        click(f, "SpeedButtonClose");
     });
 }
 
@@ -104,7 +104,7 @@ TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
         EXPECT_EQ(box->value(), 300);
 
         // Zoom-out mode: -10 a click, down to 10 and no further.
-        QTest::mouseClick(button(f, "SpeedButton4"), Qt::LeftButton);
+        click(f, "SpeedButton4");
         box->setValue(20);
         clickPage(f);
         EXPECT_EQ(f->qrpreview1->zoom(), 10);
@@ -113,13 +113,13 @@ TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
         EXPECT_EQ(box->value(), 10);
 
         f->resize(800, 600);
-        QTest::mouseClick(button(f, "SpeedButtonWidth"), Qt::LeftButton);
+        click(f, "SpeedButtonWidth");
         const double width = f->qrpreview1->zoom();
         EXPECT_EQ(box->value(), qRound(width));
-        QTest::mouseClick(button(f, "SpeedButtonFit"), Qt::LeftButton);
+        click(f, "SpeedButtonFit");
         EXPECT_LT(f->qrpreview1->zoom(), width); // a portrait page is higher than wide
         EXPECT_EQ(box->value(), qRound(f->qrpreview1->zoom()));
-        QTest::mouseClick(button(f, "SpeedButtonSame"), Qt::LeftButton);
+        click(f, "SpeedButtonSame");
         EXPECT_EQ(f->qrpreview1->zoom(), 100);
         EXPECT_EQ(box->value(), 100);
 
@@ -138,10 +138,10 @@ TEST_F(Preview, ThePrintButtonPrintsThePreparedPages) {
     const QString pdf = dir.path() + "/preview.pdf";
     previewRoster(120, [&](TFormyl* f) {
         print_script::pushPdf(""); // cancelled: nothing printed
-        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
+        click(f, "SpeedButton2");
         EXPECT_FALSE(QFile::exists(pdf));
         print_script::pushPdf(pdf);
-        QTest::mouseClick(button(f, "SpeedButton2"), Qt::LeftButton);
+        click(f, "SpeedButton2");
         f->close();
     });
     EXPECT_EQ(print_script::requests(), 2);

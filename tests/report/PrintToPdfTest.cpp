@@ -4,19 +4,10 @@
 
 #include <QImage>
 #include <QRegularExpression>
-#include <QTest>
-#include <QToolButton>
 
 using namespace report_test;
 
 namespace {
-
-QString pdfInfo(const QString& pdf) {
-    QProcess p;
-    p.start("pdfinfo", {pdf});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // Page 1 of the PDF as an image at the given resolution.
 QImage renderPage(const QString& pdf, int dpi) {
@@ -51,7 +42,7 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     g->RepInfo->TitleText = "学生名册";
     const QString pdf = dir.path() + "/roster.pdf";
     print_script::pushPdf(pdf);
-    QTest::mouseClick(g->findChild<QToolButton*>("ToolButton7"), Qt::LeftButton);
+    click(g.get(), "ToolButton7");
     appclock::setFixed(QDateTime());
 
     ASSERT_EQ(print_script::requests(), 1);
@@ -86,7 +77,7 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     g->RepInfo->Orientation = 1;
     const QString wide = dir.path() + "/wide.pdf";
     print_script::pushPdf(wide);
-    QTest::mouseClick(g->findChild<QToolButton*>("ToolButton7"), Qt::LeftButton);
+    click(g.get(), "ToolButton7");
     const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(pdfInfo(wide));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());

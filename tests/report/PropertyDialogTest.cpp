@@ -17,7 +17,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolButton>
 
 using namespace report_test;
 
@@ -137,7 +136,7 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
         change(*d);
         QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
     });
-    QTest::mouseClick(g->findChild<QToolButton*>("ToolButton1"), Qt::LeftButton);
+    click(g.get(), "ToolButton1");
     const TRepInfo& r = *g->RepInfo;
     EXPECT_EQ(r.TitleText, "学生名册");
     EXPECT_EQ(r.PageHeaderText, "");

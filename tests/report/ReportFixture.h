@@ -14,7 +14,9 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -109,6 +111,11 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Clicks a window's tool button, found by its name.
+inline void click(QWidget* window, const char* button) {
+    QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
+}
+
 // Runs f once the next modal window or preview is up (the code that opens it blocks until it is closed).
 inline void whenShown(std::function<void()> f) {
     QTimer::singleShot(0, std::move(f));
@@ -134,11 +141,16 @@ inline QString pdfText(const QString& pdf, int page = 0) {
     return text;
 }
 
-inline int pdfPageCount(const QString& pdf) {
+// What pdfinfo tells of a PDF: page count, page size and the rest.
+inline QString pdfInfo(const QString& pdf) {
     QProcess p;
     p.start("pdfinfo", {pdf});
     p.waitForFinished(60000);
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int pdfPageCount(const QString& pdf) {
+    for (const QString& line : pdfInfo(pdf).split('\n'))
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return 0;
