@@ -22,11 +22,11 @@ TDDataToExcelF* DDataToExcelF = nullptr;
 
 namespace {
 
-const char* kAskExport = "您真的要把这些数据导出到Excel文件中吗？";
-const char* kExportFailed = "数据未能成功导出到Excel中，请检查您的计算机中是否正确安装Office软件！";
-const char* kNoOpenData = "没有打开的数据，不能导出到Excel中！";
-const char* kWriteFailed = "数据未能成功导出到Excel中，不能写入文件！";
-const char* kNotOpened = "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！";
+const char kAskExport[] = "您真的要把这些数据导出到Excel文件中吗？";
+const char kExportFailed[] = "数据未能成功导出到Excel中，请检查您的计算机中是否正确安装Office软件！";
+const char kNoOpenData[] = "没有打开的数据，不能导出到Excel中！";
+const char kWriteFailed[] = "数据未能成功导出到Excel中，不能写入文件！";
+const char kNotOpened[] = "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！";
 
 // Columns A to IV carry the text number format, so that what is typed there later stays text too.
 constexpr int kLastTextColumn = 255;
@@ -117,7 +117,6 @@ TDDataToExcelF::TDDataToExcelF(QWidget* owner)
 TDDataToExcelF::~TDDataToExcelF() {
     if (DDataToExcelF == this)
         DDataToExcelF = nullptr;
-    delete ui;
 }
 
 void TDDataToExcelF::FormCreate() {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QTableView;
 namespace Ui {
@@ -48,7 +49,7 @@ protected:
 private:
     QString newWorkbookPath(const QList<QTableView*>& grids) const;
 
-    Ui::TDDataToExcelF* ui;
+    std::unique_ptr<Ui::TDDataToExcelF> ui;
     bool activated_ = false;
 };
 

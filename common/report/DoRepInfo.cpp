@@ -6,11 +6,9 @@
 #include "common/report/RepInfo.h"
 #include "ui_DoRepInfo.h"
 
-#include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QIntValidator>
-#include <QMouseEvent>
 #include <QScopedValueRollback>
 
 namespace {

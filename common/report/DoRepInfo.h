@@ -5,9 +5,6 @@
 
 class TRepInfo;
 struct TRepInfoProps;
-class QComboBox;
-class QLabel;
-class QPushButton;
 class QListWidgetItem;
 
 namespace Ui {
