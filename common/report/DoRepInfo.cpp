@@ -37,10 +37,18 @@ QFont dialogFont(const TRepFont& font) {
     return f;
 }
 
-void setBoxColour(QWidget* box, const QColor& colour) {
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, colour);
-    box->setPalette(palette);
+void setColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+// A print check box ("打印日期", "打印页号"): its flag takes the tick, and its font, band and position controls
+// are enabled exactly when it is ticked.
+void applyPrintBox(const QCheckBox* box, bool& flag, std::initializer_list<QWidget*> controls) {
+    flag = box->isChecked();
+    for (QWidget* w : controls)
+        w->setEnabled(flag);
 }
 
 } // namespace
@@ -141,16 +149,12 @@ void TDoRepInfoF::showFontSamples() {
         QLabel* sample = ui.get()->*row.sample;
         const TRepFont& font = RepInfo->*row.font;
         sample->setFont(font.toQFont());
-        QPalette palette = sample->palette();
-        palette.setColor(QPalette::WindowText, font.color());
-        sample->setPalette(palette);
+        setColour(sample, QPalette::WindowText, font.color());
     }
 }
 
 void TDoRepInfoF::showGridColor() {
-    QPalette palette = ui->spGridColor->palette();
-    palette.setColor(QPalette::Window, tcolor::toQColor(RepInfo->GridColor));
-    ui->spGridColor->setPalette(palette);
+    setColour(ui->spGridColor, QPalette::Window, tcolor::toQColor(RepInfo->GridColor));
 }
 
 void TDoRepInfoF::BitBtn1Click() {
@@ -165,7 +169,7 @@ void TDoRepInfoF::cbbxPaperSizeChange(int index) {
                                                       ui->edtCustomWidth})
         w->setEnabled(custom);
     for (QWidget* box : {ui->edtCustomLength, ui->edtCustomWidth})
-        setBoxColour(box, custom ? QColor(Qt::white) : tcolor::toQColor(tcolor::clInactiveBorder));
+        setColour(box, QPalette::Base, custom ? QColor(Qt::white) : tcolor::toQColor(tcolor::clInactiveBorder));
     storeIndex(&TRepInfoProps::PaperSize, index);
 }
 
@@ -301,17 +305,11 @@ void TDoRepInfoF::RadioGroup1Click() {
 }
 
 void TDoRepInfoF::cbxPrintDateLblClick() {
-    const bool on = ui->cbxPrintDateLbl->isChecked();
-    RepInfo->PrintDateLbl = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->lblDateFont, ui->lblDatePos, ui->cbbxDateLblBand,
-                                                      ui->cbbxDateLblLoc, ui->Button7})
-        w->setEnabled(on);
+    applyPrintBox(ui->cbxPrintDateLbl, RepInfo->PrintDateLbl,
+                  {ui->lblDateFont, ui->lblDatePos, ui->cbbxDateLblBand, ui->cbbxDateLblLoc, ui->Button7});
 }
 
 void TDoRepInfoF::cbxPrintPageNoClick() {
-    const bool on = ui->cbxPrintPageNo->isChecked();
-    RepInfo->PrintPageNo = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->lblPageNoFont, ui->lblPageNoPos, ui->cbbxPageNoBand,
-                                                      ui->cbbxPageNoLoc, ui->Button8})
-        w->setEnabled(on);
+    applyPrintBox(ui->cbxPrintPageNo, RepInfo->PrintPageNo,
+                  {ui->lblPageNoFont, ui->lblPageNoPos, ui->cbbxPageNoBand, ui->cbbxPageNoLoc, ui->Button8});
 }
