@@ -37,6 +37,15 @@ void fitRowHeight(QTableView* grid) {
     rows->setDefaultSectionSize(height);
 }
 
+// Writes the layout file; one that cannot be written is reported.
+void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
+    try {
+        TLRepGridF::SaveRepInfo(path, info);
+    } catch (const std::exception& e) {
+        showApplicationError(parent, QString::fromUtf8(e.what()));
+    }
+}
+
 QStringList sortedLower(QStringList list) {
     for (QString& s : list)
         s = s.toLower();
@@ -289,11 +298,7 @@ void TLRepGridF::ToolButton3Click() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += ".rep";
-    try {
-        SaveRepInfo(path, RepInfo);
-    } catch (const std::exception& e) {
-        showApplicationError(this, QString::fromUtf8(e.what()));
-    }
+    saveReportingErrors(this, path, RepInfo);
 }
 
 void TLRepGridF::ToolButton4Click() {
@@ -373,11 +378,6 @@ void TLRepGridF::done(int result) {
 
 void TLRepGridF::FormClose() {
     ClientDataSet1->clear();
-    if (SaveOnClose && !RepFileName.isEmpty()) {
-        try {
-            SaveRepInfo(RepFileName, RepInfo);
-        } catch (const std::exception& e) {
-            showApplicationError(this, QString::fromUtf8(e.what()));
-        }
-    }
+    if (SaveOnClose && !RepFileName.isEmpty())
+        saveReportingErrors(this, RepFileName, RepInfo);
 }
