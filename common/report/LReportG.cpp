@@ -279,7 +279,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
 }
 
 void TLReportBase::Preview() {
-    const std::unique_ptr<qr::TQRPrinter> pages = QuickRep1->prepare();
+    const std::unique_ptr<qr::TQRPrinter> pages = Prepare();
     QuickRep1Preview(pages.get());
 }
 
@@ -288,7 +288,7 @@ void TLReportBase::QuickRep1Preview(const qr::TQRPrinter* printer) {
 }
 
 void TLReportBase::Print(QPagedPaintDevice* device) {
-    QuickRep1->prepare()->print(device);
+    Prepare()->print(device);
 }
 
 TLReportGF::TLReportGF(QObject* owner) : TLReportBase(false, owner) {
