@@ -24,16 +24,21 @@ Qt::Alignment alignmentOf(int location) {
     }
 }
 
+// A label takes the font's face and colour and the size of its text in that font.
+void setLabelFont(qr::Item& item, const TRepFont& font) {
+    item.font = font.toQFont();
+    item.color = font.color();
+    const QSize size = qr::textSize(item.font, item.text);
+    item.width = size.width();
+    item.height = size.height();
+}
+
 qr::Item label(const QString& name, const QString& text, const TRepFont& font) {
     qr::Item item;
     item.kind = qr::ItemKind::Label;
     item.name = name;
     item.text = text;
-    item.font = font.toQFont();
-    item.color = font.color();
-    const QSize size = qr::textSize(item.font, text);
-    item.width = size.width();
-    item.height = size.height();
+    setLabelFont(item, font);
     return item;
 }
 
@@ -131,7 +136,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     qr::TQuickRep& rep = *QuickRep1;
     const QColor gridColor = tcolor::toQColor(info->GridColor);
 
-    // 1. Header line and title.
+    // Header line and title.
     qr::Item header = label("HeaderLbl", info->PageHeaderText, info->PageHeaderFont);
     header.alignToBand = true;
     header.alignment = alignmentOf(info->PageHeaderLocation);
@@ -145,7 +150,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     rep.PageHeaderBand1.add(title);
     rep.PageHeaderBand1.height = header.height + title.height + 2;
 
-    // 3 and 4. Band geometry, the same for every column.
+    // Band geometry: the same for every column, so worked out before the columns take their places in it.
     const QFont columnFont = info->ColumnFont.toQFont();
     const QFont gridFont = info->GridFont.toQFont();
     const int captionHeight = qr::textSize(columnFont, QString()).height();
@@ -180,7 +185,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
         spSummary->height = rep.SummaryBand1.height + 2;
     }
 
-    // 2. The columns, in grid order, the hidden ones left out.
+    // The columns, in grid order, the hidden ones left out.
     qr::Band& captionBand = repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1;
     int x = 1;
     int lastLine = -1;
@@ -233,28 +238,23 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     }
     rep.summaryEveryPage = info->TotalValueReset;
 
-    // 5. Frames and the summary label.
+    // Frames and the summary label.
     // (The bands' items have grown: find the frames again.)
     for (qr::Item* frame :
          {captionBand.find("spColumn"), rep.DetailBand1.find("spDetail"), rep.SummaryBand1.find("spSummary")}) {
         frame->color = gridColor;
         frame->width = lastLine + 1;
     }
-    qr::Item* summer = rep.SummaryBand1.find("SummerLbl");
-    const qr::Item sized = label("SummerLbl", summer->text, info->GridFont);
-    summer->font = sized.font;
-    summer->color = sized.color;
-    summer->width = sized.width;
-    summer->height = sized.height;
+    setLabelFont(*rep.SummaryBand1.find("SummerLbl"), info->GridFont);
 
-    // 6. Footer.
+    // Footer.
     qr::Item footer = label("FooterLbl", info->PageFooterText, info->PageFooterFont);
     footer.alignToBand = true;
     footer.alignment = alignmentOf(info->PageFooterLocation);
     rep.PageFooterBand1.add(footer);
     rep.PageFooterBand1.height = footer.height + 2;
 
-    // 7. Print date; 8. page number.
+    // Print date and page number.
     const int bandWidth = rep.bandWidth();
     qr::Item date =
         label("LblDate", QStringLiteral("打印日期：") + appclock::today().toString("yyyy-MM-dd"), info->DateLblFont);
