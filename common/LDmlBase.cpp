@@ -1,12 +1,12 @@
 #include "common/LDmlBase.h"
 
+#include "common/InstallSetup.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Skin.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -21,10 +21,15 @@ void setSharedDml(TLDmlBase* dml) {
     g_shared = dml;
 }
 
+QString installFolder(const QString& appDir) {
+    QString folder = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
 TLDmlBase::TLDmlBase(const QString& appDir, QObject* parent) : QObject(parent) {
-    AppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
-    if (!AppDir.endsWith('/'))
-        AppDir += '/';
+    AppDir = installFolder(appDir);
     int n = g_instances.fetchAndAddRelaxed(1);
     sysConn_ = QString("ADOConnSys#%1").arg(n);
     dataConn_ = QString("ADOConnTeacher#%1").arg(n);
@@ -64,14 +69,12 @@ void TLDmlBase::fillFolders() {
 }
 
 bool TLDmlBase::openConnections() {
-    IniFile ini(SystemDir + "DBInfo.Ini");
-    if (ini.readString("Database Info", "Server Name").isEmpty() ||
-        ini.readString("Database Info", "Database Name").isEmpty())
+    if (!install_setup::databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini")))
         return false;
     QString error;
     if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", &error).isOpen())
         return false;
-    return db::openDatabase(dataConn_, DataDir + "Quilldata.mdb", &error).isOpen();
+    return db::openDatabase(dataConn_, dataDatabasePath(), &error).isOpen();
 }
 
 bool TLDmlBase::DataModuleCreate() {

@@ -66,7 +66,7 @@ void TLRestoreDBF::Button1Click() {
     ui->Button1->setEnabled(false);
     const QString connection = dml->dataConnectionName();
     dml->ADOConnTeacher().close();
-    const bool replaced = data_backup::replaceDatabase(dml->DataDir + "Quilldata.mdb", copy.fileName(), nullptr);
+    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), nullptr);
     const bool reopened = db::reopenDatabase(connection);
     showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
     accept();
