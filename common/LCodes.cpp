@@ -95,11 +95,7 @@ TLCodesF::TLCodesF(QWidget* parent) : QDialog(parent), ui(new Ui::TLCodesF) {
         codesModel_->setColumnVisible(hidden, false);
     ui->DBGrid1->setModel(codesModel_);
     codesModel_->applyToView(ui->DBGrid1);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() < codes_.rowCount())
-                    codes_.setCurrentRow(current.row());
-            });
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TLCodesF::takeGridRow);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -162,7 +158,6 @@ void TLCodesF::FormCreate() {
         ui->ListView1->clear();
         for (const CodeClassRow& row : classes)
             addClassItem(row.name, row.kind);
-        filling_ = false;
     });
     filling_ = false;
     setValueButtons(ui->ListView1->topLevelItemCount() > 0);
