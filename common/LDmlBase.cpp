@@ -12,6 +12,14 @@
 namespace {
 TLDmlBase* g_shared = nullptr;
 QAtomicInt g_instances;
+
+// Sets the OnLine flag of the user whose name matches regardless of letter case; no such user, no change.
+void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) {
+    const int id = dml.findUserId(userName);
+    if (id >= 0)
+        db::run(dml.ADOConnSys(), "UPDATE LUsers SET OnLine=:online WHERE UserID=:id",
+                {{"online", online}, {"id", id}});
+}
 } // namespace
 
 TLDmlBase* sharedDml() {
@@ -126,15 +134,10 @@ int TLDmlBase::findUserId(const QString& userName) const {
 
 void TLDmlBase::SetCurrentUserOnline(const QString& userName) {
     CurrentUserName = userName;
-    int id = findUserId(userName);
-    if (id >= 0)
-        db::run(ADOConnSys(), "UPDATE LUsers SET OnLine=1 WHERE UserID=:id", {{"id", id}});
+    writeOnlineFlag(*this, userName, 1);
 }
 
 void TLDmlBase::SetUserOffline(const QString& userName) {
-    if (!ADOConnSys().isOpen())
-        return;
-    int id = findUserId(userName);
-    if (id >= 0)
-        db::run(ADOConnSys(), "UPDATE LUsers SET OnLine=0 WHERE UserID=:id", {{"id", id}});
+    if (ADOConnSys().isOpen())
+        writeOnlineFlag(*this, userName, 0);
 }
