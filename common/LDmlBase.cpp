@@ -1,5 +1,6 @@
 #include "common/LDmlBase.h"
 
+#include "common/CommandGuard.h"
 #include "common/InstallSetup.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -97,13 +98,9 @@ bool TLDmlBase::DataModuleCreate() {
         return false;
     }
     created_ = true;
-    try {
-        afterConnect();
-    } catch (const DbError& e) {
-        // The schema work is not caught by a command of its own: the error reaches the standard error box and
-        // the program goes on to the login.
-        showApplicationError(nullptr, e.message());
-    }
+    // The schema work is not caught by a command of its own: an error reaches the standard error box and the
+    // program goes on to the login.
+    runGuarded(nullptr, [this] { afterConnect(); });
     return true;
 }
 
