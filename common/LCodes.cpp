@@ -212,6 +212,11 @@ void TLCodesF::takeGridRow() {
         codes_.setCurrentRow(current.row());
 }
 
+bool TLCodesF::takeCurrentValue() {
+    takeGridRow();
+    return selectedClass() && codes_.rowCount() > 0 && codes_.currentRow() >= 0;
+}
+
 void TLCodesF::ListView1Change() {
     if (filling_)
         return;
@@ -339,8 +344,7 @@ void TLCodesF::BitBtn2Click() {
 }
 
 void TLCodesF::BitBtn4Click() {
-    takeGridRow();
-    if (!selectedClass() || codes_.rowCount() == 0 || codes_.currentRow() < 0)
+    if (!takeCurrentValue())
         return;
     const QString oldValue = codes_.fieldValue("CodeValue").toString();
     QString value;
@@ -355,8 +359,7 @@ void TLCodesF::BitBtn4Click() {
 }
 
 void TLCodesF::BitBtn3Click() {
-    takeGridRow();
-    if (!selectedClass() || codes_.rowCount() == 0 || codes_.currentRow() < 0)
+    if (!takeCurrentValue())
         return;
     runGuarded(this, [&] {
         if (CurrentClass == kStudentStateClass && studentsHaveState(data(), codes_.fieldValue("ID").toInt())) {
