@@ -22,6 +22,13 @@ std::function<bool()> g_stepHook;
 bool g_markkeepRules = false;
 QAtomicInt g_checkConnections;
 
+// Sets *error, when asked for, and gives false for the caller to return.
+bool fail(QString* error, const QString& why) {
+    if (error)
+        *error = why;
+    return false;
+}
+
 // A raw connection of its own, closed when it goes.
 class RawConnection {
 public:
@@ -30,11 +37,9 @@ public:
             sqlite3_close_v2(handle_);
     }
     bool open(const QString& path, int flags, QString* error) {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr) != SQLITE_OK) {
-            if (error)
-                *error = handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("cannot open ") + path;
-            return false;
-        }
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr) != SQLITE_OK)
+            return fail(error,
+                        handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("cannot open ") + path);
         sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
         return true;
     }
@@ -48,11 +53,8 @@ private:
 // which also reads the source as one snapshot; otherwise the step hook is asked between steps.
 bool copyPages(sqlite3* dest, sqlite3* source, int pagesPerStep, QString* error) {
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
-    if (!backup) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(dest));
-        return false;
-    }
+    if (!backup)
+        return fail(error, QString::fromUtf8(sqlite3_errmsg(dest)));
     int rc = SQLITE_OK;
     int retries = 0;
     bool abandoned = false;
@@ -75,16 +77,10 @@ bool copyPages(sqlite3* dest, sqlite3* source, int pagesPerStep, QString* error)
     }
     // Finishing before the last step rolls the destination's transaction back.
     const int finish = sqlite3_backup_finish(backup);
-    if (abandoned) {
-        if (error)
-            *error = QStringLiteral("copy abandoned");
-        return false;
-    }
-    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish));
-        return false;
-    }
+    if (abandoned)
+        return fail(error, QStringLiteral("copy abandoned"));
+    if (rc != SQLITE_DONE || finish != SQLITE_OK)
+        return fail(error, QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finish)));
     return true;
 }
 
@@ -113,40 +109,29 @@ bool hasTables(const QSqlDatabase& file, const QStringList& currentTables, bool 
     }
     return true;
 }
-} // namespace
 
-namespace {
 // Writes every page of source into a new database file at target, through a temporary file in the target's
 // folder that replaces target only when complete.
-bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting = true) {
+bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting) {
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + '/' + info.fileName() + ".XXXXXX");
-    if (!temp.open()) {
-        if (error)
-            *error = temp.errorString();
-        return false;
-    }
+    if (!temp.open())
+        return fail(error, temp.errorString());
     temp.close();
     {
         RawConnection copy;
         if (!copy.open(temp.fileName(), SQLITE_OPEN_READWRITE, error) || !copyPages(copy.handle(), source, -1, error))
             return false;
         // A plain database file: no journal file of its own beside it.
-        if (sqlite3_exec(copy.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            if (error)
-                *error = QString::fromUtf8(sqlite3_errmsg(copy.handle()));
-            return false;
-        }
+        if (sqlite3_exec(copy.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(error, QString::fromUtf8(sqlite3_errmsg(copy.handle())));
     }
     // Without replacing, the complete copy takes the target's name only when no file has it.
     const bool placed = replaceExisting ? std::rename(QFile::encodeName(temp.fileName()).constData(),
                                                       QFile::encodeName(target).constData()) == 0
                                         : QFile::rename(temp.fileName(), target);
-    if (!placed) {
-        if (error)
-            *error = QStringLiteral("cannot write ") + target;
-        return false;
-    }
+    if (!placed)
+        return fail(error, QStringLiteral("cannot write ") + target);
     temp.setAutoRemove(false);
     return true;
 }
@@ -162,27 +147,18 @@ bool markkeepRules() {
 
 bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting) {
     sqlite3* live = db::handle(source);
-    if (!live || !source.isOpen()) {
-        if (error)
-            *error = QStringLiteral("the database is not open");
-        return false;
-    }
-    if (sameFile(target, source.databaseName())) {
-        if (error)
-            *error = QStringLiteral("the backup cannot replace the database itself");
-        return false;
-    }
+    if (!live || !source.isOpen())
+        return fail(error, QStringLiteral("the database is not open"));
+    if (sameFile(target, source.databaseName()))
+        return fail(error, QStringLiteral("the backup cannot replace the database itself"));
     return copyIntoNewFile(live, target, error, replaceExisting);
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error) {
-    if (!db::isSqliteFile(source)) {
-        if (error)
-            *error = QStringLiteral("not a database: ") + source;
-        return false;
-    }
+    if (!db::isSqliteFile(source))
+        return fail(error, QStringLiteral("not a database: ") + source);
     RawConnection from;
-    return from.open(source, SQLITE_OPEN_READONLY, error) && copyIntoNewFile(from.handle(), target, error);
+    return from.open(source, SQLITE_OPEN_READONLY, error) && copyIntoNewFile(from.handle(), target, error, true);
 }
 
 bool replaceDatabase(const QString& target, const QString& source, QString* error) {

@@ -71,7 +71,7 @@ void ClearDataTables(DbQuery& exams, DbQuery& command, bool keepStructure) {
 
 bool CompactDataDatabase(TLDmlBase& dml, const std::function<void()>& onFailure, QString* error) {
     const QString connection = dml.dataConnectionName();
-    const QString database = dml.DataDir + "Quilldata.mdb";
+    const QString database = dml.dataDatabasePath();
     db::closeDatabase(connection);
     if (!CompactDatabase(database, dml.DataDir + "QLCompact.MDB") && onFailure)
         onFailure();

@@ -77,6 +77,11 @@ QString administratorName() {
     return QStringLiteral("admin");
 }
 
+bool databaseInfoComplete(const IniFile& dbInfo) {
+    return !dbInfo.readString("Database Info", "Server Name").isEmpty() &&
+           !dbInfo.readString("Database Info", "Database Name").isEmpty();
+}
+
 bool needsAdministrator(const QString& installDir) {
     return !QFileInfo::exists(QDir(installDir).filePath("System/QKSystem.mdb"));
 }
@@ -101,8 +106,7 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
 
     const QString dbInfo = dir.filePath("System/DBInfo.Ini");
     IniFile ini(dbInfo);
-    if (ini.readString("Database Info", "Server Name").isEmpty() ||
-        ini.readString("Database Info", "Database Name").isEmpty()) {
+    if (!databaseInfoComplete(ini)) {
         ini.writeString("Database Info", "Server Name", "Quillmark");
         ini.writeString("Database Info", "Database Name", "Quilldata.mdb");
         if (!ini.save()) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class IniFile;
+
 // Lays out the install folder that both programs share: its folders, "DBInfo.Ini", both databases with
 // their tables and installed rows, the built-in administrator and the installed files (skin, layouts,
 // templates). Whatever already exists is left as it is: an existing database is never overwritten.
@@ -13,6 +15,10 @@ QStringList folderNames();
 
 // True when the system database is missing, i.e. setup still has to ask for the administrator's password.
 bool needsAdministrator(const QString& installDir);
+
+// True when the settings of "DBInfo.Ini" name both the server and the database, as the programs need them to
+// connect.
+bool databaseInfoComplete(const IniFile& dbInfo);
 
 // The built-in administrator's login name.
 QString administratorName();

@@ -3,11 +3,11 @@
 #include "ui_LBakDB.h"
 
 #include "common/DataBackup.h"
+#include "common/Hourglass.h"
 #include "common/LDmlBase.h"
 #include "common/SharedRoutines.h"
 #include "platform/Dialogs.h"
 
-#include <QApplication>
 #include <QFileInfo>
 
 TLBakDBF* LBakDBF = nullptr;
@@ -40,12 +40,14 @@ void TLBakDBF::SpeedButton1Click() {
 }
 
 void TLBakDBF::Button1Click() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->Button1->setEnabled(false);
-    TLDmlBase* dml = sharedDml();
-    const bool ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
-                                                       !data_backup::markkeepRules());
-    QApplication::restoreOverrideCursor();
+    bool ok = false;
+    {
+        HourglassCursor hourglass;
+        TLDmlBase* dml = sharedDml();
+        ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
+                                                !data_backup::markkeepRules());
+    }
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");
         accept();

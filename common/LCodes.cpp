@@ -95,11 +95,7 @@ TLCodesF::TLCodesF(QWidget* parent) : QDialog(parent), ui(new Ui::TLCodesF) {
         codesModel_->setColumnVisible(hidden, false);
     ui->DBGrid1->setModel(codesModel_);
     codesModel_->applyToView(ui->DBGrid1);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid() && current.row() < codes_.rowCount())
-                    codes_.setCurrentRow(current.row());
-            });
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TLCodesF::takeGridRow);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
@@ -162,7 +158,6 @@ void TLCodesF::FormCreate() {
         ui->ListView1->clear();
         for (const CodeClassRow& row : classes)
             addClassItem(row.name, row.kind);
-        filling_ = false;
     });
     filling_ = false;
     setValueButtons(ui->ListView1->topLevelItemCount() > 0);
@@ -215,6 +210,11 @@ void TLCodesF::takeGridRow() {
     const QModelIndex current = ui->DBGrid1->currentIndex();
     if (current.isValid() && current.row() < codes_.rowCount())
         codes_.setCurrentRow(current.row());
+}
+
+bool TLCodesF::takeCurrentValue() {
+    takeGridRow();
+    return selectedClass() && codes_.rowCount() > 0 && codes_.currentRow() >= 0;
 }
 
 void TLCodesF::ListView1Change() {
@@ -344,8 +344,7 @@ void TLCodesF::BitBtn2Click() {
 }
 
 void TLCodesF::BitBtn4Click() {
-    takeGridRow();
-    if (!selectedClass() || codes_.rowCount() == 0 || codes_.currentRow() < 0)
+    if (!takeCurrentValue())
         return;
     const QString oldValue = codes_.fieldValue("CodeValue").toString();
     QString value;
@@ -360,8 +359,7 @@ void TLCodesF::BitBtn4Click() {
 }
 
 void TLCodesF::BitBtn3Click() {
-    takeGridRow();
-    if (!selectedClass() || codes_.rowCount() == 0 || codes_.currentRow() < 0)
+    if (!takeCurrentValue())
         return;
     runGuarded(this, [&] {
         if (CurrentClass == kStudentStateClass && studentsHaveState(data(), codes_.fieldValue("ID").toInt())) {

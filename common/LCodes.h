@@ -94,6 +94,8 @@ private:
     // Makes the grid's current row the dataset's current row, or the other way round.
     void takeGridRow();
     void showDataSetRow();
+    // Takes the grid's current row; true when the selected class has a current value to change or delete.
+    bool takeCurrentValue();
     QSqlDatabase data() const;
 
     Ui::TLCodesF* ui;

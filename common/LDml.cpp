@@ -5,9 +5,7 @@
 void SetTopLevelClassKind(const QSqlDatabase& connection, int kind) {
     if (kind != -2 && kind != -1)
         return;
-    DbQuery command(connection.connectionName(),
-                    QString("Update XClassStru Set CodeKind= %1 Where CodeLevel = 1").arg(kind));
-    command.execSql();
+    db::run(connection, QString("Update XClassStru Set CodeKind= %1 Where CodeLevel = 1").arg(kind));
 }
 
 namespace {

@@ -1,17 +1,26 @@
 #include "common/LDmlBase.h"
 
+#include "common/CommandGuard.h"
+#include "common/InstallSetup.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Skin.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
 TLDmlBase* g_shared = nullptr;
 QAtomicInt g_instances;
+
+// Sets the OnLine flag of the user whose name matches regardless of letter case; no such user, no change.
+void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) {
+    const int id = dml.findUserId(userName);
+    if (id >= 0)
+        db::run(dml.ADOConnSys(), "UPDATE LUsers SET OnLine=:online WHERE UserID=:id",
+                {{"online", online}, {"id", id}});
+}
 } // namespace
 
 TLDmlBase* sharedDml() {
@@ -21,10 +30,15 @@ void setSharedDml(TLDmlBase* dml) {
     g_shared = dml;
 }
 
+QString installFolder(const QString& appDir) {
+    QString folder = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
 TLDmlBase::TLDmlBase(const QString& appDir, QObject* parent) : QObject(parent) {
-    AppDir = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
-    if (!AppDir.endsWith('/'))
-        AppDir += '/';
+    AppDir = installFolder(appDir);
     int n = g_instances.fetchAndAddRelaxed(1);
     sysConn_ = QString("ADOConnSys#%1").arg(n);
     dataConn_ = QString("ADOConnTeacher#%1").arg(n);
@@ -64,14 +78,12 @@ void TLDmlBase::fillFolders() {
 }
 
 bool TLDmlBase::openConnections() {
-    IniFile ini(SystemDir + "DBInfo.Ini");
-    if (ini.readString("Database Info", "Server Name").isEmpty() ||
-        ini.readString("Database Info", "Database Name").isEmpty())
+    if (!install_setup::databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini")))
         return false;
     QString error;
     if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", &error).isOpen())
         return false;
-    return db::openDatabase(dataConn_, DataDir + "Quilldata.mdb", &error).isOpen();
+    return db::openDatabase(dataConn_, dataDatabasePath(), &error).isOpen();
 }
 
 bool TLDmlBase::DataModuleCreate() {
@@ -86,13 +98,9 @@ bool TLDmlBase::DataModuleCreate() {
         return false;
     }
     created_ = true;
-    try {
-        afterConnect();
-    } catch (const DbError& e) {
-        // The schema work is not caught by a command of its own: the error reaches the standard error box and
-        // the program goes on to the login.
-        showApplicationError(nullptr, e.message());
-    }
+    // The schema work is not caught by a command of its own: an error reaches the standard error box and the
+    // program goes on to the login.
+    runGuarded(nullptr, [this] { afterConnect(); });
     return true;
 }
 
@@ -123,15 +131,10 @@ int TLDmlBase::findUserId(const QString& userName) const {
 
 void TLDmlBase::SetCurrentUserOnline(const QString& userName) {
     CurrentUserName = userName;
-    int id = findUserId(userName);
-    if (id >= 0)
-        db::run(ADOConnSys(), "UPDATE LUsers SET OnLine=1 WHERE UserID=:id", {{"id", id}});
+    writeOnlineFlag(*this, userName, 1);
 }
 
 void TLDmlBase::SetUserOffline(const QString& userName) {
-    if (!ADOConnSys().isOpen())
-        return;
-    int id = findUserId(userName);
-    if (id >= 0)
-        db::run(ADOConnSys(), "UPDATE LUsers SET OnLine=0 WHERE UserID=:id", {{"id", id}});
+    if (ADOConnSys().isOpen())
+        writeOnlineFlag(*this, userName, 0);
 }

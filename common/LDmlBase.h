@@ -58,6 +58,8 @@ public:
 
     // The program's help file ("<program>.chm" beside it) when it exists, else empty.
     QString helpFile() const { return helpFile_; }
+    // The data database's file, the one ADOConnTeacher() opens.
+    QString dataDatabasePath() const { return DataDir + "Quilldata.mdb"; }
 
     static constexpr const char* kConnectError = "数据库属性配置不正确，系统不能连接到数据库！\r\r请与系统管理员联系！";
 
@@ -78,6 +80,9 @@ private:
     QString helpFile_;
     bool created_ = false;
 };
+
+// The install folder with a trailing '/': appDir, or the executable's folder when appDir is empty.
+QString installFolder(const QString& appDir);
 
 // The data module of the running program, as the shared units see it.
 TLDmlBase* sharedDml();

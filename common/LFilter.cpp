@@ -93,6 +93,11 @@ bool parseInt32(const QString& value, int* out) {
     return ok;
 }
 
+// Rows are kept and written in FID order.
+bool fidBefore(const FilterRow& a, const FilterRow& b) {
+    return a.fid < b.fid;
+}
+
 const FilterField* findField(const QList<FilterField>& fields, const QString& caption) {
     for (const FilterField& f : fields)
         if (f.caption == caption)
@@ -228,8 +233,7 @@ bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error)
         defs.append(o);
     }
     QList<FilterRow> sorted = rows;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const FilterRow& a, const FilterRow& b) { return a.fid < b.fid; });
+    std::stable_sort(sorted.begin(), sorted.end(), fidBefore);
     QJsonArray data;
     for (const FilterRow& r : sorted)
         data.append(QJsonObject{{"FID", r.fid},
@@ -306,7 +310,7 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
         fids.insert(r.fid);
         rows->append(r);
     }
-    std::sort(rows->begin(), rows->end(), [](const FilterRow& a, const FilterRow& b) { return a.fid < b.fid; });
+    std::sort(rows->begin(), rows->end(), fidBefore);
     return true;
 }
 

@@ -9,8 +9,8 @@
 #include "ui_LLogin.h"
 
 #include <QCompleter>
-#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
 
@@ -19,13 +19,6 @@ TLLoginF* LLoginF = nullptr;
 namespace {
 constexpr int kCollapsedHeight = 210;
 constexpr int kExpandedHeight = 340;
-
-bool isEnterKey(QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // The frame of a line edit over the whole box.
 QStyleOptionFrame plainEditFrame(const QComboBox* box) {
@@ -194,7 +187,8 @@ bool TLLoginF::eventFilter(QObject* watched, QEvent* event) {
         watched == ui->Label7 ? Label7Click() : Label10Click();
         return true;
     }
-    if (isEnterKey(event) && (watched == ui->Edit2 || watched == ui->Edit1 || watched == ui->Edit1->lineEdit())) {
+    if (user_forms::isEnterKey(event) &&
+        (watched == ui->Edit2 || watched == ui->Edit1 || watched == ui->Edit1->lineEdit())) {
         Edit1KeyPress(watched);
         return true;
     }

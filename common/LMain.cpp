@@ -17,7 +17,6 @@
 #include "platform/Dialogs.h"
 #include "ui_LMain.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>

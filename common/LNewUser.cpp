@@ -6,8 +6,6 @@
 #include "platform/Dialogs.h"
 #include "ui_LNewUser.h"
 
-#include <QKeyEvent>
-
 namespace {
 constexpr int kLastTag = 10;
 
@@ -50,10 +48,9 @@ void TLNewUserf::Button3Click() {
 }
 
 bool TLNewUserf::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+    if (user_forms::isEnterKey(event)) {
         const int tag = watched == ui->ComboBox1->lineEdit() ? tagOf(ui->ComboBox1) : tagOf(watched);
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && tag > 0) {
+        if (tag > 0) {
             enterInField(tag);
             return true;
         }

@@ -3,12 +3,12 @@
 #include "ui_LRestoreDB.h"
 
 #include "common/DataBackup.h"
+#include "common/Hourglass.h"
 #include "common/LDmlBase.h"
 #include "common/SharedRoutines.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 
-#include <QApplication>
 #include <QTemporaryFile>
 
 TLRestoreDBF* LRestoreDBF = nullptr;
@@ -48,27 +48,28 @@ void TLRestoreDBF::Button1Click() {
     TLDmlBase* dml = sharedDml();
     if (!dml)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // The chosen file is checked and restored from a copy of its own beside the data database, so that
     // nothing can change it between the check and the restore.
     QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
-    bool accepted = copy.open();
-    copy.close();
-    accepted = accepted && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), nullptr) &&
+    const bool accepted = [&] {
+        HourglassCursor hourglass;
+        const bool created = copy.open();
+        copy.close();
+        return created && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), nullptr) &&
                IsDataDatabase(copy.fileName());
+    }();
     if (!accepted) {
-        QApplication::restoreOverrideCursor();
         showInfo(this, "您所选择的数据库不是Quillmark数据库，不能恢复！");
         return;
     }
+    HourglassCursor hourglass;
     ui->Button1->setEnabled(false);
     const QString connection = dml->dataConnectionName();
     dml->ADOConnTeacher().close();
-    const bool replaced = data_backup::replaceDatabase(dml->DataDir + "Quilldata.mdb", copy.fileName(), nullptr);
+    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), nullptr);
     const bool reopened = db::reopenDatabase(connection);
     showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
     accept();
-    QApplication::restoreOverrideCursor();
 }
 
 void TLRestoreDBF::Button3Click() {

@@ -2,15 +2,14 @@
 
 #include "ui_LSetTitle.h"
 
+#include "common/CommandGuard.h"
 #include "common/GridColumns.h"
+#include "common/Hourglass.h"
 #include "common/LDml.h"
 #include "common/SharedRoutines.h"
-#include "platform/Dialogs.h"
 
-#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QHeaderView>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QStyle>
@@ -149,8 +148,9 @@ void TLSetTitleF::N3Click() {
 }
 
 void TLSetTitleF::Button1Click() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    bool written = false;
+    runGuarded(this, [&] {
+        HourglassCursor hourglass;
         const QSqlDatabase data = rollkeep::LDmlF ? rollkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
         const int count = ui->ListView1->topLevelItemCount();
         if (count > 0) {
@@ -171,13 +171,11 @@ void TLSetTitleF::Button1Click() {
             }
             transaction.commit();
         }
-    } catch (const DbError& e) {
-        QApplication::restoreOverrideCursor();
-        showApplicationError(this, e.message());
+        written = true;
+    });
+    if (!written)
         return;
-    }
     Applied = true;
-    QApplication::restoreOverrideCursor();
     accept();
 }
 

@@ -35,13 +35,16 @@ QIcon userIcon(int image) {
 TUserInfo infoOf(const QListWidgetItem* item) {
     return item->data(TLUsersF::kInfoRole).value<TUserInfo>();
 }
+
+QString stateText(int canLogin) {
+    return canLogin == 1 ? QStringLiteral("已启用") : QStringLiteral("禁用");
+}
 } // namespace
 
 TUserInfo userInfoOf(const users::UserRecord& user) {
     return {QString::number(user.id), user.online == 1 ? QStringLiteral("已登录") : QStringLiteral("未登录"),
             user.superUser == 1 ? QStringLiteral("系统管理员") : QStringLiteral("系统操作员"),
-            user.sysUser == 1 ? QStringLiteral("系统用户") : QStringLiteral("自定义用户"),
-            user.canLogin == 1 ? QStringLiteral("已启用") : QStringLiteral("禁用")};
+            user.sysUser == 1 ? QStringLiteral("系统用户") : QStringLiteral("自定义用户"), stateText(user.canLogin)};
 }
 
 int userImageIndex(const users::UserRecord& user) {
@@ -98,7 +101,7 @@ TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
 
     // FormCreate
     for (const users::UserRecord& user : users::allUsers(*sharedDml()))
-        addUserItem(user.id);
+        addUserItem(user);
     ListView1Change();
 }
 
@@ -107,13 +110,10 @@ TLUsersF::~TLUsersF() {
         LUsersF = nullptr;
 }
 
-void TLUsersF::addUserItem(int id) {
-    const std::optional<users::UserRecord> user = users::userById(*sharedDml(), id);
-    if (!user)
-        return;
-    auto* item = new QListWidgetItem(user->userName, ui->ListView1);
-    item->setData(kInfoRole, QVariant::fromValue(userInfoOf(*user)));
-    setItemImage(item, userImageIndex(*user));
+void TLUsersF::addUserItem(const users::UserRecord& user) {
+    auto* item = new QListWidgetItem(user.userName, ui->ListView1);
+    item->setData(kInfoRole, QVariant::fromValue(userInfoOf(user)));
+    setItemImage(item, userImageIndex(user));
 }
 
 void TLUsersF::setItemImage(QListWidgetItem* item, int image) {
@@ -149,7 +149,8 @@ void TLUsersF::ListView1Change() {
 void TLUsersF::ToolButton1Click() {
     TLAddUserF editor(this);
     connect(&editor, &TLAddUserF::userCreated, this, [this](int id) {
-        addUserItem(id);
+        if (const std::optional<users::UserRecord> user = users::userById(*sharedDml(), id))
+            addUserItem(*user);
         ui->ListView1->viewport()->update();
     });
     editor.exec();
@@ -187,9 +188,9 @@ void TLUsersF::ToolButton5Click() {
         showInfo(this, QStringLiteral("此用户是系统内建用户，不能启用或禁用！"));
         return;
     }
-    info.StateText = value == 1 ? QStringLiteral("已启用") : QStringLiteral("禁用");
+    info.StateText = stateText(value);
     item->setData(kInfoRole, QVariant::fromValue(info));
-    panels_[3]->setText("启用状态：" + info.StateText);
+    ListView1Change();
 }
 
 void TLUsersF::ListView1DblClick() {

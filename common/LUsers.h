@@ -53,7 +53,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addUserItem(int id);
+    void addUserItem(const users::UserRecord& user);
     void setItemImage(QListWidgetItem* item, int image);
     QListWidgetItem* selectedItem() const;
 

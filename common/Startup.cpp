@@ -30,9 +30,7 @@ Session defaultSession() {
 }
 
 int run(const Program& program, const QString& appDir, const Session& session) {
-    QString folder = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
-    if (!folder.endsWith('/'))
-        folder += '/';
+    const QString folder = installFolder(appDir);
     QCoreApplication::setApplicationName(program.title);
     installChineseTranslations();
 

@@ -178,10 +178,11 @@ QString GetCodeValueById(const QSqlDatabase& connection, int codeId) {
 }
 
 int GetStateIdByName(const QSqlDatabase& connection, const QString& actionCode) {
-    QSqlQuery q = db::run(connection, "Select StateID From XStateSet Where NameEn=:NameEn collate nocase order by ID",
-                          {{"NameEn", actionCode}});
-    if (!q.next())
+    const QVariant state =
+        db::scalar(connection, "Select StateID From XStateSet Where NameEn=:NameEn collate nocase order by ID",
+                   {{"NameEn", actionCode}});
+    if (!state.isValid())
         return -1;
-    const int stateId = q.value(0).toInt();
+    const int stateId = state.toInt();
     return GetCodeValueById(connection, stateId).trimmed().isEmpty() ? -1 : stateId;
 }

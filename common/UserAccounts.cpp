@@ -5,7 +5,6 @@
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
-#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace users {

@@ -3,6 +3,7 @@
 #include "common/UserAccounts.h"
 
 class QDialog;
+class QEvent;
 class QLineEdit;
 class QWidget;
 
@@ -10,6 +11,9 @@ class QWidget;
 // other user windows. The fields are found by their names: Edit1 user name, Edit2 password, Edit3 confirmation,
 // ComboBox2 user kind, ComboBox1 document kind, Edit4 document number, Edit5 to Edit8 questions and answers.
 namespace user_forms {
+
+// True for a key press of Return or Enter.
+bool isEnterKey(const QEvent* event);
 
 // Password characters shown as "*".
 void setStarEcho(QLineEdit* edit);

@@ -44,6 +44,13 @@ void copyTree(const QString& from, const QString& to) {
         QFile::copy(source, target);
     }
 }
+
+// The connection of this name, opened on the file when it is not open yet.
+QSqlDatabase openConnection(const QString& name, const QString& path) {
+    if (!QSqlDatabase::contains(name) || !QSqlDatabase::database(name, false).isOpen())
+        db::openDatabase(name, path);
+    return QSqlDatabase::database(name, false);
+}
 } // namespace
 
 TestInstall::TestInstall() {
@@ -60,15 +67,11 @@ TestInstall::~TestInstall() {
 }
 
 QSqlDatabase TestInstall::data() {
-    if (!QSqlDatabase::contains(dataConn_) || !QSqlDatabase::database(dataConn_, false).isOpen())
-        db::openDatabase(dataConn_, dataPath());
-    return QSqlDatabase::database(dataConn_, false);
+    return openConnection(dataConn_, dataPath());
 }
 
 QSqlDatabase TestInstall::system() {
-    if (!QSqlDatabase::contains(sysConn_) || !QSqlDatabase::database(sysConn_, false).isOpen())
-        db::openDatabase(sysConn_, systemPath());
-    return QSqlDatabase::database(sysConn_, false);
+    return openConnection(sysConn_, systemPath());
 }
 
 std::unique_ptr<rollkeep::TLDmlF> TestInstall::createDml() {
