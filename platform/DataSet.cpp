@@ -1109,16 +1109,14 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
             if (it == prepared.end()) {
                 QSqlQuery q(database);
                 if (!q.prepare(s.sql))
-                    throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                         : q.lastError().databaseText());
+                    throw DbError(db::errorText(q.lastError()));
                 it = prepared.emplace(s.sql, std::move(q));
             }
             QSqlQuery& q = it.value();
             for (int i = 0; i < s.values.size(); ++i)
                 q.bindValue(i, s.values[i]);
             if (!q.exec())
-                throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                     : q.lastError().databaseText());
+                throw DbError(db::errorText(q.lastError()));
             if (s.oneRow && q.numRowsAffected() != 1)
                 throw DbError(QString("the row with %1 = %2 is no longer in table %3")
                                   .arg(keyField, s.values.constLast().toString(), table));
