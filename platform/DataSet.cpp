@@ -217,6 +217,13 @@ void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
     }
 }
 
+// Removes the last occurrence of value (an appended row sits near the end).
+void eraseLast(std::vector<int>& rows, int value) {
+    auto it = std::find(rows.rbegin(), rows.rend(), value);
+    if (it != rows.rend())
+        rows.erase(std::next(it).base());
+}
+
 struct StatementGuard {
     sqlite3_stmt* st = nullptr;
     ~StatementGuard() { sqlite3_finalize(st); }
@@ -245,6 +252,12 @@ struct DataSet::Store {
     int size() const { return textual(type) ? int(refs.size()) : int(nulls.size()); }
 
     bool isNull(int r) const { return textual(type) ? refs[r].len == kNullLen : nulls[r] != 0; }
+
+    // The text of a Text or Date row; a null string for null.
+    QString textAt(int r) const {
+        const TextRef& ref = refs[r];
+        return ref.len == kNullLen ? QString() : QString::fromUtf8(arena.data() + ref.start, ref.len);
+    }
 
     void reserve(size_t n) {
         if (textual(type)) {
@@ -304,7 +317,7 @@ struct DataSet::Store {
         switch (type) {
         case Type::Text:
         case Type::Date:
-            return QString::fromUtf8(arena.data() + refs[r].start, refs[r].len);
+            return textAt(r);
         case Type::Integer:
             return qlonglong(ints[r]);
         case Type::Bool:
@@ -477,12 +490,7 @@ DataSet::~DataSet() = default;
 // ---- Structure
 
 void DataSet::clear() {
-    announceReset(true);
-    t_ = std::make_unique<Table>();
-    log_.clear();
-    edits_.clear();
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::make_unique<Table>());
 }
 
 int DataSet::addColumn(const QString& name, Type type, int size, bool autoIncrement) {
@@ -500,8 +508,7 @@ int DataSet::columnCount() const {
 }
 
 const DataSet::Column& DataSet::column(int index) const {
-    if (index < 0 || index >= columnCount())
-        throw DataSetError(QString("no column %1").arg(index));
+    checkColumn(index);
     return t_->columns[index];
 }
 
@@ -517,7 +524,8 @@ QStringList DataSet::columnNames() const {
 }
 
 void DataSet::setColumnType(int index, Type type) {
-    Column& c = const_cast<Column&>(column(index));
+    checkColumn(index);
+    Column& c = t_->columns[index];
     if (c.type == type)
         return;
     if (!textual(c.type) || !textual(type))
@@ -533,6 +541,11 @@ int DataSet::checkColumn(const QString& field) const {
     if (c < 0)
         throw DataSetError(QString("no field %1").arg(field));
     return c;
+}
+
+void DataSet::checkColumn(int column) const {
+    if (column < 0 || column >= columnCount())
+        throw DataSetError(QString("no column %1").arg(column));
 }
 
 // ---- Filling
@@ -629,20 +642,19 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
             for (int k = 0; k < leadingNulls[c]; ++k)
                 table->stores[c].appendNull();
     table->state.assign(size_t(rows), Live);
-
-    announceReset(true);
-    t_ = std::move(table);
-    log_.clear();
-    edits_.clear();
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::move(table));
 }
 
 void DataSet::emptyRows() {
-    announceReset(true);
     auto table = std::make_unique<Table>();
     for (const Column& c : t_->columns)
         table->add(c.name, c.type, c.size, c.autoIncrement);
+    replaceTable(std::move(table));
+}
+
+// New columns and rows, with an empty change log; the views see one reset.
+void DataSet::replaceTable(std::unique_ptr<Table> table) {
+    announceReset(true);
     t_ = std::move(table);
     log_.clear();
     edits_.clear();
@@ -700,8 +712,7 @@ int DataSet::rowOf(RowId id) const {
 }
 
 QVariant DataSet::cell(int phys, int column) const {
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     return t_->stores[size_t(column)].get(phys);
 }
 
@@ -715,22 +726,20 @@ QVariant DataSet::value(int row, const QString& field) const {
 
 bool DataSet::isNull(int row, int column) const {
     const int phys = physOf(row);
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     return t_->stores[size_t(column)].isNull(phys);
 }
 
 QString DataSet::text(int row, int column) const {
     const int phys = physOf(row);
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     const Store& s = t_->stores[size_t(column)];
     if (s.isNull(phys))
         return QString();
     switch (s.type) {
     case Type::Text:
     case Type::Date:
-        return QString::fromUtf8(s.arena.data() + s.refs[size_t(phys)].start, s.refs[size_t(phys)].len);
+        return s.textAt(phys);
     case Type::Integer:
         return QString::number(s.ints[size_t(phys)]);
     case Type::Bool:
@@ -752,8 +761,7 @@ void DataSet::putCell(int phys, int column, const QVariant& canonical) {
 // ---- Changes
 
 void DataSet::setValue(int row, int column, const QVariant& value) {
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     setValues(row, {{t_->columns[column].name, value}});
 }
 
@@ -793,14 +801,11 @@ int DataSet::appendPhys(const QVariantMap& canonical) {
         s.appendNull();
         const QVariant v = canonical.value(t_->columns[c].name);
         if (v.isValid())
-            s.set(phys, v);
+            putCell(phys, c, v);
         else if (t_->columns[c].autoIncrement)
             s.set(phys, qlonglong(t_->takeAuto(c)));
     }
     t_->state.push_back(Live);
-    for (int c = 0; c < columnCount(); ++c)
-        if (t_->columns[c].autoIncrement && canonical.value(t_->columns[c].name).isValid())
-            t_->nextAuto[size_t(c)] = 0;
     return phys;
 }
 
@@ -894,12 +899,8 @@ void DataSet::undoEntry(bool single) {
         const int row = announce ? rowOf(e.phys) : -1;
         if (row >= 0)
             emit rowAboutToBeRemoved(row);
-        auto it = std::find(order_.rbegin(), order_.rend(), e.phys);
-        if (it != order_.rend())
-            order_.erase(std::next(it).base());
-        auto vit = std::find(view_.rbegin(), view_.rend(), e.phys);
-        if (vit != view_.rend())
-            view_.erase(std::next(vit).base());
+        eraseLast(order_, e.phys);
+        eraseLast(view_, e.phys);
         invalidatePositions();
         if (e.phys == t_->rows() - 1) {
             for (Store& s : t_->stores)
@@ -1158,12 +1159,8 @@ void DataSet::rebuildOrder() {
             Key key{&t_->stores[size_t(c)], k.descending, {}};
             if (key.store->type == Type::Text) {
                 key.collated.reserve(size_t(t_->rows()));
-                for (int r = 0; r < t_->rows(); ++r) {
-                    const TextRef& ref = key.store->refs[size_t(r)];
-                    key.collated.push_back(collator.sortKey(
-                        ref.len == kNullLen ? QString()
-                                            : QString::fromUtf8(key.store->arena.data() + ref.start, ref.len)));
-                }
+                for (int r = 0; r < t_->rows(); ++r)
+                    key.collated.push_back(collator.sortKey(key.store->textAt(r)));
             }
             keys.push_back(std::move(key));
         }
@@ -1284,10 +1281,8 @@ bool DataSet::matches(int phys, const std::vector<int>& columns, const QVariantL
             continue;
         }
         if (textual(s.type)) {
-            const TextRef& ref = s.refs[size_t(phys)];
-            const QString held = QString::fromUtf8(s.arena.data() + ref.start, ref.len);
-            if (held.compare(want.toString(),
-                             ignoreCase && s.type == Type::Text ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0)
+            if (s.textAt(phys).compare(want.toString(), ignoreCase && s.type == Type::Text ? Qt::CaseInsensitive
+                                                                                           : Qt::CaseSensitive) != 0)
                 return false;
         } else if (!sameValue(s.get(phys), want)) {
             return false;
@@ -1530,14 +1525,8 @@ void DataSet::LoadFromFile(const QString& path) {
     }
     check(in.atEnd());
     table->state.assign(rows, Live);
-
-    announceReset(true);
-    t_ = std::move(table);
-    log_.clear();
-    edits_.clear();
     sortKeys_ = keys;
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::move(table));
 }
 
 // ---- Attached views
