@@ -1438,7 +1438,8 @@ void DataSet::LoadFromFile(const QString& path) {
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_0);
     in.setByteOrder(QDataStream::LittleEndian);
-    const auto check = [&](bool good) {
+    // Refuses the file when good is false or the stream ran out of bytes; check() looks at the stream alone.
+    const auto check = [&](bool good = true) {
         if (!good || in.status() != QDataStream::Ok)
             throw refuse(QStringLiteral("the file is damaged"));
     };
@@ -1479,7 +1480,7 @@ void DataSet::LoadFromFile(const QString& path) {
             if (textual(s.type)) {
                 quint32 len = 0;
                 in >> len;
-                check(true);
+                check();
                 if (len == kNullLen) {
                     s.refs.push_back({0, kNullLen});
                     continue;
@@ -1520,7 +1521,7 @@ void DataSet::LoadFromFile(const QString& path) {
             default:
                 break;
             }
-            check(true);
+            check();
         }
     }
     check(in.atEnd());
