@@ -259,18 +259,23 @@ struct DataSet::Store {
         return ref.len == kNullLen ? QString() : QString::fromUtf8(arena.data() + ref.start, ref.len);
     }
 
+    // Calls f with the vector that holds the values of a column that is not textual.
+    template <typename F> void withValues(F f) {
+        if (type == Type::Float)
+            f(reals);
+        else if (type == Type::Blob)
+            f(blobs);
+        else
+            f(ints);
+    }
+
     void reserve(size_t n) {
         if (textual(type)) {
             refs.reserve(n);
             return;
         }
         nulls.reserve(n);
-        if (type == Type::Float)
-            reals.reserve(n);
-        else if (type == Type::Blob)
-            blobs.reserve(n);
-        else
-            ints.reserve(n);
+        withValues([n](auto& values) { values.reserve(n); });
     }
 
     quint32 putText(const char* p, size_t n) {
@@ -289,12 +294,7 @@ struct DataSet::Store {
             return;
         }
         nulls.push_back(1);
-        if (type == Type::Float)
-            reals.push_back(0);
-        else if (type == Type::Blob)
-            blobs.emplace_back();
-        else
-            ints.push_back(0);
+        withValues([](auto& values) { values.emplace_back(); });
     }
 
     void popBack() {
@@ -303,12 +303,7 @@ struct DataSet::Store {
             return;
         }
         nulls.pop_back();
-        if (type == Type::Float)
-            reals.pop_back();
-        else if (type == Type::Blob)
-            blobs.pop_back();
-        else
-            ints.pop_back();
+        withValues([](auto& values) { values.pop_back(); });
     }
 
     QVariant get(int r) const {
