@@ -13,6 +13,12 @@ namespace {
 const char* kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马", "朱", "胡"};
 const char* kGiven[] = {"伟", "芳", "娜", "敏",   "静", "丽", "强", "磊",   "军", "洋", "勇",   "艳",   "杰",  "娟",
                         "涛", "明", "超", "秀英", "霞", "平", "刚", "桂英", "浩", "宇", "欣怡", "子涵", "梓轩"};
+
+// Runs a prepared insert with the values bound to it. Throws DbError.
+void insert(QSqlQuery& q) {
+    if (!q.exec())
+        throw DbError(db::errorText(q.lastError()));
+}
 } // namespace
 
 GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size) {
@@ -35,8 +41,7 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
         unit.addBindValue(QString("%1-09-01").arg(startYear));
         unit.addBindValue(3);
         unit.addBindValue(QString("%1-07-01").arg(startYear + 3));
-        if (!unit.exec())
-            throw DbError(unit.lastError().text());
+        insert(unit);
         return unit.lastInsertId().toInt();
     };
     QSqlQuery rule(data);
@@ -79,7 +84,7 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
                     rule.addBindValue(len);
                     rule.addBindValue("自动");
                     rule.addBindValue(0);
-                    rule.exec();
+                    insert(rule);
                 }
                 for (int k = 0; k < perClass && made < size.students; ++k, ++made) {
                     const bool male = rng.bounded(2) == 0;
@@ -104,8 +109,7 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
                     student.addBindValue(classId);
                     student.addBindValue(0);
                     student.addBindValue(state);
-                    if (!student.exec())
-                        throw DbError(student.lastError().text());
+                    insert(student);
                 }
             }
         }

@@ -217,6 +217,13 @@ void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
     }
 }
 
+// Removes the last occurrence of value (an appended row sits near the end).
+void eraseLast(std::vector<int>& rows, int value) {
+    auto it = std::find(rows.rbegin(), rows.rend(), value);
+    if (it != rows.rend())
+        rows.erase(std::next(it).base());
+}
+
 struct StatementGuard {
     sqlite3_stmt* st = nullptr;
     ~StatementGuard() { sqlite3_finalize(st); }
@@ -246,18 +253,29 @@ struct DataSet::Store {
 
     bool isNull(int r) const { return textual(type) ? refs[r].len == kNullLen : nulls[r] != 0; }
 
+    // The text of a Text or Date row; a null string for null.
+    QString textAt(int r) const {
+        const TextRef& ref = refs[r];
+        return ref.len == kNullLen ? QString() : QString::fromUtf8(arena.data() + ref.start, ref.len);
+    }
+
+    // Calls f with the vector that holds the values of a column that is not textual.
+    template <typename F> void withValues(F f) {
+        if (type == Type::Float)
+            f(reals);
+        else if (type == Type::Blob)
+            f(blobs);
+        else
+            f(ints);
+    }
+
     void reserve(size_t n) {
         if (textual(type)) {
             refs.reserve(n);
             return;
         }
         nulls.reserve(n);
-        if (type == Type::Float)
-            reals.reserve(n);
-        else if (type == Type::Blob)
-            blobs.reserve(n);
-        else
-            ints.reserve(n);
+        withValues([n](auto& values) { values.reserve(n); });
     }
 
     quint32 putText(const char* p, size_t n) {
@@ -276,12 +294,7 @@ struct DataSet::Store {
             return;
         }
         nulls.push_back(1);
-        if (type == Type::Float)
-            reals.push_back(0);
-        else if (type == Type::Blob)
-            blobs.emplace_back();
-        else
-            ints.push_back(0);
+        withValues([](auto& values) { values.emplace_back(); });
     }
 
     void popBack() {
@@ -290,12 +303,7 @@ struct DataSet::Store {
             return;
         }
         nulls.pop_back();
-        if (type == Type::Float)
-            reals.pop_back();
-        else if (type == Type::Blob)
-            blobs.pop_back();
-        else
-            ints.pop_back();
+        withValues([](auto& values) { values.pop_back(); });
     }
 
     QVariant get(int r) const {
@@ -304,7 +312,7 @@ struct DataSet::Store {
         switch (type) {
         case Type::Text:
         case Type::Date:
-            return QString::fromUtf8(arena.data() + refs[r].start, refs[r].len);
+            return textAt(r);
         case Type::Integer:
             return qlonglong(ints[r]);
         case Type::Bool:
@@ -477,12 +485,7 @@ DataSet::~DataSet() = default;
 // ---- Structure
 
 void DataSet::clear() {
-    announceReset(true);
-    t_ = std::make_unique<Table>();
-    log_.clear();
-    edits_.clear();
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::make_unique<Table>());
 }
 
 int DataSet::addColumn(const QString& name, Type type, int size, bool autoIncrement) {
@@ -500,8 +503,7 @@ int DataSet::columnCount() const {
 }
 
 const DataSet::Column& DataSet::column(int index) const {
-    if (index < 0 || index >= columnCount())
-        throw DataSetError(QString("no column %1").arg(index));
+    checkColumn(index);
     return t_->columns[index];
 }
 
@@ -517,7 +519,8 @@ QStringList DataSet::columnNames() const {
 }
 
 void DataSet::setColumnType(int index, Type type) {
-    Column& c = const_cast<Column&>(column(index));
+    checkColumn(index);
+    Column& c = t_->columns[index];
     if (c.type == type)
         return;
     if (!textual(c.type) || !textual(type))
@@ -533,6 +536,11 @@ int DataSet::checkColumn(const QString& field) const {
     if (c < 0)
         throw DataSetError(QString("no field %1").arg(field));
     return c;
+}
+
+void DataSet::checkColumn(int column) const {
+    if (column < 0 || column >= columnCount())
+        throw DataSetError(QString("no column %1").arg(column));
 }
 
 // ---- Filling
@@ -629,20 +637,19 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
             for (int k = 0; k < leadingNulls[c]; ++k)
                 table->stores[c].appendNull();
     table->state.assign(size_t(rows), Live);
-
-    announceReset(true);
-    t_ = std::move(table);
-    log_.clear();
-    edits_.clear();
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::move(table));
 }
 
 void DataSet::emptyRows() {
-    announceReset(true);
     auto table = std::make_unique<Table>();
     for (const Column& c : t_->columns)
         table->add(c.name, c.type, c.size, c.autoIncrement);
+    replaceTable(std::move(table));
+}
+
+// New columns and rows, with an empty change log; the views see one reset.
+void DataSet::replaceTable(std::unique_ptr<Table> table) {
+    announceReset(true);
     t_ = std::move(table);
     log_.clear();
     edits_.clear();
@@ -700,8 +707,7 @@ int DataSet::rowOf(RowId id) const {
 }
 
 QVariant DataSet::cell(int phys, int column) const {
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     return t_->stores[size_t(column)].get(phys);
 }
 
@@ -715,22 +721,20 @@ QVariant DataSet::value(int row, const QString& field) const {
 
 bool DataSet::isNull(int row, int column) const {
     const int phys = physOf(row);
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     return t_->stores[size_t(column)].isNull(phys);
 }
 
 QString DataSet::text(int row, int column) const {
     const int phys = physOf(row);
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     const Store& s = t_->stores[size_t(column)];
     if (s.isNull(phys))
         return QString();
     switch (s.type) {
     case Type::Text:
     case Type::Date:
-        return QString::fromUtf8(s.arena.data() + s.refs[size_t(phys)].start, s.refs[size_t(phys)].len);
+        return s.textAt(phys);
     case Type::Integer:
         return QString::number(s.ints[size_t(phys)]);
     case Type::Bool:
@@ -752,8 +756,7 @@ void DataSet::putCell(int phys, int column, const QVariant& canonical) {
 // ---- Changes
 
 void DataSet::setValue(int row, int column, const QVariant& value) {
-    if (column < 0 || column >= columnCount())
-        throw DataSetError(QString("no column %1").arg(column));
+    checkColumn(column);
     setValues(row, {{t_->columns[column].name, value}});
 }
 
@@ -793,14 +796,11 @@ int DataSet::appendPhys(const QVariantMap& canonical) {
         s.appendNull();
         const QVariant v = canonical.value(t_->columns[c].name);
         if (v.isValid())
-            s.set(phys, v);
+            putCell(phys, c, v);
         else if (t_->columns[c].autoIncrement)
             s.set(phys, qlonglong(t_->takeAuto(c)));
     }
     t_->state.push_back(Live);
-    for (int c = 0; c < columnCount(); ++c)
-        if (t_->columns[c].autoIncrement && canonical.value(t_->columns[c].name).isValid())
-            t_->nextAuto[size_t(c)] = 0;
     return phys;
 }
 
@@ -894,12 +894,8 @@ void DataSet::undoEntry(bool single) {
         const int row = announce ? rowOf(e.phys) : -1;
         if (row >= 0)
             emit rowAboutToBeRemoved(row);
-        auto it = std::find(order_.rbegin(), order_.rend(), e.phys);
-        if (it != order_.rend())
-            order_.erase(std::next(it).base());
-        auto vit = std::find(view_.rbegin(), view_.rend(), e.phys);
-        if (vit != view_.rend())
-            view_.erase(std::next(vit).base());
+        eraseLast(order_, e.phys);
+        eraseLast(view_, e.phys);
         invalidatePositions();
         if (e.phys == t_->rows() - 1) {
             for (Store& s : t_->stores)
@@ -1109,16 +1105,14 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
             if (it == prepared.end()) {
                 QSqlQuery q(database);
                 if (!q.prepare(s.sql))
-                    throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                         : q.lastError().databaseText());
+                    throw DbError(db::errorText(q.lastError()));
                 it = prepared.emplace(s.sql, std::move(q));
             }
             QSqlQuery& q = it.value();
             for (int i = 0; i < s.values.size(); ++i)
                 q.bindValue(i, s.values[i]);
             if (!q.exec())
-                throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                     : q.lastError().databaseText());
+                throw DbError(db::errorText(q.lastError()));
             if (s.oneRow && q.numRowsAffected() != 1)
                 throw DbError(QString("the row with %1 = %2 is no longer in table %3")
                                   .arg(keyField, s.values.constLast().toString(), table));
@@ -1160,12 +1154,8 @@ void DataSet::rebuildOrder() {
             Key key{&t_->stores[size_t(c)], k.descending, {}};
             if (key.store->type == Type::Text) {
                 key.collated.reserve(size_t(t_->rows()));
-                for (int r = 0; r < t_->rows(); ++r) {
-                    const TextRef& ref = key.store->refs[size_t(r)];
-                    key.collated.push_back(collator.sortKey(
-                        ref.len == kNullLen ? QString()
-                                            : QString::fromUtf8(key.store->arena.data() + ref.start, ref.len)));
-                }
+                for (int r = 0; r < t_->rows(); ++r)
+                    key.collated.push_back(collator.sortKey(key.store->textAt(r)));
             }
             keys.push_back(std::move(key));
         }
@@ -1286,10 +1276,8 @@ bool DataSet::matches(int phys, const std::vector<int>& columns, const QVariantL
             continue;
         }
         if (textual(s.type)) {
-            const TextRef& ref = s.refs[size_t(phys)];
-            const QString held = QString::fromUtf8(s.arena.data() + ref.start, ref.len);
-            if (held.compare(want.toString(),
-                             ignoreCase && s.type == Type::Text ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0)
+            if (s.textAt(phys).compare(want.toString(), ignoreCase && s.type == Type::Text ? Qt::CaseInsensitive
+                                                                                           : Qt::CaseSensitive) != 0)
                 return false;
         } else if (!sameValue(s.get(phys), want)) {
             return false;
@@ -1445,7 +1433,8 @@ void DataSet::LoadFromFile(const QString& path) {
     QDataStream in(payload);
     in.setVersion(QDataStream::Qt_6_0);
     in.setByteOrder(QDataStream::LittleEndian);
-    const auto check = [&](bool good) {
+    // Refuses the file when good is false or the stream ran out of bytes; check() looks at the stream alone.
+    const auto check = [&](bool good = true) {
         if (!good || in.status() != QDataStream::Ok)
             throw refuse(QStringLiteral("the file is damaged"));
     };
@@ -1486,7 +1475,7 @@ void DataSet::LoadFromFile(const QString& path) {
             if (textual(s.type)) {
                 quint32 len = 0;
                 in >> len;
-                check(true);
+                check();
                 if (len == kNullLen) {
                     s.refs.push_back({0, kNullLen});
                     continue;
@@ -1527,19 +1516,13 @@ void DataSet::LoadFromFile(const QString& path) {
             default:
                 break;
             }
-            check(true);
+            check();
         }
     }
     check(in.atEnd());
     table->state.assign(rows, Live);
-
-    announceReset(true);
-    t_ = std::move(table);
-    log_.clear();
-    edits_.clear();
     sortKeys_ = keys;
-    afterReplace();
-    announceReset(false);
+    replaceTable(std::move(table));
 }
 
 // ---- Attached views

@@ -212,7 +212,8 @@ private:
     struct LogEntry;
     struct FieldEdit;
 
-    int checkColumn(const QString& field) const;
+    int checkColumn(const QString& field) const; // the field's column; throws when there is none
+    void checkColumn(int column) const;
     int physOf(int row) const;
     void checkRow(int row) const;
     QVariant cell(int phys, int column) const;
@@ -221,6 +222,7 @@ private:
     void rebuildOrder();
     void rebuildView();
     void invalidatePositions();
+    void replaceTable(std::unique_ptr<Table> table);
     void afterReplace();
     void undoEntry(bool single);
     void compact();
@@ -243,6 +245,4 @@ private:
     bool bof_ = true;
     int controlsDisabled_ = 0;
     bool pendingReset_ = false;
-
-    friend class Row;
 };

@@ -2,8 +2,6 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTableView>
 
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), set_(dataSet) {

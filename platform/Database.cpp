@@ -13,13 +13,13 @@
 
 namespace db {
 
-namespace {
-constexpr int kBusyTimeoutMs = 10000;
-
 QString errorText(const QSqlError& e) {
     QString t = e.databaseText();
     return t.isEmpty() ? e.text() : t;
 }
+
+namespace {
+constexpr int kBusyTimeoutMs = 10000;
 
 // Opens a connection whose settings are made and readies it: the program's functions, WAL journaling, and
 // proof that the file is a database. Left closed on failure.
@@ -211,10 +211,9 @@ void registerFunctions(sqlite3* h) {
 QStringList tableNames(const QSqlDatabase& database, bool withViews) {
     QStringList names;
     QSqlQuery q(database);
-    q.exec(withViews ? "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' "
-                       "ESCAPE '\\' ORDER BY name"
-                     : "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                       "ORDER BY name");
+    q.exec(QString("SELECT name FROM sqlite_master WHERE type IN (%1) AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                   "ORDER BY name")
+               .arg(withViews ? "'table','view'" : "'table'"));
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -238,28 +237,37 @@ QString quoteName(const QString& name) {
     return '"' + n + '"';
 }
 
-QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
+namespace {
+// Prepares a statement, lets bind() give its values and runs it. Throws DbError.
+template <typename Bind>
+QSqlQuery prepareAndRun(const QSqlDatabase& database, const QString& sql, bool forwardOnly, Bind bind) {
     QSqlQuery q(database);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw DbError(errorText(q.lastError()));
-    for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(':' + it.key(), it.value());
+    bind(q);
     if (!q.exec())
         throw DbError(errorText(q.lastError()));
     return q;
 }
 
+QSqlQuery runNamed(const QSqlDatabase& database, const QString& sql, const QVariantMap& params, bool forwardOnly) {
+    return prepareAndRun(database, sql, forwardOnly, [&params](QSqlQuery& q) {
+        for (auto it = params.begin(); it != params.end(); ++it)
+            q.bindValue(':' + it.key(), it.value());
+    });
+}
+} // namespace
+
+QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
+    return runNamed(database, sql, params, true);
+}
+
 QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values) {
-    QSqlQuery q(database);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(errorText(q.lastError()));
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
-        throw DbError(errorText(q.lastError()));
-    return q;
+    return prepareAndRun(database, sql, true, [&values](QSqlQuery& q) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+    });
 }
 
 QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariantMap& params) {
@@ -313,29 +321,24 @@ void DbQuery::setParam(const QString& name, const QVariant& value) {
     params_[name] = value;
 }
 
-void DbQuery::open() {
-    close();
-    QSqlQuery q(database());
-    if (!q.prepare(sql_))
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-    // Bind only the parameters the text names, so one query object can change its text freely.
+// Only the parameters the text names are bound, so one query object can change its text freely.
+QVariantMap DbQuery::usedParams() const {
+    QVariantMap used;
     for (auto it = params_.begin(); it != params_.end(); ++it)
         if (sql_.contains(':' + it.key()))
-            q.bindValue(':' + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText());
-    query_ = std::move(q);
+            used.insert(it.key(), it.value());
+    return used;
+}
+
+void DbQuery::open() {
+    close();
+    query_ = db::runNamed(database(), sql_, usedParams(), false);
     active_ = true;
 }
 
 int DbQuery::execSql() {
     close();
-    QVariantMap used;
-    for (auto it = params_.begin(); it != params_.end(); ++it)
-        if (sql_.contains(':' + it.key()))
-            used.insert(it.key(), it.value());
-    QSqlQuery q = db::run(database(), sql_, used);
-    return q.numRowsAffected();
+    return db::run(database(), sql_, usedParams()).numRowsAffected();
 }
 
 void DbQuery::close() {

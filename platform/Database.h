@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <stdexcept>
 
+class QSqlError;
 struct sqlite3;
 
 // A database statement that failed. what() is the database's own error text (UTF-8).
@@ -21,6 +22,9 @@ private:
 };
 
 namespace db {
+
+// The database's own text of an error, or Qt's when the database gave none.
+QString errorText(const QSqlError& error);
 
 // True when the file exists and begins like an SQLite database.
 bool isSqliteFile(const QString& path);
@@ -95,6 +99,8 @@ public:
     QSqlQuery& query() { return query_; }
 
 private:
+    QVariantMap usedParams() const;
+
     QString connection_;
     QString sql_;
     QVariantMap params_;

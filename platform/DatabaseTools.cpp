@@ -165,9 +165,15 @@ bool decryptFile(const QString& path, const QString& password, const QString& pl
 // ---------------------------------------------------------------------------------------------------------------
 // Files.
 
-void removeDatabaseFiles(const QString& path) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+// The journal and log SQLite keeps beside a database file.
+void removeSideFiles(const QString& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(path + suffix);
+}
+
+void removeDatabaseFiles(const QString& path) {
+    QFile::remove(path);
+    removeSideFiles(path);
 }
 
 // Writes target anew through write(), in a file beside it that replaces it only when complete. What remains of
@@ -183,8 +189,7 @@ bool replaceFile(const QString& target, const std::function<bool(QIODevice&)>& w
     }
     if (!out.commit())
         return false;
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(target + suffix);
+    removeSideFiles(target);
     return true;
 }
 
@@ -217,8 +222,11 @@ public:
             QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     bool isValid() const { return dir_.isValid(); }
-    // An empty file of mode 0600 in the folder (SQLite gives its journal and log the same mode).
+    // An empty file of mode 0600 in the folder (SQLite gives its journal and log the same mode); empty when there
+    // is no folder or the file cannot be made.
     QString newFile(const QString& name) const {
+        if (!dir_.isValid())
+            return QString();
         const QString path = dir_.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -263,34 +271,30 @@ public:
     sqlite3* handle() const { return h_; }
     bool exec(const char* sql) { return sqlite3_exec(h_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     // The first column of the first row as text; empty when the statement fails or yields no row.
-    QString text(const char* sql, const QString& arg = QString()) {
+    QString text(const char* sql) {
+        QString value;
+        return step(sql, QString(), &value) ? value : QString();
+    }
+    // Writes a compacted copy of the database to target, which must not exist or be empty.
+    bool vacuumInto(const QString& target) { return step("VACUUM INTO ?1", target); }
+
+private:
+    // Runs one statement, with arg (when given) as its parameter ?1; *firstValue gets the first column of the first
+    // row. False when the statement fails.
+    bool step(const char* sql, const QString& arg, QString* firstValue = nullptr) {
         sqlite3_stmt* st = nullptr;
-        QString result;
         if (sqlite3_prepare_v2(h_, sql, -1, &st, nullptr) != SQLITE_OK)
-            return result;
+            return false;
         const QByteArray a = arg.toUtf8();
         if (!arg.isNull())
             sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(st);
-        if (rc == SQLITE_ROW && sqlite3_column_text(st, 0))
-            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        else if (rc == SQLITE_DONE)
-            result = QStringLiteral("");
+        if (firstValue && rc == SQLITE_ROW && sqlite3_column_text(st, 0))
+            *firstValue = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE ? result : QString();
-    }
-    bool vacuumInto(const QString& target) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h_, "VACUUM INTO ?1", -1, &st, nullptr) != SQLITE_OK)
-            return false;
-        const QByteArray t = target.toUtf8();
-        sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        const bool ok = sqlite3_step(st) == SQLITE_DONE;
-        sqlite3_finalize(st);
-        return ok;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
     }
 
-private:
     sqlite3* h_ = nullptr;
 };
 
@@ -298,6 +302,11 @@ private:
 bool checkComplete(const QString& path) {
     RawDb d;
     return d.open(path, SQLITE_OPEN_READONLY) && d.text("PRAGMA quick_check") == "ok";
+}
+
+// Writes a compacted copy of source's database to target (which must not exist or be empty) and checks it.
+bool compactInto(RawDb& source, const QString& target) {
+    return source.vacuumInto(target) && checkComplete(target);
 }
 
 // Copies the whole content of source into destination in one write transaction of destination's.
@@ -310,13 +319,13 @@ bool copyContent(sqlite3* source, sqlite3* destination) {
     return step == SQLITE_DONE && finish == SQLITE_OK;
 }
 
-// Compacts a plain database through scratch (which must not exist): the compacted copy is checked and then
-// becomes the database's content in one transaction.
+// Compacts a plain database through scratch (which must not exist or be empty): the compacted copy is checked and
+// then becomes the database's content in one transaction.
 bool compactPlain(const QString& database, const QString& scratch) {
     if (!db::isSqliteFile(database))
         return false;
     RawDb target;
-    if (!target.open(database, SQLITE_OPEN_READWRITE) || !target.vacuumInto(scratch) || !checkComplete(scratch))
+    if (!target.open(database, SQLITE_OPEN_READWRITE) || !compactInto(target, scratch))
         return false;
     RawDb compacted;
     if (!compacted.open(scratch, SQLITE_OPEN_READONLY) || !copyContent(compacted.handle(), target.handle()))
@@ -333,12 +342,16 @@ bool holdExclusively(RawDb& d, const QString& path) {
            d.exec("BEGIN EXCLUSIVE");
 }
 
-// Decrypts a protected database into a private file; empty when the password does not open it.
-QString decryptToPrivate(const PrivateFolder& folder, const QString& path, const QString& password) {
+// Decrypts a protected database into a new file of the private folder; empty (with *error) when there is no
+// private folder or the password does not open the database.
+QString decryptToPrivate(const PrivateFolder& folder, const QString& path, const QString& password,
+                         QString* error = nullptr) {
     const QString plain = folder.newFile("plain.db");
-    if (plain.isEmpty() || !decryptFile(path, password, plain, nullptr))
+    if (plain.isEmpty()) {
+        setError(error, "no private temporary folder");
         return QString();
-    return plain;
+    }
+    return decryptFile(path, password, plain, error) ? plain : QString();
 }
 
 } // namespace
@@ -390,12 +403,9 @@ bool CompactDatabaseWithPassword(const QString& database, const QString& passwor
     const QString compacted = folder.newFile("compact.db");
     if (plain.isEmpty() || compacted.isEmpty())
         return false;
-    {
-        RawDb d;
-        if (!d.open(plain, SQLITE_OPEN_READWRITE) || !d.vacuumInto(compacted))
-            return false;
-    }
-    return checkComplete(compacted) && writeProtected(compacted, database, password);
+    RawDb d;
+    return d.open(plain, SQLITE_OPEN_READWRITE) && compactInto(d, compacted) &&
+           writeProtected(compacted, database, password);
 }
 
 bool ChangeDatabasePassword(const QString& database, const QString& oldPassword, const QString& newPassword) {
@@ -405,7 +415,7 @@ bool ChangeDatabasePassword(const QString& database, const QString& oldPassword,
         if (oldPassword.isEmpty())
             return false;
         PrivateFolder folder;
-        const QString plain = folder.isValid() ? decryptToPrivate(folder, database, oldPassword) : QString();
+        const QString plain = decryptToPrivate(folder, database, oldPassword);
         if (plain.isEmpty())
             return false;
         return newPassword.isEmpty() ? writePlain(plain, database) : writeProtected(plain, database, newPassword);
@@ -425,7 +435,7 @@ bool CreateEmptyDatabase(const QString& target, const QString& password, quint8 
     if (QFileInfo::exists(target) && overwrite != 1)
         return false;
     PrivateFolder folder;
-    const QString plain = folder.isValid() ? folder.newFile("empty.db") : QString();
+    const QString plain = folder.newFile("empty.db");
     if (plain.isEmpty())
         return false;
     {
@@ -475,12 +485,8 @@ bool ProtectedDatabase::open(const QString& connectionName, const QString& path,
         return false;
     }
     auto folder = std::make_unique<PrivateFolder>();
-    const QString plain = folder->isValid() ? folder->newFile("plain.db") : QString();
-    if (plain.isEmpty()) {
-        setError(error, "no private temporary folder");
-        return false;
-    }
-    if (!decryptFile(path, password, plain, error) || !db::openDatabase(connectionName, plain, error).isOpen()) {
+    const QString plain = decryptToPrivate(*folder, path, password, error);
+    if (plain.isEmpty() || !db::openDatabase(connectionName, plain, error).isOpen()) {
         db::closeDatabase(connectionName);
         return false;
     }

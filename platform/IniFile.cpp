@@ -25,39 +25,50 @@ IniFile::IniFile(const QString& path) : path_(path) {
         int eq = line.indexOf('=');
         QString key = (eq < 0 ? line : line.left(eq)).trimmed();
         QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-        bool found = false;
-        for (Entry& e : current->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-                e.value = value;
-                found = true;
-                break;
-            }
-        if (!found)
-            current->entries.push_back({key, value});
+        setEntry(*current, key, value);
     }
 }
 
+int IniFile::sectionIndex(const QString& name) const {
+    for (int i = 0; i < sections_.size(); ++i)
+        if (sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int IniFile::entryIndex(const Section& section, const QString& key) {
+    for (int i = 0; i < section.entries.size(); ++i)
+        if (section.entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 const IniFile::Section* IniFile::findSection(const QString& name) const {
-    for (const Section& s : sections_)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const int i = sectionIndex(name);
+    return i < 0 ? nullptr : &sections_[i];
 }
 
 IniFile::Section& IniFile::sectionFor(const QString& name) {
-    for (Section& s : sections_)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
+    const int i = sectionIndex(name);
+    if (i >= 0)
+        return sections_[i];
     sections_.push_back({name, {}});
     return sections_.back();
 }
 
+// A later value of a key replaces the earlier one in its place.
+void IniFile::setEntry(Section& section, const QString& key, const QString& value) {
+    const int i = entryIndex(section, key);
+    if (i >= 0)
+        section.entries[i].value = value;
+    else
+        section.entries.push_back({key, value});
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries)
-            if (e.key.compare(key, Qt::CaseInsensitive) == 0)
-                return e.value;
-    return def;
+    const Section* s = findSection(section);
+    const int i = s ? entryIndex(*s, key) : -1;
+    return i < 0 ? def : s->entries[i].value;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const {
@@ -67,13 +78,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    Section& s = sectionFor(section);
-    for (Entry& e : s.entries)
-        if (e.key.compare(key, Qt::CaseInsensitive) == 0) {
-            e.value = value;
-            return;
-        }
-    s.entries.push_back({key, value});
+    setEntry(sectionFor(section), key, value);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -93,21 +98,16 @@ QStringList IniFile::readSection(const QString& section) const {
 }
 
 void IniFile::eraseSection(const QString& section) {
-    for (int i = 0; i < sections_.size(); ++i)
-        if (sections_[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            sections_.remove(i);
-            return;
-        }
+    const int i = sectionIndex(section);
+    if (i >= 0)
+        sections_.remove(i);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    for (Section& s : sections_)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            for (int i = 0; i < s.entries.size(); ++i)
-                if (s.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) {
-                    s.entries.remove(i);
-                    return;
-                }
+    const int s = sectionIndex(section);
+    const int i = s < 0 ? -1 : entryIndex(sections_[s], key);
+    if (i >= 0)
+        sections_[s].entries.remove(i);
 }
 
 bool IniFile::save() const {

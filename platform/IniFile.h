@@ -33,8 +33,11 @@ private:
         QString name;
         QVector<Entry> entries;
     };
+    int sectionIndex(const QString& name) const; // -1 when absent
+    static int entryIndex(const Section& section, const QString& key);
     const Section* findSection(const QString& name) const;
-    Section& sectionFor(const QString& name);
+    Section& sectionFor(const QString& name); // added at the end when absent
+    static void setEntry(Section& section, const QString& key, const QString& value);
 
     QString path_;
     QVector<Section> sections_;

@@ -41,14 +41,21 @@ QString hash(const QString& plain) {
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(h.toBase64()));
 }
 
-bool isHash(const QString& stored) {
+namespace {
+// The four parts of a stored hash (prefix, iterations, salt, hash), or none when the value is no hash.
+QStringList hashParts(const QString& stored) {
     QStringList parts = stored.split('$');
-    return parts.size() == 4 && parts[0] == kPrefix;
+    return parts.size() == 4 && parts[0] == kPrefix ? parts : QStringList();
+}
+} // namespace
+
+bool isHash(const QString& stored) {
+    return !hashParts(stored).isEmpty();
 }
 
 bool verify(const QString& plain, const QString& stored) {
-    QStringList parts = stored.split('$');
-    if (parts.size() != 4 || parts[0] != kPrefix)
+    const QStringList parts = hashParts(stored);
+    if (parts.isEmpty())
         return false;
     bool ok = false;
     int iterations = parts[1].toInt(&ok);

@@ -370,10 +370,11 @@ QStringList readSharedStrings(const QByteArray& data, const QString& part) {
     return strings;
 }
 
-// Id -> target part (resolved against the folder of the part the relationships belong to).
+// Id -> (relationship type, target part); a relative target is resolved against the folder of the part the
+// relationships belong to.
 QHash<QString, QPair<QString, QString>> readRelationships(const QByteArray& data, const QString& baseFolder,
                                                           const QString& part) {
-    QHash<QString, QPair<QString, QString>> targets; // id -> (type, part)
+    QHash<QString, QPair<QString, QString>> targets;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {

@@ -1,7 +1,7 @@
 #include "platform/DataSet.h"
+#include "FileHelpers.h"
 #include "platform/Database.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -308,9 +308,8 @@ TEST(DataSet, FileRoundTripAndForeignFilesRefused) {
     EXPECT_EQ(back.value(back.appendRow(), "FID"), QVariant(qlonglong(3)));
 
     // Another kind of file, a damaged one and a newer version are refused and change nothing.
-    QFile original(path);
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray bytes = original.readAll();
+    const QByteArray bytes = readFile(path);
+    ASSERT_FALSE(bytes.isEmpty());
     QByteArray damaged = bytes;
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
     QByteArray newer = bytes;
@@ -318,10 +317,7 @@ TEST(DataSet, FileRoundTripAndForeignFilesRefused) {
     for (const QByteArray& content : {QByteArray("SQLite format 3\0 and more bytes here", 36), damaged, newer,
                                       bytes.left(bytes.size() - 1), QByteArray()}) {
         const QString bad = dir.filePath("bad.QKT");
-        QFile f(bad);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.close();
+        ASSERT_TRUE(writeFile(bad, content));
         EXPECT_THROW(back.LoadFromFile(bad), DataSetError);
         EXPECT_EQ(back.rowCount(), 3);
     }

@@ -1,4 +1,5 @@
 #include "platform/DatabaseTools.h"
+#include "FileHelpers.h"
 #include "platform/Database.h"
 
 #include <QDir>
@@ -52,12 +53,6 @@ int protectedRowCount(const QString& path, const QString& password) {
     return rowCount(p.database());
 }
 
-QByteArray contentOf(const QString& path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 class DatabaseTools : public ::testing::Test {
 protected:
     void SetUp() override { setDatabaseToolsLockWait(200); }
@@ -86,10 +81,7 @@ TEST_F(DatabaseTools, CompactionShrinksTheDatabaseAndKeepsItsRowsAndOtherConnect
     const qint64 before = QFileInfo(database).size();
     QSqlDatabase reader = db::openDatabase("tools-reader", database);
     // A scratch file left over from an earlier run is no obstacle.
-    QFile leftover(scratch);
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("left over from an earlier run");
-    leftover.close();
+    ASSERT_TRUE(writeFile(scratch, "left over from an earlier run"));
 
     EXPECT_TRUE(CompactDatabase(database, scratch));
     EXPECT_FALSE(QFileInfo::exists(scratch));
@@ -146,15 +138,15 @@ TEST_F(DatabaseTools, EmptyProtectedDatabaseOpensWithItsPasswordOnlyAndKeepsItsP
         EXPECT_FALSE(QFileInfo::exists(plain));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(plain).absolutePath()));
     }
-    EXPECT_FALSE(contentOf(file).contains(QString("秘密的名字").toUtf8()));
+    EXPECT_FALSE(readFile(file).contains(QString("秘密的名字").toUtf8()));
     EXPECT_EQ(protectedRowCount(file, "plomvirtus"), 1);
     for (const char* wrong : {"", "Plomvirtus", "plomvirtu"})
         EXPECT_EQ(protectedRowCount(file, wrong), -1) << wrong;
 
     // An existing target stays as it is unless it may be replaced.
-    const QByteArray before = contentOf(file);
+    const QByteArray before = readFile(file);
     EXPECT_FALSE(CreateEmptyDatabase(file, "other", 0));
-    EXPECT_EQ(contentOf(file), before);
+    EXPECT_EQ(readFile(file), before);
     EXPECT_TRUE(CreateEmptyDatabase(file, "other", 1));
     EXPECT_EQ(protectedRowCount(file, "plomvirtus"), -1);
     ProtectedDatabase fresh;
@@ -171,12 +163,9 @@ TEST_F(DatabaseTools, DamagedProtectedFileDoesNotOpen) {
     makeDatabase(path("source.mdb"), 20);
     QFile::copy(path("source.mdb"), file);
     ASSERT_TRUE(ChangeDatabasePassword(file, "", "pw"));
-    QByteArray bytes = contentOf(file);
+    QByteArray bytes = readFile(file);
     bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    f.close();
+    ASSERT_TRUE(writeFile(file, bytes));
     ProtectedDatabase p;
     QString error;
     EXPECT_FALSE(p.open("tools-protected", file, "pw", &error));

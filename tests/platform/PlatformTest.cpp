@@ -1,8 +1,8 @@
+#include "FileHelpers.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,10 +10,7 @@
 TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     QTemporaryDir dir;
     const QString path = dir.filePath("System.Ini");
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[UserNames]\nUser2=王老师\nUser1 = admin\n\n[Database Info]\nServer Name=x\n");
-    f.close();
+    ASSERT_TRUE(writeFile(path, "[UserNames]\nUser2=王老师\nUser1 = admin\n\n[Database Info]\nServer Name=x\n"));
 
     IniFile ini(path);
     EXPECT_EQ(ini.readString("usernames", "USER1"), "admin");
@@ -51,10 +48,7 @@ TEST(Database, OpeningNeverCreatesOrAcceptsAForeignFile) {
     EXPECT_FALSE(QFileInfo::exists(missing));
 
     const QString text = dir.filePath("text.mdb");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("this is not a database, only some text that is long enough\n");
-    f.close();
+    ASSERT_TRUE(writeFile(text, "this is not a database, only some text that is long enough\n"));
     EXPECT_FALSE(db::openDatabase("t-text", text, &error).isOpen());
     db::closeDatabase("t-missing");
     db::closeDatabase("t-text");

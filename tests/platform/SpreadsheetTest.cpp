@@ -1,4 +1,5 @@
 #include "platform/Spreadsheet.h"
+#include "FileHelpers.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -89,9 +90,7 @@ TEST(Spreadsheet, WrittenWorkbooksReadBackCellByCell) {
         EXPECT_EQ(sheets[1].columnCount(), 4);
         EXPECT_EQ(sheets[1].text(4, 3), "末");
 
-        QFile raw(path);
-        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(raw.readAll().contains("xl/media/image1.png"));
+        EXPECT_TRUE(readFile(path).contains("xl/media/image1.png"));
     }
 }
 
@@ -185,10 +184,7 @@ TEST(Spreadsheet, ReaderTakesTheFormsOtherProgramsWrite) {
 TEST(Spreadsheet, WhatIsNoWorkbookIsRefused) {
     QTemporaryDir dir;
     const QString text = dir.filePath("text.xlsx");
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not a zip at all");
-    f.close();
+    ASSERT_TRUE(writeFile(text, "not a zip at all"));
     const QString badCell = dir.filePath("bad.xlsx");
     writeZip(badCell, {{"xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="A" r:id="r1"/></sheets>
                                               </workbook>)"},
