@@ -9,6 +9,7 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
     rows_ = set_->rowCount();
     connect(set_, &DataSet::reset, this, [this] {
         const QStringList before = fields_;
+        std::vector<int> beforeColumns = columns_;
         rebuildColumns();
         if (fields_ == before) {
             // Same columns, new rows: the views keep their column layout.
@@ -24,7 +25,14 @@ DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableMo
             }
             return;
         }
+        // New columns: the views must hear of the reset while the model still answers with the old ones.
+        std::vector<int> columns = std::move(columns_);
+        QStringList fields = std::move(fields_);
+        columns_ = std::move(beforeColumns);
+        fields_ = before;
         beginResetModel();
+        columns_ = std::move(columns);
+        fields_ = std::move(fields);
         rows_ = set_->rowCount();
         endResetModel();
         applyToViews();

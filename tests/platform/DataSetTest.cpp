@@ -1,7 +1,10 @@
 #include "platform/DataSet.h"
 #include "FileHelpers.h"
+#include "platform/DataSetModel.h"
 #include "platform/Database.h"
 
+#include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -352,3 +355,20 @@ TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
 }
 
 } // namespace
+
+TEST_F(DataSetDb, TheGridModelKeepsQtsProtocolWhenRowsAndColumnsChange) {
+    DataSet ds;
+    load(ds);
+    DataSetModel model(&ds);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QTableView view;
+    view.setModel(&model);
+    model.applyToView(&view);
+    ds.fillFromQuery(db_, "SELECT ID, Name FROM People WHERE ID > 2"); // other columns, fewer rows
+    EXPECT_EQ(model.columnCount(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+    load(ds); // back to every column and row
+    EXPECT_EQ(model.rowCount(), 4);
+    ds.appendRow({{"Name", "新生"}});
+    EXPECT_EQ(model.rowCount(), 5);
+}
