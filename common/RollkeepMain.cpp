@@ -1,8 +1,8 @@
 #include "common/Startup.h"
 
-#include <QApplication>
+#include "platform/Application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     return startup::run(startup::rollkeep(), QString(), startup::defaultSession());
 }

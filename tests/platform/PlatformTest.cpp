@@ -1,10 +1,13 @@
 #include "FileHelpers.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
@@ -104,4 +107,17 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM T").toInt(), 1);
     EXPECT_THROW(db::run(d, "INSERT INTO Missing VALUES (1)"), DbError);
     db::closeDatabase("t-tx");
+}
+
+TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
+    dialog_script::clear();
+    QPushButton button("保存");
+    QObject::connect(&button, &QPushButton::clicked, [] { throw DbError("UNIQUE constraint failed: XCodeData.ID"); });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "UNIQUE constraint failed: XCodeData.ID");
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    QTest::mouseClick(&button, Qt::LeftButton); // the window still works
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
 }

@@ -2,12 +2,12 @@
 #include "platform/HelpViewer.h"
 #include "platform/Spreadsheet.h"
 
-#include <QApplication>
+#include "platform/Application.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
