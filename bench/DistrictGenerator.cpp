@@ -1,6 +1,6 @@
 #include "bench/DistrictGenerator.h"
 
-#include "common/InstallSetup.h"
+#include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 
 #include <QRandomGenerator>

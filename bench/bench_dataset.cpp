@@ -1,7 +1,7 @@
 // Loading the students of a large district into a DataSet and into a grid, against the bare query over the same
 // rows; and the memory the loaded rows take.
 #include "bench/DistrictGenerator.h"
-#include "common/DictColumns.h"
+#include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 

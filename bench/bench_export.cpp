@@ -1,9 +1,9 @@
 // Grid export of a large roster: 60,000 students of 15 columns into a workbook, against the query alone.
 #include "bench/DistrictGenerator.h"
-#include "common/LDml.h"
 #include "common/report/DDataToExcel.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
+#include "rollkeep/base/LDml.h"
 
 #include <QApplication>
 #include <QDir>

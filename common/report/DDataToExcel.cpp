@@ -1,7 +1,7 @@
 #include "common/report/DDataToExcel.h"
 
-#include "common/Hourglass.h"
-#include "common/LDmlBase.h"
+#include "common/core/Hourglass.h"
+#include "common/core/LDmlBase.h"
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "common/report/DoRepInfo.h"
 
-#include "common/SharedRoutines.h"
+#include "common/core/SharedRoutines.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/QuickRep.h"
 #include "common/report/RepInfo.h"

@@ -1,7 +1,7 @@
 #include "common/report/Formyl.h"
 
-#include "common/LDmlBase.h"
-#include "common/SharedRoutines.h"
+#include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
 #include "common/report/PrintChoice.h"
 #include "common/report/QRPreview.h"
 #include "common/report/QuickRep.h"

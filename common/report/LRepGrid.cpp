@@ -1,7 +1,7 @@
 #include "common/report/LRepGrid.h"
 
-#include "common/Hourglass.h"
-#include "common/SharedRoutines.h"
+#include "common/core/Hourglass.h"
+#include "common/core/SharedRoutines.h"
 #include "common/report/DoRepInfo.h"
 #include "common/report/LReportG.h"
 #include "common/report/LReportG1.h"

@@ -1,6 +1,6 @@
 #include "common/report/LReportG.h"
 
-#include "common/Hourglass.h"
+#include "common/core/Hourglass.h"
 #include "common/report/Formyl.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"

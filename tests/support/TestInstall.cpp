@@ -1,6 +1,6 @@
 #include "tests/support/TestInstall.h"
 
-#include "common/InstallSetup.h"
+#include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/LDml.h"
+#include "rollkeep/base/LDml.h"
 
 #include <QSqlDatabase>
 #include <QString>

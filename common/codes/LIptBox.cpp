@@ -1,0 +1,36 @@
+#include "common/codes/LIptBox.h"
+
+#include "ui_LIptBox.h"
+
+TLIptBoxF* LIptBoxF = nullptr;
+
+TLIptBoxF::TLIptBoxF(QWidget* parent) : QDialog(parent), ui(new Ui::TLIptBoxF) {
+    ui->setupUi(this);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TLIptBoxF::Edit1Change);
+    connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TLIptBoxF::~TLIptBoxF() {
+    if (LIptBoxF == this)
+        LIptBoxF = nullptr;
+    delete ui;
+}
+
+void TLIptBoxF::Setup(const QString& caption, const QString& prompt, const QString& defaultText, int maxLength,
+                      int helpContext) {
+    Q_UNUSED(prompt);
+    setWindowTitle(caption);
+    ui->Edit1->setMaxLength(maxLength);
+    ui->Edit1->setText(defaultText);
+    helpContext_ = helpContext;
+    Edit1Change();
+}
+
+QString TLIptBoxF::GetValue() const {
+    return ui->Edit1->text();
+}
+
+void TLIptBoxF::Edit1Change() {
+    ui->Button1->setEnabled(!ui->Edit1->text().isEmpty());
+}

@@ -1,0 +1,144 @@
+#include "common/core/LDmlBase.h"
+
+#include "common/core/CommandGuard.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Skin.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+TLDmlBase* g_shared = nullptr;
+QAtomicInt g_instances;
+
+// Sets the OnLine flag of the user whose name matches regardless of letter case; no such user, no change.
+void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) {
+    const int id = dml.findUserId(userName);
+    if (id >= 0)
+        db::run(dml.ADOConnSys(), "UPDATE LUsers SET OnLine=:online WHERE UserID=:id",
+                {{"online", online}, {"id", id}});
+}
+} // namespace
+
+TLDmlBase* sharedDml() {
+    return g_shared;
+}
+void setSharedDml(TLDmlBase* dml) {
+    g_shared = dml;
+}
+
+bool databaseInfoComplete(const IniFile& dbInfo) {
+    return !dbInfo.readString("Database Info", "Server Name").isEmpty() &&
+           !dbInfo.readString("Database Info", "Database Name").isEmpty();
+}
+
+QString installFolder(const QString& appDir) {
+    QString folder = appDir.isEmpty() ? QCoreApplication::applicationDirPath() : appDir;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+TLDmlBase::TLDmlBase(const QString& appDir, QObject* parent) : QObject(parent) {
+    AppDir = installFolder(appDir);
+    int n = g_instances.fetchAndAddRelaxed(1);
+    sysConn_ = QString("ADOConnSys#%1").arg(n);
+    dataConn_ = QString("ADOConnTeacher#%1").arg(n);
+    qyUsers = DbQuery(sysConn_, "Select * From LUsers");
+    ADOQyTemp = DbQuery(dataConn_);
+    ADOQyCodes = DbQuery(dataConn_, "Select * \nFrom XCodeData\nwhere CodeTypeName =:ACodeTypeName and \n"
+                                    "      CodeValue <> '#Keep Kind#'");
+    ADOQyCodeKind = DbQuery(dataConn_, "Select * from XCodeData\nwhere CodeValue='#Keep Kind#'\norder by CodeKind");
+    SeSkinEngine1 = new SkinEngine;
+    if (!g_shared)
+        g_shared = this;
+}
+
+TLDmlBase::~TLDmlBase() {
+    DataModuleDestroy();
+    delete SeSkinEngine1;
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+QSqlDatabase TLDmlBase::ADOConnSys() const {
+    return QSqlDatabase::database(sysConn_, false);
+}
+QSqlDatabase TLDmlBase::ADOConnTeacher() const {
+    return QSqlDatabase::database(dataConn_, false);
+}
+
+void TLDmlBase::fillFolders() {
+    SystemDir = AppDir + "System/";
+    DataDir = AppDir + "Datas/";
+    TempDir = AppDir + "Temp/";
+    ImageDir = AppDir + "Image/";
+    TotalsDir = AppDir + totalsFolderName() + '/';
+    BackupDir = AppDir + "DataBakup/";
+    DBOutDir = AppDir + "DBOut/";
+    ReportsDir = AppDir + "Reports/";
+}
+
+bool TLDmlBase::openConnections() {
+    if (!databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini")))
+        return false;
+    QString error;
+    if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", &error).isOpen())
+        return false;
+    return db::openDatabase(dataConn_, dataDatabasePath(), &error).isOpen();
+}
+
+bool TLDmlBase::DataModuleCreate() {
+    fillFolders();
+    QString chm = AppDir + programName() + ".chm";
+    helpFile_ = QFileInfo::exists(chm) ? chm : QString();
+    SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");
+    if (!openConnections()) {
+        showError(nullptr, QString::fromUtf8(kConnectError));
+        db::closeDatabase(sysConn_);
+        db::closeDatabase(dataConn_);
+        return false;
+    }
+    created_ = true;
+    // The schema work is not caught by a command of its own: an error reaches the standard error box and the
+    // program goes on to the login.
+    runGuarded(nullptr, [this] { afterConnect(); });
+    return true;
+}
+
+void TLDmlBase::DataModuleDestroy() {
+    if (!created_)
+        return;
+    try {
+        SetUserOffline(CurrentUserName);
+    } catch (const DbError&) {
+        // Closing goes on whatever the flag write did.
+    }
+    qyUsers.close();
+    ADOQyTemp.close();
+    ADOQyCodes.close();
+    ADOQyCodeKind.close();
+    db::closeDatabase(sysConn_);
+    db::closeDatabase(dataConn_);
+    created_ = false;
+}
+
+int TLDmlBase::findUserId(const QString& userName) const {
+    QSqlQuery q = db::run(ADOConnSys(), "SELECT UserID, UserName FROM LUsers ORDER BY UserID");
+    while (q.next())
+        if (q.value(1).toString().compare(userName, Qt::CaseInsensitive) == 0)
+            return q.value(0).toInt();
+    return -1;
+}
+
+void TLDmlBase::SetCurrentUserOnline(const QString& userName) {
+    CurrentUserName = userName;
+    writeOnlineFlag(*this, userName, 1);
+}
+
+void TLDmlBase::SetUserOffline(const QString& userName) {
+    if (ADOConnSys().isOpen())
+        writeOnlineFlag(*this, userName, 0);
+}

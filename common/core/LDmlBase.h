@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class IniFile;
+class SkinEngine;
+
+// What both programs' data modules offer the units they share (users, login and recovery, code tables, help,
+// filter, report engine, grid export): the two connections, the shared queries, the folders of the install
+// folder and the logged-in user. Each program's TLDmlF extends it.
+class TLDmlBase : public QObject {
+    Q_OBJECT
+public:
+    // appDir: the install folder (the executable's folder when empty).
+    explicit TLDmlBase(const QString& appDir = QString(), QObject* parent = nullptr);
+    ~TLDmlBase() override;
+
+    // Public fields.
+    QString CurrentUserName;
+    bool IsSuperUser = false;
+    QString AppDir;
+    QString SystemDir;
+    QString DataDir;
+    QString TempDir;
+    QString ImageDir;
+    QString TotalsDir;
+    QString BackupDir;
+    QString DBOutDir;
+    QString ReportsDir;
+
+    // Connections.
+    QSqlDatabase ADOConnSys() const;
+    QSqlDatabase ADOConnTeacher() const;
+    QString sysConnectionName() const { return sysConn_; }
+    QString dataConnectionName() const { return dataConn_; }
+
+    // Shared queries.
+    DbQuery qyUsers;
+    DbQuery ADOQyTemp;
+    DbQuery ADOQyCodes;
+    DbQuery ADOQyCodeKind;
+    SkinEngine* SeSkinEngine1 = nullptr;
+
+    // Runs the creation sequence. False when the settings are incomplete or a database cannot be opened: the
+    // error box has then been shown and the program must end.
+    bool DataModuleCreate();
+    // Marks the user offline and closes the connections (also run by the destructor).
+    void DataModuleDestroy();
+    bool created() const { return created_; }
+
+    void SetCurrentUserOnline(const QString& userName);
+    void SetUserOffline(const QString& userName);
+    // UserID of the user whose name matches regardless of letter case, or -1.
+    int findUserId(const QString& userName) const;
+
+    // The program's help file ("<program>.chm" beside it) when it exists, else empty.
+    QString helpFile() const { return helpFile_; }
+    // The data database's file, the one ADOConnTeacher() opens.
+    QString dataDatabasePath() const { return DataDir + "Quilldata.mdb"; }
+
+    static constexpr const char* kConnectError = "数据库属性配置不正确，系统不能连接到数据库！\r\r请与系统管理员联系！";
+
+protected:
+    // Folder of saved statistics tables: "Totals" in Rollkeep, "GradeTotals" in Markkeep.
+    virtual QString totalsFolderName() const { return QStringLiteral("Totals"); }
+    // Name of the program, for the help file.
+    virtual QString programName() const = 0;
+    // The program's own steps after both connections are open (schema work and the like).
+    virtual void afterConnect() {}
+
+private:
+    void fillFolders();
+    bool openConnections();
+
+    QString sysConn_;
+    QString dataConn_;
+    QString helpFile_;
+    bool created_ = false;
+};
+
+// True when the settings of "DBInfo.Ini" name both the server and the database, as the programs need them to
+// connect.
+bool databaseInfoComplete(const IniFile& dbInfo);
+
+// The install folder with a trailing '/': appDir, or the executable's folder when appDir is empty.
+QString installFolder(const QString& appDir);
+
+// The data module of the running program, as the shared units see it.
+TLDmlBase* sharedDml();
+void setSharedDml(TLDmlBase* dml);

@@ -1,0 +1,62 @@
+#include "common/dbtools/LBakDB.h"
+
+#include "ui_LBakDB.h"
+
+#include "common/core/Hourglass.h"
+#include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
+#include "common/setup/DataBackup.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+
+TLBakDBF* LBakDBF = nullptr;
+
+TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
+    ui->setupUi(this);
+    LBakDBF = this;
+    connect(ui->Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLBakDBF::SpeedButton1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button3, &QPushButton::clicked, this, &TLBakDBF::Button3Click);
+}
+
+TLBakDBF::~TLBakDBF() {
+    if (LBakDBF == this)
+        LBakDBF = nullptr;
+    delete ui;
+}
+
+void TLBakDBF::SpeedButton1Click() {
+    TLDmlBase* dml = sharedDml();
+    QString file = chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += ".mdb";
+    ui->Edit1->setText(file);
+}
+
+void TLBakDBF::Button1Click() {
+    ui->Button1->setEnabled(false);
+    bool ok = false;
+    {
+        HourglassCursor hourglass;
+        TLDmlBase* dml = sharedDml();
+        ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
+                                                !data_backup::markkeepRules());
+    }
+    if (ok) {
+        showInfo(this, "已成功备份用户数据库！");
+        accept();
+    } else {
+        showInfo(this, "备份失败！请重试。");
+        ui->Button1->setEnabled(true);
+    }
+}
+
+void TLBakDBF::Button3Click() {
+    RunHelpCommand(this);
+}

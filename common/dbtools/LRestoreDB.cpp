@@ -1,0 +1,77 @@
+#include "common/dbtools/LRestoreDB.h"
+
+#include "ui_LRestoreDB.h"
+
+#include "common/core/Hourglass.h"
+#include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
+#include "common/setup/DataBackup.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QTemporaryFile>
+
+TLRestoreDBF* LRestoreDBF = nullptr;
+
+TLRestoreDBF::TLRestoreDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLRestoreDBF) {
+    ui->setupUi(this);
+    LRestoreDBF = this;
+    if (TLDmlBase* dml = sharedDml())
+        tables_ = db::tableNames(dml->ADOConnTeacher(), false);
+    connect(ui->Edit1, &QLineEdit::textChanged, this,
+            [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLRestoreDBF::SpeedButton1Click);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLRestoreDBF::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->Button3, &QPushButton::clicked, this, &TLRestoreDBF::Button3Click);
+}
+
+TLRestoreDBF::~TLRestoreDBF() {
+    if (LRestoreDBF == this)
+        LRestoreDBF = nullptr;
+    delete ui;
+}
+
+bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
+    return data_backup::isDataDatabase(path, tables_, !data_backup::markkeepRules());
+}
+
+void TLRestoreDBF::SpeedButton1Click() {
+    TLDmlBase* dml = sharedDml();
+    const QString file =
+        chooseOpenFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
+    if (!file.isEmpty())
+        ui->Edit1->setText(file);
+}
+
+void TLRestoreDBF::Button1Click() {
+    TLDmlBase* dml = sharedDml();
+    if (!dml)
+        return;
+    // The chosen file is checked and restored from a copy of its own beside the data database, so that
+    // nothing can change it between the check and the restore.
+    QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
+    const bool accepted = [&] {
+        HourglassCursor hourglass;
+        const bool created = copy.open();
+        copy.close();
+        return created && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), nullptr) &&
+               IsDataDatabase(copy.fileName());
+    }();
+    if (!accepted) {
+        showInfo(this, "您所选择的数据库不是Quillmark数据库，不能恢复！");
+        return;
+    }
+    HourglassCursor hourglass;
+    ui->Button1->setEnabled(false);
+    const QString connection = dml->dataConnectionName();
+    dml->ADOConnTeacher().close();
+    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), nullptr);
+    const bool reopened = db::reopenDatabase(connection);
+    showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
+    accept();
+}
+
+void TLRestoreDBF::Button3Click() {
+    RunHelpCommand(this);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Lays out the install folder that both programs share: its folders, "DBInfo.Ini", both databases with
+// their tables and installed rows, the built-in administrator and the installed files (skin, layouts,
+// templates). Whatever already exists is left as it is: an existing database is never overwritten.
+namespace install_setup {
+
+// The folders of the install folder.
+QStringList folderNames();
+
+// True when the system database is missing, i.e. setup still has to ask for the administrator's password.
+bool needsAdministrator(const QString& installDir);
+
+// The built-in administrator's login name.
+QString administratorName();
+
+// Lays out the folder. adminPassword is used only when the system database is created. False with *error.
+bool setup(const QString& installDir, const QString& adminPassword, QString* error);
+
+// Creates a new data database from the installed schema (tables, the start-up objects and the installed
+// rows) at path; used by setup and by anything that needs a fresh, empty data database.
+bool createDataDatabase(const QString& path, QString* error);
+
+} // namespace install_setup

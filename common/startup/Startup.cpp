@@ -1,0 +1,60 @@
+#include "common/startup/Startup.h"
+
+#include "common/core/LDmlBase.h"
+#include "common/startup/LStart.h"
+#include "common/users/LoginStep.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace startup {
+
+void installChineseTranslations() {
+    // Qt's own texts (standard buttons, file dialogs) in Chinese, like the rest of the program. Without the
+    // translation files Qt keeps its English texts.
+    static QTranslator qtTexts;
+    if (qtTexts.isEmpty() && qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
+}
+
+void processMessages(int count) {
+    for (int i = 0; i < count; ++i)
+        QCoreApplication::processEvents();
+}
+
+Session defaultSession() {
+    return {runLoginDialog, [] { return QApplication::exec(); }};
+}
+
+int run(const Program& program, const QString& appDir, const Session& session) {
+    const QString folder = installFolder(appDir);
+    QCoreApplication::setApplicationName(program.title);
+    installChineseTranslations();
+
+    auto splash = std::make_unique<TLStartF>(folder + program.splashPicture, program.programName);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+
+    std::unique_ptr<TLDmlBase> dml = program.createDataModule(appDir);
+    if (!dml->DataModuleCreate())
+        return 1; // the data module has shown why
+    std::unique_ptr<QWidget> mainWindow = program.createMainWindow();
+    processMessages(program.splashDelay);
+    splash.reset();
+
+    if (!session.login(mainWindow.get())) {
+        dml.reset(); // marks the user offline and closes both connections
+        mainWindow.reset();
+        return 0;
+    }
+    mainWindow->show();
+    const int result = session.messageLoop();
+    mainWindow.reset();
+    dml.reset();
+    return result;
+}
+
+} // namespace startup

@@ -1,0 +1,61 @@
+#include "common/users/LAddUser.h"
+
+#include "common/core/LDmlBase.h"
+#include "common/users/UserAccounts.h"
+#include "common/users/UserForms.h"
+#include "platform/Dialogs.h"
+#include "ui_LAddUser.h"
+
+TLAddUserF::TLAddUserF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLAddUserF>()) {
+    ui->setupUi(this);
+    user_forms::setUpUserFields(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLAddUserF::Button1Click);
+    // The help button of the user editor has no action.
+}
+
+TLAddUserF::~TLAddUserF() = default;
+
+void TLAddUserF::editUser(const users::UserRecord& user) {
+    IsNew = false;
+    UserID = QString::number(user.id);
+    ui->Button1->setText(QStringLiteral("保存(&S)"));
+    // The kind is set after the name, without the rule being evaluated: "保存(&S)" waits for the user to choose
+    // a kind.
+    ui->Edit1->setText(user.userName);
+    ui->ComboBox2->setCurrentIndex(user.superUser == 1 ? 1 : 0);
+    ui->ComboBox1->setEditText(user.certificateName);
+    ui->Edit4->setText(user.certificateNo);
+    ui->Edit5->setText(user.question1);
+    ui->Edit7->setText(user.question2);
+    for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3}) {
+        edit->setReadOnly(true);
+        edit->setStyleSheet(edit->styleSheet() + QStringLiteral("QLineEdit { background-color: silver; }"));
+    }
+}
+
+void TLAddUserF::Button1Click() {
+    TLDmlBase* dml = sharedDml();
+    const users::UserFields fields = user_forms::readUserFields(this);
+    const std::optional<users::UserRecord> existing = IsNew ? std::nullopt : users::userById(*dml, UserID.toInt());
+    const QString question = IsNew
+                                 ? QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要创建此用户吗？")
+                                 : QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要保存此用户数据吗？");
+    if (!user_forms::confirmUserFields(this, fields, existing ? &*existing : nullptr,
+                                       QStringLiteral("密码和确认密码不一致，请重新输入！"), question))
+        return;
+    if (!IsNew) {
+        users::saveUser(*dml, UserID.toInt(), fields);
+        emit userSaved(fields.kind);
+        accept();
+        return;
+    }
+    const int id = users::addUser(*dml, fields, true);
+    if (id < 0) {
+        showInfo(this, QStringLiteral("此用户已存在，请更改用户名称！"));
+        ui->Edit1->setFocus();
+        return;
+    }
+    emit userCreated(id);
+    showInfo(this, "新用户 [" + fields.userName + "] 创建成功！");
+    user_forms::clearUserFields(this);
+}

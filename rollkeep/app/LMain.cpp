@@ -1,0 +1,354 @@
+#include "rollkeep/app/LMain.h"
+
+#include "common/codes/LCodes.h"
+#include "common/core/Hourglass.h"
+#include "common/core/SharedRoutines.h"
+#include "common/dbtools/LBakDB.h"
+#include "common/dbtools/LCompactDB.h"
+#include "common/dbtools/LRestoreDB.h"
+#include "common/setup/Compaction.h"
+#include "common/startup/LAbout.h"
+#include "common/users/LEditPwd.h"
+#include "common/users/LUsers.h"
+#include "platform/Dialogs.h"
+#include "rollkeep/base/DataClear.h"
+#include "rollkeep/base/LDataCfg.h"
+#include "rollkeep/base/LDml.h"
+#include "rollkeep/base/LStateCfg.h"
+#include "ui_LMain.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
+
+TLMainF* LMainF = nullptr;
+
+namespace {
+
+// A module's window: created over the main window, shown modally, freed when it closes.
+template <class Window> void showModal(QWidget* owner) {
+    Window window(owner);
+    window.exec();
+}
+
+using Handler = void (TLMainF::*)();
+
+enum class Row { Menu, Item, Separator };
+
+// The menus: a Menu row opens a menu, the Item and Separator rows below it fill it.
+struct MenuRow {
+    Row kind;
+    const char* name;
+    const char* caption = nullptr;
+    const char* hint = nullptr;
+    Handler handler = nullptr;
+    bool hidden = false;
+};
+
+const MenuRow kMenus[] = {
+    {Row::Menu, "MenuSystem", "系统(&S)"},
+    {Row::Item, "EditPwd", "修改密码(&L)", "修改当前登录用户的用户密码。", &TLMainF::EditPwdClick},
+    {Row::Item, "U1", "用户管理(&U)", "管理Quillmark系统用户", &TLMainF::UsersClick},
+    {Row::Separator, "N1"},
+    {Row::Item, "Exit", "退出系统(&Q)", "退出Quillmark学籍管理系统", &TLMainF::ExitClick},
+
+    {Row::Menu, "MenuBasics", "基础数据管理(&B)"},
+    {Row::Item, "CustomItem7", "代码数据管理(&C)", "管理系统中所用到的代码数据。", &TLMainF::CustomItem7Click},
+    {Row::Item, "CustomItem8", "班级机构管理(&U)", "用户单位设置，配置班级属性。", nullptr},
+    {Row::Separator, "N2"},
+    {Row::Item, "CustomItem5", "数据库配置(&D)", "配置系统中的数据属性。", &TLMainF::CustomItem5Click, true},
+    {Row::Item, "CustomItem15", "学生状态配置(&Y)", "配置系统动作发生时学生的状态。", &TLMainF::CustomItem15Click},
+
+    {Row::Menu, "MenuRoll", "学籍数据管理(&M)"},
+    {Row::Item, "CustomItem9", "学生入学管理(&I)", "学生入学管理。", nullptr, true},
+    {Row::Item, "CustomItem10", "学生入籍管理(&J)", "对入学的学生进行分班、自动分配学号，并进行入籍处理。", nullptr,
+     true},
+    {Row::Separator, "N3", nullptr, nullptr, nullptr, true},
+    {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", nullptr},
+    {Row::Separator, "N4"},
+    {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", nullptr},
+    {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, nullptr},
+
+    {Row::Menu, "MenuDaily", "日常工作管理(&G)"},
+    {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。", nullptr},
+    {Row::Separator, "N5"},
+    {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", nullptr},
+    {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", nullptr},
+
+    {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
+    {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", nullptr},
+    {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, nullptr},
+    {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
+    {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
+    {Row::Separator, "N6"},
+    {Row::Item, "CustomItem4", "数据统计中心(&T)", "数据统计，成生各种统计报表。", nullptr},
+
+    {Row::Menu, "MenuData", "数据综合管理(&Z)"},
+    {Row::Item, "CustomItem33", "数据备份(&B)", "备份用户数据。", &TLMainF::CustomItem33Click},
+    {Row::Item, "CustomItem34", "数据恢复(&R)", "恢复用户数据。", &TLMainF::CustomItem34Click},
+    {Row::Separator, "N7"},
+    {Row::Item, "CustomItem17", "数据转出(&O)", "转出学籍数据。", nullptr},
+    {Row::Item, "CustomItem19", "数据转入(&I)", "转入学籍数据。", nullptr},
+    {Row::Separator, "N8"},
+    {Row::Item, "CustomItem27", "数据压缩(&Z)", nullptr, &TLMainF::CustomItem27Click},
+    {Row::Item, "CustomItem26", "数据清空(&C)", nullptr, &TLMainF::CustomItem26Click},
+
+    {Row::Menu, "MenuHelp", "系统帮助(&H)"},
+    {Row::Item, "HelpTopics", "帮助主题(&T)", "帮助主题。", &TLMainF::HelpTip},
+    {Row::Item, "HelpIndex", "索引…(&I)", "帮助索引。", nullptr, true},
+    {Row::Separator, "N9"},
+    {Row::Item, "About", "关于…(&A)", "关于Quillmark学籍管理系统。", &TLMainF::AboutClick},
+};
+
+// The tool bar, in its order; a row without caption is a separator.
+struct ToolRow {
+    const char* name;
+    const char* caption = nullptr; // also the button's hint
+    Handler handler = nullptr;
+    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
+    bool hidden = false;
+};
+
+const ToolRow kTools[] = {
+    {"UsersButton", "用户管理", &TLMainF::UsersClick, QStyle::SP_DirHomeIcon},
+    {"ToolSeparator1"},
+    {"CodesButton", "代码管理", &TLMainF::CustomItem7Click, QStyle::SP_FileDialogListView},
+    {"UnitsButton", "班级机构管理", nullptr, QStyle::SP_DirIcon},
+    {"ToolSeparator2"},
+    {"AdmissionButton", "学生入学管理", nullptr, QStyle::SP_FileDialogNewFolder, true},
+    {"EnrolmentButton", "学生入籍管理", nullptr, QStyle::SP_ArrowForward, true},
+    {"RosterButton", "学生学籍管理", nullptr, QStyle::SP_FileDialogDetailedView},
+    {"ToolSeparator3"},
+    {"DailyButton", "学生日常管理", nullptr, QStyle::SP_FileDialogContentsView},
+    {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
+    {"ToolSeparator4"},
+    {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
+    {"TotalsButton", "数据统计中心", nullptr, QStyle::SP_FileIcon},
+    {"ToolSeparator5"},
+    {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
+    {"RestoreButton", "数据恢复", &TLMainF::CustomItem34Click, QStyle::SP_BrowserReload},
+    {"ToolSeparator6"},
+    {"TransferOutButton", "数据转出", nullptr, QStyle::SP_ArrowUp},
+    {"TransferInButton", "数据转入", nullptr, QStyle::SP_ArrowDown},
+    {"ToolSeparator7"},
+    {"HelpButton", "帮助", &TLMainF::HelpTip, QStyle::SP_DialogHelpButton},
+    {"ExitButton", "退出系统", &TLMainF::ExitClick, QStyle::SP_DialogCloseButton},
+};
+
+const char* kClearQuestion = "如果您没有备份数据，数据清空以后将不能恢复！\r\r您真的要清空数据吗？";
+const char* kKeepStructureQuestion = "是否保留班级机构数据？";
+const char* kClearDone = "学籍数据已全部清空！";
+const char* kClearFailed = "在清空数据过程中发生错误，系统有可能不能正常使用，请恢复以前的数据备份！";
+const char* kCompactFailed = "未能成功压缩数据！";
+
+bool askInformation(QWidget* parent, const char* text) {
+    return showMessageBox(parent, QStringLiteral("提示"), QString::fromUtf8(text), MsgIcon::Information,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+} // namespace
+
+QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
+    QList<QPoint> positions;
+    if (picture.isEmpty())
+        return positions;
+    int x = -1;
+    int y = 0;
+    while (y <= box.height()) {
+        positions.append(QPoint(x, y));
+        x += picture.width();
+        if (x > box.width()) {
+            x = 0;
+            y += picture.height();
+        }
+    }
+    return positions;
+}
+
+TLMainF::TLMainF(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TLMainF>()) {
+    ui->setupUi(this);
+    StatusPanel0 = new QLabel(this);
+    StatusPanel0->setObjectName("StatusPanel0");
+    StatusPanel0->setMinimumWidth(100);
+    ui->StatusBar1->addWidget(StatusPanel0, 1);
+    ui->StatusBar1->setSizeGripEnabled(false);
+    ui->PaintBox1->installEventFilter(this);
+    buildCommands();
+    applyUserRights(false); // until a login says otherwise
+    FormCreate();
+    if (!LMainF)
+        LMainF = this;
+}
+
+TLMainF::~TLMainF() {
+    if (LMainF == this)
+        LMainF = nullptr;
+}
+
+void TLMainF::buildCommands() {
+    QMenu* menu = nullptr;
+    for (const MenuRow& row : kMenus) {
+        if (row.kind == Row::Menu) {
+            menu = ui->SeSkinMenuBar1->addMenu(QString::fromUtf8(row.caption));
+            menu->setObjectName(row.name);
+            continue;
+        }
+        QAction* action = row.kind == Row::Separator ? menu->addSeparator() : menu->addAction(row.caption);
+        action->setObjectName(row.name);
+        action->setVisible(!row.hidden);
+        if (row.hint)
+            action->setStatusTip(QString::fromUtf8(row.hint));
+        if (row.handler)
+            connect(action, &QAction::triggered, this, row.handler);
+        else if (row.kind == Row::Item)
+            action->setEnabled(false);
+    }
+    for (const ToolRow& row : kTools) {
+        QAction* action = nullptr;
+        if (!row.caption) {
+            action = ui->ToolBar1->addSeparator();
+        } else {
+            action = ui->ToolBar1->addAction(style()->standardIcon(row.icon), QString::fromUtf8(row.caption));
+            action->setStatusTip(action->text());
+            action->setToolTip(action->text());
+            if (row.handler)
+                connect(action, &QAction::triggered, this, row.handler);
+            else
+                action->setEnabled(false);
+        }
+        action->setObjectName(row.name);
+        action->setVisible(!row.hidden);
+    }
+    U1 = findChild<QAction*>("U1");
+    UsersButton = findChild<QAction*>("UsersButton");
+}
+
+void TLMainF::applyUserRights(bool superUser) {
+    U1->setEnabled(superUser);
+    UsersButton->setEnabled(superUser);
+}
+
+void TLMainF::FormCreate() {
+    if (QScreen* s = screen())
+        setGeometry(QRect(QPoint(0, 0), s->size()));
+    const QString picture = rollkeep::LDmlF ? rollkeep::LDmlF->SystemDir + "Background.bmp" : QString();
+    if (!picture.isEmpty() && QFileInfo::exists(picture))
+        setBackgroundBmp(QPixmap(picture));
+}
+
+void TLMainF::setBackgroundBmp(const QPixmap& picture) {
+    backgroundBmp_ = picture;
+    ui->PaintBox1->update();
+}
+
+void TLMainF::PaintBox1Paint() {
+    QPainter painter(ui->PaintBox1);
+    for (const QPoint& at : BackgroundTilePositions(backgroundBmp_.size(), ui->PaintBox1->size()))
+        painter.drawPixmap(at, backgroundBmp_);
+}
+
+bool TLMainF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
+        PaintBox1Paint();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TLMainF::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TLMainF::ShowAppHint(const QString& hint) {
+    StatusPanel0->setText(hint);
+}
+
+void TLMainF::showEvent(QShowEvent* event) {
+    applyUserRights(rollkeep::LDmlF && rollkeep::LDmlF->IsSuperUser);
+    QMainWindow::showEvent(event);
+}
+
+void TLMainF::closeEvent(QCloseEvent* event) {
+    if (rollkeep::LDmlF)
+        SaveFormPlacement(this, rollkeep::LDmlF->SystemDir + "System.Ini");
+    event->accept();
+}
+
+void TLMainF::ExitClick() {
+    close();
+}
+
+void TLMainF::UsersClick() {
+    if (!rollkeep::LDmlF || !rollkeep::LDmlF->IsSuperUser)
+        return;
+    showModal<TLUsersF>(this);
+}
+
+// The commands below open windows of their own units, each shown modally and freed when it closes. A command
+// whose window the program does not have yet has no handler and stays disabled.
+void TLMainF::EditPwdClick() {
+    showModal<TLEditPwdF>(this);
+}
+void TLMainF::CustomItem7Click() {
+    showModal<TLCodesF>(this);
+}
+void TLMainF::CustomItem5Click() {
+    showModal<TLDataCfgF>(this);
+}
+void TLMainF::CustomItem15Click() {
+    showModal<TLStateCfgF>(this);
+}
+void TLMainF::CustomItem33Click() {
+    showModal<TLBakDBF>(this);
+}
+void TLMainF::CustomItem34Click() {
+    showModal<TLRestoreDBF>(this);
+}
+
+void TLMainF::HelpTip() {
+    RunHelpCommand(this);
+}
+
+void TLMainF::AboutClick() {
+    showModal<TLAboutF>(this);
+}
+
+// Compaction: no question; the wait window stays up until the connection is open again.
+void TLMainF::CustomItem27Click() {
+    if (!rollkeep::LDmlF)
+        return;
+    TLCompactDBF wait(this);
+    wait.showNow();
+    QString error;
+    if (!CompactDataDatabase(
+            *rollkeep::LDmlF, [this] { showInfo(this, QString::fromUtf8(kCompactFailed)); }, &error))
+        showApplicationError(this, error);
+}
+
+// Data clear: two questions, then one transaction; an error leaves the data as it was.
+void TLMainF::CustomItem26Click() {
+    if (!rollkeep::LDmlF || !askInformation(this, kClearQuestion))
+        return;
+    bool cleared = false;
+    {
+        HourglassCursor wait;
+        const bool keepStructure = askInformation(this, kKeepStructureQuestion);
+        try {
+            ClearDataTables(rollkeep::LDmlF->LQyExams, rollkeep::LDmlF->LClearData, keepStructure);
+            cleared = true;
+        } catch (const DbError&) {
+        }
+    }
+    showInfo(this, QString::fromUtf8(cleared ? kClearDone : kClearFailed));
+}

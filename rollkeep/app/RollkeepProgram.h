@@ -1,0 +1,6 @@
+#pragma once
+
+#include "common/startup/Startup.h"
+
+// Rollkeep's start-up: its title, splash, data module and main window.
+startup::Program rollkeepProgram();

@@ -1,0 +1,66 @@
+#include "rollkeep/base/LDml.h"
+
+#include "common/setup/StartupSchema.h"
+
+#include <QSqlQuery>
+
+void SetTopLevelClassKind(const QSqlDatabase& connection, int kind) {
+    if (kind != -2 && kind != -1)
+        return;
+    db::run(connection, QString("Update XClassStru Set CodeKind= %1 Where CodeLevel = 1").arg(kind));
+}
+
+namespace rollkeep {
+
+TLDmlF* LDmlF = nullptr;
+
+TLDmlF::TLDmlF(const QString& appDir, QObject* parent) : TLDmlBase(appDir, parent) {
+    const QString c = dataConnectionName();
+    ADOQyClassSet = DbQuery(c, "Select * From XClassStru\nWhere CodeKind<>1");
+    ADOQyRole = DbQuery(c, "Select * From XStudentNoRole\nWhere UnitID=:AUnitID");
+    ADOQyToShl = DbQuery(c);
+    ADOQyStudents = DbQuery(c);
+    LQyDataDict_TblInfo = DbQuery(c, "Select * from XDataDict\nWhere TableName=:ATableName\nOrder by FieldIndex");
+    LQyOverStudents = DbQuery(c);
+    ADOQyToSchl = DbQuery(c, "Select * From XToSchool");
+    AdoQyStudent = DbQuery(c, "Select * from XStudents");
+    ADOQyKpMg = DbQuery(c);
+    AdoQyRCMlg = DbQuery(c);
+    LQyStates = DbQuery(c, "Select * from XCodeData\nwhere CodeTypeName = '学生状态' and CodeValue<>'#Keep Kind#'");
+    LQyStateSet = DbQuery(c, "Select * from XStateSet");
+    AdoQyUnConvty = DbQuery(c);
+    DTempQuery = DbQuery(c);
+    ADOQyStuKp = DbQuery(c, "Select * from XStudents");
+    LQyExams = DbQuery(c, "Select * from CExam");
+    LClearData = DbQuery(c);
+    DQueryTemp = DbQuery(c);
+    ADOQy_JKGL = DbQuery(c);
+    if (!LDmlF)
+        LDmlF = this;
+}
+
+TLDmlF::~TLDmlF() {
+    if (LDmlF == this)
+        LDmlF = nullptr;
+}
+
+void TLDmlF::afterConnect() {
+    SetTopLevelClassKind(ADOConnTeacher(), -2);
+    EnsureExtraTables(&LClearData, ADOConnTeacher());
+}
+
+QString TLDmlF::GetStudentFieldList(const QString& prefix) {
+    LQyDataDict_TblInfo.setParam("ATableName", "XStudents");
+    LQyDataDict_TblInfo.open();
+    QSqlQuery& q = LQyDataDict_TblInfo.query();
+    QStringList names;
+    while (q.next()) {
+        QString name = q.value("FieldName").toString();
+        if (name != "Photo")
+            names << prefix + name;
+    }
+    LQyDataDict_TblInfo.close();
+    return names.join(',');
+}
+
+} // namespace rollkeep

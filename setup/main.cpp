@@ -1,0 +1,69 @@
+// QuillmarkSetup <install folder>: lays out the install folder. The administrator's password is read from the
+// terminal (twice, without echo), or as one line from standard input when that is not a terminal.
+#include "common/setup/InstallSetup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// One line typed without echo; false when the input has ended (Ctrl-D).
+bool readHidden(const char* prompt, std::string& line) {
+    std::cerr << prompt << std::flush;
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    const bool read = static_cast<bool>(std::getline(std::cin, line));
+    tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::cerr << '\n';
+    return read;
+}
+
+QString askPassword() {
+    if (!isatty(STDIN_FILENO)) {
+        std::string line;
+        std::getline(std::cin, line);
+        return QString::fromStdString(line).trimmed();
+    }
+    std::string first, second;
+    while (readHidden("Password for the administrator \"admin\": ", first)) {
+        if (first.empty()) {
+            std::cerr << "The password must not be empty.\n";
+            continue;
+        }
+        if (!readHidden("Repeat the password: ", second))
+            break;
+        if (second == first)
+            return QString::fromStdString(first);
+        std::cerr << "The two entries differ.\n";
+    }
+    return QString(); // the input ended: no password
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString dir = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();
+    QString password;
+    if (install_setup::needsAdministrator(dir)) {
+        password = askPassword();
+        if (password.isEmpty()) {
+            std::cerr << "No password given; nothing was set up.\n";
+            return 1;
+        }
+    }
+    QString error;
+    if (!install_setup::setup(dir, password, &error)) {
+        std::cerr << "Setup failed: " << error.toStdString() << '\n';
+        return 1;
+    }
+    std::cerr << "Install folder ready: " << QDir(dir).absolutePath().toStdString() << '\n';
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "common/core/SharedRoutines.h"
+#include "platform/Dialogs.h"
+#include "platform/HelpViewer.h"
+#include "platform/IniFile.h"
+#include "tests/support/TestInstall.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+TEST(SortControls, ToolButtonClickMovesToTheNextOrderSkippingSeparators) {
+    QToolButton button;
+    QMenu menu;
+    QString chosen;
+    for (const char* caption : {"A", "-", "B", "C"}) {
+        QAction* a = caption == QString("-") ? menu.addSeparator() : menu.addAction(caption);
+        QObject::connect(a, &QAction::triggered, [&chosen, a] { chosen = a->text(); });
+    }
+    button.setMenu(&menu);
+    MakeDropdownRadioGroup(&button);
+    EXPECT_TRUE(menu.actions()[0]->isChecked());
+
+    struct Case {
+        int marked;
+        const char* next;
+    };
+    for (Case c : {Case{2, "C"}, Case{3, "A"}, Case{0, "B"}}) {
+        menu.actions()[c.marked]->setChecked(true);
+        chosen.clear();
+        SelectNextDropdownItem(&button);
+        EXPECT_EQ(chosen, c.next);
+    }
+
+    QMenu mirror;
+    for (int tag : {1, 2, 3})
+        mirror.addAction(QString::number(tag))->setData(tag);
+    MakeMenuRadioGroup(&mirror);
+    menu.actions()[0]->setData(1);
+    menu.actions()[2]->setData(2);
+    menu.actions()[3]->setData(3);
+    CheckMenuItemsByTag(&button, &mirror, 3);
+    EXPECT_TRUE(menu.actions()[3]->isChecked());
+    EXPECT_TRUE(mirror.actions()[2]->isChecked());
+    EXPECT_FALSE(mirror.actions()[0]->isChecked());
+    CheckMenuItemsByTag(nullptr, &mirror, 1); // a missing container is skipped
+    EXPECT_TRUE(mirror.actions()[0]->isChecked());
+}
+
+TEST(SharedRoutines, ListCaptionsAndGridWidths) {
+    QListWidget list;
+    EXPECT_FALSE(ListViewHasCaption("初一(1)班", &list));
+    list.addItem("初一(1)班");
+    EXPECT_TRUE(ListViewHasCaption("初一(1)班", &list));
+    list.addItem("Class A");
+    EXPECT_FALSE(ListViewHasCaption("class a", &list));
+
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"姓名", "家庭住址及联系方式"});
+    QTableView grid;
+    grid.setModel(&model);
+    AutoFitGridColumns(&grid);
+    const int titleOnly = grid.columnWidth(1);
+    EXPECT_EQ(titleOnly, QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance("家庭住址及联系方式") + 10);
+    model.appendRow({new QStandardItem("张"), new QStandardItem("a value much longer than the title of the column")});
+    AutoFitGridColumns(&grid);
+    EXPECT_GT(grid.columnWidth(1), titleOnly);
+}
+
+TEST(SharedRoutines, WindowPlacementIsWrittenUnderTheWindowsName) {
+    test::TestInstall t;
+    QWidget form;
+    form.setObjectName("LMainF");
+    form.setGeometry(40, 50, 640, 480);
+    SaveFormPlacement(&form, t.path("System/System.Ini"));
+    IniFile ini(t.path("System/System.Ini"));
+    EXPECT_EQ(ini.readInteger("LMainF", "Width"), 640);
+    EXPECT_EQ(ini.readInteger("LMainF", "Height"), 480);
+    EXPECT_EQ(ini.readInteger("LMainF", "WindowsState", -1), 0);
+    EXPECT_EQ(ini.readSection("LMainF"), QStringList({"Left", "Top", "Height", "Width", "WindowsState"}));
+}
+
+TEST(SharedRoutines, HelpDoesNothingWithoutTheFileAndLoadsTheViewerOnce) {
+    help_viewer::reset();
+    {
+        test::TestInstall t;
+        auto dml = t.createDml();
+        RunHelpCommand(nullptr);
+        EXPECT_EQ(help_viewer::loadCount(), 0);
+        EXPECT_TRUE(help_viewer::lastDisplayed().isEmpty());
+    }
+    test::TestInstall t;
+    QFile chm(t.path("Rollkeep.chm"));
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.write("help");
+    chm.close();
+    auto dml = t.createDml();
+
+    // Without a viewer the error reaches the standard error box, and the next request tries again.
+    help_viewer::setAvailable(false);
+    RunHelpCommand(nullptr);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "HHCtrl.OCX not installed!\r HTMLHELP cannot displayed!");
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_TRUE(help_viewer::lastDisplayed().isEmpty());
+    help_viewer::setAvailable(true);
+
+    RunHelpCommand(nullptr);
+    RunHelpCommand(nullptr);
+    EXPECT_EQ(help_viewer::loadCount(), 1);
+    EXPECT_EQ(help_viewer::lastDisplayed(), t.path("Rollkeep.chm"));
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 1);
+}

@@ -1,0 +1,251 @@
+#include "common/dbtools/LBakDB.h"
+#include "common/dbtools/LRestoreDB.h"
+#include "common/setup/DataBackup.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestInstall.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using test::TestInstall;
+
+namespace {
+const char* kNotOurs = "您所选择的数据库不是Quillmark数据库，不能恢复！";
+
+int studentCount(const QSqlDatabase& d) {
+    return db::scalar(d, "SELECT count(*) FROM XStudents").toInt();
+}
+
+void click(QWidget* w, const char* name) {
+    auto* button = w->findChild<QAbstractButton*>(name);
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Backs up through the backup window into file; returns the message shown.
+QString backUp(const QString& file, bool* closed = nullptr) {
+    TLBakDBF window;
+    window.show();
+    EXPECT_FALSE(window.findChild<QPushButton*>("Button1")->isEnabled());
+    dialog_script::pushFile(file);
+    click(&window, "SpeedButton1");
+    click(&window, "Button1");
+    if (closed)
+        *closed = !window.isVisible();
+    return dialog_script::lastText();
+}
+
+// Restores file through the restore window; returns the message shown and whether the window closed.
+QString restore(const QString& file, bool* closed = nullptr) {
+    TLRestoreDBF window;
+    window.show();
+    dialog_script::pushFile(file);
+    click(&window, "SpeedButton1");
+    EXPECT_EQ(window.findChild<QLineEdit*>("Edit1")->text(), file);
+    click(&window, "Button1");
+    if (closed)
+        *closed = !window.isVisible();
+    return dialog_script::lastText();
+}
+
+// Lays down the sample district and backs it up; returns the backup's path.
+QString backedUpDistrict(TestInstall& t, rollkeep::TLDmlF& dml) {
+    test::SampleDistrict::create(t.data());
+    const QString backup = t.path("DataBakup/full.mdb");
+    EXPECT_TRUE(data_backup::backupDatabase(dml.ADOConnTeacher(), backup, nullptr));
+    return backup;
+}
+
+// A copy of a database file changed by some statements.
+QString spoiledCopy(TestInstall& t, const QString& from, const QString& name, const QString& sql) {
+    const QString path = t.path("DataBakup/" + name);
+    QFile::copy(from, path);
+    {
+        QSqlDatabase d = db::openDatabase("spoil:" + name, path);
+        db::runScript(d, sql);
+    }
+    db::closeDatabase("spoil:" + name);
+    return path;
+}
+} // namespace
+
+TEST(BackupRestore, BackupThenRestoreBringsTheDataBack) {
+    TestInstall t;
+    auto dml = t.createDml();
+    test::SampleDistrict::create(t.data());
+    const QString file = t.path("DataBakup/Before");
+
+    // Another program is writing while the backup runs: its uncommitted rows are not in the backup.
+    {
+        db::Transaction other(t.data());
+        test::insertRow(t.data(), "XStudents", {{"Name", "未提交"}});
+        bool closed = false;
+        EXPECT_EQ(backUp(file, &closed), "已成功备份用户数据库！");
+        EXPECT_TRUE(closed);
+    }
+    const QString backup = file + ".mdb";
+    ASSERT_TRUE(db::isSqliteFile(backup));
+    EXPECT_FALSE(QFileInfo::exists(backup + "-wal"));
+    EXPECT_FALSE(QFileInfo::exists(backup + "-journal"));
+
+    db::run(t.data(), "DELETE FROM XStudents");
+    test::insertRow(t.data(), "XStudents", {{"Name", "恢复后不应存在"}});
+
+    bool closed = false;
+    EXPECT_EQ(restore(backup, &closed), "已成功恢复用户数据库！");
+    EXPECT_TRUE(closed);
+    // The program's own connection is open again, and the other program's connection sees the restored rows.
+    ASSERT_TRUE(dml->ADOConnTeacher().isOpen());
+    EXPECT_EQ(studentCount(dml->ADOConnTeacher()), 6);
+    EXPECT_EQ(db::scalar(dml->ADOConnTeacher(), "SELECT Len('abc')").toInt(), 3);
+    EXPECT_EQ(studentCount(t.data()), 6);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='未提交'").toInt(), 0);
+    EXPECT_EQ(QDir(t.path("Datas")).entryList({"Quilldata.restore*"}, QDir::Files), QStringList());
+
+    // A backup onto an existing file replaces it.
+    db::run(t.data(), "DELETE FROM XStudents");
+    EXPECT_EQ(backUp(backup), "已成功备份用户数据库！");
+    {
+        QSqlDatabase copy = db::openDatabase("check-backup", backup);
+        EXPECT_EQ(studentCount(copy), 0);
+    }
+    db::closeDatabase("check-backup");
+}
+
+TEST(BackupRestore, FailedBackupCanBeRetried) {
+    TestInstall t;
+    auto dml = t.createDml();
+    for (const QString& target : {t.path("NoSuchFolder/x.mdb"), t.dataPath()}) {
+        TLBakDBF window;
+        window.show();
+        dialog_script::pushFile(target);
+        click(&window, "SpeedButton1");
+        click(&window, "Button1");
+        EXPECT_EQ(dialog_script::lastText(), "备份失败！请重试。") << target.toStdString();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
+    }
+    // The data database itself was not touched.
+    EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
+    EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
+}
+
+TEST(BackupRestore, RestoreChecksTheChosenFile) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    // The current database has an examination's score table the backups lack.
+    db::run(dml->ADOConnTeacher(), "CREATE TABLE CG_Exam7 (ID INTEGER PRIMARY KEY, StudentID INTEGER)");
+    db::run(t.data(), "UPDATE XStudents SET Name='当前' WHERE ID IN (SELECT ID FROM XStudents LIMIT 1)");
+
+    const QString text = t.path("DataBakup/text.mdb");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Standard Jet DB\nthis is only text\n");
+    }
+    // A backup whose student table's page was overwritten: its tables are all there, its rows are not.
+    const QString damaged = t.path("DataBakup/damaged.mdb");
+    QFile::copy(backup, damaged);
+    {
+        QSqlDatabase d = db::openDatabase("damage", damaged);
+        const qint64 pageSize = db::scalar(d, "PRAGMA page_size").toLongLong();
+        const qint64 root = db::scalar(d, "SELECT rootpage FROM sqlite_master WHERE name='XStudents'").toLongLong();
+        d.close();
+        db::closeDatabase("damage");
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * pageSize);
+        f.write(QByteArray(int(pageSize), '\x5a'));
+    }
+
+    struct Case {
+        const char* what;
+        QString file;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"without the movement journal", spoiledCopy(t, backup, "nojournal.mdb", "DROP TABLE XUnconvty"), false},
+        {"level-1 row is a school",
+         spoiledCopy(t, backup, "notop.mdb", "UPDATE XClassStru SET CodeKind=-1 WHERE CodeLevel=1"), false},
+        {"a text file named .mdb", text, false},
+        {"a damaged database", damaged, false},
+        {"missing file", t.path("DataBakup/none.mdb"), false},
+        {"without the sign-up and score tables",
+         spoiledCopy(t, backup, "nosign.mdb", "DROP TABLE ZSignTable; DROP TABLE ZSign"), true},
+    };
+    for (const Case& c : cases) {
+        dialog_script::clear();
+        bool closed = false;
+        const QString message = restore(c.file, &closed);
+        EXPECT_EQ(message, c.accepted ? "已成功恢复用户数据库！" : kNotOurs) << c.what;
+        EXPECT_EQ(closed, c.accepted) << c.what;
+        if (!c.accepted) {
+            EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 1) << c.what;
+        }
+    }
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 0);
+    EXPECT_FALSE(db::tableExists(t.data(), "ZSign"));
+}
+
+TEST(BackupRestore, RestoreFailingHalfWayLeavesTheDatabaseAsItWas) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    db::run(t.data(), "DELETE FROM XStudents WHERE ClassID IN (SELECT ID FROM XClassStru WHERE CodeKind=1 LIMIT 1)");
+    const int before = studentCount(t.data());
+    ASSERT_LT(before, 6);
+
+    int steps = 0;
+    data_backup::setReplaceStepHook([&steps] { return ++steps < 2; });
+    bool closed = false;
+    const QString message = restore(backup, &closed);
+    data_backup::setReplaceStepHook({});
+
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(message, "数据库恢复失败！请重试。");
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(dml->ADOConnTeacher().isOpen());
+    EXPECT_EQ(studentCount(dml->ADOConnTeacher()), before);
+    EXPECT_EQ(studentCount(t.data()), before);
+    QSqlQuery check = db::run(t.data(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toString(), "ok");
+}
+
+TEST(BackupRestore, MarkkeepNeitherReplacesABackupNorAsksForTheTopNode) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    const QString notop = spoiledCopy(t, backup, "notop.mdb", "UPDATE XClassStru SET CodeKind=-1 WHERE CodeLevel=1");
+    QFile existing(backup);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    const QByteArray before = existing.readAll();
+    existing.close();
+    db::run(t.data(), "DELETE FROM XStudents");
+
+    data_backup::setMarkkeepRules(true);
+    bool closed = true;
+    const QString onExisting = backUp(backup, &closed);
+    const QString fresh = backUp(t.path("DataBakup/fresh.mdb"));
+    const QString restored = restore(notop);
+    data_backup::setMarkkeepRules(false);
+
+    EXPECT_EQ(onExisting, "备份失败！请重试。");
+    EXPECT_FALSE(closed);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), before);
+    EXPECT_EQ(QDir(t.path("DataBakup")).entryList({"full.mdb.*"}, QDir::Files), QStringList());
+    EXPECT_EQ(fresh, "已成功备份用户数据库！");
+    EXPECT_EQ(restored, "已成功恢复用户数据库！");
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XClassStru WHERE CodeLevel=1 AND CodeKind=-2").toInt(), 0);
+}

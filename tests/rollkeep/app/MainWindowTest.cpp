@@ -1,0 +1,345 @@
+#include "common/startup/LAbout.h"
+#include "platform/DatabaseTools.h"
+#include "platform/Dialogs.h"
+#include "platform/HelpViewer.h"
+#include "platform/IniFile.h"
+#include "rollkeep/app/LMain.h"
+#include "tests/support/TestInstall.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+using test::TestInstall;
+
+namespace {
+
+// The menus as the user sees them: "menu" rows, then one row per entry; separators as "-", hidden entries
+// marked with a leading "~".
+QStringList menuLayout(const TLMainF& w) {
+    QStringList rows;
+    for (QAction* menuAction : w.findChild<QMenuBar*>("SeSkinMenuBar1")->actions()) {
+        rows << "menu " + menuAction->text();
+        for (QAction* a : menuAction->menu()->actions())
+            rows << QString(a->isVisible() ? "" : "~") + (a->isSeparator() ? "-" : a->text());
+    }
+    return rows;
+}
+
+QStringList toolLayout(const TLMainF& w) {
+    QStringList rows;
+    for (QAction* a : w.findChild<QToolBar*>("ToolBar1")->actions())
+        rows << QString(a->isVisible() ? "" : "~") + (a->isSeparator() ? "-" : a->text());
+    return rows;
+}
+
+const QStringList kMenus = {
+    "menu 系统(&S)",
+    "修改密码(&L)",
+    "用户管理(&U)",
+    "-",
+    "退出系统(&Q)",
+    "menu 基础数据管理(&B)",
+    "代码数据管理(&C)",
+    "班级机构管理(&U)",
+    "-",
+    "~数据库配置(&D)",
+    "学生状态配置(&Y)",
+    "menu 学籍数据管理(&M)",
+    "~学生入学管理(&I)",
+    "~学生入籍管理(&J)",
+    "~-",
+    "学生学籍管理(&X)",
+    "-",
+    "学籍卡片管理(&S)",
+    "健康卡片管理(&H)",
+    "menu 日常工作管理(&G)",
+    "学生日常管理(&R)",
+    "-",
+    "班级毕业管理(&B)",
+    "毕业学生管理(&O)",
+    "menu 数据查询统计(&D)",
+    "基本情况查询(&Q)",
+    "学籍卡片查询(&K)",
+    "奖励处罚查询(&H)",
+    "异动情况查询(&S)",
+    "-",
+    "数据统计中心(&T)",
+    "menu 数据综合管理(&Z)",
+    "数据备份(&B)",
+    "数据恢复(&R)",
+    "-",
+    "数据转出(&O)",
+    "数据转入(&I)",
+    "-",
+    "数据压缩(&Z)",
+    "数据清空(&C)",
+    "menu 系统帮助(&H)",
+    "帮助主题(&T)",
+    "~索引…(&I)",
+    "-",
+    "关于…(&A)",
+};
+
+const QStringList kTools = {
+    "用户管理",
+    "-",
+    "代码管理",
+    "班级机构管理",
+    "-",
+    "~学生入学管理",
+    "~学生入籍管理",
+    "学生学籍管理",
+    "-",
+    "学生日常管理",
+    "班级毕业管理",
+    "-",
+    "学生异动数据查询",
+    "数据统计中心",
+    "-",
+    "数据备份",
+    "数据恢复",
+    "-",
+    "数据转出",
+    "数据转入",
+    "-",
+    "帮助",
+    "退出系统",
+};
+
+QAction* action(TLMainF& w, const char* name) {
+    QAction* a = w.findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+}
+
+// Takes the place of the desktop's browser and mail program.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    TestInstall t;
+};
+
+} // namespace
+
+TEST_F(MainWindow, CommandTableForAdministratorAndOperator) {
+    auto dml = t.createDml();
+    for (bool superUser : {true, false}) {
+        SCOPED_TRACE(superUser ? "administrator" : "operator");
+        dml->IsSuperUser = superUser;
+        TLMainF w;
+        EXPECT_EQ(w.objectName(), "LMainF");
+        EXPECT_EQ(w.windowTitle(), "Quillmark学籍信息管理系统");
+        EXPECT_EQ(LMainF, &w);
+        w.show();
+        // An operator sees the user manager too, greyed out.
+        EXPECT_EQ(menuLayout(w), kMenus);
+        EXPECT_EQ(toolLayout(w), kTools);
+        EXPECT_EQ(w.U1->isEnabled(), superUser);
+        EXPECT_EQ(w.UsersButton->isEnabled(), superUser);
+        EXPECT_EQ(action(w, "U1")->statusTip(), "管理Quillmark系统用户");
+        // The handler checks the right itself as well.
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = modal->windowTitle();
+                modal->close();
+            }
+        });
+        w.UsersClick();
+        QApplication::processEvents();
+        EXPECT_EQ(opened, superUser ? "用户管理器" : "");
+        w.close();
+    }
+}
+
+TEST_F(MainWindow, HintsReachTheStatusBarAndPlacementIsSavedOnClose) {
+    auto dml = t.createDml();
+    TLMainF w;
+    w.show();
+    struct Case {
+        const char* action;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"EditPwd", "修改当前登录用户的用户密码。"},
+        {"CustomItem10", "对入学的学生进行分班、自动分配学号，并进行入籍处理。"},
+        {"CustomItem4", "数据统计，成生各种统计报表。"},
+        {"About", "关于Quillmark学籍管理系统。"},
+        {"CustomItem26", ""}, // 数据清空 has no hint of its own
+        {"BackupButton", "数据备份"},
+    };
+    for (const Case& c : cases) {
+        w.StatusPanel0->setText("before");
+        action(w, c.action)->showStatusText(&w);
+        EXPECT_EQ(w.StatusPanel0->text(), QString::fromUtf8(c.hint)) << c.action;
+    }
+
+    action(w, "Exit")->trigger();
+    EXPECT_FALSE(w.isVisible());
+    IniFile ini(t.path("System/System.Ini"));
+    for (const char* key : {"Left", "Top", "Height", "Width", "WindowsState"})
+        EXPECT_FALSE(ini.readString("LMainF", key).isEmpty()) << key;
+    EXPECT_EQ(ini.readInteger("LMainF", "Width", 0), w.width());
+}
+
+TEST_F(MainWindow, BackgroundIsTiledFromOnePixelLeft) {
+    using P = QPoint;
+    EXPECT_EQ(BackgroundTilePositions(QSize(100, 50), QSize(250, 120)),
+              QList<QPoint>({P(-1, 0), P(99, 0), P(199, 0), P(0, 50), P(100, 50), P(200, 50), P(0, 100), P(100, 100),
+                             P(200, 100)}));
+    EXPECT_TRUE(BackgroundTilePositions(QSize(), QSize(250, 120)).isEmpty());
+
+    {
+        auto dml = t.createDml();
+        TLMainF w;
+        EXPECT_TRUE(w.BackgroundBmp().isNull());
+    }
+    QImage tile(10, 10, QImage::Format_RGB32);
+    tile.fill(Qt::red);
+    ASSERT_TRUE(tile.save(t.path("System/Background.bmp"), "BMP"));
+    auto dml = t.createDml();
+    TLMainF w;
+    w.show();
+    ASSERT_EQ(w.BackgroundBmp().size(), QSize(10, 10));
+    const QImage shown = w.findChild<QWidget*>("PaintBox1")->grab().toImage();
+    ASSERT_GT(shown.width(), 30);
+    for (QPoint at : {QPoint(5, 5), QPoint(shown.width() - 1, 15), QPoint(25, shown.height() - 1)})
+        EXPECT_EQ(shown.pixelColor(at), QColor(Qt::red)) << at.x() << "," << at.y();
+}
+
+TEST_F(MainWindow, HelpAndAboutBox) {
+    QFile chm(t.path("Rollkeep.chm"));
+    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
+    chm.close();
+    auto dml = t.createDml();
+    TLMainF w;
+    help_viewer::reset();
+    action(w, "HelpButton")->trigger();
+    EXPECT_EQ(help_viewer::lastDisplayed(), t.path("Rollkeep.chm"));
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "open");
+    QDesktopServices::setUrlHandler("mailto", &recorder, "open");
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<TLAboutF*>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        auto label = [about](const char* name) { return about->findChild<QLabel*>(name); };
+        auto* ok = about->findChild<QPushButton*>("Button1");
+        seen << about->windowTitle() << label("Label4")->text() << label("Label1")->text() << ok->text();
+        QTest::mouseClick(label("Label8"), Qt::LeftButton);
+        QTest::mouseClick(label("Label10"), Qt::LeftButton);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    action(w, "About")->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("mailto");
+    EXPECT_EQ(seen, QStringList({"关于", "学籍管理信息系统", "Corvane软件", "确定(&O)"}));
+    ASSERT_EQ(recorder.opened.size(), 2);
+    EXPECT_EQ(recorder.opened[0].host(), "www.example.org");
+    EXPECT_EQ(recorder.opened[1].scheme(), "mailto");
+    EXPECT_TRUE(recorder.opened[1].path().endsWith("@example.org"));
+    EXPECT_EQ(LAboutF, nullptr);
+}
+
+TEST_F(MainWindow, CompactionReplacesTheDataDatabaseOrSaysItCouldNot) {
+    {
+        QSqlDatabase d = t.data();
+        db::Transaction tr(d);
+        for (int i = 0; i < 3000; ++i)
+            test::insertRow(d, "XToSchool", {{"Name", QString("新生%1").arg(i).leftJustified(200)}});
+        tr.commit();
+        db::run(d, "DELETE FROM XToSchool");
+        db::run(d, "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const qint64 before = QFileInfo(t.dataPath()).size();
+    auto dml = t.createDml();
+    TLMainF w;
+    action(w, "CustomItem27")->trigger();
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    EXPECT_LT(QFileInfo(t.dataPath()).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(t.path("Datas/QLCompact.MDB")));
+    ASSERT_TRUE(dml->ADOConnTeacher().isOpen());
+    const int units = db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM XClassStru").toInt();
+    EXPECT_GT(units, 0);
+
+    // Another program in the middle of a write: the database stays as it was.
+    setDatabaseToolsLockWait(100);
+    db::run(t.data(), "BEGIN IMMEDIATE");
+    db::run(t.data(), "INSERT INTO XToSchool (Name) VALUES ('写入中')");
+    action(w, "CustomItem27")->trigger();
+    setDatabaseToolsLockWait(5000);
+    db::run(t.data(), "COMMIT");
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].title, "提示");
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, "未能成功压缩数据！");
+    EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Information);
+    EXPECT_FALSE(QFileInfo::exists(t.path("Datas/QLCompact.MDB")));
+    ASSERT_TRUE(dml->ADOConnTeacher().isOpen());
+    EXPECT_EQ(db::scalar(dml->ADOConnTeacher(), "PRAGMA quick_check").toString(), "ok");
+    EXPECT_EQ(db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM XClassStru").toInt(), units);
+    EXPECT_EQ(db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM XToSchool").toInt(), 1);
+}
+
+#include "MainWindowTest.moc"
+
+TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
+    auto dml = t.createDml();
+    dml->IsSuperUser = true;
+    TLMainF w;
+    w.show();
+    const struct {
+        const char* action;
+        const char* title;
+    } commands[] = {
+        {"U1", "用户管理器"},
+        {"EditPwd", "修改密码"},
+        {"CustomItem33", "数据备份"},
+        {"CustomItem34", "数据恢复"},
+        {"CustomItem7", "代码数据管理"},
+        {"CustomItem5", "数据属性配置"},
+        {"CustomItem15", "学生状态配置"},
+    };
+    for (const auto& c : commands) {
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->windowTitle();
+                modal->close();
+            }
+        });
+        action(w, c.action)->trigger();
+        EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;
+    }
+    w.close();
+}
+
+TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
+    auto dml = t.createDml();
+    TLMainF w;
+    // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
+    for (const char* name : {"CustomItem16", "CustomItem4", "DailyButton", "TotalsButton"})
+        EXPECT_FALSE(action(w, name)->isEnabled()) << name;
+    for (const char* name : {"CustomItem7", "CustomItem33", "CodesButton", "BackupButton"})
+        EXPECT_TRUE(action(w, name)->isEnabled()) << name;
+}

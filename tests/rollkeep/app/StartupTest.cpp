@@ -1,0 +1,104 @@
+#include "common/startup/LStart.h"
+#include "platform/Dialogs.h"
+#include "rollkeep/app/LMain.h"
+#include "rollkeep/app/RollkeepProgram.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/support/TestInstall.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <gtest/gtest.h>
+
+using test::TestInstall;
+
+namespace {
+
+int usersOnline(TestInstall& t) {
+    return db::scalar(t.system(), "SELECT count(*) FROM LUsers WHERE OnLine<>0").toInt();
+}
+
+// What the session saw while it ran.
+struct Seen {
+    bool loginAsked = false;
+    bool splashGone = false;
+    bool mainWindowHidden = false;
+    bool mainWindowShown = false;
+    QString dataConnection;
+    QString systemConnection;
+};
+
+startup::Session watchingSession(Seen& seen, bool loginOk, int exitCode) {
+    startup::Session s;
+    s.login = [&seen, loginOk](QWidget* mainWindow) {
+        seen.loginAsked = true;
+        seen.splashGone = LStartF == nullptr;
+        seen.mainWindowHidden = mainWindow && mainWindow == LMainF && !mainWindow->isVisible();
+        seen.dataConnection = rollkeep::LDmlF->dataConnectionName();
+        seen.systemConnection = rollkeep::LDmlF->sysConnectionName();
+        if (loginOk)
+            rollkeep::LDmlF->SetCurrentUserOnline("admin");
+        return loginOk;
+    };
+    s.messageLoop = [&seen, exitCode] {
+        seen.mainWindowShown = LMainF && LMainF->isVisible();
+        return exitCode;
+    };
+    return s;
+}
+
+} // namespace
+
+TEST(Startup, LoginDecidesBetweenTheMessageLoopAndTheTearDown) {
+    for (bool loginOk : {false, true}) {
+        SCOPED_TRACE(loginOk ? "logged in" : "cancelled");
+        TestInstall t;
+        Seen seen;
+        const int result = startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, loginOk, 7));
+        EXPECT_EQ(result, loginOk ? 7 : 0);
+        EXPECT_TRUE(seen.loginAsked);
+        EXPECT_TRUE(seen.splashGone);
+        EXPECT_TRUE(seen.mainWindowHidden);
+        EXPECT_EQ(seen.mainWindowShown, loginOk);
+        EXPECT_EQ(QApplication::applicationName(), "Quillmark学籍管理信息系统");
+        // Everything is gone afterwards: windows, data module, both connections, and nobody is left online.
+        EXPECT_EQ(LMainF, nullptr);
+        EXPECT_EQ(rollkeep::LDmlF, nullptr);
+        EXPECT_FALSE(QSqlDatabase::contains(seen.dataConnection));
+        EXPECT_FALSE(QSqlDatabase::contains(seen.systemConnection));
+        EXPECT_EQ(usersOnline(t), 0);
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    }
+}
+
+TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
+    TestInstall t;
+    QFile::remove(t.path("System/DBInfo.Ini"));
+    Seen seen;
+    EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
+    EXPECT_FALSE(seen.loginAsked);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, QString::fromUtf8(TLDmlBase::kConnectError));
+    EXPECT_EQ(LMainF, nullptr);
+    EXPECT_EQ(LStartF, nullptr);
+}
+
+TEST(Startup, SplashShowsThePictureFileOrTheBuiltInOne) {
+    TestInstall t;
+    {
+        TLStartF splash(t.path("System/XJStart.bmp"), "学籍管理信息系统");
+        EXPECT_EQ(splash.size(), QSize(340, 227));
+        EXPECT_EQ(splash.findChild<QLabel*>("Image1")->pixmap().size(), QSize(340, 227));
+        EXPECT_EQ(splash.findChild<QLabel*>("Label1")->text(), "V2.0");
+        EXPECT_EQ(splash.findChild<QLabel*>("Image1")->cursor().shape(), Qt::WaitCursor);
+    }
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(t.path("System/XJStart.bmp"), "BMP"));
+    TLStartF splash(t.path("System/XJStart.bmp"), "学籍管理信息系统");
+    const QPixmap shown = splash.findChild<QLabel*>("Image1")->pixmap();
+    EXPECT_EQ(shown.size(), QSize(64, 32));
+    EXPECT_EQ(shown.toImage().pixelColor(3, 3), QColor(Qt::darkGreen));
+}

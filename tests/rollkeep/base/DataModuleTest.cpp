@@ -1,0 +1,238 @@
+#include "common/setup/InstallSetup.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Secrets.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/support/TestInstall.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using test::TestInstall;
+
+namespace {
+const QString kConnectError = QString::fromUtf8(TLDmlBase::kConnectError);
+
+QStringList schemaOf(const QSqlDatabase& d) {
+    QStringList rows;
+    QSqlQuery q = db::run(d, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    while (q.next())
+        rows << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
+    return rows;
+}
+} // namespace
+
+TEST(DataModule, RefusesIncompleteSettingsAndMissingOrForeignDatabases) {
+    struct Case {
+        const char* what;
+        std::function<void(TestInstall&)> spoil;
+    };
+    const Case cases[] = {
+        {"database name empty",
+         [](TestInstall& t) { writeIniString(t.path("System/DBInfo.Ini"), "Database Info", "Database Name", ""); }},
+        {"settings file missing", [](TestInstall& t) { QFile::remove(t.path("System/DBInfo.Ini")); }},
+        {"system database missing", [](TestInstall& t) { QFile::remove(t.systemPath()); }},
+        {"data database missing", [](TestInstall& t) { QFile::remove(t.dataPath()); }},
+        {"data database is a text file",
+         [](TestInstall& t) {
+             QFile f(t.dataPath());
+             f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+             f.write("Standard Jet DB? no, just text that pretends to be one.\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        TestInstall t;
+        c.spoil(t);
+        rollkeep::TLDmlF dml(t.dir());
+        EXPECT_FALSE(dml.DataModuleCreate()) << c.what;
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1) << c.what;
+        const auto& box = dialog_script::shownBoxes().front();
+        EXPECT_EQ(box.title, "提示");
+        EXPECT_EQ(box.text, kConnectError);
+        EXPECT_EQ(box.icon, MsgIcon::Error);
+        EXPECT_FALSE(dml.ADOConnTeacher().isOpen());
+    }
+    // A missing database is reported, never created empty in its place.
+    TestInstall t;
+    QFile::remove(t.dataPath());
+    rollkeep::TLDmlF dml(t.dir());
+    dml.DataModuleCreate();
+    EXPECT_FALSE(QFileInfo::exists(t.dataPath()));
+}
+
+TEST(DataModule, FoldersAndConnections) {
+    TestInstall t;
+    auto dml = t.createDml();
+    EXPECT_EQ(dml->AppDir, t.dir());
+    EXPECT_EQ(dml->SystemDir, t.dir() + "System/");
+    EXPECT_EQ(dml->TotalsDir, t.dir() + "Totals/");
+    EXPECT_EQ(dml->ReportsDir, t.dir() + "Reports/");
+    EXPECT_TRUE(dml->ADOConnSys().isOpen());
+    EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
+    EXPECT_EQ(rollkeep::LDmlF, dml.get());
+    EXPECT_TRUE(dml->helpFile().isEmpty());
+    dml.reset();
+    EXPECT_EQ(rollkeep::LDmlF, nullptr);
+}
+
+TEST(DataModule, SchemaWorkAddsOnlyWhatIsMissing) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    // ZSign present in a shape of its own, ZSignTable missing.
+    db::run(d, "DROP TABLE ZSignTable");
+    db::run(d, "DROP TABLE ZSign");
+    db::run(d, "CREATE TABLE ZSign (ID INTEGER PRIMARY KEY, Marker TEXT)");
+    { auto dml = t.createDml(); }
+    EXPECT_TRUE(db::columnNames(d, "ZSign") == QStringList({"ID", "Marker"}));
+    EXPECT_EQ(db::columnNames(d, "ZSignTable").size(), 23);
+    EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='ZSignTable'").toInt(),
+              4);
+
+    // An up-to-date database is left exactly as it is.
+    const QStringList before = schemaOf(d);
+    { auto dml = t.createDml(); }
+    EXPECT_EQ(schemaOf(d), before);
+}
+
+TEST(DataModule, LevelOneRowsBecomeTopNodesAtEveryStart) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET CodeKind=-1 WHERE ID=:id", {{"id", district.topId}});
+    for (int start = 0; start < 2; ++start) {
+        auto dml = t.createDml();
+        EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE ID=:id", {{"id", district.topId}}).toInt(), -2);
+        EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE ID=:id", {{"id", district.schoolA}}).toInt(),
+                  -1);
+    }
+    SetTopLevelClassKind(d, -1);
+    EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE CodeLevel=1").toInt(), -1);
+    SetTopLevelClassKind(d, 5);
+    EXPECT_EQ(db::scalar(d, "SELECT CodeKind FROM XClassStru WHERE CodeLevel=1").toInt(), -1);
+}
+
+TEST(DataModule, AFailingSchemaStatementIsShownAndTheProgramGoesOn) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    db::run(d, "DROP TABLE ZSignTable");
+    db::run(d, "DROP TABLE XClassStru");
+    auto dml = t.createDml();
+    EXPECT_TRUE(dml->created());
+    EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    const auto& box = dialog_script::shownBoxes().front();
+    EXPECT_EQ(box.title, QApplication::applicationName());
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    EXPECT_TRUE(box.text.contains("XClassStru")) << box.text.toStdString();
+    // The failed step ends the schema work: the missing sign-up table stays missing.
+    EXPECT_FALSE(db::tableExists(d, "ZSignTable"));
+}
+
+TEST(DataModule, AnObjectWhoseIndexFailsIsLeftOutWholeAndMadeAtTheNextStart) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    db::run(d, "DROP VIEW VHealth");
+    db::run(d, "DROP TABLE XHealth");
+    // An index of that name on another table makes the health table's index fail.
+    db::run(d, "CREATE INDEX XHealth_StudentID ON XSign_Up (ID)");
+    { auto dml = t.createDml(); }
+    EXPECT_FALSE(db::tableExists(d, "XHealth"));
+    db::run(d, "DROP INDEX XHealth_StudentID");
+    dialog_script::clear();
+    { auto dml = t.createDml(); }
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    EXPECT_TRUE(db::tableExists(d, "XHealth"));
+    EXPECT_EQ(db::scalar(d, "SELECT tbl_name FROM sqlite_master WHERE name='XHealth_StudentID'").toString(), "XHealth");
+    EXPECT_TRUE(db::tableExists(d, "VHealth"));
+}
+
+TEST(DataModule, StudentFieldListFollowsTheDictionaryWithoutThePhoto) {
+    TestInstall t;
+    auto dml = t.createDml();
+    QSqlDatabase d = t.data();
+    db::run(d, "DELETE FROM XDataDict WHERE TableName='XStudents'");
+    EXPECT_EQ(dml->GetStudentFieldList("S."), "");
+    // Inserted out of order: the dictionary's FieldIndex decides.
+    for (auto [name, index] : {std::pair<const char*, int>{"Sex", 4}, {"ID", 1}, {"Name", 2}, {"Photo", 3}})
+        test::insertRow(d, "XDataDict", {{"TableName", "XStudents"}, {"FieldName", name}, {"FieldIndex", index}});
+    EXPECT_EQ(dml->GetStudentFieldList("S."), "S.ID,S.Name,S.Sex");
+    EXPECT_EQ(dml->GetStudentFieldList(""), "ID,Name,Sex");
+}
+
+TEST(DataModule, OnlineFlagFollowsTheUserWhateverTheLetterCase) {
+    TestInstall t;
+    auto dml = t.createDml();
+    QSqlDatabase s = t.system();
+    auto online = [&] { return db::scalar(s, "SELECT OnLine FROM LUsers WHERE UserName='admin'").toInt(); };
+    dml->SetCurrentUserOnline("ADMIN");
+    EXPECT_EQ(dml->CurrentUserName, "ADMIN");
+    EXPECT_EQ(online(), 1);
+    dml->SetUserOffline("Admin");
+    EXPECT_EQ(online(), 0);
+    EXPECT_EQ(dml->CurrentUserName, "ADMIN");
+
+    dml->SetCurrentUserOnline("nobody");
+    EXPECT_EQ(db::scalar(s, "SELECT count(*) FROM LUsers WHERE OnLine<>0").toInt(), 0);
+
+    dml->SetCurrentUserOnline("admin");
+    dml.reset(); // closing the program marks the user offline
+    EXPECT_EQ(online(), 0);
+}
+
+TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(install_setup::needsAdministrator(dir.path()));
+    ASSERT_TRUE(install_setup::setup(dir.path(), "s3cret", &error)) << error.toStdString();
+    for (const QString& name : install_setup::folderNames())
+        EXPECT_TRUE(QFileInfo(dir.filePath(name)).isDir()) << name.toStdString();
+    IniFile ini(dir.filePath("System/DBInfo.Ini"));
+    EXPECT_FALSE(ini.readString("Database Info", "Server Name").isEmpty());
+    EXPECT_FALSE(ini.readString("Database Info", "Database Name").isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Skins/xp_blue.mskn")));
+
+    {
+        QSqlDatabase s = db::openDatabase("setup-sys", dir.filePath("System/QKSystem.mdb"));
+        QSqlQuery q = db::run(s, "SELECT PassWord, SysUser, SuperUser, CanLogin FROM LUsers");
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(secrets::verify("s3cret", q.value(0).toString()));
+        EXPECT_EQ(q.value(1).toInt() + q.value(2).toInt() + q.value(3).toInt(), 3);
+        EXPECT_FALSE(q.next());
+
+        QSqlDatabase d = db::openDatabase("setup-data", dir.filePath("Datas/Quilldata.mdb"));
+        EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM XClassStru WHERE CodeLevel=1 AND CodeKind=-2").toInt(), 1);
+        EXPECT_EQ(db::scalar(d, "SELECT count(DISTINCT NameEn) FROM XStateSet WHERE StateID IN "
+                                "(SELECT ID FROM XCodeData WHERE CodeTypeName='学生状态')")
+                      .toInt(),
+                  9);
+        EXPECT_GT(db::scalar(d, "SELECT count(*) FROM XDataDict WHERE TableName='XStudents'").toInt(), 10);
+        EXPECT_GT(db::scalar(d, "SELECT count(*) FROM XDataDict WHERE TableName='XToSchool'").toInt(), 5);
+        for (const char* table : {"ZSign", "ZSignTable", "XSign_Up", "XHealth", "VHealth", "VSign_Up", "XUnconvty",
+                                  "CExam", "CSubjects", "CTeachers", "XResume", "XFamilial", "XRemark", "XKaoQing"})
+            EXPECT_TRUE(db::tableExists(d, table)) << table;
+        // The installed defaults that writers rely on.
+        db::run(d, "INSERT INTO XToSchool (Name) VALUES ('新生')");
+        QSqlQuery e = db::run(d, "SELECT ClassID, StudentNo FROM XToSchool");
+        ASSERT_TRUE(e.next());
+        EXPECT_EQ(e.value(0).toInt(), -1);
+        EXPECT_EQ(e.value(1).toString(), "未分配");
+        db::run(d, "INSERT INTO XStudents (Name) VALUES ('学生')");
+        EXPECT_EQ(db::scalar(d, "SELECT StudentKind FROM XStudents").toInt(), 0);
+        db::run(d, "DELETE FROM XToSchool");
+        db::run(d, "DELETE FROM XStudents");
+        db::run(d, "INSERT INTO XStudents (Name) VALUES ('keep me')");
+    }
+    db::closeDatabase("setup-sys");
+    db::closeDatabase("setup-data");
+
+    // A second run keeps the data and the administrator as they are.
+    EXPECT_FALSE(install_setup::needsAdministrator(dir.path()));
+    ASSERT_TRUE(install_setup::setup(dir.path(), QString(), &error)) << error.toStdString();
+    QSqlDatabase d = db::openDatabase("setup-again", dir.filePath("Datas/Quilldata.mdb"));
+    EXPECT_EQ(db::scalar(d, "SELECT Name FROM XStudents").toString(), "keep me");
+    db::closeDatabase("setup-again");
+}
