@@ -48,7 +48,7 @@ void BM_PrintPdf(benchmark::State& state) {
         fetchRows(model);
         TLRepGridF generator;
         generator.PrepareReport("报表管理器 -- 学生名册", 0, &model, kFields, kCaptions);
-        TLReportGF layout;
+        TLReportGF layout(generator.reportSource());
         QPdfWriter pdf(g_pdfPath);
         pdf.setResolution(600);
         layout.Print(&pdf);

@@ -325,9 +325,9 @@ void TLRepGridF::ToolButton6Click() {
     }
     std::unique_ptr<TLReportBase> layout;
     if (LayoutKind == 0)
-        layout = std::make_unique<TLReportGF>();
+        layout = std::make_unique<TLReportGF>(reportSource());
     else if (LayoutKind == 1)
-        layout = std::make_unique<TLReportG1F>();
+        layout = std::make_unique<TLReportG1F>(reportSource());
     else
         return;
     if (preview) {

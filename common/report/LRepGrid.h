@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/report/LReportG.h"
 #include "common/report/ReportRows.h"
 
 #include <QDialog>
@@ -65,16 +66,11 @@ public:
     static TRepFont WindowFont();
 
     // A column of the grid as the report prints it.
-    struct GridColumn {
-        int field = -1; // column of ClientDataSet1
-        QString fieldName;
-        QString caption;
-        int width = 0;
-        TFieldType type = ftUnknown;
-        bool visible = true;
-    };
+    using GridColumn = ReportColumn;
     // Every column of the grid in grid order (the order the user has dragged them into).
     QVector<GridColumn> gridColumns() const;
+    // What the print layouts print: the rows, the grid's columns and the layout.
+    ReportSource reportSource() const { return {ClientDataSet1, RepInfo, gridColumns()}; }
     // The per-column lists of the layout, rebuilt from the grid.
     void RebuildColumnLists();
     // The column and cell fonts of the layout on the grid.

@@ -2,7 +2,6 @@
 
 #include "common/core/Hourglass.h"
 #include "common/report/Formyl.h"
-#include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "platform/Clock.h"
 
@@ -84,19 +83,19 @@ int indexOfText(const QStringList& list, const QString& text) {
 
 } // namespace
 
-TLReportBase::TLReportBase(bool repeatedCaptions, QObject* owner)
-    : QObject(owner), QuickRep1(new qr::TQuickRep(this)), repeatedCaptions_(repeatedCaptions) {
+TLReportBase::TLReportBase(const ReportSource& source, bool repeatedCaptions, QObject* owner)
+    : QObject(owner), QuickRep1(new qr::TQuickRep(this)), source_(source), repeatedCaptions_(repeatedCaptions) {
     QuickRep1->setObjectName("QuickRep1");
-    if (!LRepGridF)
+    if (!source_.rows || !source_.info)
         return;
-    ClientDataSet1 = LRepGridF->ClientDataSet1;
+    ClientDataSet1 = source_.rows;
     QuickRep1->dataSet = ClientDataSet1;
     ApplyPageSettings();
-    BuildBands(LRepGridF->RepInfo);
+    BuildBands();
 }
 
 void TLReportBase::ApplyPageSettings() {
-    const TRepInfo* info = LRepGridF->RepInfo;
+    const TRepInfo* info = source_.info;
     qr::PageSettings& page = QuickRep1->page;
     page.paperSize = info->PaperSize;
     page.customLength = info->CustomLength;
@@ -130,8 +129,9 @@ void TLReportBase::addDesignParts() {
     rep.SummaryBand1.add(summer);
 }
 
-void TLReportBase::BuildBands(const TRepInfo* info) {
+void TLReportBase::BuildBands() {
     HourglassCursor hourglass;
+    const TRepInfo* info = source_.info;
     addDesignParts();
     qr::TQuickRep& rep = *QuickRep1;
     const QColor gridColor = tcolor::toQColor(info->GridColor);
@@ -189,7 +189,7 @@ void TLReportBase::BuildBands(const TRepInfo* info) {
     qr::Band& captionBand = repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1;
     int x = 1;
     int lastLine = -1;
-    for (const TLRepGridF::GridColumn& column : LRepGridF->gridColumns()) {
+    for (const ReportColumn& column : source_.columns) {
         if (!column.visible)
             continue;
         const int w = column.width;
@@ -291,7 +291,7 @@ void TLReportBase::Print(QPagedPaintDevice* device) {
     Prepare()->print(device);
 }
 
-TLReportGF::TLReportGF(QObject* owner) : TLReportBase(false, owner) {
+TLReportGF::TLReportGF(const ReportSource& source, QObject* owner) : TLReportBase(source, false, owner) {
     setObjectName("LReportGF");
     LReportGF = this;
 }

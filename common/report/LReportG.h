@@ -1,26 +1,47 @@
 #pragma once
 
 #include "common/report/QuickRep.h"
+#include "common/report/ReportRows.h"
 
 #include <QObject>
+#include <QString>
+#include <QVector>
 #include <memory>
 
 class QPagedPaintDevice;
 class TRepInfo;
 class TReportRows;
 
-// What the two print layouts share: each builds its bands at run time from the open report generator
-// (LRepGridF: its rows, its grid's columns and its layout), then previews or prints the report.
+// A column of the printed grid.
+struct ReportColumn {
+    int field = -1; // column of the rows
+    QString fieldName;
+    QString caption;
+    int width = 0;
+    TFieldType type = ftUnknown;
+    bool visible = true;
+};
+
+// What a print layout prints: the rows, the grid's columns in grid order, and the layout's properties. The
+// caller keeps the rows and the properties alive while the layout lives.
+struct ReportSource {
+    const TReportRows* rows = nullptr;
+    const TRepInfo* info = nullptr;
+    QVector<ReportColumn> columns;
+};
+
+// What the two print layouts share: each builds its bands at run time from its source (the report generator's
+// rows, grid columns and layout), then previews or prints the report.
 class TLReportBase : public QObject {
     Q_OBJECT
 public:
     qr::TQuickRep* QuickRep1;
     const TReportRows* ClientDataSet1 = nullptr;
 
-    // Page settings from the generator's layout.
+    // Page settings from the source's layout.
     void ApplyPageSettings();
-    // Labels, data fields, totals, lines and frames from the generator's grid and layout.
-    void BuildBands(const TRepInfo* info);
+    // Labels, data fields, totals, lines and frames from the source's columns and layout.
+    void BuildBands();
 
     // Lays the pages out and shows them in the preview window; returns when the preview is closed.
     void Preview();
@@ -30,12 +51,13 @@ public:
     std::unique_ptr<qr::TQRPrinter> Prepare() const { return QuickRep1->prepare(); }
 
 protected:
-    // FormCreate: takes the generator's rows, applies the page settings and builds the bands.
-    TLReportBase(bool repeatedCaptions, QObject* owner);
+    // FormCreate: takes the source's rows, applies the page settings and builds the bands.
+    TLReportBase(const ReportSource& source, bool repeatedCaptions, QObject* owner);
     void QuickRep1Preview(const qr::TQRPrinter* printer);
 
 private:
     void addDesignParts();
+    const ReportSource source_;
     const bool repeatedCaptions_;
 };
 
@@ -43,7 +65,7 @@ private:
 class TLReportGF : public TLReportBase {
     Q_OBJECT
 public:
-    explicit TLReportGF(QObject* owner = nullptr);
+    explicit TLReportGF(const ReportSource& source, QObject* owner = nullptr);
     ~TLReportGF() override;
 };
 

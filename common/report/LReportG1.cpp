@@ -2,7 +2,7 @@
 
 TLReportG1F* LReportG1F = nullptr;
 
-TLReportG1F::TLReportG1F(QObject* owner) : TLReportBase(true, owner) {
+TLReportG1F::TLReportG1F(const ReportSource& source, QObject* owner) : TLReportBase(source, true, owner) {
     setObjectName("LReportG1F");
     LReportG1F = this;
 }

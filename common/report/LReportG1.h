@@ -6,7 +6,7 @@
 class TLReportG1F : public TLReportBase {
     Q_OBJECT
 public:
-    explicit TLReportG1F(QObject* owner = nullptr);
+    explicit TLReportG1F(const ReportSource& source, QObject* owner = nullptr);
     ~TLReportG1F() override;
 };
 

@@ -68,7 +68,7 @@ TEST_F(PrintLayout, ListLayoutPlacesCaptionsFieldsLinesAndFramesByColumnWidth) {
     auto g = generator(model.get(), {"Name", "Score"}, {"姓名", "成绩"});
     g->DBGrid1->setColumnWidth(0, 80);
     g->DBGrid1->setColumnWidth(1, 60);
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     const qr::TQuickRep& rep = *layout.QuickRep1;
     const TRepInfo& info = *g->RepInfo;
 
@@ -106,7 +106,7 @@ TEST_F(PrintLayout, ListLayoutPlacesCaptionsFieldsLinesAndFramesByColumnWidth) {
 TEST_F(PrintLayout, RepeatedCaptionLayoutStacksACaptionRowOverEachValueRow) {
     auto model = typedModel({"Name", "Age"}, {ftString, ftInteger}, {{"张三", 12}, {"李四", 13}});
     auto g = generator(model.get(), {"Name", "Age"}, {"姓名", "年龄"});
-    TLReportG1F layout;
+    TLReportG1F layout(g->reportSource());
     const qr::TQuickRep& rep = *layout.QuickRep1;
     const int captionHeight = lineHeight(g->RepInfo->ColumnFont);
     const int fieldHeight = lineHeight(g->RepInfo->GridFont);
@@ -137,7 +137,7 @@ TEST_F(PrintLayout, EmptyHeaderTakesNoHeightAndLabelsGoWhereTheLayoutSays) {
     g->RepInfo->PageHeaderText.clear();
     g->RepInfo->DateLblBand = dbTitle;
     g->RepInfo->DateLblLocation = 1;
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     qr::TQuickRep& rep = *layout.QuickRep1;
     appclock::setFixed(QDateTime());
 
@@ -174,7 +174,7 @@ TEST_F(PrintLayout, MasksAndTotalsFollowTheFieldKindsAndTheTickedColumns) {
     EXPECT_EQ(g->RepInfo->TotalFieldsChecked, QStringList({"-1", "1", "1", "1", "1"}));
 
     {
-        TLReportGF layout;
+        TLReportGF layout(g->reportSource());
         const auto pages = layout.Prepare();
         const QStringList texts = pages->pageTexts(0);
         EXPECT_TRUE(texts.contains("3.50")); // a float field prints with two decimals
@@ -186,7 +186,7 @@ TEST_F(PrintLayout, MasksAndTotalsFollowTheFieldKindsAndTheTickedColumns) {
 
     g->RepInfo->TotalKind = tkAvrige;
     g->RepInfo->TotalFieldsChecked[2] = "0"; // Fee unticked: its total cell stays empty
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     EXPECT_EQ(summaryTexts(*layout.Prepare(), 0), QStringList({"2.75", "12.50"}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(PrintLayout, TotalsAccumulateOverTheReportOrStartAgainOnEveryPage) {
         scores += i * 0.5;
     }
     {
-        TLReportGF layout;
+        TLReportGF layout(g->reportSource());
         const auto pages = layout.Prepare();
         ASSERT_EQ(pages->pageCount(), 3);
         for (int p = 0; p < 3; ++p) {
@@ -213,7 +213,7 @@ TEST_F(PrintLayout, TotalsAccumulateOverTheReportOrStartAgainOnEveryPage) {
     }
 
     g->RepInfo->TotalValueReset = true;
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     const auto pages = layout.Prepare();
     double pageAges = 0, total = 0;
     for (int p = 0; p < pages->pageCount(); ++p) {
@@ -235,7 +235,7 @@ TEST_F(PrintLayout, HiddenColumnsAreLeftOutAndDraggedColumnsPrintInTheirNewOrder
     g->DBGrid1->horizontalHeader()->moveSection(2, 0);
     g->DBGrid1->setColumnWidth(2, 50);
 
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     const QStringList texts = layout.Prepare()->pageTexts(0);
     EXPECT_FALSE(texts.contains("姓名"));
     EXPECT_FALSE(texts.contains("张三"));
@@ -247,7 +247,7 @@ TEST_F(PrintLayout, AReportWithoutRowsOrWithAPageTooSmallStillPrints) {
     auto empty = typedModel({"Name", "Age"}, {ftString, ftInteger}, {});
     auto g = generator(empty.get(), {"Name", "Age"}, {"姓名", "年龄"});
     {
-        TLReportGF layout;
+        TLReportGF layout(g->reportSource());
         const auto pages = layout.Prepare();
         ASSERT_EQ(pages->pageCount(), 1);
         EXPECT_EQ(summaryTexts(*pages, 0), QStringList({"0.00"}));
@@ -260,7 +260,7 @@ TEST_F(PrintLayout, AReportWithoutRowsOrWithAPageTooSmallStillPrints) {
     g->RepInfo->CustomLength = 0;
     g->RepInfo->CustomWidth = 0;
     g->RepInfo->TopMargin = 100;
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     const auto pages = layout.Prepare();
     EXPECT_EQ(pages->pageCount(), 6); // five rows, then the summary
 }
@@ -268,8 +268,8 @@ TEST_F(PrintLayout, AReportWithoutRowsOrWithAPageTooSmallStillPrints) {
 TEST_F(PrintLayout, NeighbouringRowsShareOneGridLine) {
     Roster roster(3);
     auto g = generator(&roster.model, roster.fields, roster.captions);
-    TLReportGF list;
-    TLReportG1F repeated;
+    TLReportGF list(g->reportSource());
+    TLReportG1F repeated(g->reportSource());
     for (const TLReportBase* layout : {static_cast<TLReportBase*>(&list), static_cast<TLReportBase*>(&repeated)}) {
         const QVector<int> rows = frameLineRows(*layout->Prepare(), 0);
         for (int i = 1; i < rows.size(); ++i)
@@ -294,7 +294,7 @@ TEST_F(PrintLayout, ATotalWiderThanItsColumnStaysInsideIt) {
          {Case{"wide enough", full + 10, true, true}, Case{"a little narrow", full * 9 / 10, true, false},
           Case{"far too narrow", full / 3, false, true}}) {
         g->DBGrid1->setColumnWidth(0, c.width);
-        TLReportGF layout;
+        TLReportGF layout(g->reportSource());
         const auto pages = layout.Prepare();
         const qr::DrawOp* total = firstTotal(*pages);
         ASSERT_TRUE(total) << c.what;

@@ -197,7 +197,7 @@ TEST_F(PropertyDialog, UntickingATotalStoresZeroAtItsColumnAndThePrintoutLeavesI
     EXPECT_EQ(d.RepInfo->TotalFieldsChecked, QStringList({"-1", "-1", "-1", "1", "0"}));
     QTest::mouseClick(child<QPushButton>(&d, "BitBtn1"), Qt::LeftButton);
 
-    TLReportGF layout;
+    TLReportGF layout(g->reportSource());
     const QStringList texts = layout.Prepare()->pageTexts(0);
     const int at = texts.indexOf("汇总");
     ASSERT_GE(at, 0);
