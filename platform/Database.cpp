@@ -168,10 +168,18 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** a) {
     auto m = re.match(textArg(a[0]));
     sqlite3_result_double(ctx, m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0);
 }
+// Int: the largest whole number not above the value; a whole number beyond 64 bits stays a double, and a value
+// that is not finite gives NULL.
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** a) {
     if (isNull(a[0]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(a[0]))));
+    const double floored = std::floor(sqlite3_value_double(a[0]));
+    if (!std::isfinite(floored))
+        return sqlite3_result_null(ctx);
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (floored >= -kTwoTo63 && floored < kTwoTo63)
+        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(floored));
+    sqlite3_result_double(ctx, floored);
 }
 void fnSgn(sqlite3_context* ctx, int, sqlite3_value** a) {
     double v = sqlite3_value_double(a[0]);

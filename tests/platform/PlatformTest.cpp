@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     QTemporaryDir dir;
@@ -80,6 +81,12 @@ TEST(Database, ConnectionsUseWalAndTheProgramsFunctions) {
         {"Val(' 12.5kg')", 12.5},
         {"Val('x')", 0.0},
         {"Int(-2.5)", -3},
+        {"Int(-9223372036854775808.0)", std::numeric_limits<qlonglong>::min()},
+        {"Int(1e300)", 1e300}, // beyond 64 bits: the floored double
+        {"Int(-9.3e18)", -9.3e18},
+        {"typeof(Int(9223372036854775807.0))", "real"}, // rounds to 2^63, just out of range
+        {"Int(1e999) IS NULL", 1},                      // not finite
+        {"Int(-1e999) IS NULL", 1},
         {"Year('2024-09-01')", 2024},
         {"Month('2024-09-01 08:00:00')", 9},
         {"UCase('ab')", "AB"},
