@@ -296,9 +296,11 @@ void runScript(const QSqlDatabase& database, const QString& script) {
     }
 }
 
+// IMMEDIATE takes the write lock at the start, waiting out the busy timeout while another connection writes. A
+// deferred transaction would read first and then fail at its first write, since SQLite cannot wait for the lock
+// once the transaction holds a snapshot that the other writer makes stale.
 Transaction::Transaction(QSqlDatabase database) : db_(database) {
-    if (!db_.transaction())
-        throw DbError(errorText(db_.lastError()));
+    run(db_, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {

@@ -61,7 +61,8 @@ QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariant
 // Runs a script of statements separated by ';' at line ends (comments "--" allowed). Throws DbError.
 void runScript(const QSqlDatabase& database, const QString& script);
 
-// A transaction that rolls back unless committed.
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed. Beginning waits, up to the busy timeout,
+// while another connection writes.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase database);

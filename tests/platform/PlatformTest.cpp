@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sqlite3.h>
+#include <thread>
+#include <utility>
 
 TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     QTemporaryDir dir;
@@ -114,6 +118,68 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM T").toInt(), 1);
     EXPECT_THROW(db::run(d, "INSERT INTO Missing VALUES (1)"), DbError);
     db::closeDatabase("t-tx");
+}
+
+TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.db");
+    QSqlDatabase d = db::createDatabase("t-waiter", path);
+    db::run(d, "CREATE TABLE T (A INTEGER)");
+
+    // The other connection, in a thread of its own, writes a row and commits once this one waits for the lock.
+    struct Handshake {
+        std::promise<void> holding, waiting, committed;
+        std::future<void> committedFuture = committed.get_future();
+        bool waitingSaid = false;
+    } shake;
+    std::future<void> holding = shake.holding.get_future();
+    std::future<void> waiting = shake.waiting.get_future();
+    std::thread holder([&] {
+        try {
+            {
+                QSqlDatabase h = db::openDatabase("t-holder", path);
+                db::Transaction tx(h);
+                db::run(h, "INSERT INTO T VALUES (1)");
+                shake.holding.set_value();
+                waiting.wait_for(10s); // bounded: when this connection never waits, the test fails below
+                tx.commit();
+            }
+            shake.committed.set_value();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        db::closeDatabase("t-holder");
+    });
+    if (holding.wait_for(10s) != std::future_status::ready) {
+        holder.join();
+        FAIL() << "the other connection could not begin its write";
+    }
+
+    // Stands in for the busy timeout's clock, so the holder knows when this connection waits.
+    sqlite3_busy_handler(
+        db::handle(d),
+        [](void* data, int tries) -> int {
+            auto* s = static_cast<Handshake*>(data);
+            if (!std::exchange(s->waitingSaid, true))
+                s->waiting.set_value();
+            return tries < 100 && s->committedFuture.wait_for(10s) == std::future_status::ready;
+        },
+        &shake);
+    qlonglong seen = -1;
+    try {
+        db::Transaction tx(d);
+        seen = db::scalar(d, "SELECT count(*) FROM T").toLongLong();
+        db::run(d, "INSERT INTO T VALUES (:A)", {{"A", seen + 1}});
+        tx.commit();
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    holder.join();
+    EXPECT_EQ(seen, 1); // read after the other connection's row was committed
+    EXPECT_EQ(db::scalar(d, "SELECT group_concat(A) FROM (SELECT A FROM T ORDER BY A)").toString(), "1,2");
+    d = QSqlDatabase();
+    db::closeDatabase("t-waiter");
 }
 
 TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
