@@ -18,13 +18,13 @@ QString normalizeDate(const QString& text) {
     for (const char* f : {"yyyy-MM-dd", "yyyy-M-d"}) {
         const QDate d = QDate::fromString(s, QLatin1String(f));
         if (d.isValid())
-            return d.toString(QStringLiteral("yyyy-MM-dd"));
+            return valueText(d);
     }
     QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime::fromString(s, Qt::ISODate);
     if (dt.isValid())
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return valueText(dt);
     return QString();
 }
 
@@ -50,11 +50,7 @@ bool isNumberType(const QVariant& v) {
 }
 
 QString valueText(const QVariant& v) {
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return v.toString();
+    return db::boundValue(v).toString();
 }
 
 QVariant toCanonical(Type type, const QVariant& v, bool* ok) {
@@ -167,7 +163,9 @@ Type typeFromStorage(int sqliteType) {
     }
 }
 
-void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
+// Binds a value to a parameter of a raw statement, dates in the form every path binds them.
+void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& value) {
+    const QVariant v = db::boundValue(value);
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
     } else if (isIntegerType(v)) {
@@ -178,7 +176,7 @@ void bindSqliteValue(sqlite3_stmt* st, int index, const QVariant& v) {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     } else {
-        const QByteArray u = valueText(v).toUtf8();
+        const QByteArray u = v.toString().toUtf8();
         sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
     }
 }

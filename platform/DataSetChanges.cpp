@@ -379,7 +379,7 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
             }
             QSqlQuery& q = it.value();
             for (int i = 0; i < s.values.size(); ++i)
-                q.bindValue(i, s.values[i]);
+                q.bindValue(i, db::boundValue(s.values[i]));
             if (!q.exec())
                 throw DbError(db::errorText(q.lastError()));
             if (s.oneRow && q.numRowsAffected() != 1)

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -193,7 +194,7 @@ template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a
     sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
 }
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultText(ctx, appclock::now().toString("yyyy-MM-dd HH:mm:ss"));
+    resultText(ctx, boundValue(appclock::now()).toString());
 }
 } // namespace
 
@@ -239,6 +240,21 @@ QStringList columnNames(const QSqlDatabase& database, const QString& table) {
     return names;
 }
 
+QVariant boundValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    }
+    default:
+        return value;
+    }
+}
+
 QString quoteName(const QString& name) {
     QString n = name;
     n.replace('"', "\"\"");
@@ -262,7 +278,7 @@ QSqlQuery prepareAndRun(const QSqlDatabase& database, const QString& sql, bool f
 QSqlQuery runNamed(const QSqlDatabase& database, const QString& sql, const QVariantMap& params, bool forwardOnly) {
     return prepareAndRun(database, sql, forwardOnly, [&params](QSqlQuery& q) {
         for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(':' + it.key(), it.value());
+            q.bindValue(':' + it.key(), boundValue(it.value()));
     });
 }
 } // namespace
@@ -274,7 +290,7 @@ QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMa
 QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values) {
     return prepareAndRun(database, sql, true, [&values](QSqlQuery& q) {
         for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+            q.bindValue(i, boundValue(values[i]));
     });
 }
 

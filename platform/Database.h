@@ -50,6 +50,11 @@ QStringList tableNames(const QSqlDatabase& database, bool withViews = true);
 bool tableExists(const QSqlDatabase& database, const QString& name); // letter case ignored
 QStringList columnNames(const QSqlDatabase& database, const QString& table);
 
+// The value in the form every statement gets it, whichever path binds it (QtSql, the dataset layer, raw SQLite):
+// a QDate as "yyyy-MM-dd" text, a QDateTime as "yyyy-MM-dd HH:mm:ss" text, an invalid date as NULL; any other
+// value as it is.
+QVariant boundValue(const QVariant& value);
+
 // Quotes an identifier for SQL ("a""b").
 QString quoteName(const QString& name);
 

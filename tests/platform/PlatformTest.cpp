@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -180,6 +181,46 @@ TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) 
     EXPECT_EQ(db::scalar(d, "SELECT group_concat(A) FROM (SELECT A FROM T ORDER BY A)").toString(), "1,2");
     d = QSqlDatabase();
     db::closeDatabase("t-waiter");
+}
+
+TEST(Database, DatesAreBoundAsTheSameTextWhicheverPathBindsThem) {
+    QTemporaryDir dir;
+    QSqlDatabase d = db::createDatabase("t-dates", dir.filePath("dates.db"));
+    db::run(d, "CREATE TABLE T (ID INTEGER PRIMARY KEY, Path TEXT, D DATE, DT DATETIME)");
+    const QDate day(2024, 9, 1);
+    const QDateTime moment(day, QTime(8, 5, 3));
+
+    db::run(d, "INSERT INTO T (Path, D, DT) VALUES ('named', :D, :DT)", {{"D", day}, {"DT", moment}});
+    db::runList(d, "INSERT INTO T (Path, D, DT) VALUES ('positional', ?, ?)", {day, moment});
+    DbQuery query("t-dates", "INSERT INTO T (Path, D, DT) VALUES ('query', :D, :DT)");
+    query.setParam("D", day);
+    query.setParam("DT", moment);
+    query.execSql();
+    DataSet rows;
+    rows.fillFromQuery(d, "SELECT * FROM T WHERE 0");
+    rows.appendRow({{"Path", "dataset"}, {"D", day}, {"DT", moment}});
+    rows.ApplyUpdates(d, "T", "ID");
+
+    QSqlQuery stored = db::run(d, "SELECT Path, typeof(D), D, typeof(DT), DT FROM T ORDER BY ID");
+    QStringList paths;
+    while (stored.next()) {
+        paths << stored.value(0).toString();
+        EXPECT_EQ((stored.value(1).toString() + ' ' + stored.value(2).toString()).toStdString(), "text 2024-09-01")
+            << paths.last().toStdString();
+        EXPECT_EQ((stored.value(3).toString() + ' ' + stored.value(4).toString()).toStdString(),
+                  "text 2024-09-01 08:05:03")
+            << paths.last().toStdString();
+    }
+    EXPECT_EQ(paths, QStringList({"named", "positional", "query", "dataset"}));
+
+    // The dataset layer's raw SQLite statements bind the same text.
+    rows.fillFromQuery(d, "SELECT :D AS D, :DT AS DT", {{"D", day}, {"DT", moment}});
+    EXPECT_EQ(rows.value(0, "D"), QVariant(QString("2024-09-01")));
+    EXPECT_EQ(rows.value(0, "DT"), QVariant(QString("2024-09-01 08:05:03")));
+    stored = QSqlQuery();
+    query = DbQuery();
+    d = QSqlDatabase();
+    db::closeDatabase("t-dates");
 }
 
 TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
