@@ -474,7 +474,7 @@ QString DataSet::text(int row, int column) const {
 void DataSet::putCell(int phys, int column, const QVariant& canonical) {
     t_->stores[size_t(column)].set(phys, canonical);
     if (t_->columns[column].autoIncrement)
-        t_->nextAuto[size_t(column)] = 0;
+        t_->autoTop[size_t(column)] = -1;
 }
 
 // ---- Current row

@@ -64,10 +64,11 @@ int DataSet::appendPhys(const QVariantMap& canonical) {
         Store& s = t_->stores[size_t(c)];
         s.appendNull();
         const QVariant v = canonical.value(t_->columns[c].name);
-        if (v.isValid())
-            putCell(phys, c, v);
-        else if (t_->columns[c].autoIncrement)
-            s.set(phys, qlonglong(t_->takeAuto(c)));
+        if (!v.isValid())
+            continue;
+        s.set(phys, v);
+        if (t_->columns[c].autoIncrement)
+            t_->noteAuto(c, v.toLongLong());
     }
     t_->state.push_back(Live);
     return phys;
@@ -79,6 +80,10 @@ int DataSet::appendRow(const QVariantMap& fieldValues) {
         const int c = checkColumn(it.key());
         canonical.insert(t_->columns[c].name, convertOrThrow(t_->columns[c].type, it.value(), t_->columns[c].name));
     }
+    // Auto-increment fields without a value are numbered before anything changes, since numbering can be refused.
+    for (int c = 0; c < columnCount(); ++c)
+        if (t_->columns[c].autoIncrement && !canonical.value(t_->columns[c].name).isValid())
+            canonical.insert(t_->columns[c].name, qlonglong(t_->nextAuto(c)));
     const int row = rowCount();
     if (controlsDisabled_)
         pendingReset_ = true;
@@ -173,7 +178,7 @@ void DataSet::undoEntry(bool single) {
         } else {
             t_->state[size_t(e.phys)] = Gone;
         }
-        std::fill(t_->nextAuto.begin(), t_->nextAuto.end(), 0);
+        std::fill(t_->autoTop.begin(), t_->autoTop.end(), -1);
         current_ = std::min(current_, rowCount() - 1);
         if (row >= 0)
             emit rowRemoved(row);

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,8 +233,8 @@ struct DataSet::Table {
     QList<Column> columns;
     QHash<QString, int> index; // lower-case name -> column
     std::vector<Store> stores;
-    std::vector<quint8> state; // RowState of every stored row
-    std::vector<qint64> nextAuto;
+    std::vector<quint8> state;   // RowState of every stored row
+    std::vector<qint64> autoTop; // largest number held by each auto-increment column; -1: to be found again
 
     int rows() const { return int(state.size()); }
 
@@ -254,21 +255,30 @@ struct DataSet::Table {
         for (size_t r = 0; r < state.size(); ++r)
             s.appendNull();
         stores.push_back(std::move(s));
-        nextAuto.push_back(0);
+        autoTop.push_back(-1);
         return int(columns.size()) - 1;
     }
 
-    // The next number of an auto-increment column (one more than the largest held).
-    qint64 takeAuto(int c) {
-        if (nextAuto[c] == 0) {
+    // The number an appended row gets in an auto-increment column: one more than the largest held (at least 1).
+    // Throws when the largest held is the largest integer, so that the numbers never wrap around.
+    qint64 nextAuto(int c) {
+        if (autoTop[c] < 0) {
             qint64 top = 0;
             const Store& s = stores[c];
             for (int r = 0; r < s.size(); ++r)
                 if (!s.isNull(r) && state[r] != dataset_detail::Gone)
                     top = std::max(top, s.ints[r]);
-            nextAuto[c] = top + 1;
+            autoTop[c] = top;
         }
-        return nextAuto[c]++;
+        if (autoTop[c] == std::numeric_limits<qint64>::max())
+            throw DataSetError(QString("the auto-increment field %1 has no number left").arg(columns[c].name));
+        return autoTop[c] + 1;
+    }
+
+    // Notes a number an appended row holds in an auto-increment column.
+    void noteAuto(int c, qint64 number) {
+        if (autoTop[c] >= 0)
+            autoTop[c] = std::max(autoTop[c], number);
     }
 };
 

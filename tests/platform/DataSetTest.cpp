@@ -4,9 +4,13 @@
 #include "platform/Database.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -325,6 +329,55 @@ TEST(DataSet, FileRoundTripAndForeignFilesRefused) {
         EXPECT_EQ(back.rowCount(), 3);
     }
     EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.QKT")), DataSetError);
+}
+
+// A dataset file sealed the way SaveToFile seals it (header, payload, SHA-256), around a payload the test writes.
+QByteArray sealedFile(const std::function<void(QDataStream&)>& write) {
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out.setByteOrder(QDataStream::LittleEndian);
+        write(out);
+    }
+    QByteArray file("QMDSET\r\n", 8);
+    {
+        QDataStream header(&file, QIODevice::Append);
+        header.setByteOrder(QDataStream::LittleEndian);
+        header << quint16(1) << quint64(payload.size());
+    }
+    return file + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+}
+
+// The columns of a payload, without sort keys.
+void writeColumns(QDataStream& out, const QList<DataSet::Column>& columns) {
+    out << quint32(columns.size());
+    for (const DataSet::Column& c : columns)
+        out << c.name << quint8(c.type) << qint32(c.size) << quint8(c.autoIncrement ? 1 : 0);
+    out << quint32(0);
+}
+
+TEST(DataSet, AnAutoNumberAtTheLargestIntegerRefusesTheNextNumberedRow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("top.QKT");
+    ASSERT_TRUE(writeFile(path, sealedFile([](QDataStream& out) {
+                              writeColumns(out, {{"FID", Type::Integer, 0, true}, {"Name", Type::Text}});
+                              out << quint32(1); // one row
+                              out << quint8(0) << std::numeric_limits<qint64>::max();
+                              out << quint32(1);
+                              out.writeRawData("a", 1);
+                          })));
+    DataSet ds;
+    ds.LoadFromFile(path);
+    ASSERT_EQ(ds.rowCount(), 1);
+    EXPECT_THROW(ds.appendRow({{"Name", "b"}}), DataSetError);
+    EXPECT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    // A row that brings its own number is still taken, and lies where it should.
+    ds.appendRow({{"FID", 7}, {"Name", "c"}});
+    ASSERT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(ds.value(1, "FID"), QVariant(qlonglong(7)));
+    EXPECT_EQ(ds.value(1, "Name"), QVariant(QString("c")));
 }
 
 TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
