@@ -18,6 +18,23 @@ constexpr quint16 kFileVersion = 1;
 constexpr int kHeaderSize = 8 + 2 + 8;
 constexpr int kHashSize = 32;
 
+// The fewest bytes a cell of a column takes in a file: a text or a date at least its length; a number or a flag its
+// null mark and its eight bytes; a blob at least its null mark and its length.
+quint64 smallestCell(Type type) {
+    switch (type) {
+    case Type::Text:
+    case Type::Date:
+        return 4;
+    case Type::Blob:
+        return 1 + 4;
+    case Type::Integer:
+    case Type::Float:
+    case Type::Bool:
+        return 1 + 8;
+    }
+    return 1;
+}
+
 } // namespace
 
 // ---- Files
@@ -143,7 +160,11 @@ void DataSet::LoadFromFile(const QString& path) {
     }
     quint32 rows = 0;
     in >> rows;
-    check(columns == 0 ? rows == 0 || rows <= remaining() : quint64(rows) * columns <= remaining());
+    // A row count the remaining bytes cannot hold is refused before room is reserved for it.
+    quint64 rowBytes = 0;
+    for (const Store& s : table->stores)
+        rowBytes += smallestCell(s.type);
+    check(rows <= remaining() / std::max<quint64>(rowBytes, 1));
     std::vector<char> buffer;
     for (Store& s : table->stores) {
         s.reserve(rows);

@@ -1,4 +1,5 @@
 #include "platform/DataSet.h"
+#include "AllocationProbe.h"
 #include "FileHelpers.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
@@ -378,6 +379,55 @@ TEST(DataSet, AnAutoNumberAtTheLargestIntegerRefusesTheNextNumberedRow) {
     ASSERT_EQ(ds.rowCount(), 2);
     EXPECT_EQ(ds.value(1, "FID"), QVariant(qlonglong(7)));
     EXPECT_EQ(ds.value(1, "Name"), QVariant(QString("c")));
+}
+
+TEST(DataSet, ARowCountTheFileCannotHoldIsRefusedBeforeRoomIsReservedForIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rows.QKT");
+    // Null cells are the smallest: a blob 5 bytes, an integer 9, a text 4.
+    const auto nullRows = [](quint32 rows, quint32 claimed) {
+        return sealedFile([=](QDataStream& out) {
+            writeColumns(out, {{"Pic", Type::Blob}, {"N", Type::Integer}, {"T", Type::Text}});
+            out << claimed;
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint8(1) << quint32(0);
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint8(1) << qint64(0);
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint32(0xFFFFFFFFu);
+        });
+    };
+    ASSERT_TRUE(writeFile(path, nullRows(1000, 1000)));
+    DataSet loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.rowCount(), 1000);
+    EXPECT_TRUE(loaded.isNull(999, 2));
+
+    DataSet kept;
+    kept.addColumn("Keep", Type::Text);
+    kept.appendRow({{"Keep", "原有"}});
+    const auto expectDamaged = [&](const QByteArray& content) {
+        ASSERT_TRUE(writeFile(path, content));
+        AllocationProbe probe;
+        try {
+            kept.LoadFromFile(path);
+            ADD_FAILURE() << "the file was taken";
+        } catch (const DataSetError& e) {
+            EXPECT_TRUE(e.message().endsWith("the file is damaged")) << e.what();
+        }
+        // Nothing was reserved beyond what the file's own bytes need.
+        EXPECT_LT(probe.largest(), size_t(2 * content.size()));
+        ASSERT_EQ(kept.rowCount(), 1);
+        EXPECT_EQ(kept.value(0, "Keep"), QVariant(QString("原有")));
+    };
+    expectDamaged(nullRows(1000, 1001));
+    // A blob column claiming a row for every byte that follows.
+    constexpr quint32 kBytes = 1u << 20;
+    expectDamaged(sealedFile([](QDataStream& out) {
+        writeColumns(out, {{"Pic", Type::Blob}});
+        out << kBytes;
+        out.writeRawData(QByteArray(kBytes, '\0').constData(), int(kBytes));
+    }));
 }
 
 TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
