@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -168,10 +169,18 @@ void fnVal(sqlite3_context* ctx, int, sqlite3_value** a) {
     auto m = re.match(textArg(a[0]));
     sqlite3_result_double(ctx, m.hasMatch() ? m.captured(0).trimmed().toDouble() : 0.0);
 }
+// Int: the largest whole number not above the value; a whole number beyond 64 bits stays a double, and a value
+// that is not finite gives NULL.
 void fnInt(sqlite3_context* ctx, int, sqlite3_value** a) {
     if (isNull(a[0]))
         return sqlite3_result_null(ctx);
-    sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(std::floor(sqlite3_value_double(a[0]))));
+    const double floored = std::floor(sqlite3_value_double(a[0]));
+    if (!std::isfinite(floored))
+        return sqlite3_result_null(ctx);
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (floored >= -kTwoTo63 && floored < kTwoTo63)
+        return sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(floored));
+    sqlite3_result_double(ctx, floored);
 }
 void fnSgn(sqlite3_context* ctx, int, sqlite3_value** a) {
     double v = sqlite3_value_double(a[0]);
@@ -185,7 +194,7 @@ template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a
     sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
 }
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
-    resultText(ctx, appclock::now().toString("yyyy-MM-dd HH:mm:ss"));
+    resultText(ctx, boundValue(appclock::now()).toString());
 }
 } // namespace
 
@@ -231,6 +240,21 @@ QStringList columnNames(const QSqlDatabase& database, const QString& table) {
     return names;
 }
 
+QVariant boundValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    }
+    default:
+        return value;
+    }
+}
+
 QString quoteName(const QString& name) {
     QString n = name;
     n.replace('"', "\"\"");
@@ -254,7 +278,7 @@ QSqlQuery prepareAndRun(const QSqlDatabase& database, const QString& sql, bool f
 QSqlQuery runNamed(const QSqlDatabase& database, const QString& sql, const QVariantMap& params, bool forwardOnly) {
     return prepareAndRun(database, sql, forwardOnly, [&params](QSqlQuery& q) {
         for (auto it = params.begin(); it != params.end(); ++it)
-            q.bindValue(':' + it.key(), it.value());
+            q.bindValue(':' + it.key(), boundValue(it.value()));
     });
 }
 } // namespace
@@ -266,7 +290,7 @@ QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMa
 QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values) {
     return prepareAndRun(database, sql, true, [&values](QSqlQuery& q) {
         for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
+            q.bindValue(i, boundValue(values[i]));
     });
 }
 
@@ -288,9 +312,11 @@ void runScript(const QSqlDatabase& database, const QString& script) {
     }
 }
 
+// IMMEDIATE takes the write lock at the start, waiting out the busy timeout while another connection writes. A
+// deferred transaction would read first and then fail at its first write, since SQLite cannot wait for the lock
+// once the transaction holds a snapshot that the other writer makes stale.
 Transaction::Transaction(QSqlDatabase database) : db_(database) {
-    if (!db_.transaction())
-        throw DbError(errorText(db_.lastError()));
+    run(db_, QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {

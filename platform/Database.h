@@ -50,6 +50,11 @@ QStringList tableNames(const QSqlDatabase& database, bool withViews = true);
 bool tableExists(const QSqlDatabase& database, const QString& name); // letter case ignored
 QStringList columnNames(const QSqlDatabase& database, const QString& table);
 
+// The value in the form every statement gets it, whichever path binds it (QtSql, the dataset layer, raw SQLite):
+// a QDate as "yyyy-MM-dd" text, a QDateTime as "yyyy-MM-dd HH:mm:ss" text, an invalid date as NULL; any other
+// value as it is.
+QVariant boundValue(const QVariant& value);
+
 // Quotes an identifier for SQL ("a""b").
 QString quoteName(const QString& name);
 
@@ -61,7 +66,8 @@ QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariant
 // Runs a script of statements separated by ';' at line ends (comments "--" allowed). Throws DbError.
 void runScript(const QSqlDatabase& database, const QString& script);
 
-// A transaction that rolls back unless committed.
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed. Beginning waits, up to the busy timeout,
+// while another connection writes.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase database);

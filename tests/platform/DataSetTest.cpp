@@ -1,12 +1,17 @@
 #include "platform/DataSet.h"
+#include "AllocationProbe.h"
 #include "FileHelpers.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 
 #include <QAbstractItemModelTester>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -325,6 +330,104 @@ TEST(DataSet, FileRoundTripAndForeignFilesRefused) {
         EXPECT_EQ(back.rowCount(), 3);
     }
     EXPECT_THROW(back.LoadFromFile(dir.filePath("missing.QKT")), DataSetError);
+}
+
+// A dataset file sealed the way SaveToFile seals it (header, payload, SHA-256), around a payload the test writes.
+QByteArray sealedFile(const std::function<void(QDataStream&)>& write) {
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out.setByteOrder(QDataStream::LittleEndian);
+        write(out);
+    }
+    QByteArray file("QMDSET\r\n", 8);
+    {
+        QDataStream header(&file, QIODevice::Append);
+        header.setByteOrder(QDataStream::LittleEndian);
+        header << quint16(1) << quint64(payload.size());
+    }
+    return file + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+}
+
+// The columns of a payload, without sort keys.
+void writeColumns(QDataStream& out, const QList<DataSet::Column>& columns) {
+    out << quint32(columns.size());
+    for (const DataSet::Column& c : columns)
+        out << c.name << quint8(c.type) << qint32(c.size) << quint8(c.autoIncrement ? 1 : 0);
+    out << quint32(0);
+}
+
+TEST(DataSet, AnAutoNumberAtTheLargestIntegerRefusesTheNextNumberedRow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("top.QKT");
+    ASSERT_TRUE(writeFile(path, sealedFile([](QDataStream& out) {
+                              writeColumns(out, {{"FID", Type::Integer, 0, true}, {"Name", Type::Text}});
+                              out << quint32(1); // one row
+                              out << quint8(0) << std::numeric_limits<qint64>::max();
+                              out << quint32(1);
+                              out.writeRawData("a", 1);
+                          })));
+    DataSet ds;
+    ds.LoadFromFile(path);
+    ASSERT_EQ(ds.rowCount(), 1);
+    EXPECT_THROW(ds.appendRow({{"Name", "b"}}), DataSetError);
+    EXPECT_EQ(ds.rowCount(), 1);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    // A row that brings its own number is still taken, and lies where it should.
+    ds.appendRow({{"FID", 7}, {"Name", "c"}});
+    ASSERT_EQ(ds.rowCount(), 2);
+    EXPECT_EQ(ds.value(1, "FID"), QVariant(qlonglong(7)));
+    EXPECT_EQ(ds.value(1, "Name"), QVariant(QString("c")));
+}
+
+TEST(DataSet, ARowCountTheFileCannotHoldIsRefusedBeforeRoomIsReservedForIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rows.QKT");
+    // Null cells are the smallest: a blob 5 bytes, an integer 9, a text 4.
+    const auto nullRows = [](quint32 rows, quint32 claimed) {
+        return sealedFile([=](QDataStream& out) {
+            writeColumns(out, {{"Pic", Type::Blob}, {"N", Type::Integer}, {"T", Type::Text}});
+            out << claimed;
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint8(1) << quint32(0);
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint8(1) << qint64(0);
+            for (quint32 r = 0; r < rows; ++r)
+                out << quint32(0xFFFFFFFFu);
+        });
+    };
+    ASSERT_TRUE(writeFile(path, nullRows(1000, 1000)));
+    DataSet loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.rowCount(), 1000);
+    EXPECT_TRUE(loaded.isNull(999, 2));
+
+    DataSet kept;
+    kept.addColumn("Keep", Type::Text);
+    kept.appendRow({{"Keep", "原有"}});
+    const auto expectDamaged = [&](const QByteArray& content) {
+        ASSERT_TRUE(writeFile(path, content));
+        AllocationProbe probe;
+        try {
+            kept.LoadFromFile(path);
+            ADD_FAILURE() << "the file was taken";
+        } catch (const DataSetError& e) {
+            EXPECT_TRUE(e.message().endsWith("the file is damaged")) << e.what();
+        }
+        // Nothing was reserved beyond what the file's own bytes need.
+        EXPECT_LT(probe.largest(), size_t(2 * content.size()));
+        ASSERT_EQ(kept.rowCount(), 1);
+        EXPECT_EQ(kept.value(0, "Keep"), QVariant(QString("原有")));
+    };
+    expectDamaged(nullRows(1000, 1001));
+    // A blob column claiming a row for every byte that follows.
+    constexpr quint32 kBytes = 1u << 20;
+    expectDamaged(sealedFile([](QDataStream& out) {
+        writeColumns(out, {{"Pic", Type::Blob}});
+        out << kBytes;
+        out.writeRawData(QByteArray(kBytes, '\0').constData(), int(kBytes));
+    }));
 }
 
 TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {

@@ -1,4 +1,5 @@
 #include "FileHelpers.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -8,7 +9,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <future>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sqlite3.h>
+#include <thread>
+#include <utility>
 
 TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     QTemporaryDir dir;
@@ -80,6 +86,12 @@ TEST(Database, ConnectionsUseWalAndTheProgramsFunctions) {
         {"Val(' 12.5kg')", 12.5},
         {"Val('x')", 0.0},
         {"Int(-2.5)", -3},
+        {"Int(-9223372036854775808.0)", std::numeric_limits<qlonglong>::min()},
+        {"Int(1e300)", 1e300}, // beyond 64 bits: the floored double
+        {"Int(-9.3e18)", -9.3e18},
+        {"typeof(Int(9223372036854775807.0))", "real"}, // rounds to 2^63, just out of range
+        {"Int(1e999) IS NULL", 1},                      // not finite
+        {"Int(-1e999) IS NULL", 1},
         {"Year('2024-09-01')", 2024},
         {"Month('2024-09-01 08:00:00')", 9},
         {"UCase('ab')", "AB"},
@@ -107,6 +119,108 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM T").toInt(), 1);
     EXPECT_THROW(db::run(d, "INSERT INTO Missing VALUES (1)"), DbError);
     db::closeDatabase("t-tx");
+}
+
+TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.db");
+    QSqlDatabase d = db::createDatabase("t-waiter", path);
+    db::run(d, "CREATE TABLE T (A INTEGER)");
+
+    // The other connection, in a thread of its own, writes a row and commits once this one waits for the lock.
+    struct Handshake {
+        std::promise<void> holding, waiting, committed;
+        std::future<void> committedFuture = committed.get_future();
+        bool waitingSaid = false;
+    } shake;
+    std::future<void> holding = shake.holding.get_future();
+    std::future<void> waiting = shake.waiting.get_future();
+    std::thread holder([&] {
+        try {
+            {
+                QSqlDatabase h = db::openDatabase("t-holder", path);
+                db::Transaction tx(h);
+                db::run(h, "INSERT INTO T VALUES (1)");
+                shake.holding.set_value();
+                waiting.wait_for(10s); // bounded: when this connection never waits, the test fails below
+                tx.commit();
+            }
+            shake.committed.set_value();
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        db::closeDatabase("t-holder");
+    });
+    if (holding.wait_for(10s) != std::future_status::ready) {
+        holder.join();
+        FAIL() << "the other connection could not begin its write";
+    }
+
+    // Stands in for the busy timeout's clock, so the holder knows when this connection waits.
+    sqlite3_busy_handler(
+        db::handle(d),
+        [](void* data, int tries) -> int {
+            auto* s = static_cast<Handshake*>(data);
+            if (!std::exchange(s->waitingSaid, true))
+                s->waiting.set_value();
+            return tries < 100 && s->committedFuture.wait_for(10s) == std::future_status::ready;
+        },
+        &shake);
+    qlonglong seen = -1;
+    try {
+        db::Transaction tx(d);
+        seen = db::scalar(d, "SELECT count(*) FROM T").toLongLong();
+        db::run(d, "INSERT INTO T VALUES (:A)", {{"A", seen + 1}});
+        tx.commit();
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    holder.join();
+    EXPECT_EQ(seen, 1); // read after the other connection's row was committed
+    EXPECT_EQ(db::scalar(d, "SELECT group_concat(A) FROM (SELECT A FROM T ORDER BY A)").toString(), "1,2");
+    d = QSqlDatabase();
+    db::closeDatabase("t-waiter");
+}
+
+TEST(Database, DatesAreBoundAsTheSameTextWhicheverPathBindsThem) {
+    QTemporaryDir dir;
+    QSqlDatabase d = db::createDatabase("t-dates", dir.filePath("dates.db"));
+    db::run(d, "CREATE TABLE T (ID INTEGER PRIMARY KEY, Path TEXT, D DATE, DT DATETIME)");
+    const QDate day(2024, 9, 1);
+    const QDateTime moment(day, QTime(8, 5, 3));
+
+    db::run(d, "INSERT INTO T (Path, D, DT) VALUES ('named', :D, :DT)", {{"D", day}, {"DT", moment}});
+    db::runList(d, "INSERT INTO T (Path, D, DT) VALUES ('positional', ?, ?)", {day, moment});
+    DbQuery query("t-dates", "INSERT INTO T (Path, D, DT) VALUES ('query', :D, :DT)");
+    query.setParam("D", day);
+    query.setParam("DT", moment);
+    query.execSql();
+    DataSet rows;
+    rows.fillFromQuery(d, "SELECT * FROM T WHERE 0");
+    rows.appendRow({{"Path", "dataset"}, {"D", day}, {"DT", moment}});
+    rows.ApplyUpdates(d, "T", "ID");
+
+    QSqlQuery stored = db::run(d, "SELECT Path, typeof(D), D, typeof(DT), DT FROM T ORDER BY ID");
+    QStringList paths;
+    while (stored.next()) {
+        paths << stored.value(0).toString();
+        EXPECT_EQ((stored.value(1).toString() + ' ' + stored.value(2).toString()).toStdString(), "text 2024-09-01")
+            << paths.last().toStdString();
+        EXPECT_EQ((stored.value(3).toString() + ' ' + stored.value(4).toString()).toStdString(),
+                  "text 2024-09-01 08:05:03")
+            << paths.last().toStdString();
+    }
+    EXPECT_EQ(paths, QStringList({"named", "positional", "query", "dataset"}));
+
+    // The dataset layer's raw SQLite statements bind the same text.
+    rows.fillFromQuery(d, "SELECT :D AS D, :DT AS DT", {{"D", day}, {"DT", moment}});
+    EXPECT_EQ(rows.value(0, "D"), QVariant(QString("2024-09-01")));
+    EXPECT_EQ(rows.value(0, "DT"), QVariant(QString("2024-09-01 08:05:03")));
+    stored = QSqlQuery();
+    query = DbQuery();
+    d = QSqlDatabase();
+    db::closeDatabase("t-dates");
 }
 
 TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {

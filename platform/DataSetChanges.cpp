@@ -1,0 +1,408 @@
+// The change log of a dataset: edits, appended and deleted rows, undoing them, merging them into the data and
+// writing them to a database table.
+#include "platform/DataSet.h"
+
+#include "platform/DataSetPrivate.h"
+#include "platform/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+
+using namespace dataset_detail;
+
+namespace {
+
+// Removes the last occurrence of value (an appended row sits near the end).
+void eraseLast(std::vector<int>& rows, int value) {
+    auto it = std::find(rows.rbegin(), rows.rend(), value);
+    if (it != rows.rend())
+        rows.erase(std::next(it).base());
+}
+
+} // namespace
+
+// ---- Changes
+
+void DataSet::setValue(int row, int column, const QVariant& value) {
+    checkColumn(column);
+    setValues(row, {{t_->columns[column].name, value}});
+}
+
+void DataSet::setValue(int row, const QString& field, const QVariant& value) {
+    setValues(row, {{field, value}});
+}
+
+void DataSet::setValues(int row, const QVariantMap& fieldValues) {
+    const int phys = physOf(row);
+    // Convert everything first, so a refused value changes nothing.
+    std::vector<FieldEdit> edits;
+    for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it) {
+        const int c = checkColumn(it.key());
+        const QVariant v = convertOrThrow(t_->columns[c].type, it.value(), t_->columns[c].name);
+        const QVariant old = cell(phys, c);
+        if (!sameValue(old, v))
+            edits.push_back({c, old, v});
+    }
+    if (edits.empty())
+        return;
+    for (const FieldEdit& e : edits)
+        putCell(phys, e.column, e.after);
+    if (logChanges_) {
+        log_.push_back({ChangeKind::Edit, phys, int(edits_.size()), int(edits.size())});
+        edits_.insert(edits_.end(), edits.begin(), edits.end());
+    }
+    if (controlsDisabled_)
+        pendingReset_ = true;
+    else
+        emit rowChanged(row);
+}
+
+int DataSet::appendPhys(const QVariantMap& canonical) {
+    const int phys = t_->rows();
+    for (int c = 0; c < columnCount(); ++c) {
+        Store& s = t_->stores[size_t(c)];
+        s.appendNull();
+        const QVariant v = canonical.value(t_->columns[c].name);
+        if (!v.isValid())
+            continue;
+        s.set(phys, v);
+        if (t_->columns[c].autoIncrement)
+            t_->noteAuto(c, v.toLongLong());
+    }
+    t_->state.push_back(Live);
+    return phys;
+}
+
+int DataSet::appendRow(const QVariantMap& fieldValues) {
+    QVariantMap canonical;
+    for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it) {
+        const int c = checkColumn(it.key());
+        canonical.insert(t_->columns[c].name, convertOrThrow(t_->columns[c].type, it.value(), t_->columns[c].name));
+    }
+    // Auto-increment fields without a value are numbered before anything changes, since numbering can be refused.
+    for (int c = 0; c < columnCount(); ++c)
+        if (t_->columns[c].autoIncrement && !canonical.value(t_->columns[c].name).isValid())
+            canonical.insert(t_->columns[c].name, qlonglong(t_->nextAuto(c)));
+    const int row = rowCount();
+    if (controlsDisabled_)
+        pendingReset_ = true;
+    else
+        emit rowAboutToBeInserted(row);
+    const int phys = appendPhys(canonical);
+    order_.push_back(phys);
+    view_.push_back(phys);
+    invalidatePositions();
+    if (logChanges_)
+        log_.push_back({ChangeKind::Insert, phys, 0, 0});
+    current_ = row;
+    eof_ = bof_ = false;
+    if (!controlsDisabled_)
+        emit rowInserted(row);
+    return row;
+}
+
+void DataSet::deleteRow(int row) {
+    const int phys = physOf(row);
+    if (controlsDisabled_)
+        pendingReset_ = true;
+    else
+        emit rowAboutToBeRemoved(row);
+    t_->state[size_t(phys)] = Deleted;
+    view_.erase(view_.begin() + row);
+    invalidatePositions();
+    if (logChanges_)
+        log_.push_back({ChangeKind::Delete, phys, 0, 0});
+    current_ = std::min(current_, rowCount() - 1);
+    eof_ = bof_ = rowCount() == 0;
+    if (!controlsDisabled_)
+        emit rowRemoved(row);
+}
+
+int DataSet::ChangeCount() const {
+    return int(log_.size());
+}
+
+QList<DataSet::Change> DataSet::changes() const {
+    QList<Change> list;
+    for (const LogEntry& e : log_) {
+        Change c;
+        c.kind = e.kind;
+        c.row = e.phys;
+        if (e.kind == ChangeKind::Edit) {
+            for (int i = e.firstEdit; i < e.firstEdit + e.editCount; ++i) {
+                c.fields << t_->columns[edits_[size_t(i)].column].name;
+                c.oldValues << edits_[size_t(i)].before;
+                c.newValues << edits_[size_t(i)].after;
+            }
+        } else {
+            for (int col = 0; col < columnCount(); ++col) {
+                c.fields << t_->columns[col].name;
+                (e.kind == ChangeKind::Insert ? c.newValues : c.oldValues) << cell(e.phys, col);
+            }
+        }
+        list << c;
+    }
+    return list;
+}
+
+// Undoes the newest log entry. single: one undo on its own, which keeps the visible rows right itself and tells
+// the attached views; otherwise the caller rebuilds the visible rows and announces a reset once at the end.
+void DataSet::undoEntry(bool single) {
+    const LogEntry e = log_.back();
+    log_.pop_back();
+    const bool announce = single && !controlsDisabled_;
+    if (controlsDisabled_)
+        pendingReset_ = true;
+    switch (e.kind) {
+    case ChangeKind::Edit: {
+        for (int i = e.firstEdit + e.editCount - 1; i >= e.firstEdit; --i)
+            putCell(e.phys, edits_[size_t(i)].column, edits_[size_t(i)].before);
+        edits_.resize(size_t(e.firstEdit));
+        const int row = announce ? rowOf(e.phys) : -1;
+        if (row >= 0)
+            emit rowChanged(row);
+        break;
+    }
+    case ChangeKind::Insert: {
+        const int row = announce ? rowOf(e.phys) : -1;
+        if (row >= 0)
+            emit rowAboutToBeRemoved(row);
+        eraseLast(order_, e.phys);
+        eraseLast(view_, e.phys);
+        invalidatePositions();
+        if (e.phys == t_->rows() - 1) {
+            for (Store& s : t_->stores)
+                s.popBack();
+            t_->state.pop_back();
+        } else {
+            t_->state[size_t(e.phys)] = Gone;
+        }
+        std::fill(t_->autoTop.begin(), t_->autoTop.end(), -1);
+        current_ = std::min(current_, rowCount() - 1);
+        if (row >= 0)
+            emit rowRemoved(row);
+        break;
+    }
+    case ChangeKind::Delete: {
+        t_->state[size_t(e.phys)] = Live;
+        if (!single)
+            break;
+        // The row comes back at its place in the sort order.
+        std::vector<int> view;
+        view.reserve(view_.size() + 1);
+        int row = -1;
+        size_t next = 0;
+        for (int phys : order_) {
+            if (phys == e.phys) {
+                row = int(view.size());
+                view.push_back(phys);
+            } else if (next < view_.size() && view_[next] == phys) {
+                view.push_back(phys);
+                ++next;
+            }
+        }
+        if (row < 0)
+            break;
+        if (announce)
+            emit rowAboutToBeInserted(row);
+        view_.swap(view);
+        invalidatePositions();
+        if (current_ < 0)
+            current_ = 0;
+        eof_ = bof_ = false;
+        if (announce)
+            emit rowInserted(row);
+        break;
+    }
+    }
+}
+
+bool DataSet::UndoLastChange() {
+    if (log_.empty())
+        return false;
+    undoEntry(true);
+    return true;
+}
+
+void DataSet::CancelUpdates() {
+    if (log_.empty())
+        return;
+    announceReset(true);
+    while (!log_.empty())
+        undoEntry(false);
+    rebuildView();
+    announceReset(false);
+}
+
+void DataSet::compact() {
+    std::vector<int> keep;
+    keep.reserve(size_t(t_->rows()));
+    for (int r = 0; r < t_->rows(); ++r)
+        if (t_->state[size_t(r)] == Live)
+            keep.push_back(r);
+    if (int(keep.size()) == t_->rows())
+        return;
+    std::vector<int> renumber(size_t(t_->rows()), -1);
+    for (size_t i = 0; i < keep.size(); ++i)
+        renumber[size_t(keep[i])] = int(i);
+    for (Store& s : t_->stores)
+        s = s.pick(keep);
+    t_->state.assign(keep.size(), Live);
+    std::vector<int> order;
+    order.reserve(keep.size());
+    for (int phys : order_)
+        if (renumber[size_t(phys)] >= 0)
+            order.push_back(renumber[size_t(phys)]);
+    order_.swap(order);
+    for (int& phys : view_)
+        phys = renumber[size_t(phys)];
+    invalidatePositions();
+}
+
+void DataSet::MergeChangeLog() {
+    log_.clear();
+    edits_.clear();
+    compact();
+}
+
+void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField) {
+    if (log_.empty())
+        return;
+    QString table;
+    for (const QString& name : db::tableNames(database, false))
+        if (name.compare(tableName, Qt::CaseInsensitive) == 0)
+            table = name;
+    if (table.isEmpty())
+        throw DbError(QString("no such table: %1").arg(tableName));
+    const QStringList tableColumns = db::columnNames(database, table);
+    auto tableColumn = [&](int c) {
+        const QString& name = t_->columns[c].name;
+        for (const QString& t : tableColumns)
+            if (t.compare(name, Qt::CaseInsensitive) == 0)
+                return t;
+        throw DbError(QString("table %1 has no column %2").arg(table, name));
+    };
+    const int key = columnIndex(keyField);
+    if (key < 0)
+        throw DbError(QString("the data have no key field %1").arg(keyField));
+    const QString keySql = db::quoteName(tableColumn(key));
+
+    // The net change of every row, in the order the rows were first changed.
+    struct RowWork {
+        int phys;
+        bool inserted = false;
+        std::map<int, QVariant> loaded; // column -> value before the first edit
+    };
+    std::vector<RowWork> work;
+    QHash<int, size_t> at;
+    for (const LogEntry& e : log_) {
+        auto found = at.constFind(e.phys);
+        size_t i;
+        if (found == at.constEnd()) {
+            i = work.size();
+            at.insert(e.phys, i);
+            work.push_back({e.phys, false, {}});
+        } else {
+            i = found.value();
+        }
+        if (e.kind == ChangeKind::Insert)
+            work[i].inserted = true;
+        else if (e.kind == ChangeKind::Edit)
+            for (int k = e.firstEdit; k < e.firstEdit + e.editCount; ++k)
+                work[i].loaded.emplace(edits_[size_t(k)].column, edits_[size_t(k)].before);
+    }
+
+    // Every statement is planned before anything is written.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+        int phys;
+        bool oneRow;      // must touch exactly one row
+        bool readKeyBack; // an insert whose key the database gives
+    };
+    std::vector<Statement> plan;
+    const QString tableSql = db::quoteName(table);
+    for (const RowWork& w : work) {
+        const quint8 state = t_->state[size_t(w.phys)];
+        if (w.inserted) {
+            if (state != Live)
+                continue; // appended and deleted again: nothing to write
+            QStringList names, marks;
+            QVariantList values;
+            for (int c = 0; c < columnCount(); ++c) {
+                const QVariant v = cell(w.phys, c);
+                if (!v.isValid())
+                    continue;
+                names << db::quoteName(tableColumn(c));
+                marks << QStringLiteral("?");
+                values << v;
+            }
+            const QString sql =
+                names.isEmpty()
+                    ? QString("INSERT INTO %1 DEFAULT VALUES").arg(tableSql)
+                    : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(tableSql, names.join(','), marks.join(','));
+            plan.push_back({sql, values, w.phys, false, !cell(w.phys, key).isValid()});
+            continue;
+        }
+        auto keyIt = w.loaded.find(key);
+        const QVariant keyValue = keyIt != w.loaded.end() ? keyIt->second : cell(w.phys, key);
+        if (!keyValue.isValid())
+            throw DbError(QString("a changed row has no value in its key field %1").arg(keyField));
+        if (state == Deleted) {
+            plan.push_back(
+                {QString("DELETE FROM %1 WHERE %2 = ?").arg(tableSql, keySql), {keyValue}, w.phys, true, false});
+            continue;
+        }
+        QStringList sets;
+        QVariantList values;
+        for (const auto& [c, loaded] : w.loaded) {
+            const QVariant now = cell(w.phys, c);
+            if (sameValue(loaded, now))
+                continue;
+            sets << db::quoteName(tableColumn(c)) + QStringLiteral(" = ?");
+            values << now;
+        }
+        if (sets.isEmpty())
+            continue;
+        values << keyValue;
+        plan.push_back({QString("UPDATE %1 SET %2 WHERE %3 = ?").arg(tableSql, sets.join(", "), keySql), values, w.phys,
+                        true, false});
+    }
+
+    std::vector<std::pair<int, QVariant>> newKeys;
+    {
+        db::Transaction tx(database);
+        QHash<QString, QSqlQuery> prepared;
+        for (const Statement& s : plan) {
+            auto it = prepared.find(s.sql);
+            if (it == prepared.end()) {
+                QSqlQuery q(database);
+                if (!q.prepare(s.sql))
+                    throw DbError(db::errorText(q.lastError()));
+                it = prepared.emplace(s.sql, std::move(q));
+            }
+            QSqlQuery& q = it.value();
+            for (int i = 0; i < s.values.size(); ++i)
+                q.bindValue(i, db::boundValue(s.values[i]));
+            if (!q.exec())
+                throw DbError(db::errorText(q.lastError()));
+            if (s.oneRow && q.numRowsAffected() != 1)
+                throw DbError(QString("the row with %1 = %2 is no longer in table %3")
+                                  .arg(keyField, s.values.constLast().toString(), table));
+            if (s.readKeyBack)
+                newKeys.emplace_back(s.phys, q.lastInsertId());
+        }
+        tx.commit();
+    }
+
+    // Written: the keys the database gave, then the log becomes the data.
+    for (const auto& [phys, id] : newKeys) {
+        bool ok = false;
+        putCell(phys, key, toCanonical(t_->columns[key].type, id, &ok));
+        const int row = rowOf(phys);
+        if (row >= 0 && !controlsDisabled_)
+            emit rowChanged(row);
+    }
+    MergeChangeLog();
+}
