@@ -83,6 +83,20 @@ TEST(Secrets, HashesAreSaltedAndVerifyExactly) {
     EXPECT_FALSE(secrets::verify("Pa55word", "Pa55word"));
 }
 
+// New hashes take the rounds in force; a hash of fewer rounds asks to be made anew, and still verifies until then.
+TEST(Secrets, HashesOfFewerRoundsThanTheDefaultAskToBeMadeAnew) {
+    const QString older = secrets::hash("Pa55word"); // the tests' low count
+    const int testRounds = secrets::setIterations(secrets::kDefaultIterations);
+    const QString current = secrets::hash("Pa55word");
+    EXPECT_EQ(current.split('$').value(1), "600000");
+    EXPECT_TRUE(secrets::needsRehash(older));
+    EXPECT_TRUE(secrets::verify("Pa55word", older));
+    EXPECT_FALSE(secrets::needsRehash(current));
+    EXPECT_TRUE(secrets::verify("Pa55word", current));
+    EXPECT_FALSE(secrets::needsRehash("Pa55word"));
+    secrets::setIterations(testRounds);
+}
+
 TEST(Database, OpeningNeverCreatesOrAcceptsAForeignFile) {
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing.mdb");
