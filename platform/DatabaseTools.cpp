@@ -28,7 +28,9 @@ int g_lockWaitMs = 5000;
 const QByteArray kMagic("QMPROTDB", 8);
 constexpr quint8 kVersion = 1;
 constexpr quint32 kIterations = 200000;
-constexpr quint32 kMaxIterations = 10000000; // refuses headers that would make opening take forever
+// A header asking for far more rounds than this writer uses is no file of ours: deriving its key would hold up
+// every opening for seconds.
+constexpr quint32 kMaxIterations = 5 * kIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
@@ -180,7 +182,7 @@ void removeDatabaseFiles(const QString& path) {
 // an older database's journal or log beside the target no longer belongs to it and is removed.
 bool replaceFile(const QString& target, const std::function<bool(QIODevice&)>& write) {
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerAndGroupFileMode()))
         return false;
     if (!write(out)) {
         out.cancelWriting();
@@ -214,7 +216,8 @@ bool writePlain(const QString& plainPath, const QString& target) {
     });
 }
 
-// A private folder for plain copies of protected databases: mode 0700, removed with everything in it.
+// A private folder for plain copies of protected databases and for temporary names: mode 0700, removed with
+// everything in it.
 class PrivateFolder {
 public:
     PrivateFolder() : dir_(QDir::tempPath() + "/~SMXXXXXX") {
@@ -222,12 +225,13 @@ public:
             QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     bool isValid() const { return dir_.isValid(); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     // An empty file of mode 0600 in the folder (SQLite gives its journal and log the same mode); empty when there
     // is no folder or the file cannot be made.
     QString newFile(const QString& name) const {
         if (!dir_.isValid())
             return QString();
-        const QString path = dir_.filePath(name);
+        const QString path = this->path(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();
@@ -367,19 +371,28 @@ bool isProtectedDatabaseFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(kMagic.size()) == kMagic;
 }
 
+QFileDevice::Permissions ownerAndGroupFileMode() {
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+}
+
+bool makeOwnerAndGroupOnly(const QString& path) {
+    const QFileDevice::Permissions folder = QFile::ExeOwner | QFile::ExeGroup;
+    return QFile::setPermissions(path,
+                                 ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
+}
+
 QString MakeTempFileName() {
-    const QString folder = QDir::tempPath();
-    for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        const quint32 number = QRandomGenerator::global()->bounded(1u, 0x10000u);
-        const QString name = folder + "/~SM" + QString("%1").arg(number, 4, 16, QChar('0')).toUpper() + ".tmp";
-        QFile f(name);
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            f.close();
-            f.remove();
-            return QDir::cleanPath(name);
-        }
+    // One private folder for the whole run, so that no other user can see, take or plant a name handed out.
+    static const PrivateFolder folder;
+    if (!folder.isValid())
+        return QString();
+    for (;;) {
+        const QString name =
+            "~SM" + QString::number(QRandomGenerator::system()->generate64(), 16).toUpper().rightJustified(16, '0') +
+            ".tmp";
+        if (!QFileInfo::exists(folder.path(name)))
+            return QDir::cleanPath(folder.path(name));
     }
-    return QString();
 }
 
 bool CompactDatabase(const QString& database, const QString& scratch) {

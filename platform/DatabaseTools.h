@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
-// Database file tools: temporary names, compaction, and protected databases.
+// Database file tools: temporary names, compaction, protected databases, and the rights of the files written.
 //
 // A protected database is an authenticated, encrypted file: the plain SQLite database encrypted with
 // AES-256-GCM under a key derived from its password by PBKDF2 (salt and iteration count in the file's
@@ -14,9 +15,15 @@
 //
 // None of the routines shows a message; the callers do.
 
-// A fresh name in the system's temporary folder, "~SM" followed by a number; no file of that name exists
-// when it returns.
+// A fresh name, "~SM" followed by a random number, in a private folder (mode 0700) that the program makes in the
+// system's temporary folder and removes when it ends; no file of that name exists when it returns.
 QString MakeTempFileName();
+
+// What the programs write into the install folder, its backups and exports is for its owner and group only: files
+// may be read and written by them (0660), folders also entered (0770), and others have no rights.
+QFileDevice::Permissions ownerAndGroupFileMode();
+// Gives a file or a folder those rights; false when they cannot be set.
+bool makeOwnerAndGroupOnly(const QString& path);
 
 // Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
 // every case), then makes the compacted copy the content of database in one transaction, so other

@@ -29,18 +29,27 @@ IniFile::IniFile(const QString& path) : path_(path) {
     }
 }
 
+namespace {
+// Names are looked up by their case-folded form, the form QString's case-insensitive comparison uses.
+QString lookupName(const QString& name) {
+    return name.toCaseFolded();
+}
+
+// After the item at index was removed from a list, the places of the items behind it move down by one.
+void removeFromIndex(QHash<QString, int>& index, const QString& name, int removed) {
+    index.remove(lookupName(name));
+    for (auto it = index.begin(); it != index.end(); ++it)
+        if (it.value() > removed)
+            --it.value();
+}
+} // namespace
+
 int IniFile::sectionIndex(const QString& name) const {
-    for (int i = 0; i < sections_.size(); ++i)
-        if (sections_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return byName_.value(lookupName(name), -1);
 }
 
 int IniFile::entryIndex(const Section& section, const QString& key) {
-    for (int i = 0; i < section.entries.size(); ++i)
-        if (section.entries[i].key.compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return section.byKey.value(lookupName(key), -1);
 }
 
 const IniFile::Section* IniFile::findSection(const QString& name) const {
@@ -52,17 +61,20 @@ IniFile::Section& IniFile::sectionFor(const QString& name) {
     const int i = sectionIndex(name);
     if (i >= 0)
         return sections_[i];
-    sections_.push_back({name, {}});
+    byName_.insert(lookupName(name), int(sections_.size()));
+    sections_.push_back({name, {}, {}});
     return sections_.back();
 }
 
 // A later value of a key replaces the earlier one in its place.
 void IniFile::setEntry(Section& section, const QString& key, const QString& value) {
     const int i = entryIndex(section, key);
-    if (i >= 0)
+    if (i >= 0) {
         section.entries[i].value = value;
-    else
+    } else {
+        section.byKey.insert(lookupName(key), int(section.entries.size()));
         section.entries.push_back({key, value});
+    }
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
@@ -99,15 +111,19 @@ QStringList IniFile::readSection(const QString& section) const {
 
 void IniFile::eraseSection(const QString& section) {
     const int i = sectionIndex(section);
-    if (i >= 0)
-        sections_.remove(i);
+    if (i < 0)
+        return;
+    removeFromIndex(byName_, section, i);
+    sections_.remove(i);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
     const int s = sectionIndex(section);
     const int i = s < 0 ? -1 : entryIndex(sections_[s], key);
-    if (i >= 0)
-        sections_[s].entries.remove(i);
+    if (i < 0)
+        return;
+    removeFromIndex(sections_[s].byKey, key, i);
+    sections_[s].entries.remove(i);
 }
 
 bool IniFile::save() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,6 +33,7 @@ private:
     struct Section {
         QString name;
         QVector<Entry> entries;
+        QHash<QString, int> byKey; // case-folded key -> its place in entries
     };
     int sectionIndex(const QString& name) const; // -1 when absent
     static int entryIndex(const Section& section, const QString& key);
@@ -41,6 +43,7 @@ private:
 
     QString path_;
     QVector<Section> sections_;
+    QHash<QString, int> byName_; // case-folded section name -> its place in sections_
 };
 
 // Writes one value and saves at once, as most callers want.

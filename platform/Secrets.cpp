@@ -1,6 +1,7 @@
 #include "platform/Secrets.h"
 
 #include <QStringList>
+#include <atomic>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -9,7 +10,7 @@
 namespace secrets {
 
 namespace {
-constexpr int kIterations = 100000;
+std::atomic<int> g_iterations = kDefaultIterations;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 const char* kPrefix = "pbkdf2-sha256";
@@ -32,12 +33,17 @@ QByteArray deriveKey(const QString& password, const QByteArray& salt, int iterat
     return out;
 }
 
+int setIterations(int count) {
+    return g_iterations.exchange(qMax(1, count));
+}
+
 QString hash(const QString& plain) {
+    const int iterations = g_iterations;
     QByteArray salt = randomBytes(kSaltBytes);
-    QByteArray h = deriveKey(plain, salt, kIterations, kHashBytes);
+    QByteArray h = deriveKey(plain, salt, iterations, kHashBytes);
     return QString("%1$%2$%3$%4")
         .arg(kPrefix)
-        .arg(kIterations)
+        .arg(iterations)
         .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(h.toBase64()));
 }
 
@@ -47,19 +53,28 @@ QStringList hashParts(const QString& stored) {
     QStringList parts = stored.split('$');
     return parts.size() == 4 && parts[0] == kPrefix ? parts : QStringList();
 }
+
+// The rounds of a stored hash (its parts); 0 when the value is no hash.
+int iterationsOf(const QStringList& parts) {
+    bool ok = false;
+    const int iterations = parts.isEmpty() ? 0 : parts[1].toInt(&ok);
+    return ok && iterations >= 1 ? iterations : 0;
+}
 } // namespace
 
 bool isHash(const QString& stored) {
     return !hashParts(stored).isEmpty();
 }
 
+bool needsRehash(const QString& stored) {
+    const int iterations = iterationsOf(hashParts(stored));
+    return iterations > 0 && iterations < g_iterations;
+}
+
 bool verify(const QString& plain, const QString& stored) {
     const QStringList parts = hashParts(stored);
-    if (parts.isEmpty())
-        return false;
-    bool ok = false;
-    int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1)
+    const int iterations = iterationsOf(parts);
+    if (iterations == 0)
         return false;
     QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());

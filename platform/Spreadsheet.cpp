@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <chrono>
 #include <future>
+#include <new>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -269,55 +271,122 @@ struct ReadError {
     QString text;
 };
 
-class ZipArchive {
+// Deflate, the only compression Excel uses, cannot inflate a part to more than about 1,032 times its packed size:
+// a part that claims more is damaged.
+constexpr quint64 kMaxInflation = 1100;
+constexpr quint64 kInflationSlack = 4096;
+
+// One part's inflated bytes, read in chunks as the XML reader asks for them; every byte is taken from the
+// workbook's budget, and reading stops at the first byte over it.
+class PartDevice : public QIODevice {
 public:
-    explicit ZipArchive(const QString& path) {
+    PartDevice(zip_file_t* file, qint64* bytesLeft) : file_(file), bytesLeft_(bytesLeft) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartDevice() override { zip_fclose(file_); }
+    bool isSequential() const override { return true; }
+    bool overBudget() const { return overBudget_; }
+    bool failed() const { return failed_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (overBudget_ || failed_)
+            return -1;
+        // One byte past what is left shows that the part goes over.
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(qMin(maxSize, *bytesLeft_ + 1)));
+        if (got < 0) {
+            failed_ = true;
+            return -1;
+        }
+        if (got > *bytesLeft_) {
+            overBudget_ = true;
+            return -1;
+        }
+        *bytesLeft_ -= got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file_;
+    qint64* bytesLeft_;
+    bool overBudget_ = false;
+    bool failed_ = false;
+};
+
+// The workbook's zip package, with what is left of its budgets. Each part is read once at most: a workbook that
+// names one part for two purposes (two sheets on one part) is refused.
+class Package {
+public:
+    Package(const QString& path, const ReadLimits& limits)
+        : bytesLeft_(limits.inflatedBytes), cellsLeft_(limits.cells) {
         int code = 0;
         zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
         if (!zip_) {
             zip_error_t error;
             zip_error_init_with_code(&error, code);
-            error_ = QString::fromUtf8(zip_error_strerror(&error));
+            const QString text = QString::fromUtf8(zip_error_strerror(&error));
             zip_error_fini(&error);
+            throw ReadError{text};
         }
     }
-    ~ZipArchive() {
-        if (zip_)
-            zip_discard(zip_);
-    }
-    bool isOpen() const { return zip_; }
-    QString error() const { return error_; }
+    ~Package() { zip_discard(zip_); }
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
     bool contains(const QString& name) const {
         return zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
     }
-    // The whole entry; throws ReadError when it is missing or unreadable.
-    QByteArray read(const QString& name) const {
+    // Opens a part for reading; throws ReadError when it is missing, was read before, or claims more bytes than
+    // are left or than its packed size can hold.
+    std::unique_ptr<PartDevice> open(const QString& name) {
         const QByteArray entry = name.toUtf8();
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat(zip_, entry.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat(zip_, entry.constData(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_INDEX))
             throw ReadError{QStringLiteral("the part %1 is missing").arg(name)};
-        zip_file_t* file = zip_fopen(zip_, entry.constData(), ZIP_FL_NOCASE);
+        if (partsRead_.contains(st.index))
+            throw ReadError{QStringLiteral("the part %1 is named twice").arg(name)};
+        partsRead_.insert(st.index);
+        if ((st.valid & ZIP_STAT_SIZE) && st.size > quint64(qMax<qint64>(bytesLeft_, 0)))
+            throw ReadError{QStringLiteral("the part %1 is too large").arg(name)};
+        if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE) && st.size > kInflationSlack &&
+            (st.size - kInflationSlack) / kMaxInflation > st.comp_size)
+            throw ReadError{QStringLiteral("the part %1 is damaged").arg(name)};
+        zip_file_t* file = zip_fopen_index(zip_, st.index, 0);
         if (!file)
             throw ReadError{QStringLiteral("the part %1 cannot be read").arg(name)};
-        QByteArray data;
-        data.resize(qsizetype(st.size));
-        const zip_int64_t got = zip_fread(file, data.data(), st.size);
-        zip_fclose(file);
-        if (got != zip_int64_t(st.size))
-            throw ReadError{QStringLiteral("the part %1 cannot be read").arg(name)};
-        return data;
+        return std::make_unique<PartDevice>(file, &bytesLeft_);
+    }
+    // Counts one more cell (or shared string) kept.
+    void takeCell(const QString& part) {
+        if (--cellsLeft_ < 0)
+            throw ReadError{QStringLiteral("%1: too many cells").arg(part)};
     }
 
 private:
     zip_t* zip_ = nullptr;
-    QString error_;
+    qint64 bytesLeft_;
+    qint64 cellsLeft_;
+    QSet<zip_uint64_t> partsRead_;
 };
 
-void throwOnXmlError(const QXmlStreamReader& xml, const QString& part) {
-    if (xml.hasError())
-        throw ReadError{QStringLiteral("%1: %2").arg(part, xml.errorString())};
-}
+// The XML of one part, parsed as its bytes are inflated.
+struct PartXml {
+    PartXml(Package& package, const QString& name) : part(name), device(package.open(name)), xml(device.get()) {}
+    // Throws ReadError when reading or parsing has failed so far.
+    void check() const {
+        if (device->overBudget())
+            throw ReadError{QStringLiteral("the workbook is too large to be read")};
+        if (device->failed())
+            throw ReadError{QStringLiteral("the part %1 cannot be read").arg(part)};
+        if (xml.hasError())
+            throw ReadError{QStringLiteral("%1: %2").arg(part, xml.errorString())};
+    }
+    const QString part;
+    const std::unique_ptr<PartDevice> device;
+    QXmlStreamReader xml;
+};
 
 // Excel writes characters that XML cannot carry as "_xHHHH_".
 QString decodeEscapes(const QString& s) {
@@ -359,33 +428,46 @@ QString readStringItem(QXmlStreamReader& xml) {
     return decodeEscapes(text);
 }
 
-QStringList readSharedStrings(const QByteArray& data, const QString& part) {
+// Every shared string counts as a cell kept.
+QStringList readSharedStrings(Package& package, const QString& name) {
     QStringList strings;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings.push_back(readStringItem(xml));
+    PartXml p(package, name);
+    while (!p.xml.atEnd()) {
+        if (p.xml.readNext() == QXmlStreamReader::StartElement && p.xml.name() == QLatin1String("si")) {
+            package.takeCell(name);
+            strings.push_back(readStringItem(p.xml));
+        }
     }
-    throwOnXmlError(xml, part);
+    p.check();
     return strings;
 }
 
 // Id -> (relationship type, target part); a relative target is resolved against the folder of the part the
 // relationships belong to.
-QHash<QString, QPair<QString, QString>> readRelationships(const QByteArray& data, const QString& baseFolder,
-                                                          const QString& part) {
+QHash<QString, QPair<QString, QString>> readRelationships(Package& package, const QString& name,
+                                                          const QString& baseFolder) {
     QHash<QString, QPair<QString, QString>> targets;
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
-            const auto a = xml.attributes();
+    PartXml p(package, name);
+    while (!p.xml.atEnd()) {
+        if (p.xml.readNext() == QXmlStreamReader::StartElement && p.xml.name() == QLatin1String("Relationship")) {
+            const auto a = p.xml.attributes();
             QString target = a.value("Target").toString();
             target = target.startsWith('/') ? target.mid(1) : QDir::cleanPath(baseFolder + '/' + target);
             targets.insert(a.value("Id").toString(), {a.value("Type").toString(), target});
         }
     }
-    throwOnXmlError(xml, part);
+    p.check();
     return targets;
+}
+
+// "12" -> row 11; false when it is no row number inside Excel's limits.
+bool parseRowNumber(QStringView digits, int* row) {
+    bool ok = false;
+    const qint64 r = digits.toLongLong(&ok);
+    if (!ok || r < 1 || r > kMaxRows)
+        return false;
+    *row = int(r - 1);
+    return true;
 }
 
 // "BC12" -> row 11, column 54; false when it is no cell reference inside Excel's limits.
@@ -398,17 +480,15 @@ bool parseCellReference(QStringView ref, int* row, int* column) {
             return false;
         ++i;
     }
-    bool ok = false;
-    const qint64 r = ref.mid(i).toLongLong(&ok);
-    if (i == 0 || !ok || r < 1 || r > kMaxRows)
+    if (i == 0 || !parseRowNumber(ref.mid(i), row))
         return false;
-    *row = int(r - 1);
     *column = int(col - 1);
     return true;
 }
 
-void readSheet(const QByteArray& data, const QString& part, const QStringList& shared, SheetCells* sheet) {
-    QXmlStreamReader xml(data);
+void readSheet(Package& package, const QString& part, const QStringList& shared, SheetCells* sheet) {
+    PartXml p(package, part);
+    QXmlStreamReader& xml = p.xml;
     int row = -1;
     int column = -1;
     while (!xml.atEnd()) {
@@ -416,9 +496,7 @@ void readSheet(const QByteArray& data, const QString& part, const QStringList& s
             continue;
         if (xml.name() == QLatin1String("row")) {
             const auto r = xml.attributes().value("r");
-            bool ok = true;
-            row = r.isEmpty() ? row + 1 : int(r.toLongLong(&ok) - 1);
-            if (!ok || row < 0 || row >= kMaxRows)
+            if (r.isEmpty() ? ++row >= kMaxRows : !parseRowNumber(r, &row))
                 throw ReadError{QStringLiteral("%1: bad row number %2").arg(part, r.toString())};
             column = -1;
             continue;
@@ -449,7 +527,7 @@ void readSheet(const QByteArray& data, const QString& part, const QStringList& s
             } else
                 xml.skipCurrentElement();
         }
-        throwOnXmlError(xml, part);
+        p.check();
 
         Cell cell;
         cell.formula = formula;
@@ -476,62 +554,67 @@ void readSheet(const QByteArray& data, const QString& part, const QStringList& s
             cell.kind = Cell::Kind::Number;
             cell.text = value;
         }
-        if (cell.kind != Cell::Kind::Empty || !cell.formula.isEmpty())
+        if (cell.kind != Cell::Kind::Empty || !cell.formula.isEmpty()) {
+            package.takeCell(part);
             sheet->set(cellRow, cellColumn, cell);
+        }
     }
-    throwOnXmlError(xml, part);
+    p.check();
 }
 
 const char* kSharedStringsType = "/sharedStrings";
 
+// The sheets of the workbook in its order; throws ReadError.
+QVector<SheetCells> readSheets(Package& package) {
+    const auto rels = readRelationships(package, "xl/_rels/workbook.xml.rels", "xl");
+
+    QString sharedPart;
+    for (const auto& rel : rels)
+        if (rel.first.endsWith(QLatin1String(kSharedStringsType)))
+            sharedPart = rel.second;
+    const QStringList shared =
+        !sharedPart.isEmpty() && package.contains(sharedPart) ? readSharedStrings(package, sharedPart) : QStringList();
+
+    QVector<SheetCells> sheets;
+    PartXml workbook(package, QStringLiteral("xl/workbook.xml"));
+    QXmlStreamReader& xml = workbook.xml;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
+            continue;
+        SheetCells sheet;
+        QString id;
+        for (const auto& a : xml.attributes()) {
+            if (a.name() == QLatin1String("name"))
+                sheet.name = a.value().toString();
+            else if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+                id = a.value().toString();
+        }
+        if (!rels.contains(id))
+            throw ReadError{QStringLiteral("the sheet %1 has no part").arg(sheet.name)};
+        readSheet(package, rels.value(id).second, shared, &sheet);
+        sheets.push_back(std::move(sheet));
+    }
+    workbook.check();
+    return sheets;
+}
+
 } // namespace
 
-bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error) {
-    sheets->clear();
+bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error, const ReadLimits& limits) {
     auto failed = [&](const QString& text) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), text);
-        sheets->clear();
         return false;
     };
     if (!QFile::exists(path))
         return failed(QStringLiteral("the file does not exist"));
-    ZipArchive zip(path);
-    if (!zip.isOpen())
-        return failed(zip.error());
     try {
-        const QString workbookPart = QStringLiteral("xl/workbook.xml");
-        const auto rels = readRelationships(zip.read("xl/_rels/workbook.xml.rels"), "xl", "workbook.xml.rels");
-
-        QString sharedPart;
-        for (const auto& rel : rels)
-            if (rel.first.endsWith(QLatin1String(kSharedStringsType)))
-                sharedPart = rel.second;
-        const QStringList shared = !sharedPart.isEmpty() && zip.contains(sharedPart)
-                                       ? readSharedStrings(zip.read(sharedPart), sharedPart)
-                                       : QStringList();
-
-        QXmlStreamReader xml(zip.read(workbookPart));
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
-                continue;
-            SheetCells sheet;
-            QString id;
-            for (const auto& a : xml.attributes()) {
-                if (a.name() == QLatin1String("name"))
-                    sheet.name = a.value().toString();
-                else if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
-                    id = a.value().toString();
-            }
-            if (!rels.contains(id))
-                throw ReadError{QStringLiteral("the sheet %1 has no part").arg(sheet.name)};
-            const QString part = rels.value(id).second;
-            readSheet(zip.read(part), part, shared, &sheet);
-            sheets->push_back(sheet);
-        }
-        throwOnXmlError(xml, workbookPart);
+        Package package(path, limits);
+        *sheets = readSheets(package);
     } catch (const ReadError& e) {
         return failed(e.text);
+    } catch (const std::bad_alloc&) {
+        return failed(QStringLiteral("there is not enough memory to read it"));
     }
     return true;
 }

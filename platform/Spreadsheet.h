@@ -111,9 +111,17 @@ private:
     int columns_ = 0;
 };
 
-// Reads every sheet of an .xlsx workbook, in the workbook's order. False with *error when the file is missing or
-// is no readable workbook.
-bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error = nullptr);
+// What reading one workbook may cost at most; the defaults leave room for workbooks of a hundred thousand rows of
+// fifty columns.
+struct ReadLimits {
+    qint64 inflatedBytes = qint64(1) << 30; // the bytes of all its parts, unpacked
+    qint64 cells = 8000000;                 // the cells kept, all sheets together, and the shared strings
+};
+
+// Reads every sheet of an .xlsx workbook, in the workbook's order. False with *error, and *sheets as it was, when
+// the file is missing, is no readable workbook, or would cost more than the limits allow.
+bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error = nullptr,
+                  const ReadLimits& limits = {});
 
 } // namespace spreadsheet
 

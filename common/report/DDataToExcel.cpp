@@ -4,6 +4,7 @@
 #include "common/core/LDmlBase.h"
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "ui_DDataToExcel.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
@@ -165,10 +167,20 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
     // Named after the first grid (made safe as a file name the way a sheet name is) and the moment of the export.
     const QString base = spreadsheet::validSheetName(grids.first()->objectName(), {}) + '-' +
                          appclock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = folder + base + ".xlsx";
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder + base + '-' + QString::number(n) + ".xlsx";
-    return path;
+    // The file is made here, new and for its owner and group only, so the workbook never goes through a name that
+    // somebody else has put there (a link into another place) and nobody else can read it. When the folder takes no
+    // file at all, the writer reports why.
+    for (int n = 1;; ++n) {
+        const QString path = folder + base + (n == 1 ? QString() : '-' + QString::number(n)) + ".xlsx";
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.setPermissions(ownerAndGroupFileMode());
+            return path;
+        }
+        const QFileInfo taken(path);
+        if (!taken.exists() && !taken.isSymLink())
+            return path;
+    }
 }
 
 bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
@@ -196,6 +208,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     const QString path = newWorkbookPath(grids);
     QString error;
     if (!writeGridsToWorkbook(grids, path, progress, &error)) {
+        QFile::remove(path); // what newWorkbookPath made
         showError(this, QString::fromUtf8(kWriteFailed) + '\r' + error);
         return false;
     }

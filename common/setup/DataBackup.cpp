@@ -1,6 +1,7 @@
 #include "common/setup/DataBackup.h"
 
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -111,11 +112,11 @@ bool hasTables(const QSqlDatabase& file, const QStringList& currentTables, bool 
 }
 
 // Writes every page of source into a new database file at target, through a temporary file in the target's
-// folder that replaces target only when complete.
+// folder that replaces target only when complete. The copy is for its owner and group only.
 bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting) {
     const QFileInfo info(target);
     QTemporaryFile temp(info.absolutePath() + '/' + info.fileName() + ".XXXXXX");
-    if (!temp.open())
+    if (!temp.open() || !temp.setPermissions(ownerAndGroupFileMode()))
         return fail(error, temp.errorString());
     temp.close();
     {

@@ -3,6 +3,7 @@
 #include "common/core/LDmlBase.h"
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace install_setup {
 
@@ -21,11 +23,18 @@ QString resourceText(const QString& name) {
     return QString::fromUtf8(f.readAll());
 }
 
-// Builds a database file under a temporary name and moves it into place only when complete, so a failed
-// setup never leaves a half-made database that the programs would then open.
+// Builds a database file under a temporary name of its own and moves it into place only when complete, so a
+// failed setup never leaves a half-made database that the programs would then open. The file is for its owner
+// and group only, and so are the journal and log SQLite keeps beside it.
 bool buildDatabase(const QString& path, QString* error, const std::function<void(const QSqlDatabase&)>& fill) {
-    const QString temp = path + ".new";
-    QFile::remove(temp);
+    QTemporaryFile reserved(path + ".XXXXXX");
+    if (!reserved.open() || !reserved.setPermissions(ownerAndGroupFileMode())) {
+        if (error)
+            *error = "cannot write " + path;
+        return false;
+    }
+    reserved.close();
+    const QString temp = reserved.fileName();
     const QString conn = "install-setup:" + path;
     bool ok = false;
     {
@@ -49,9 +58,14 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
             *error = "cannot write " + path;
         ok = false;
     }
-    if (!ok)
-        QFile::remove(temp);
+    if (ok)
+        reserved.setAutoRemove(false); // it has its final name now
     return ok;
+}
+
+// Makes a folder with its parents; the folder is for its owner and group only.
+bool makeFolder(const QString& path) {
+    return QDir().mkpath(path) && makeOwnerAndGroupOnly(path);
 }
 
 void copyInstalledFiles(const QString& installDir) {
@@ -62,9 +76,9 @@ void copyInstalledFiles(const QString& installDir) {
         const QString target = installDir + source.mid(root.size());
         if (QFileInfo::exists(target))
             continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
+        makeFolder(QFileInfo(target).absolutePath());
         QFile::copy(source, target);
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        makeOwnerAndGroupOnly(target);
     }
 }
 } // namespace
@@ -93,8 +107,15 @@ bool createDataDatabase(const QString& path, QString* error) {
 
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
     QDir dir(installDir);
+    // What setup makes is for its owner and group only: the databases hold the students' records. A folder that
+    // was there before setup keeps its rights (it may hold more than this system); the folders inside it are ours.
+    if (!dir.exists() && !makeFolder(installDir)) {
+        if (error)
+            *error = "cannot create " + installDir;
+        return false;
+    }
     for (const QString& name : folderNames())
-        if (!dir.mkpath(name)) {
+        if (!makeFolder(dir.filePath(name))) {
             if (error)
                 *error = "cannot create " + dir.filePath(name);
             return false;
@@ -105,7 +126,7 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
     if (!databaseInfoComplete(ini)) {
         ini.writeString("Database Info", "Server Name", "Quillmark");
         ini.writeString("Database Info", "Database Name", "Quilldata.mdb");
-        if (!ini.save()) {
+        if (!ini.save() || !makeOwnerAndGroupOnly(dbInfo)) {
             if (error)
                 *error = "cannot write " + dbInfo;
             return false;

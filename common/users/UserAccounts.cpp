@@ -65,6 +65,12 @@ void writePassword(TLDmlBase& dml, int id, const QString& password) {
             {{"PassWord", secrets::hash(password)}, {"id", id}});
 }
 
+// A password hash of fewer rounds than new hashes get is made anew once the password has proved right.
+void upgradePasswordHash(TLDmlBase& dml, int id, const QString& password) {
+    if (secrets::needsRehash(storedSecret(dml, id, "PassWord")))
+        writePassword(dml, id, password);
+}
+
 } // namespace
 
 QVector<UserRecord> allUsers(TLDmlBase& dml) {
@@ -103,6 +109,7 @@ LoginCheck logIn(TLDmlBase& dml, const QString& name, const QString& password) {
     UserRecord user;
     const LoginCheck result = checkLogin(dml, name, password, &user);
     if (result == LoginCheck::Ok) {
+        upgradePasswordHash(dml, user.id, password);
         dml.SetCurrentUserOnline(name);
         dml.IsSuperUser = user.superUser == 1;
     }

@@ -39,7 +39,8 @@ std::optional<UserRecord> userByExactName(TLDmlBase& dml, const QString& name);
 enum class LoginCheck { Ok, NoSuchUser, Disabled, WrongPassword };
 // Finds the user ignoring letter case, refuses a disabled one and compares the password exactly.
 LoginCheck checkLogin(TLDmlBase& dml, const QString& name, const QString& password, UserRecord* found = nullptr);
-// checkLogin, and on success marks the user online under the typed name and sets IsSuperUser.
+// checkLogin, and on success marks the user online under the typed name and sets IsSuperUser; a password hash of
+// fewer rounds than new hashes get is stored anew.
 LoginCheck logIn(TLDmlBase& dml, const QString& name, const QString& password);
 QString loginRefusalText(LoginCheck result);
 

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -63,14 +64,58 @@ protected:
 
 } // namespace
 
-TEST_F(DatabaseTools, TempNamesAreFreshAndCarryThePrefix) {
+// The names lie in a private folder of the system's temporary folder, where no other user can take or plant them.
+TEST_F(DatabaseTools, TempNamesAreFreshPrivateAndCarryThePrefix) {
     const QString a = MakeTempFileName();
     const QString b = MakeTempFileName();
     EXPECT_NE(a, b);
     for (const QString& name : {a, b}) {
-        EXPECT_TRUE(QFileInfo(name).fileName().startsWith("~SM")) << name.toStdString();
-        EXPECT_EQ(QFileInfo(name).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        const QFileInfo info(name);
+        EXPECT_TRUE(info.fileName().startsWith("~SM")) << name.toStdString();
+        EXPECT_GE(info.fileName().size(), 3 + 16) << name.toStdString(); // a random number too long to guess
+        EXPECT_EQ(QFileInfo(info.absolutePath()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        EXPECT_EQ(QFile::permissions(info.absolutePath()) & 0x0077, 0); // no rights for group or others
         EXPECT_FALSE(QFileInfo::exists(name));
+    }
+    // The name is usable as it is, for a new database as for a compaction's scratch file.
+    ASSERT_TRUE(CreateEmptyDatabase(a, "", 0));
+    EXPECT_TRUE(db::isSqliteFile(a));
+    QFile::remove(a);
+}
+
+// Files the tools write are for their owner and group only, whatever they replace.
+TEST_F(DatabaseTools, WrittenFilesAreForOwnerAndGroupOnly) {
+    const QString file = path("Out.mdb");
+    makeDatabase(file, 10);
+    QFile::setPermissions(file, QFile::Permissions(0x6644));
+    ASSERT_TRUE(ChangeDatabasePassword(file, "", "pw"));
+    EXPECT_EQ(QFile::permissions(file) & 0x0777, 0x0660);
+    ASSERT_TRUE(CompactDatabaseWithPassword(file, "pw"));
+    EXPECT_EQ(QFile::permissions(file) & 0x0777, 0x0660);
+    ASSERT_TRUE(CreateEmptyDatabase(path("Empty.mdb"), "", 0));
+    EXPECT_EQ(QFile::permissions(path("Empty.mdb")) & 0x0777, 0x0660);
+}
+
+// A header that asks for far more key-derivation rounds than the writer uses is refused before any are spent: it
+// would hold up every opening for seconds.
+TEST_F(DatabaseTools, ProtectedFileDemandingTooManyRoundsIsRefusedAtOnce) {
+    const QString file = path("Out.mdb");
+    ASSERT_TRUE(CreateEmptyDatabase(file, "pw", 0));
+    const QByteArray sealed = readFile(file);
+    ASSERT_TRUE(ProtectedDatabase().open("tools-protected", file, "pw")); // as written, it opens
+    for (quint32 rounds : {10000000u, 2000000u, 0xFFFFFFFFu, 0u}) {
+        SCOPED_TRACE(rounds);
+        QByteArray bytes = sealed;
+        for (int i = 0; i < 4; ++i)
+            bytes[9 + i] = char(rounds >> (24 - 8 * i));
+        ASSERT_TRUE(writeFile(file, bytes));
+        QElapsedTimer timer;
+        timer.start();
+        ProtectedDatabase p;
+        QString error;
+        EXPECT_FALSE(p.open("tools-protected", file, "pw", &error));
+        EXPECT_EQ(error, "not a protected database");
+        EXPECT_LT(timer.elapsed(), 1000);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +38,45 @@ TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     EXPECT_EQ(back.readString("Missing", "Key", "dflt"), "dflt");
 }
 
+// A file of 100,000 keys and 20,000 sections reads in well under a second per pass, and lookups stay right after
+// keys and sections in the middle are removed and others added.
+TEST(IniFile, LargeFilesReadQuicklyAndLookupsSurviveRemovals) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("DBInfo.Ini");
+    QByteArray text = "[Big]\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "Key " + QByteArray::number(i) + "=" + QByteArray::number(i * 2) + "\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "[Section " + QByteArray::number(i) + "]\nName=" + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(writeFile(path, text));
+
+    QElapsedTimer timer;
+    timer.start();
+    IniFile ini(path);
+    EXPECT_LT(timer.elapsed(), 5000); // a linear search per key took most of a minute
+    EXPECT_EQ(ini.readInteger("BIG", "key 99999"), 199998);
+    EXPECT_EQ(ini.readString("section 19999", "NAME"), "19999");
+
+    ini.deleteKey("Big", "KEY 500");
+    ini.eraseSection("SECTION 100");
+    ini.writeString("big", "Key 500", "again");
+    ini.writeString("Section 100", "Name", "new");
+    EXPECT_EQ(ini.readString("Big", "Key 499"), "998");
+    EXPECT_EQ(ini.readString("Big", "Key 501"), "1002");
+    EXPECT_EQ(ini.readString("Big", "Key 500"), "again");
+    EXPECT_EQ(ini.readSection("Big").last(), "Key 500"); // added back at the end
+    EXPECT_EQ(ini.readString("Section 101", "Name"), "101");
+    EXPECT_EQ(ini.readString("Section 100", "Name"), "new");
+    ini.writeString("Section 99", "Name", "changed");
+    ASSERT_TRUE(ini.save());
+
+    IniFile back(path);
+    EXPECT_EQ(back.readSection("Big").size(), 100000);
+    EXPECT_EQ(back.readString("Section 99", "Name"), "changed");
+    EXPECT_EQ(back.readString("Section 100", "Name"), "new");
+    EXPECT_LT(timer.elapsed(), 10000);
+}
+
 TEST(Secrets, HashesAreSaltedAndVerifyExactly) {
     const QString a = secrets::hash("Pa55word");
     const QString b = secrets::hash("Pa55word");
@@ -47,6 +87,20 @@ TEST(Secrets, HashesAreSaltedAndVerifyExactly) {
     EXPECT_FALSE(secrets::verify("", a));
     // A plain stored value is never accepted as a hash of itself.
     EXPECT_FALSE(secrets::verify("Pa55word", "Pa55word"));
+}
+
+// New hashes take the rounds in force; a hash of fewer rounds asks to be made anew, and still verifies until then.
+TEST(Secrets, HashesOfFewerRoundsThanTheDefaultAskToBeMadeAnew) {
+    const QString older = secrets::hash("Pa55word"); // the tests' low count
+    const int testRounds = secrets::setIterations(secrets::kDefaultIterations);
+    const QString current = secrets::hash("Pa55word");
+    EXPECT_EQ(current.split('$').value(1), "600000");
+    EXPECT_TRUE(secrets::needsRehash(older));
+    EXPECT_TRUE(secrets::verify("Pa55word", older));
+    EXPECT_FALSE(secrets::needsRehash(current));
+    EXPECT_TRUE(secrets::verify("Pa55word", current));
+    EXPECT_FALSE(secrets::needsRehash("Pa55word"));
+    secrets::setIterations(testRounds);
 }
 
 TEST(Database, OpeningNeverCreatesOrAcceptsAForeignFile) {

@@ -2,6 +2,7 @@
 #include "FileHelpers.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -41,6 +42,100 @@ void writeZip(const QString& path, const QList<QPair<const char*, QByteArray>>& 
         ASSERT_GE(zip_file_add(zip, part.first, source, ZIP_FL_OVERWRITE), 0);
     }
     ASSERT_EQ(zip_close(zip), 0);
+}
+
+// One part of a zip written by storedZip; claimedSize, when set, is the size its directory entry claims.
+struct StoredPart {
+    QByteArray name;
+    QByteArray data;
+    qint64 claimedSize = -1;
+};
+
+quint32 crc32Of(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFF;
+    for (char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A zip of unpacked parts written byte by byte, so that a directory entry can claim a size its part does not have
+// (in a zip64 field when it passes 4 GiB).
+QByteArray storedZip(const QList<StoredPart>& parts) {
+    QByteArray local, central;
+    QDataStream l(&local, QIODevice::WriteOnly), c(&central, QIODevice::WriteOnly);
+    l.setByteOrder(QDataStream::LittleEndian);
+    c.setByteOrder(QDataStream::LittleEndian);
+    for (const StoredPart& p : parts) {
+        const quint32 offset = quint32(local.size());
+        const quint32 crc = crc32Of(p.data);
+        const quint32 size = quint32(p.data.size());
+        l << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0x21) << crc
+          << size << size << quint16(p.name.size()) << quint16(0);
+        l.writeRawData(p.name.constData(), int(p.name.size()));
+        l.writeRawData(p.data.constData(), int(p.data.size()));
+        const quint64 claim = p.claimedSize < 0 ? size : quint64(p.claimedSize);
+        const bool zip64 = claim >= 0xFFFFFFFF;
+        c << quint32(0x02014b50) << quint16(45) << quint16(zip64 ? 45 : 20) << quint16(0) << quint16(0) << quint16(0)
+          << quint16(0x21) << crc << size << quint32(zip64 ? 0xFFFFFFFF : claim) << quint16(p.name.size())
+          << quint16(zip64 ? 12 : 0) << quint16(0) << quint16(0) << quint16(0) << quint32(0) << offset;
+        c.writeRawData(p.name.constData(), int(p.name.size()));
+        if (zip64)
+            c << quint16(1) << quint16(8) << claim;
+    }
+    QByteArray end;
+    QDataStream e(&end, QIODevice::WriteOnly);
+    e.setByteOrder(QDataStream::LittleEndian);
+    e << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(parts.size()) << quint16(parts.size())
+      << quint32(central.size()) << quint32(local.size()) << quint16(0);
+    return local + central + end;
+}
+
+QByteArray sheetXml(const QByteArray& rows) {
+    return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// A row of n number cells, 1 to n.
+QByteArray rowOf(int n) {
+    QByteArray row = "<row>";
+    for (int i = 1; i <= n; ++i)
+        row += "<c><v>" + QByteArray::number(i) + "</v></c>";
+    return row + "</row>";
+}
+
+// The parts of a workbook whose sheets "A", "B"... are the given sheet parts s1.xml, s2.xml... ; changes[i], when
+// given, replaces what is claimed of sheet i's part (its name and data are kept). More sheet elements and
+// relationships may be added.
+QList<StoredPart> workbook(const QList<QByteArray>& sheets, const QList<StoredPart>& changes = {},
+                           const QByteArray& moreSheets = {}, const QByteArray& moreRelationships = {}) {
+    QByteArray book = R"(<workbook xmlns:r="urn:r"><sheets>)";
+    QByteArray rels = "<Relationships>";
+    QList<StoredPart> parts;
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        book += "<sheet name=\"" + QByteArray(1, char('A' + i)) + "\" r:id=\"r" + n + "\"/>";
+        rels += "<Relationship Id=\"r" + n + "\" Type=\"t/worksheet\" Target=\"s" + n + ".xml\"/>";
+        parts.push_back({"xl/s" + n + ".xml", sheets[i], changes.value(i).claimedSize});
+    }
+    parts.push_front({"xl/_rels/workbook.xml.rels", rels + moreRelationships + "</Relationships>"});
+    parts.push_front({"xl/workbook.xml", book + moreSheets + "</sheets></workbook>"});
+    return parts;
+}
+
+// The workbook is refused with an error naming why, and the target keeps what it held.
+void expectRefused(const QString& path, const QString& why, const spreadsheet::ReadLimits& limits = {}) {
+    QVector<SheetCells> sheets(1);
+    sheets[0].name = "前";
+    sheets[0].set(2, 3, {Cell::Kind::Text, "留", ""});
+    QString error;
+    EXPECT_FALSE(spreadsheet::readWorkbook(path, &sheets, &error, limits));
+    EXPECT_TRUE(error.contains(why)) << error.toStdString();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].name, "前");
+    EXPECT_EQ(sheets[0].text(2, 3), "留");
+    EXPECT_EQ(sheets[0].rowCount(), 3);
 }
 
 } // namespace
@@ -192,11 +287,73 @@ TEST(Spreadsheet, WhatIsNoWorkbookIsRefused) {
                                                          Target="s.xml"/></Relationships>)"},
                        {"xl/s.xml", R"(<worksheet><sheetData><row><c r="ZZZZ1"><v>1</v></c></row></sheetData>
                                        </worksheet>)"}});
-    for (const QString& path : {dir.filePath("missing.xlsx"), text, badCell}) {
-        QVector<SheetCells> sheets(1);
-        QString error;
-        EXPECT_FALSE(spreadsheet::readWorkbook(path, &sheets, &error)) << path.toStdString();
-        EXPECT_TRUE(sheets.isEmpty());
-        EXPECT_TRUE(error.contains(QFileInfo(path).fileName()));
+    for (const QString& path : {dir.filePath("missing.xlsx"), text, badCell})
+        expectRefused(path, QFileInfo(path).fileName());
+}
+
+// Hostile workbooks: parts that claim or unpack to more than a workbook may cost, parts read twice, cell
+// numbers past Excel's limits. Each is refused quickly with the reader's own error, and nothing of it is kept.
+TEST(Spreadsheet, HostileWorkbooksAreRefusedAndLeaveTheTargetAsItWas) {
+    QTemporaryDir dir;
+    const QByteArray goodSheet = sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>甲</t></is></c></row>");
+    const spreadsheet::ReadLimits small{.inflatedBytes = 4096, .cells = 5};
+    struct Case {
+        const char* name;
+        QList<StoredPart> parts;
+        const char* error;
+        spreadsheet::ReadLimits limits = {};
+    };
+    const Case cases[] = {
+        // A directory entry claiming 64 GiB, or far more than its packed bytes could unpack to.
+        {"claims 64 GiB", workbook({goodSheet, goodSheet}, {{}, {{}, {}, qint64(64) << 30}}), "is too large"},
+        {"claims 500 MB", workbook({goodSheet, goodSheet}, {{}, {{}, {}, 500000000}}), "is damaged"},
+        // A part that unpacks to more than it claims is stopped at the budget.
+        {"unpacks past its claim", workbook({goodSheet, sheetXml(QByteArray(8000, ' '))}, {{}, {{}, {}, 100}}),
+         "too large to be read", small},
+        {"parts together too large", workbook({sheetXml(QByteArray(2000, ' ')), sheetXml(QByteArray(2000, ' '))}),
+         "the part xl/s2.xml is too large", small},
+        {"too many cells", workbook({sheetXml(rowOf(3)), sheetXml(rowOf(3))}), "too many cells", small},
+        // Sheets that name one part: once by the same relationship, once by two.
+        {"one relationship twice", workbook({goodSheet}, {}, R"(<sheet name="B" r:id="r1"/>)"), "named twice"},
+        {"one part twice",
+         workbook({goodSheet}, {}, R"(<sheet name="B" r:id="r9"/>)",
+                  R"(<Relationship Id="r9" Type="t/worksheet" Target="s1.xml"/>)"),
+         "named twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString(c.name) + ".xlsx");
+        ASSERT_TRUE(writeFile(path, storedZip(c.parts)));
+        expectRefused(path, c.error, c.limits);
     }
+
+    // Row numbers past Excel's last row or outside any integer, and the same in a cell reference.
+    for (const char* number :
+         {"0", "1048577", "4294967297", "-9223372036854775808", "9223372036854775807", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        const QString path = dir.filePath("rows.xlsx");
+        ASSERT_TRUE(writeFile(path, storedZip(workbook({goodSheet, sheetXml(QByteArray("<row r=\"") + number +
+                                                                            "\"><c><v>1</v></c></row>")}))));
+        expectRefused(path, "bad row number");
+        ASSERT_TRUE(writeFile(path, storedZip(workbook({goodSheet, sheetXml(QByteArray("<row><c r=\"A") + number +
+                                                                            "\"><v>1</v></c></row>")}))));
+        expectRefused(path, "bad cell reference");
+    }
+}
+
+// The limits are reached exactly, not before: the last row and column, and as many cells as allowed.
+TEST(Spreadsheet, WorkbooksAtTheLimitsAreRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("edge.xlsx");
+    ASSERT_TRUE(writeFile(
+        path, storedZip(workbook({sheetXml(rowOf(3)), sheetXml(R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c>
+                                                                  <c r="A1048576"><v>8</v></c></row>)")}))));
+    QVector<SheetCells> sheets;
+    QString error;
+    ASSERT_TRUE(spreadsheet::readWorkbook(path, &sheets, &error, {.cells = 5})) << error.toStdString();
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].text(0, 2), "3");
+    EXPECT_EQ(sheets[1].text(spreadsheet::kMaxRows - 1, spreadsheet::kMaxColumns - 1), "7");
+    EXPECT_EQ(sheets[1].rowCount(), spreadsheet::kMaxRows);
+    EXPECT_EQ(sheets[1].columnCount(), spreadsheet::kMaxColumns);
 }

@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
+#include "platform/Secrets.h"
 #include "platform/Spreadsheet.h"
 
 #include "platform/Application.h"
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
     spreadsheet_program::setRecording(true);
+    // Password hashes of few rounds keep the many tests that create users fast; the rounds of a real installation
+    // are tested where hashes are upgraded.
+    secrets::setIterations(1000);
     return RUN_ALL_TESTS();
 }

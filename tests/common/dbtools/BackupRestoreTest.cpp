@@ -94,6 +94,7 @@ TEST(BackupRestore, BackupThenRestoreBringsTheDataBack) {
     }
     const QString backup = file + ".mdb";
     ASSERT_TRUE(db::isSqliteFile(backup));
+    EXPECT_EQ(QFile::permissions(backup) & 0x0777, 0x0660); // for its owner and group only
     EXPECT_FALSE(QFileInfo::exists(backup + "-wal"));
     EXPECT_FALSE(QFileInfo::exists(backup + "-journal"));
 

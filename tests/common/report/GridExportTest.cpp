@@ -1,10 +1,12 @@
 #include "common/report/DDataToExcel.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "tests/support/TestInstall.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QSqlQueryModel>
@@ -152,6 +154,22 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     dialog_script::pushAnswer(QMessageBox::No);
     ExportGridToExcel(nullptr, &grid);
     EXPECT_EQ(tempWorkbooks().size(), 2);
+}
+
+// The workbook is made new, for its owner and group only: a name somebody put in its way first, even a link to a
+// file not yet there, is passed over.
+TEST_F(GridExport, TheWorkbookIsANewFileForItsOwnerAndGroupOnly) {
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
+    appclock::setFixed(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
+    const QString elsewhere = install.path("elsewhere.xlsx");
+    ASSERT_TRUE(QFile::link(elsewhere, dml->TempDir + "DBGrid1-20240901-083005.xlsx"));
+    TDDataToExcelF form(nullptr);
+    EXPECT_TRUE(form.ExportGrids({&filled.grid}));
+    appclock::setFixed(QDateTime());
+    EXPECT_EQ(form.FileName, dml->TempDir + "DBGrid1-20240901-083005-2.xlsx");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
+    EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
 }
 
 TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {

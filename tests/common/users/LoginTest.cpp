@@ -27,6 +27,24 @@ protected:
     }
 };
 
+// A password hashed with fewer rounds than new hashes get is hashed anew, with the rounds of a real installation,
+// at the next successful login; a refused login leaves it as it is.
+TEST_F(Login, AnOlderPasswordHashIsMadeAnewAtTheNextSuccessfulLogin) {
+    addUser({"Zhang", "Pw-1"}); // hashed with the tests' low count
+    const QString older = column("Zhang", "PassWord").toString();
+    const int testRounds = secrets::setIterations(secrets::kDefaultIterations);
+    EXPECT_FALSE(logInThroughDialog("zhang", "Pw-2"));
+    EXPECT_EQ(column("Zhang", "PassWord").toString(), older);
+
+    ASSERT_TRUE(logInThroughDialog("zhang", "Pw-1"));
+    const QString upgraded = column("Zhang", "PassWord").toString();
+    EXPECT_EQ(upgraded.split('$').value(1), "600000");
+    EXPECT_TRUE(passwordWorks("Zhang", "Pw-1"));
+    ASSERT_TRUE(logInThroughDialog("ZHANG", "Pw-1"));
+    EXPECT_EQ(column("Zhang", "PassWord").toString(), upgraded); // made once only
+    secrets::setIterations(testRounds);
+}
+
 TEST_F(Login, NamesIgnoreCasePasswordsAreExactAndEachRefusalKeepsTheDialogOpen) {
     addUser({"Zhang", "Pw-1"});
     addUser({"Li", "secret", /*canLogin*/ 0});

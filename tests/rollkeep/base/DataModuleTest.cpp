@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -184,7 +185,8 @@ TEST(DataModule, OnlineFlagFollowsTheUserWhateverTheLetterCase) {
 }
 
 TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
-    QTemporaryDir dir;
+    QTemporaryDir temp;
+    const QDir dir(temp.filePath("Quillmark")); // made by setup
     QString error;
     ASSERT_TRUE(install_setup::needsAdministrator(dir.path()));
     ASSERT_TRUE(install_setup::setup(dir.path(), "s3cret", &error)) << error.toStdString();
@@ -231,8 +233,19 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
 
     // A second run keeps the data and the administrator as they are.
     EXPECT_FALSE(install_setup::needsAdministrator(dir.path()));
+    QFile::setPermissions(dir.filePath("Datas"), QFile::Permissions(0x7755)); // as an older setup left it
     ASSERT_TRUE(install_setup::setup(dir.path(), QString(), &error)) << error.toStdString();
     QSqlDatabase d = db::openDatabase("setup-again", dir.filePath("Datas/Quilldata.mdb"));
     EXPECT_EQ(db::scalar(d, "SELECT Name FROM XStudents").toString(), "keep me");
     db::closeDatabase("setup-again");
+
+    // Everything setup made is for its owner and group only, and no temporary file is left over.
+    const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    EXPECT_EQ(QFile::permissions(dir.path()) & 0x0777, 0x0770);
+    for (QDirIterator it(dir.path(), all, QDirIterator::Subdirectories); it.hasNext();) {
+        const QFileInfo entry(it.next());
+        EXPECT_EQ(entry.permissions() & 0x0777, entry.isDir() ? 0x0770 : 0x0660) << entry.filePath().toStdString();
+    }
+    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all), QStringList({"DBInfo.Ini", "QKSystem.mdb"}));
+    EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
 }
