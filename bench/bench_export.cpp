@@ -67,15 +67,13 @@ void BM_RosterExport(benchmark::State& state) {
             QSqlQueryModel model;
             QTableView grid;
             openRoster(model, grid);
-            // The window's own pace of handing out events, so that the longest pause can be seen.
+            // Progress is told from the UI thread's event loop between the slices it reads: the longest time
+            // between two calls is the longest the window went without its events.
             QElapsedTimer sinceEvents;
             sinceEvents.start();
             auto progress = [&](int) {
-                if (sinceEvents.elapsed() >= 40) {
-                    g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
-                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                    sinceEvents.restart();
-                }
+                g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
+                sinceEvents.restart();
             };
             QString error;
             if (!writeGridsToWorkbook({&grid}, path, progress, &error))

@@ -4,6 +4,7 @@
 
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
 #include "platform/Dialogs.h"
@@ -11,6 +12,10 @@
 #include <QFileInfo>
 
 TLBakDBF* LBakDBF = nullptr;
+
+namespace {
+const char kBackingUp[] = "正在备份用户数据库，请稍候……";
+}
 
 TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
     ui->setupUi(this);
@@ -42,11 +47,16 @@ void TLBakDBF::SpeedButton1Click() {
 void TLBakDBF::Button1Click() {
     ui->Button1->setEnabled(false);
     bool ok = false;
-    {
+    if (TLDmlBase* dml = sharedDml()) {
         HourglassCursor hourglass;
-        TLDmlBase* dml = sharedDml();
-        ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
-                                                !data_backup::markkeepRules());
+        const QString source = dml->dataDatabasePath();
+        const QString target = ui->Edit1->text();
+        const bool replaceExisting = !data_backup::markkeepRules();
+        // The copy is read on a connection of the worker's own: a snapshot of what is committed.
+        runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
+            WorkerConnection data(source);
+            ok = data_backup::backupDatabase(data.database(), target, nullptr, replaceExisting);
+        });
     }
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");

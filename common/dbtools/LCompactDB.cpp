@@ -2,8 +2,6 @@
 
 #include "ui_LCompactDB.h"
 
-#include <QCoreApplication>
-
 TLCompactDBF* LCompactDBF = nullptr;
 
 TLCompactDBF::TLCompactDBF(QWidget* parent)
@@ -18,13 +16,4 @@ TLCompactDBF::TLCompactDBF(QWidget* parent)
 TLCompactDBF::~TLCompactDBF() {
     if (LCompactDBF == this)
         LCompactDBF = nullptr;
-}
-
-void TLCompactDBF::showNow() {
-    if (parentWidget())
-        move(parentWidget()->geometry().center() - rect().center());
-    show();
-    // The work that follows keeps the message loop busy: let the window appear and paint first.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    repaint();
 }

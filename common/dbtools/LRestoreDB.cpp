@@ -4,6 +4,7 @@
 
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
 #include "platform/Database.h"
@@ -12,6 +13,10 @@
 #include <QTemporaryFile>
 
 TLRestoreDBF* LRestoreDBF = nullptr;
+
+namespace {
+const char kRestoring[] = "正在恢复用户数据库，请稍候……";
+}
 
 TLRestoreDBF::TLRestoreDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLRestoreDBF) {
     ui->setupUi(this);
@@ -51,13 +56,17 @@ void TLRestoreDBF::Button1Click() {
     // The chosen file is checked and restored from a copy of its own beside the data database, so that
     // nothing can change it between the check and the restore.
     QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
-    const bool accepted = [&] {
+    const bool created = copy.open();
+    copy.close();
+    const QString chosen = ui->Edit1->text();
+    const QString copied = copy.fileName();
+    bool accepted = false;
+    if (created) {
         HourglassCursor hourglass;
-        const bool created = copy.open();
-        copy.close();
-        return created && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), nullptr) &&
-               IsDataDatabase(copy.fileName());
-    }();
+        runLongWork(this, QString::fromUtf8(kRestoring), [&](Progress&) {
+            accepted = data_backup::copyDatabaseFile(chosen, copied, nullptr) && IsDataDatabase(copied);
+        });
+    }
     if (!accepted) {
         showInfo(this, "您所选择的数据库不是Quillmark数据库，不能恢复！");
         return;
@@ -65,8 +74,11 @@ void TLRestoreDBF::Button1Click() {
     HourglassCursor hourglass;
     ui->Button1->setEnabled(false);
     const QString connection = dml->dataConnectionName();
+    const QString database = dml->dataDatabasePath();
     dml->ADOConnTeacher().close();
-    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), nullptr);
+    bool replaced = false;
+    runLongWork(this, QString::fromUtf8(kRestoring),
+                [&](Progress&) { replaced = data_backup::replaceDatabase(database, copied, nullptr); });
     const bool reopened = db::reopenDatabase(connection);
     showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
     accept();

@@ -2,6 +2,7 @@
 
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/LongWork.h"
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
 #include "platform/DatabaseTools.h"
@@ -19,6 +20,10 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 
 TDDataToExcelF* DDataToExcelF = nullptr;
 
@@ -32,8 +37,6 @@ const char kNotOpened[] = "数据已导出到文件：\r%1\r但不能打开它�
 
 // Columns A to IV carry the text number format, so that what is typed there later stays text too.
 constexpr int kLastTextColumn = 255;
-// How often a long export lets the window repaint and move.
-constexpr int kEventIntervalMs = 40;
 
 bool hasOpenData(const QTableView* grid) {
     return grid && grid->model() && grid->model()->columnCount() > 0;
@@ -52,25 +55,162 @@ QList<int> columnsInGridOrder(const QTableView* grid) {
     return columns;
 }
 
-void writeGrid(spreadsheet::WorkbookWriter& book, int textFormat, QTableView* grid, int* written,
-               const std::function<void(int)>& progress) {
-    const int sheet = book.addSheet(grid->objectName());
-    book.setColumnWidth(sheet, 0, kLastTextColumn, spreadsheet::kDefaultColumnWidth, textFormat);
-    QAbstractItemModel* model = grid->model();
-    const int rows = fetchAllRows(model);
-    const QList<int> columns = columnsInGridOrder(grid);
-    for (int c = 0; c < columns.size(); ++c)
-        book.writeText(sheet, 0, c, model->headerData(columns[c], Qt::Horizontal).toString(), textFormat);
-    for (int r = 0; r < rows && book.ok(); ++r) {
-        for (int c = 0; c < columns.size(); ++c)
-            book.writeText(sheet, r + 1, c, model->index(r, columns[c]).data().toString(), textFormat);
-        ++*written;
-        if (progress)
-            progress(*written);
+// A piece of the grids' cells; a grid's first piece begins its sheet with the name and the column titles.
+struct GridSlice {
+    bool beginsSheet = false;
+    QString sheetName;
+    QStringList captions;
+    QList<QStringList> rows; // cell texts in the grid's column order
+};
+
+// The grids' cells, read on the UI thread a slice at a time from a timer of the event loop, and handed to the thread
+// that writes the workbook. Only a bounded number of rows waits at once, so a large grid is never held whole.
+class GridCellFeed : public QObject {
+public:
+    explicit GridCellFeed(const QList<QTableView*>& grids) : grids_(grids) {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, &GridCellFeed::readSlice);
     }
-    // The grid is left on its last row, where going through the rows ended.
-    if (rows > 0)
-        grid->setCurrentIndex(model->index(rows - 1, qMax(0, grid->currentIndex().column())));
+
+    void start() { timer_.start(); }
+
+    // The worker's side: the next slice, waiting for it; nothing once every row has been handed out or the feed was
+    // given up.
+    std::optional<GridSlice> take() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !slices_.empty() || finished_ || givenUp_; });
+        if (slices_.empty() || givenUp_)
+            return std::nullopt;
+        GridSlice slice = std::move(slices_.front());
+        slices_.pop_front();
+        const bool wasFull = pendingRows_ >= kMaxPendingRows;
+        pendingRows_ -= int(slice.rows.size());
+        // Reading stopped while the feed was full: the UI thread goes on with it.
+        if (wasFull && pendingRows_ < kMaxPendingRows)
+            QMetaObject::invokeMethod(
+                this, [this] { timer_.start(); }, Qt::QueuedConnection);
+        return slice;
+    }
+
+    // The worker's side: no more slices are wanted (the workbook cannot be written).
+    void giveUp() {
+        std::lock_guard lock(mutex_);
+        givenUp_ = true;
+    }
+
+private:
+    static constexpr int kMaxPendingRows = 20000;
+    // How long one slice may keep the UI thread from its other events.
+    static constexpr int kSliceMs = 10;
+    static constexpr int kRowsBetweenClockReads = 64;
+
+    void readSlice() {
+        QElapsedTimer clock;
+        clock.start();
+        GridSlice slice;
+        int pending = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (finished_ || givenUp_ || pendingRows_ >= kMaxPendingRows) {
+                timer_.stop();
+                return;
+            }
+            pending = pendingRows_;
+        }
+        QTableView* grid = grids_[grid_];
+        QAbstractItemModel* model = grid->model();
+        if (row_ == 0 && !sheetBegun_) {
+            sheetBegun_ = true;
+            fetchAllRows(model);
+            columns_ = columnsInGridOrder(grid);
+            slice.beginsSheet = true;
+            slice.sheetName = grid->objectName();
+            for (int column : columns_)
+                slice.captions << model->headerData(column, Qt::Horizontal).toString();
+        }
+        const int rows = model->rowCount();
+        while (row_ < rows && pending + slice.rows.size() < kMaxPendingRows &&
+               (slice.rows.size() % kRowsBetweenClockReads != 0 || clock.elapsed() < kSliceMs)) {
+            QStringList cells;
+            cells.reserve(columns_.size());
+            for (int column : columns_)
+                cells << model->index(row_, column).data().toString();
+            slice.rows << cells;
+            ++row_;
+        }
+        const bool gridDone = row_ >= rows;
+        if (gridDone) {
+            // The grid is left on its last row, where going through the rows ended.
+            if (rows > 0)
+                grid->setCurrentIndex(model->index(rows - 1, qMax(0, grid->currentIndex().column())));
+            ++grid_;
+            row_ = 0;
+            sheetBegun_ = false;
+        }
+        const bool allDone = gridDone && grid_ >= grids_.size();
+        if (allDone)
+            timer_.stop();
+        {
+            std::lock_guard lock(mutex_);
+            pendingRows_ += int(slice.rows.size());
+            slices_.push_back(std::move(slice));
+            finished_ = allDone;
+        }
+        ready_.notify_one();
+    }
+
+    const QList<QTableView*> grids_;
+    int grid_ = 0;
+    int row_ = 0;
+    bool sheetBegun_ = false;
+    QList<int> columns_;
+    QTimer timer_;
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<GridSlice> slices_;
+    int pendingRows_ = 0;
+    bool finished_ = false;
+    bool givenUp_ = false;
+};
+
+// The worker's side of an export: every slice of the feed into a new workbook at path, row after row.
+bool writeFeed(GridCellFeed& feed, const QString& path, Progress& progress, QString* error) {
+    // Every cell is written row after row, so the rows need not stay in memory until the file is written.
+    spreadsheet::WorkbookWriter book(path, {.rowsInOrder = true});
+    spreadsheet::CellFormat text;
+    text.numberFormat = QStringLiteral("@");
+    const int textFormat = book.addFormat(text);
+    int sheet = -1;
+    int row = 0;
+    int written = 0;
+    while (book.ok()) {
+        const std::optional<GridSlice> slice = feed.take();
+        if (!slice)
+            break;
+        if (slice->beginsSheet) {
+            sheet = book.addSheet(slice->sheetName);
+            book.setColumnWidth(sheet, 0, kLastTextColumn, spreadsheet::kDefaultColumnWidth, textFormat);
+            for (int c = 0; c < slice->captions.size(); ++c)
+                book.writeText(sheet, 0, c, slice->captions[c], textFormat);
+            row = 1;
+        }
+        for (const QStringList& cells : slice->rows) {
+            for (int c = 0; c < cells.size(); ++c)
+                book.writeText(sheet, row, c, cells[c], textFormat);
+            ++row;
+        }
+        written += int(slice->rows.size());
+        progress.setValue(written);
+    }
+    if (!book.ok())
+        feed.giveUp();
+    if (!book.close()) {
+        if (error)
+            *error = book.error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -90,24 +230,15 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
             *error = QString::fromUtf8(kNoOpenData);
         return false;
     }
-    // Every cell is written row after row, so the rows need not stay in memory until the file is written.
-    spreadsheet::WorkbookWriter book(path, {.rowsInOrder = true});
-    spreadsheet::CellFormat text;
-    text.numberFormat = QStringLiteral("@");
-    const int textFormat = book.addFormat(text);
-    int written = 0;
-    for (QTableView* grid : grids)
-        writeGrid(book, textFormat, grid, &written, progress);
-    // Packing the file takes a while for large grids: progress keeps being called meanwhile.
-    if (!book.close([&] {
-            if (progress)
-                progress(written);
-        })) {
-        if (error)
-            *error = book.error();
-        return false;
-    }
-    return true;
+    GridCellFeed feed(grids);
+    feed.start();
+    bool ok = false;
+    runWhileHandlingEvents([&](Progress& written) { ok = writeFeed(feed, path, written, error); },
+                           [&](const Progress& written) {
+                               if (progress)
+                                   progress(written.value());
+                           });
+    return ok;
 }
 
 TDDataToExcelF::TDDataToExcelF(QWidget* owner)
@@ -193,18 +324,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     const int total = gridRowCount(grids);
     ui->ProgressBar1->setMaximum(total);
     ui->ProgressBar1->setValue(0);
-    repaint();
-
-    // A long export keeps the window painted and movable; user input waits until it has ended.
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    auto progress = [&](int written) {
-        if (sinceEvents.elapsed() >= kEventIntervalMs) {
-            ui->ProgressBar1->setValue(written);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceEvents.restart();
-        }
-    };
+    auto progress = [this](int written) { ui->ProgressBar1->setValue(written); };
     const QString path = newWorkbookPath(grids);
     QString error;
     if (!writeGridsToWorkbook(grids, path, progress, &error)) {

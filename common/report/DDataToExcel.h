@@ -13,9 +13,11 @@ class TDDataToExcelF;
 
 // Writes grids into a new workbook, one sheet per grid named after the grid's objectName: row 1 the column titles in
 // the grid's column order (hidden columns too), then one row per row of the grid's model, every cell stored as
-// text with the text number format. progress(rowsWritten) is called after each row, then again with the final count
-// every few milliseconds while the file is packed (how often depends on the machine's speed and load). False with
-// *error when a grid has no open data or the workbook cannot be written (nothing is left at path then).
+// text with the text number format. The models are read on the calling (UI) thread a slice at a time between its
+// other events, and the workbook is written on a worker thread meanwhile; the call returns when the file is
+// complete, and progress(rowsWritten) is called on the calling thread every few milliseconds until then and once at
+// the end. False with *error when a grid has no open data or the workbook cannot be written (nothing is left at
+// path then).
 bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
                           const std::function<void(int rowsWritten)>& progress, QString* error);
 

@@ -2,6 +2,7 @@
 
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
+#include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
@@ -147,6 +148,7 @@ const char* kKeepStructureQuestion = "是否保留班级机构数据？";
 const char* kClearDone = "学籍数据已全部清空！";
 const char* kClearFailed = "在清空数据过程中发生错误，系统有可能不能正常使用，请恢复以前的数据备份！";
 const char* kCompactFailed = "未能成功压缩数据！";
+const char* kClearing = "正在清空学籍数据，请稍候……";
 
 bool askInformation(QWidget* parent, const char* text) {
     return showMessageBox(parent, QStringLiteral("提示"), QString::fromUtf8(text), MsgIcon::Information,
@@ -329,10 +331,9 @@ void TLMainF::CustomItem27Click() {
     if (!rollkeep::LDmlF)
         return;
     TLCompactDBF wait(this);
-    wait.showNow();
     QString error;
     if (!CompactDataDatabase(
-            *rollkeep::LDmlF, [this] { showInfo(this, QString::fromUtf8(kCompactFailed)); }, &error))
+            *rollkeep::LDmlF, wait, [this] { showInfo(this, QString::fromUtf8(kCompactFailed)); }, &error))
         showApplicationError(this, error);
 }
 
@@ -344,8 +345,16 @@ void TLMainF::CustomItem26Click() {
     {
         HourglassCursor wait;
         const bool keepStructure = askInformation(this, kKeepStructureQuestion);
+        const QString data = rollkeep::LDmlF->dataDatabasePath();
+        const QString examinations = rollkeep::LDmlF->LQyExams.sql();
         try {
-            ClearDataTables(rollkeep::LDmlF->LQyExams, rollkeep::LDmlF->LClearData, keepStructure);
+            // On the worker's own connection, through queries of the data module's texts.
+            runLongWork(this, QString::fromUtf8(kClearing), [&](Progress&) {
+                WorkerConnection connection(data);
+                DbQuery exams(connection.name(), examinations);
+                DbQuery command(connection.name());
+                ClearDataTables(exams, command, keepStructure);
+            });
             cleared = true;
         } catch (const DbError&) {
         }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,63 @@ TEST(BackupRestore, BackupThenRestoreBringsTheDataBack) {
         EXPECT_EQ(studentCount(copy), 0);
     }
     db::closeDatabase("check-backup");
+}
+
+// Counts the paint events of the long-work window and of each of its children that come while the backup target is
+// not yet in place, that is while the backup runs. Showing the window paints each part once; painting it again
+// needs the UI thread free while the work goes on.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QString& target) : target_(target) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window()->objectName() == "LongWorkWindow" && !QFileInfo::exists(target_))
+                ++paints_[widget];
+        }
+        return false;
+    }
+    // The most paint events any one part of the window had.
+    int mostPaints() const {
+        int most = 0;
+        for (int paints : paints_)
+            most = qMax(most, paints);
+        return most;
+    }
+
+private:
+    QString target_;
+    QHash<const QWidget*, int> paints_;
+};
+
+TEST(BackupRestore, BackupOfALargeDatabaseKeepsTheWindowPainting) {
+    TestInstall t;
+    auto dml = t.createDml();
+    db::run(t.data(), "CREATE TABLE Bulk (ID INTEGER PRIMARY KEY, Filler BLOB)");
+    db::run(t.data(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 160000) "
+                      "INSERT INTO Bulk (Filler) SELECT randomblob(250) FROM n");
+    ASSERT_GT(
+        db::scalar(t.data(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size").toLongLong(),
+        40'000'000);
+    const QString file = t.path("DataBakup/large.mdb");
+    int paints = 0;
+    {
+        PaintCounter counter(file);
+        EXPECT_EQ(backUp(file), "已成功备份用户数据库！");
+        paints = counter.mostPaints();
+    }
+    EXPECT_GT(paints, 1);
+
+    {
+        QSqlDatabase copy = db::openDatabase("check-large", file);
+        EXPECT_EQ(db::scalar(copy, "PRAGMA integrity_check").toString(), "ok");
+        const QString sample =
+            "SELECT count(*) || ':' || group_concat(hex(Filler)) FROM Bulk WHERE ID IN (1, 80000, 160000)";
+        EXPECT_EQ(db::scalar(copy, sample).toString(), db::scalar(t.data(), sample).toString());
+        EXPECT_EQ(db::scalar(copy, "SELECT count(*) FROM Bulk").toInt(), 160000);
+    }
+    db::closeDatabase("check-large");
 }
 
 TEST(BackupRestore, FailedBackupCanBeRetried) {

@@ -4,6 +4,7 @@
 #include "platform/Spreadsheet.h"
 #include "tests/support/TestInstall.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,15 +74,23 @@ TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
 
     const QString path = dml->TempDir + "two.xlsx";
     QList<int> progress;
+    bool progressOnThisThread = true;
     QString error;
     ASSERT_TRUE(writeGridsToWorkbook(
-        {&students.grid, &totals.grid}, path, [&progress](int written) { progress << written; }, &error))
+        {&students.grid, &totals.grid}, path,
+        [&](int written) {
+            progress << written;
+            progressOnThisThread =
+                progressOnThisThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+        },
+        &error))
         << error.toStdString();
-    // One call per row as it is written; while the file is packed on its thread (longer under load), further calls
-    // repeat the final count.
-    ASSERT_GE(progress.size(), 3);
-    EXPECT_EQ(progress.mid(0, 3), QList<int>({1, 2, 3}));
-    EXPECT_EQ(progress.count(3), progress.size() - 2) << ::testing::PrintToString(progress);
+    // The count grows while the workbook is written (how often it is told depends on the machine's speed and load)
+    // and ends at the rows of both grids.
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
+    EXPECT_EQ(progress.last(), 3);
+    EXPECT_TRUE(progressOnThisThread);
     // Going through the rows leaves the grid on its last row.
     EXPECT_EQ(students.grid.currentIndex().row(), 1);
 
@@ -106,11 +117,12 @@ TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
 }
 
 // The user's way: the question, the window with its progress bar over a query of more rows than a query model
-// hands out at once, the workbook in the Temp folder opened with the spreadsheet program.
+// hands out at once (and than the export reads ahead of the writing), the workbook in the Temp folder opened with
+// the spreadsheet program.
 TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     QSqlQueryModel model;
-    model.setQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                   "SELECT printf('%04d', i) AS StudentNo, '学生' || i AS Name FROM n",
+    model.setQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                   "SELECT printf('%05d', i) AS StudentNo, '学生' || i AS Name FROM n",
                    install.data());
     model.setHeaderData(0, Qt::Horizontal, "学号");
     QTableView grid;
@@ -130,12 +142,13 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     EXPECT_EQ(spreadsheet_program::lastOpened(), path);
     const QVector<SheetCells> sheets = readBack(path);
     ASSERT_EQ(sheets.size(), 1);
-    EXPECT_EQ(sheets[0].rowCount(), 601);
+    EXPECT_EQ(sheets[0].rowCount(), 30001);
     EXPECT_EQ(sheets[0].text(0, 0), "学号");
     EXPECT_EQ(sheets[0].text(0, 1), "Name");
-    EXPECT_EQ(sheets[0].text(1, 0), "0001");
-    EXPECT_EQ(sheets[0].text(600, 0), "0600");
-    EXPECT_EQ(sheets[0].text(600, 1), "学生600");
+    EXPECT_EQ(sheets[0].text(1, 0), "00001");
+    EXPECT_EQ(sheets[0].text(20001, 1), "学生20001");
+    EXPECT_EQ(sheets[0].text(30000, 0), "30000");
+    EXPECT_EQ(sheets[0].text(30000, 1), "学生30000");
 
     // The window on its own: the bar ends at the row count, the window closes itself.
     TDDataToExcelF form(nullptr);
@@ -144,8 +157,8 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     EXPECT_EQ(form.exec(), QDialog::Accepted);
     EXPECT_TRUE(form.Done);
     const auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
-    EXPECT_EQ(bar->maximum(), 600);
-    EXPECT_EQ(bar->value(), 600);
+    EXPECT_EQ(bar->maximum(), 30000);
+    EXPECT_EQ(bar->value(), 30000);
     EXPECT_EQ(spreadsheet_program::lastOpened(), form.FileName);
     EXPECT_NE(form.FileName, path); // a new workbook each time
     EXPECT_EQ(tempWorkbooks().size(), 2);

@@ -1,0 +1,121 @@
+#include "common/core/LongWork.h"
+#include "platform/Database.h"
+#include "tests/support/TestInstall.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Work that waits, with a bound, until the UI thread has run look while handling its events; whether it ran off the
+// UI thread is noted.
+std::function<void(Progress&)> waitingWork(const std::function<void()>& look, bool* offUiThread) {
+    auto looked = std::make_shared<std::promise<void>>();
+    QTimer::singleShot(0, [look, looked] {
+        look();
+        looked->set_value();
+    });
+    return [looked, offUiThread](Progress&) {
+        *offUiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        EXPECT_EQ(looked->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    };
+}
+
+} // namespace
+
+TEST(LongWork, RunsOffTheUiThreadBehindAModalWindowThatStaysUpUntilItEnds) {
+    QWidget owner;
+    owner.setWindowTitle("数据备份");
+    owner.show();
+
+    // The program's own progress window: the owner's title, the text, modal, not to be closed by the user.
+    QString title, text;
+    bool modal = false, closedByUser = true, offUiThread = false;
+    runLongWork(&owner, "正在工作……",
+                waitingWork(
+                    [&] {
+                        QWidget* window = QApplication::activeModalWidget();
+                        ASSERT_NE(window, nullptr);
+                        title = window->windowTitle();
+                        text = window->findChild<QLabel*>("Label1")->text();
+                        modal = window->isModal();
+                        QTest::keyClick(window, Qt::Key_Escape);
+                        closedByUser = window->close() || !window->isVisible();
+                    },
+                    &offUiThread));
+    EXPECT_TRUE(offUiThread);
+    EXPECT_EQ(title, "数据备份");
+    EXPECT_EQ(text, "正在工作……");
+    EXPECT_TRUE(modal);
+    EXPECT_FALSE(closedByUser);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // The caller's own wait window is shown the same way and stays up for the caller to close.
+    QDialog wait(&owner);
+    bool shownModal = false;
+    runLongWork(wait, waitingWork([&] { shownModal = wait.isVisible() && QApplication::activeModalWidget() == &wait; },
+                                  &offUiThread));
+    EXPECT_TRUE(offUiThread);
+    EXPECT_TRUE(shownModal);
+    EXPECT_TRUE(wait.isVisible());
+    EXPECT_TRUE(wait.close());
+}
+
+TEST(LongWork, ProgressReachesTheBarAndErrorsReachTheCaller) {
+    QWidget owner;
+    int maximum = 0, value = 0;
+    std::promise<void> shown;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || value == 25)
+            return;
+        const auto* bar = window->findChild<QProgressBar*>("ProgressBar1");
+        maximum = bar->maximum();
+        value = bar->value();
+        if (value == 25)
+            shown.set_value();
+    });
+    look.start(5);
+    // The work's counts are shown; an error thrown on the worker is thrown again here, after the window has gone.
+    try {
+        runLongWork(&owner, "……", [&](Progress& progress) {
+            progress.setMaximum(40);
+            progress.setValue(25);
+            shown.get_future().wait_for(std::chrono::seconds(20));
+            throw DbError("disk full");
+        });
+        ADD_FAILURE() << "the error did not come back";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), "disk full");
+    }
+    EXPECT_EQ(maximum, 40);
+    EXPECT_EQ(value, 25);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(LongWork, TheWorkUsesAConnectionOfItsOwn) {
+    test::TestInstall t;
+    QString name;
+    QString missingError;
+    runWhileHandlingEvents([&](Progress&) {
+        WorkerConnection data(t.dataPath());
+        name = data.name();
+        db::run(data.database(), "INSERT INTO XToSchool (Name) VALUES ('新生')");
+        // A file that cannot be opened gives a closed connection whose statements fail.
+        WorkerConnection missing(t.path("Datas/none.mdb"));
+        missingError = missing.error();
+        EXPECT_THROW(db::run(missing.database(), "SELECT 1"), DbError);
+    });
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XToSchool WHERE Name='新生'").toInt(), 1);
+    EXPECT_FALSE(missingError.isEmpty());
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+}
