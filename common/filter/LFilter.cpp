@@ -7,6 +7,7 @@
 #include "common/core/SharedRoutines.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Gb2312.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
@@ -33,14 +34,6 @@ TLFilterF* LFilterF = nullptr;
 
 namespace {
 constexpr int kValueBytes = 50; // width of FilterValue in bytes
-
-// Bytes a text takes in the GB2312 code page: one per ASCII character, two per other character.
-int gbBytes(const QString& text) {
-    int n = 0;
-    for (QChar c : text)
-        n += c.unicode() < 0x80 ? 1 : 2;
-    return n;
-}
 } // namespace
 
 namespace filter_builder {
@@ -305,7 +298,7 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             return refuse("unknown link word " + r.linker);
         // A caption is only ever looked up among the offered columns, so any caption the caller offers loads
         // again; a value longer than the grid lets anyone type is not one this builder wrote.
-        if (gbBytes(r.value) > kValueBytes)
+        if (gb2312::byteLength(r.value) > kValueBytes)
             return refuse("value too long");
         fids.insert(r.fid);
         rows->append(r);
@@ -323,7 +316,9 @@ namespace {
 class ByteWidthValidator : public QValidator {
 public:
     ByteWidthValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-    State validate(QString& input, int&) const override { return gbBytes(input) <= bytes_ ? Acceptable : Invalid; }
+    State validate(QString& input, int&) const override {
+        return gb2312::byteLength(input) <= bytes_ ? Acceptable : Invalid;
+    }
 
 private:
     int bytes_;

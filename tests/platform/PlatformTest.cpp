@@ -2,6 +2,7 @@
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Gb2312.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
@@ -288,4 +289,27 @@ TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
     QTest::mouseClick(&button, Qt::LeftButton); // the window still works
     EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
+}
+
+TEST(Gb2312, CountsAndCutsBytesAtCharacterBoundaries) {
+    const QString pair = QString::fromUcs4(U"\U00020000"); // one character outside the BMP
+    struct Case {
+        QString text;
+        int max;
+        int length;
+        QString left;
+    };
+    const Case cases[] = {
+        {"abc", 2, 3, "ab"},
+        {QString::fromUtf8("学生A"), 3, 5, QString::fromUtf8("学")}, // the second character would be halved
+        {QString::fromUtf8("学生A"), 4, 5, QString::fromUtf8("学生")},
+        {QString::fromUtf8("学生A"), 9, 5, QString::fromUtf8("学生A")},
+        {"a" + pair, 2, 3, "a"}, // a surrogate pair is never split
+        {"", 4, 0, ""},
+        {"abc", 0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(gb2312::byteLength(c.text), c.length) << c.text.toStdString();
+        EXPECT_EQ(gb2312::leftBytes(c.text, c.max), c.left) << c.text.toStdString() << " " << c.max;
+    }
 }
