@@ -10,14 +10,7 @@ namespace {
 constexpr int kSize = 16;
 
 QIcon drawIcon(const std::function<void(QPainter&)>& draw) {
-    QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        draw(p);
-    }
-    return QIcon(QPixmap::fromImage(image));
+    return DrawnIcon(kSize, draw);
 }
 
 void globe(QPainter& p) {
@@ -112,6 +105,17 @@ void person(QPainter& p) {
     p.drawPath(body);
 }
 } // namespace
+
+QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p);
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
 
 QList<QIcon> ClassTreeImageList() {
     return {drawIcon(globe), drawIcon(folder), drawIcon(blackboard), QIcon(), drawIcon(school)};

@@ -2,6 +2,9 @@
 
 #include <QIcon>
 #include <QList>
+#include <functional>
+
+class QPainter;
 
 // Image lists of the windows, drawn by the program itself (16 x 16).
 
@@ -17,6 +20,9 @@ QList<QIcon> CodeClassImageList();
 
 // Student-state configuration: 0 a system action, 1 a student state.
 QList<QIcon> StateConfigImageList();
+
+// A square icon of the given size, drawn on a transparent ground with antialiasing.
+QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
 // The icon at index in the list, or an empty icon outside it.
 QIcon imageAt(const QList<QIcon>& list, int index);

@@ -12,6 +12,7 @@
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
 #include "platform/Dialogs.h"
+#include "roll/LUnitSet.h"
 #include "rollkeep/base/DataClear.h"
 #include "rollkeep/base/LDataCfg.h"
 #include "rollkeep/base/LDml.h"
@@ -62,7 +63,7 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuBasics", "基础数据管理(&B)"},
     {Row::Item, "CustomItem7", "代码数据管理(&C)", "管理系统中所用到的代码数据。", &TLMainF::CustomItem7Click},
-    {Row::Item, "CustomItem8", "班级机构管理(&U)", "用户单位设置，配置班级属性。", nullptr},
+    {Row::Item, "CustomItem8", "班级机构管理(&U)", "用户单位设置，配置班级属性。", &TLMainF::CustomItem8Click},
     {Row::Separator, "N2"},
     {Row::Item, "CustomItem5", "数据库配置(&D)", "配置系统中的数据属性。", &TLMainF::CustomItem5Click, true},
     {Row::Item, "CustomItem15", "学生状态配置(&Y)", "配置系统动作发生时学生的状态。", &TLMainF::CustomItem15Click},
@@ -121,7 +122,7 @@ const ToolRow kTools[] = {
     {"UsersButton", "用户管理", &TLMainF::UsersClick, QStyle::SP_DirHomeIcon},
     {"ToolSeparator1"},
     {"CodesButton", "代码管理", &TLMainF::CustomItem7Click, QStyle::SP_FileDialogListView},
-    {"UnitsButton", "班级机构管理", nullptr, QStyle::SP_DirIcon},
+    {"UnitsButton", "班级机构管理", &TLMainF::CustomItem8Click, QStyle::SP_DirIcon},
     {"ToolSeparator2"},
     {"AdmissionButton", "学生入学管理", nullptr, QStyle::SP_FileDialogNewFolder, true},
     {"EnrolmentButton", "学生入籍管理", nullptr, QStyle::SP_ArrowForward, true},
@@ -304,6 +305,9 @@ void TLMainF::EditPwdClick() {
 }
 void TLMainF::CustomItem7Click() {
     showModal<TLCodesF>(this);
+}
+void TLMainF::CustomItem8Click() {
+    showModal<TLUnitSetF>(this);
 }
 void TLMainF::CustomItem5Click() {
     showModal<TLDataCfgF>(this);

@@ -42,6 +42,7 @@ public slots:
     void UsersClick();
     void ExitClick();
     void CustomItem7Click();
+    void CustomItem8Click();
     void CustomItem5Click();
     void CustomItem15Click();
     void CustomItem33Click();

@@ -319,6 +319,8 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         {"CustomItem7", "代码数据管理"},
         {"CustomItem5", "数据属性配置"},
         {"CustomItem15", "学生状态配置"},
+        {"CustomItem8", "班级机构设置"},
+        {"UnitsButton", "班级机构设置"},
     };
     for (const auto& c : commands) {
         QString shown;

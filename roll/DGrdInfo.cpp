@@ -1,0 +1,29 @@
+#include "roll/DGrdInfo.h"
+
+TDGrdInfoF* DGrdInfoF = nullptr;
+
+TDGrdInfoF::TDGrdInfoF(QWidget* parent) : UnitPropertyDialog("DGrdInfoF", parent) {
+    setTexts("年级属性", "设置年级内班级的开班日期、学制及班级规则属性。",
+             "配置本年级学生学号的编码规则。在列表中单击右键，可以增加或删除编码规则。");
+    DGrdInfoF = this;
+}
+
+TDGrdInfoF::~TDGrdInfoF() {
+    if (DGrdInfoF == this)
+        DGrdInfoF = nullptr;
+}
+
+QList<NumberRule> TDGrdInfoF::initialRules(const QSqlDatabase& data) {
+    QList<NumberRule> rules = readNumberRules(data, UnitID);
+    if (rules.isEmpty()) {
+        const QList<UnitRow> children = readShownChildren(data, UnitCode);
+        if (!children.isEmpty())
+            rules = readNumberRules(data, children.first().id);
+    }
+    return rules;
+}
+
+void TDGrdInfoF::writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
+                                 const QList<NumberRule>& rules) {
+    writeGradeProperties(data, UnitCode, classStartDate, lengthOfSchooling, rules);
+}

@@ -1,0 +1,29 @@
+#include "roll/LClsInfo.h"
+
+#include "common/core/SharedRoutines.h"
+
+TLClsInfoF* LClsInfoF = nullptr;
+
+TLClsInfoF::TLClsInfoF(QWidget* parent) : UnitPropertyDialog("LClsInfoF", parent) {
+    setTexts("班级属性", "设置班级开班日期和学制属性。",
+             "配置班级学生学号的编码规则。在列表中单击右键，可以增加或删除编码规则。");
+    LClsInfoF = this;
+}
+
+TLClsInfoF::~TLClsInfoF() {
+    if (LClsInfoF == this)
+        LClsInfoF = nullptr;
+}
+
+void TLClsInfoF::Button3Click() {
+    RunHelpCommand(this);
+}
+
+QList<NumberRule> TLClsInfoF::initialRules(const QSqlDatabase& data) {
+    return readNumberRules(data, UnitID);
+}
+
+void TLClsInfoF::writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
+                                 const QList<NumberRule>& rules) {
+    writeClassProperties(data, UnitID, classStartDate, lengthOfSchooling, rules);
+}

@@ -1,0 +1,73 @@
+#include "roll/LRoleInfo.h"
+
+#include "roll/UnitImages.h"
+#include "roll/UnitPropertyDialog.h"
+
+#include "ui_LRoleInfo.h"
+
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+TLRoleInfoF* LRoleInfoF = nullptr;
+
+TLRoleInfoF::TLRoleInfoF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLRoleInfoF>()) {
+    ui->setupUi(this);
+    setObjectName("LRoleInfoF");
+    LRoleInfoF = this;
+    for (QLineEdit* digits : {ui->Edit2, ui->Edit3})
+        digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
+    // The read-only type box looks like the window, not like a box to type in.
+    QPalette readOnly = ui->Edit4->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    ui->Edit4->setPalette(readOnly);
+    ui->Edit4->setText(QString::fromUtf8(kCustomRuleType));
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
+        connect(box, &QLineEdit::textChanged, this, &TLRoleInfoF::Edit1Change);
+    connect(ui->Button1, &QPushButton::clicked, this, &TLRoleInfoF::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    Edit1Change();
+}
+
+TLRoleInfoF::~TLRoleInfoF() {
+    if (LRoleInfoF == this)
+        LRoleInfoF = nullptr;
+}
+
+void TLRoleInfoF::ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target) {
+    setWindowTitle("查看规则属性");
+    ui->Edit1->setText(item->text(0));
+    ui->Edit2->setText(item->text(1));
+    ui->Edit3->setText(item->text(2));
+    ui->Edit4->setText(item->text(3));
+    const bool fixed = item->text(3) == QString::fromUtf8(kFixedRuleType);
+    if (fixed)
+        for (QLineEdit* box : {ui->Edit1, ui->Edit3}) {
+            box->setReadOnly(true);
+            box->setPalette(ui->Edit4->palette());
+        }
+    IsNewRule = false;
+    TargetDialog = target;
+    ui->Image1->setPixmap(RuleImageList().value(fixed ? 0 : 1).pixmap(16, 16));
+}
+
+void TLRoleInfoF::Edit1Change() {
+    bool filled = true;
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4})
+        filled = filled && !box->text().isEmpty();
+    ui->Button1->setEnabled(filled);
+}
+
+void TLRoleInfoF::Button1Click() {
+    if (TargetDialog) {
+        const QString name = ui->Edit1->text(), length = ui->Edit2->text(), value = ui->Edit3->text(),
+                      type = ui->Edit4->text();
+        if (IsNewRule) {
+            TargetDialog->appendRuleItem(name, length, value, type);
+        } else {
+            const QList<QTreeWidgetItem*> selected = TargetDialog->ruleList()->selectedItems();
+            if (!selected.isEmpty())
+                TargetDialog->setRuleItem(selected.first(), name, length, value, type);
+        }
+    }
+    accept();
+}

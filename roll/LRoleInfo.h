@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QTreeWidgetItem;
+class UnitPropertyDialog;
+
+namespace Ui {
+class TLRoleInfoF;
+}
+
+// The rule dialog "定义新规则" / "查看规则属性": one number rule of a property dialog's rule list. A new rule is
+// appended to the list; a shown rule is written back to the list's selected rule. Only the length of a fixed rule
+// can change.
+class TLRoleInfoF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLRoleInfoF(QWidget* parent = nullptr);
+    ~TLRoleInfoF() override;
+
+    // Shows a rule of the target's list for editing.
+    void ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target);
+
+    bool IsNewRule = true;
+    // The property dialog whose rule list receives the rule; set by the opener.
+    UnitPropertyDialog* TargetDialog = nullptr;
+
+public slots:
+    void Edit1Change();
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TLRoleInfoF> ui;
+};
+
+extern TLRoleInfoF* LRoleInfoF;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "roll/UnitStructure.h"
+
+#include <QDialog>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace Ui {
+class UnitPropertyDialog;
+}
+
+// What the grade and the class dialogs share: start date, length of schooling and the number rules of a unit,
+// the rules in a list whose order is the order of the parts of the number. The opener names the unit through
+// SetUnit before showing the dialog; OK writes through writeProperties.
+class UnitPropertyDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~UnitPropertyDialog() override;
+
+    // The unit edited: the selected content item's ID, UnitCode and caption. Fills the boxes and the rule list.
+    // Throws DbError.
+    void SetUnit(int id, const QString& unitCode, const QString& caption);
+    int UnitID = 0;
+    QString UnitCode;
+
+    QTreeWidget* ruleList() const;
+    // Appends a rule item, or sets an existing one: caption, image by type, and the sub-items length, value, type.
+    QTreeWidgetItem* appendRuleItem(const QString& name, const QString& length, const QString& value,
+                                    const QString& type);
+    void setRuleItem(QTreeWidgetItem* item, const QString& name, const QString& length, const QString& value,
+                     const QString& type);
+    // The rules of the list in list order (ValueIndex 1, 2, 3, …).
+    QList<NumberRule> listedRules() const;
+
+public slots:
+    void Edit1Change();
+    void N5Click(QAction* item); // one of the fixed rules
+    void N7Click();              // custom rule
+    void DeleteRuleClick();
+    void ListView1DblClick();
+    // Inserts the dragged rule before the target.
+    void ListView1DragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
+    void Button1Click();
+    virtual void Button3Click() {} // help
+
+protected:
+    UnitPropertyDialog(const QString& objectName, QWidget* parent);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The rules the dialog starts with.
+    virtual QList<NumberRule> initialRules(const QSqlDatabase& data) = 0;
+    virtual void writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
+                                 const QList<NumberRule>& rules) = 0;
+    void setTexts(const QString& caption, const QString& description, const QString& rulesText);
+
+    std::unique_ptr<Ui::UnitPropertyDialog> ui;
+
+private:
+    QString caption_;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* deleteRule_ = nullptr;
+};
+
+// The fixed rules offered by the rule menu, with the length each starts with.
+struct FixedRule {
+    const char* name;
+    int length;
+};
+extern const FixedRule kFixedRules[4];
+extern const char* const kFixedRuleType;  // "固定规则"
+extern const char* const kCustomRuleType; // "自定义规则"
+extern const char* const kAutomaticValue; // "自动"

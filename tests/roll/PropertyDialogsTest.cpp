@@ -1,0 +1,178 @@
+#include "roll/DGrdInfo.h"
+#include "roll/LClsInfo.h"
+#include "roll/LRoleInfo.h"
+#include "roll/LTopNode.h"
+#include "tests/roll/UnitSetFixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace rolltest;
+
+namespace {
+struct Dates {
+    QString start;
+    int length = 0;
+    QString over;
+    bool operator==(const Dates&) const = default;
+};
+
+void PrintTo(const Dates& d, std::ostream* os) {
+    *os << QString("%1 %2 %3").arg(d.start).arg(d.length).arg(d.over).toStdString();
+}
+
+class PropertyDialogs : public UnitSetTest {
+protected:
+    Dates dates(int id) {
+        QSqlQuery q = db::run(data, "SELECT ClassStartDate, LengthOfSchooling, OverDate FROM XClassStru WHERE ID=:i",
+                              {{"i", id}});
+        q.next();
+        return {q.value(0).toString(), q.value(1).toInt(), q.value(2).toString()};
+    }
+    QStringList ruleNames(int unitId) {
+        QStringList names;
+        for (const NumberRule& r : readNumberRules(data, unitId))
+            names << QString("%1:%2:%3").arg(r.valueIndex).arg(r.name).arg(r.length);
+        return names;
+    }
+    QStringList listed(UnitPropertyDialog& dialog) {
+        QStringList names;
+        for (const NumberRule& r : dialog.listedRules())
+            names << r.name;
+        return names;
+    }
+    void setBoxes(UnitPropertyDialog& dialog, const QString& date, const QString& length) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText(date);
+        dialog.findChild<QLineEdit*>("Edit2")->setText(length);
+    }
+    void ok(QDialog& dialog) { QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton); }
+    QTreeWidgetItem* rule(UnitPropertyDialog& dialog, const QString& name) {
+        return dialog.ruleList()->findItems(name, Qt::MatchExactly).value(0);
+    }
+};
+} // namespace
+
+// A grade without rules of its own starts with its first class's; a rule added from the menu lands after the
+// sequence number and is refused there until it is dragged before it; OK then writes the dates and the rules,
+// renumbered, to the grade and every class below it, and leaves the graduated class alone.
+TEST_F(PropertyDialogs, GradeDialogWritesItsSubtree) {
+    const int graduated = test::insertUnit(data, "01002", "0100", "初一(3)班", 4, 2);
+    test::insertRow(data, "XStudentNoRole", {{"UnitID", graduated}, {"ValueIndex", 1}, {"RoleName", "顺序号"}});
+    const Dates graduatedDates = dates(graduated);
+    TDGrdInfoF dialog;
+    dialog.SetUnit(d.gradeA1, "0100", "初一年级");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "年级属性 -- 初一年级");
+    EXPECT_EQ(dialog.findChild<QLineEdit*>("Edit1")->text(), "2024-09-01");
+    EXPECT_EQ(listed(dialog), QStringList({"学校代码", "开班时间", "顺序号"}));
+
+    dialog.findChild<QAction*>("N4")->trigger(); // 学校代码 again
+    EXPECT_EQ(dialog_script::lastText(), "规则已经存在，不能再增加此规则！");
+    dialog.findChild<QAction*>("N3")->trigger(); // 毕业时间
+    EXPECT_EQ(listed(dialog), QStringList({"学校代码", "开班时间", "顺序号", "毕业时间"}));
+    setBoxes(dialog, "2025-9-1", "6");
+    ok(dialog);
+    EXPECT_EQ(dialog_script::lastText(), "您定义的学生学号编码规则，有误，[顺序号]必须是编码规则的最后一项！");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dates(d.gradeA1).length, 3);
+
+    dialog.ListView1DragDrop(rule(dialog, "毕业时间"), rule(dialog, "顺序号"));
+    ok(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    const QStringList rules({"1:学校代码:3", "2:开班时间:2", "3:毕业时间:2", "4:顺序号:4"});
+    for (int id : {d.gradeA1, d.classA1, d.classA2}) {
+        EXPECT_EQ(dates(id), (Dates{"2025-09-01", 6, "2031-07-01"}));
+        EXPECT_EQ(ruleNames(id), rules);
+    }
+    EXPECT_EQ(dates(graduated), graduatedDates);
+    EXPECT_EQ(ruleNames(graduated), QStringList({"1:顺序号:0"}));
+    EXPECT_EQ(ruleNames(d.classB1), QStringList({"1:学校代码:3", "2:开班时间:2", "3:顺序号:4"}));
+}
+
+// Without rules the dialog asks whether to define them: Yes keeps it open, No saves the empty list, which deletes
+// the rules below the grade. A date the short format does not read is refused; length 0 graduates in July of the
+// start year.
+TEST_F(PropertyDialogs, EmptyRulesAndDates) {
+    TDGrdInfoF dialog;
+    dialog.SetUnit(d.gradeA1, "0100", "初一年级");
+    dialog.show();
+    dialog.ruleList()->clear();
+    setBoxes(dialog, "2025-13-01", "0");
+    ok(dialog);
+    EXPECT_EQ(dialog_script::lastText(), "录入的日期有错，请重新录入！");
+    setBoxes(dialog, "2025-09-01", "");
+    EXPECT_FALSE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
+    setBoxes(dialog, "2025-09-01", "0");
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    ok(dialog);
+    EXPECT_EQ(dialog_script::lastText(), "您没有定义此班级关于学生学号的编码规则，要定义吗？");
+    EXPECT_EQ(dialog_script::shownBoxes().last().icon, MsgIcon::Question);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ruleNames(d.classA1).size(), 3);
+    dialog_script::pushAnswer(QMessageBox::No);
+    ok(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(ruleNames(d.classA1).isEmpty());
+    EXPECT_EQ(dates(d.classA2), (Dates{"2025-09-01", 0, "2025-07-01"}));
+}
+
+// The class dialog writes its class only. A custom rule comes through the rule dialog; a fixed rule shown there
+// can change its length only.
+TEST_F(PropertyDialogs, ClassDialogAndRuleDialog) {
+    TLClsInfoF dialog;
+    dialog.SetUnit(d.classA1, "01000", "初一(1)班");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "班级属性 -- 初一(1)班");
+
+    onNextDialog<TLRoleInfoF>([](TLRoleInfoF* role) {
+        EXPECT_EQ(role->windowTitle(), "定义新规则");
+        EXPECT_EQ(role->findChild<QLineEdit*>("Edit4")->text(), "自定义规则");
+        EXPECT_FALSE(role->findChild<QPushButton*>("Button1")->isEnabled());
+        role->findChild<QLineEdit*>("Edit1")->setText("区号");
+        role->findChild<QLineEdit*>("Edit2")->setText("2");
+        role->findChild<QLineEdit*>("Edit3")->setText("37");
+        QTest::mouseClick(role->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    dialog.findChild<QAction*>("N7")->trigger();
+    EXPECT_EQ(listed(dialog), QStringList({"学校代码", "开班时间", "顺序号", "区号"}));
+
+    dialog.ruleList()->setCurrentItem(rule(dialog, "学校代码"));
+    onNextDialog<TLRoleInfoF>([](TLRoleInfoF* role) {
+        EXPECT_EQ(role->windowTitle(), "查看规则属性");
+        EXPECT_TRUE(role->findChild<QLineEdit*>("Edit1")->isReadOnly());
+        EXPECT_TRUE(role->findChild<QLineEdit*>("Edit3")->isReadOnly());
+        EXPECT_FALSE(role->findChild<QLineEdit*>("Edit2")->isReadOnly());
+        role->findChild<QLineEdit*>("Edit2")->setText("4");
+        QTest::mouseClick(role->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    dialog.ListView1DblClick();
+
+    dialog.ListView1DragDrop(rule(dialog, "区号"), rule(dialog, "顺序号"));
+    setBoxes(dialog, "2025-09-01", "3");
+    ok(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    const QList<NumberRule> rules = readNumberRules(data, d.classA1);
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[0], (NumberRule{1, "学校代码", 4, "自动", 0}));
+    EXPECT_EQ(rules[2], (NumberRule{3, "区号", 2, "37", 1}));
+    EXPECT_EQ(dates(d.classA1), (Dates{"2025-09-01", 3, "2028-07-01"}));
+    EXPECT_EQ(dates(d.classA2), (Dates{"2024-09-01", 3, "2027-07-01"}));
+    EXPECT_EQ(ruleNames(d.classA2).size(), 3);
+}
+
+// The top-unit dialog takes only a code that reads as a whole number.
+TEST_F(PropertyDialogs, TopUnitCodeMustBeANumber) {
+    TLTopNodeF dialog;
+    dialog.SetTopUnit("", "教育局");
+    dialog.show();
+    ok(dialog);
+    EXPECT_EQ(dialog_script::lastText(), "录入的代码不正确！");
+    EXPECT_FALSE(dialog.Confirmed);
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.SetTopUnit("01", "");
+    ok(dialog);
+    EXPECT_TRUE(dialog.Confirmed);
+    EXPECT_FALSE(dialog.isVisible());
+}
