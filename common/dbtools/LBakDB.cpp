@@ -12,9 +12,7 @@
 
 TLBakDBF* LBakDBF = nullptr;
 
-TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
-    ui->setupUi(this);
-    LBakDBF = this;
+TLBakDBF::TLBakDBF(QWidget* parent) : FormBase(this, &LBakDBF, parent) {
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLBakDBF::SpeedButton1Click);
@@ -23,11 +21,7 @@ TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
     connect(ui->Button3, &QPushButton::clicked, this, &TLBakDBF::Button3Click);
 }
 
-TLBakDBF::~TLBakDBF() {
-    if (LBakDBF == this)
-        LBakDBF = nullptr;
-    delete ui;
-}
+TLBakDBF::~TLBakDBF() = default;
 
 void TLBakDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();

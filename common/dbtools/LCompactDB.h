@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLCompactDBF;
 }
 
 // The wait window shown while a database is compacted.
-class TLCompactDBF : public QDialog {
+class TLCompactDBF : public FormBase<TLCompactDBF, QDialog, Ui::TLCompactDBF> {
     Q_OBJECT
 public:
     explicit TLCompactDBF(QWidget* parent = nullptr);
@@ -17,7 +18,7 @@ public:
     // Shows the window without waiting for it and paints it at once.
     void showNow();
 
-    std::unique_ptr<Ui::TLCompactDBF> ui;
+    using FormBase::ui;
 };
 
 extern TLCompactDBF* LCompactDBF;

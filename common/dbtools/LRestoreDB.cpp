@@ -13,9 +13,7 @@
 
 TLRestoreDBF* LRestoreDBF = nullptr;
 
-TLRestoreDBF::TLRestoreDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLRestoreDBF) {
-    ui->setupUi(this);
-    LRestoreDBF = this;
+TLRestoreDBF::TLRestoreDBF(QWidget* parent) : FormBase(this, &LRestoreDBF, parent) {
     if (TLDmlBase* dml = sharedDml())
         tables_ = db::tableNames(dml->ADOConnTeacher(), false);
     connect(ui->Edit1, &QLineEdit::textChanged, this,
@@ -26,11 +24,7 @@ TLRestoreDBF::TLRestoreDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLRest
     connect(ui->Button3, &QPushButton::clicked, this, &TLRestoreDBF::Button3Click);
 }
 
-TLRestoreDBF::~TLRestoreDBF() {
-    if (LRestoreDBF == this)
-        LRestoreDBF = nullptr;
-    delete ui;
-}
+TLRestoreDBF::~TLRestoreDBF() = default;
 
 bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
     return data_backup::isDataDatabase(path, tables_, !data_backup::markkeepRules());

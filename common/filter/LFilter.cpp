@@ -333,9 +333,7 @@ const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 } // namespace
 
-TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
-    ui->setupUi(this);
-    LFilterF = this;
+TLFilterF::TLFilterF(QWidget* parent) : FormBase(this, &LFilterF, parent) {
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     for (QToolButton* link : {ui->Label1, ui->Label3, ui->Label4})
         link->setStyleSheet("QToolButton { color: blue; text-decoration: underline; }");
@@ -365,11 +363,7 @@ TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
     CreateConditionTable();
 }
 
-TLFilterF::~TLFilterF() {
-    if (LFilterF == this)
-        LFilterF = nullptr;
-    delete ui;
-}
+TLFilterF::~TLFilterF() = default;
 
 void TLFilterF::CreateConditionTable() {
     rows_.clear();

@@ -109,15 +109,11 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 }
 
 TDDataToExcelF::TDDataToExcelF(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::TDDataToExcelF) {
-    ui->setupUi(this);
+    : FormBase(this, &DDataToExcelF, owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     FormCreate();
 }
 
-TDDataToExcelF::~TDDataToExcelF() {
-    if (DDataToExcelF == this)
-        DDataToExcelF = nullptr;
-}
+TDDataToExcelF::~TDDataToExcelF() = default;
 
 void TDDataToExcelF::FormCreate() {
     Done = false;
@@ -213,7 +209,6 @@ void ExportGridToExcel(QWidget* owner, QTableView* grid) {
         return;
     HourglassCursor hourglass;
     TDDataToExcelF form(owner);
-    DDataToExcelF = &form;
     form.Grid = grid;
     form.exec();
 }

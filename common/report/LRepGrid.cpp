@@ -55,11 +55,9 @@ QStringList sortedLower(QStringList list) {
 
 } // namespace
 
-TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) {
-    ui->setupUi(this);
+TLRepGridF::TLRepGridF(QWidget* owner) : FormBase(this, &LRepGridF, owner) {
     setFont(WindowFont().toQFont());
     setWindowState(Qt::WindowMaximized);
-    LRepGridF = this;
     RepInfo = new TRepInfo(this);
     ClientDataSet1 = new TReportRows(this);
     ClientDataSet1->setObjectName("ClientDataSet1");
@@ -108,10 +106,7 @@ TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) 
     connect(ui->CheckListBox1, &QListWidget::itemChanged, this, &TLRepGridF::CheckListBox1ClickCheck);
 }
 
-TLRepGridF::~TLRepGridF() {
-    if (LRepGridF == this)
-        LRepGridF = nullptr;
-}
+TLRepGridF::~TLRepGridF() = default;
 
 TRepFont TLRepGridF::WindowFont() {
     TRepFont font;

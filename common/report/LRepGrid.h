@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/report/ReportRows.h"
 
 #include <QDialog>
@@ -7,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <memory>
 
 class QAbstractItemModel;
 class QMenu;
@@ -28,7 +28,7 @@ class TLRepGridF;
 //     f.exec();
 //
 // The rows are copied once in PrepareReport; the caller's model is not used afterwards.
-class TLRepGridF : public QDialog {
+class TLRepGridF : public FormBase<TLRepGridF, QDialog, Ui::TLRepGridF> {
     Q_OBJECT
 public:
     explicit TLRepGridF(QWidget* owner = nullptr);
@@ -98,7 +98,6 @@ private:
     void FormClose();
     bool columnListsMatchGrid() const;
 
-    std::unique_ptr<Ui::TLRepGridF> ui;
     QMenu* PopupMenu1;
     QHash<int, int> hiddenWidths_; // widths of the hidden columns, by column
 };

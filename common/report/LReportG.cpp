@@ -291,12 +291,8 @@ void TLReportBase::Print(QPagedPaintDevice* device) {
     Prepare()->print(device);
 }
 
-TLReportGF::TLReportGF(QObject* owner) : TLReportBase(false, owner) {
+TLReportGF::TLReportGF(QObject* owner) : TLReportBase(false, owner), instance_(this, &LReportGF) {
     setObjectName("LReportGF");
-    LReportGF = this;
 }
 
-TLReportGF::~TLReportGF() {
-    if (LReportGF == this)
-        LReportGF = nullptr;
-}
+TLReportGF::~TLReportGF() = default;

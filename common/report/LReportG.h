@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/report/QuickRep.h"
 
 #include <QObject>
@@ -45,6 +46,9 @@ class TLReportGF : public TLReportBase {
 public:
     explicit TLReportGF(QObject* owner = nullptr);
     ~TLReportGF() override;
+
+private:
+    WindowInstance<TLReportGF> instance_;
 };
 
 extern TLReportGF* LReportGF;

@@ -6,8 +6,7 @@
 #include "platform/Dialogs.h"
 #include "ui_LEditPwd.h"
 
-TLEditPwdF::TLEditPwdF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLEditPwdF>()) {
-    ui->setupUi(this);
+TLEditPwdF::TLEditPwdF(QWidget* parent) : FormBase(this, nullptr, parent) {
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3})
         user_forms::setStarEcho(edit);
     connect(ui->Button1, &QPushButton::clicked, this, &TLEditPwdF::Button1Click);

@@ -6,9 +6,7 @@
 #include "ui_LGetPwd1.h"
 
 TLGetPwd1F::TLGetPwd1F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd1F>()) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")) {
     connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd1F::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd1F::Button3Click);
     // "&<<上一步" has nothing to go back to in the first step.

@@ -6,9 +6,7 @@
 #include "ui_LGetPwd2.h"
 
 TLGetPwd2F::TLGetPwd2F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd2F>()) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")) {
     connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd2F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd2F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd2F::Button3Click);

@@ -6,9 +6,8 @@
 #include "ui_LGetPwd3.h"
 
 TLGetPwd3F::TLGetPwd3F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd3F>()) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent,
+               QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")) {
     connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd3F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd3F::Button3Click);

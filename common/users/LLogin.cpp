@@ -88,9 +88,7 @@ void UserNameBox::fitPlainEdit() {
     lineEdit()->setGeometry(style()->subElementRect(QStyle::SE_LineEditContents, &option, this));
 }
 
-TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLLoginF>()) {
-    ui->setupUi(this);
-    LLoginF = this;
+TLLoginF::TLLoginF(QWidget* parent) : FormBase(this, &LLoginF, parent) {
     user_forms::setStarEcho(ui->Edit2);
     ui->Panel2->hide();
     setFixedSize(width(), kCollapsedHeight);
@@ -110,10 +108,7 @@ TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     Edit1Change();
 }
 
-TLLoginF::~TLLoginF() {
-    if (LLoginF == this)
-        LLoginF = nullptr;
-}
+TLLoginF::~TLLoginF() = default;
 
 void TLLoginF::Button1Click() {
     TLDmlBase* dml = sharedDml();

@@ -14,8 +14,7 @@ int tagOf(const QObject* object) {
 }
 } // namespace
 
-TLNewUserf::TLNewUserf(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLNewUserf>()) {
-    ui->setupUi(this);
+TLNewUserf::TLNewUserf(QWidget* parent) : FormBase(this, nullptr, parent) {
     user_forms::setUpUserFields(this);
     connect(ui->Button1, &QPushButton::clicked, this, &TLNewUserf::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLNewUserf::Button3Click);

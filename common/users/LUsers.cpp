@@ -51,9 +51,7 @@ int userImageIndex(const users::UserRecord& user) {
     return user.sysUser == 1 ? 2 : user.superUser == 1 ? 1 : 0;
 }
 
-TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLUsersF>()) {
-    ui->setupUi(this);
-    LUsersF = this;
+TLUsersF::TLUsersF(QWidget* parent) : FormBase(this, &LUsersF, parent) {
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(ui->StatusBar1);
         panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
@@ -105,10 +103,7 @@ TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     ListView1Change();
 }
 
-TLUsersF::~TLUsersF() {
-    if (LUsersF == this)
-        LUsersF = nullptr;
-}
+TLUsersF::~TLUsersF() = default;
 
 void TLUsersF::addUserItem(const users::UserRecord& user) {
     auto* item = new QListWidgetItem(user.userName, ui->ListView1);

@@ -172,8 +172,7 @@ QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
     return positions;
 }
 
-TLMainF::TLMainF(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TLMainF>()) {
-    ui->setupUi(this);
+TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setObjectName("StatusPanel0");
     StatusPanel0->setMinimumWidth(100);
@@ -183,14 +182,9 @@ TLMainF::TLMainF(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     buildCommands();
     applyUserRights(false); // until a login says otherwise
     FormCreate();
-    if (!LMainF)
-        LMainF = this;
 }
 
-TLMainF::~TLMainF() {
-    if (LMainF == this)
-        LMainF = nullptr;
-}
+TLMainF::~TLMainF() = default;
 
 void TLMainF::buildCommands() {
     QMenu* menu = nullptr;
