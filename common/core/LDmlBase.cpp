@@ -113,8 +113,9 @@ void TLDmlBase::DataModuleDestroy() {
         return;
     try {
         SetUserOffline(CurrentUserName);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // Closing goes on whatever the flag write did.
+        error_log::write(this, QStringLiteral("the user could not be marked offline"), error_log::causeOf(e));
     }
     qyUsers.close();
     ADOQyTemp.close();

@@ -2,6 +2,7 @@
 
 #include "ui_LBakDB.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
@@ -16,7 +17,7 @@ TLBakDBF::TLBakDBF(QWidget* parent) : FormBase(this, &LBakDBF, parent) {
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLBakDBF::SpeedButton1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLBakDBF::Button3Click);
 }
@@ -36,17 +37,18 @@ void TLBakDBF::SpeedButton1Click() {
 void TLBakDBF::Button1Click() {
     ui->Button1->setEnabled(false);
     bool ok = false;
+    QString error = QStringLiteral("no data module");
     {
         HourglassCursor hourglass;
         TLDmlBase* dml = sharedDml();
-        ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), nullptr,
+        ok = dml && data_backup::backupDatabase(dml->ADOConnTeacher(), ui->Edit1->text(), &error,
                                                 !data_backup::markkeepRules());
     }
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");
         accept();
     } else {
-        showInfo(this, "备份失败！请重试。");
+        showFailure(this, "备份失败！请重试。", error);
         ui->Button1->setEnabled(true);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "ui_LRestoreDB.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
@@ -19,7 +20,7 @@ TLRestoreDBF::TLRestoreDBF(QWidget* parent) : FormBase(this, &LRestoreDBF, paren
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLRestoreDBF::SpeedButton1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLRestoreDBF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLRestoreDBF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLRestoreDBF::Button3Click);
 }
@@ -45,24 +46,31 @@ void TLRestoreDBF::Button1Click() {
     // The chosen file is checked and restored from a copy of its own beside the data database, so that
     // nothing can change it between the check and the restore.
     QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
+    QString cause = QStringLiteral("the file holds no data database of this system");
     const bool accepted = [&] {
         HourglassCursor hourglass;
         const bool created = copy.open();
+        if (!created)
+            cause = copy.errorString();
         copy.close();
-        return created && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), nullptr) &&
+        return created && data_backup::copyDatabaseFile(ui->Edit1->text(), copy.fileName(), &cause) &&
                IsDataDatabase(copy.fileName());
     }();
     if (!accepted) {
-        showInfo(this, "您所选择的数据库不是Quillmark数据库，不能恢复！");
+        showFailure(this, "您所选择的数据库不是Quillmark数据库，不能恢复！", cause);
         return;
     }
     HourglassCursor hourglass;
     ui->Button1->setEnabled(false);
     const QString connection = dml->dataConnectionName();
     dml->ADOConnTeacher().close();
-    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), nullptr);
-    const bool reopened = db::reopenDatabase(connection);
-    showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
+    QString replaceError, reopenError;
+    const bool replaced = data_backup::replaceDatabase(dml->dataDatabasePath(), copy.fileName(), &replaceError);
+    const bool reopened = db::reopenDatabase(connection, &reopenError);
+    if (replaced && reopened)
+        showInfo(this, "已成功恢复用户数据库！");
+    else
+        showFailure(this, "数据库恢复失败！请重试。", QStringList{replaceError, reopenError}.join(' ').trimmed());
     accept();
 }
 

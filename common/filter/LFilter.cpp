@@ -2,6 +2,7 @@
 
 #include "ui_LFilter.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
@@ -353,7 +354,7 @@ TLFilterF::TLFilterF(QWidget* parent) : FormBase(this, &LFilterF, parent) {
     connect(ui->Label1, &QToolButton::clicked, this, &TLFilterF::BitBtn4Click);
     connect(ui->Label3, &QToolButton::clicked, this, &TLFilterF::BitBtn5Click);
     connect(ui->Label4, &QToolButton::clicked, this, &TLFilterF::BitBtn6Click);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TLFilterF::BitBtn1Click);
+    connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TLFilterF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TLFilterF::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TLFilterF::BitBtn3Click);
 
@@ -386,7 +387,8 @@ void TLFilterF::LoadConditions(const QString& path) {
     QList<FilterRow> rows;
     QString error;
     if (!loadFile(path, &rows, &error))
-        showInfo(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！");
+        showFailure(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！",
+                    error);
     rows_ = rows;
     refreshGrid();
 }

@@ -5,6 +5,7 @@
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/Spreadsheet.h"
 #include "ui_DDataToExcel.h"
 
@@ -134,8 +135,8 @@ void TDDataToExcelF::FormActivate() {
         if (Grid)
             grids << Grid;
         ExportGrids(grids);
-    } catch (const std::exception&) {
-        showInfo(this, QString::fromUtf8(kExportFailed));
+    } catch (const std::exception& e) {
+        showFailure(this, QString::fromUtf8(kExportFailed), error_log::causeOf(e));
     }
     Done = true;
     accept();

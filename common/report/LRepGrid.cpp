@@ -8,6 +8,7 @@
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "ui_LRepGrid.h"
 
 #include <QFile>
@@ -191,8 +192,8 @@ void TLRepGridF::InitRepInfo() {
         try {
             LoadRepInfo(RepFileName, RepInfo);
             ApplyFontsToGrid();
-        } catch (const std::exception&) {
-            showInfo(this, QStringLiteral("未成功打开报表属性！"));
+        } catch (const std::exception& e) {
+            showFailure(this, QStringLiteral("未成功打开报表属性！"), error_log::causeOf(e));
         }
     }
     RebuildColumnLists();
@@ -302,8 +303,8 @@ void TLRepGridF::ToolButton4Click() {
         return;
     try {
         LoadRepInfo(path, RepInfo);
-    } catch (const std::exception&) {
-        showInfo(this, QStringLiteral("未成功打开报表属性，可能你选择的文件不对！"));
+    } catch (const std::exception& e) {
+        showFailure(this, QStringLiteral("未成功打开报表属性，可能你选择的文件不对！"), error_log::causeOf(e));
         return;
     }
     if (!columnListsMatchGrid())

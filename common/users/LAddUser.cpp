@@ -1,5 +1,6 @@
 #include "common/users/LAddUser.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
@@ -8,7 +9,7 @@
 
 TLAddUserF::TLAddUserF(QWidget* parent) : FormBase(this, nullptr, parent) {
     user_forms::setUpUserFields(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLAddUserF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLAddUserF::Button1Click);
     // The help button of the user editor has no action.
 }
 

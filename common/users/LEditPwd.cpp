@@ -1,5 +1,6 @@
 #include "common/users/LEditPwd.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
@@ -9,7 +10,7 @@
 TLEditPwdF::TLEditPwdF(QWidget* parent) : FormBase(this, nullptr, parent) {
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3})
         user_forms::setStarEcho(edit);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLEditPwdF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLEditPwdF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLEditPwdF::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLEditPwdF::Button3Click);
 }

@@ -1,5 +1,6 @@
 #include "common/users/LGetPwd1.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "platform/Dialogs.h"
@@ -7,7 +8,7 @@
 
 TLGetPwd1F::TLGetPwd1F(QWidget* parent)
     : FormBase(this, nullptr, parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")) {
-    connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd1F::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd1F::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd1F::Button3Click);
     // "&<<上一步" has nothing to go back to in the first step.
 }

@@ -1,5 +1,6 @@
 #include "common/users/LGetPwd3.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "platform/Dialogs.h"
@@ -8,7 +9,7 @@
 TLGetPwd3F::TLGetPwd3F(QWidget* parent)
     : FormBase(this, nullptr, parent,
                QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")) {
-    connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd3F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd3F::Button3Click);
 }

@@ -1,5 +1,6 @@
 #include "common/users/LLogin.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/LNewUser.h"
 #include "common/users/PasswordRecovery.h"
@@ -93,7 +94,7 @@ TLLoginF::TLLoginF(QWidget* parent) : FormBase(this, &LLoginF, parent) {
     ui->Panel2->hide();
     setFixedSize(width(), kCollapsedHeight);
 
-    connect(ui->Button1, &QPushButton::clicked, this, &TLLoginF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLLoginF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLLoginF::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLLoginF::Button3Click);
     connect(ui->Edit1, &QComboBox::editTextChanged, this, &TLLoginF::Edit1Change);

@@ -1,5 +1,6 @@
 #include "common/users/LUsers.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "common/users/LAddUser.h"
@@ -74,25 +75,25 @@ TLUsersF::TLUsersF(QWidget* parent) : FormBase(this, &LUsersF, parent) {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    connect(PopupMenu1->addAction(QStringLiteral("创建新用户...(&N)")), &QAction::triggered, this,
-            &TLUsersF::ToolButton1Click);
-    connect(PopupMenu1->addAction(QStringLiteral("删除用户(&D)")), &QAction::triggered, this,
-            &TLUsersF::ToolButton2Click);
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("创建新用户...(&N)")), &QAction::triggered, this,
+                   &TLUsersF::ToolButton1Click);
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("删除用户(&D)")), &QAction::triggered, this,
+                   &TLUsersF::ToolButton2Click);
     PopupMenu1->addSeparator();
     for (const auto& [caption, tag] : {std::pair{"启用用户(&S)", 1}, std::pair{"禁用用户(&L)", 0}}) {
         QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
         action->setProperty("tag", tag);
-        connect(action, &QAction::triggered, this, &TLUsersF::ToolButton5Click);
+        connectGuarded(action, &QAction::triggered, this, &TLUsersF::ToolButton5Click);
     }
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLUsersF::ToolButton1Click);
-    connect(ui->ToolButton2, &QToolButton::clicked, this, &TLUsersF::ToolButton2Click);
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
-    connect(ui->ToolButton6, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLUsersF::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TLUsersF::ToolButton2Click);
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
     connect(ui->ToolButton8, &QToolButton::clicked, this, [this] { RunHelpCommand(this); });
     connect(ui->ToolButton9, &QToolButton::clicked, this, &TLUsersF::reject);
     connect(ui->ListView1, &QListWidget::itemSelectionChanged, this, &TLUsersF::ListView1Change);
-    connect(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUsersF::ListView1DblClick);
+    connectGuarded(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUsersF::ListView1DblClick);
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ui->ListView1->viewport()->mapToGlobal(pos)); });
     ui->ListView1->installEventFilter(this);
@@ -143,7 +144,7 @@ void TLUsersF::ListView1Change() {
 
 void TLUsersF::ToolButton1Click() {
     TLAddUserF editor(this);
-    connect(&editor, &TLAddUserF::userCreated, this, [this](int id) {
+    connectGuarded(&editor, &TLAddUserF::userCreated, this, [this](int id) {
         if (const std::optional<users::UserRecord> user = users::userById(*sharedDml(), id))
             addUserItem(*user);
         ui->ListView1->viewport()->update();
@@ -211,7 +212,7 @@ void TLUsersF::ListView1DblClick() {
 bool TLUsersF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->ListView1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        ToolButton2Click();
+        runGuarded(this, [this] { ToolButton2Click(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

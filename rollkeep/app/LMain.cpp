@@ -1,6 +1,7 @@
 #include "rollkeep/app/LMain.h"
 
 #include "common/codes/LCodes.h"
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
@@ -200,7 +201,7 @@ void TLMainF::buildCommands() {
         if (row.hint)
             action->setStatusTip(QString::fromUtf8(row.hint));
         if (row.handler)
-            connect(action, &QAction::triggered, this, row.handler);
+            connectGuarded(action, &QAction::triggered, this, row.handler);
         else if (row.kind == Row::Item)
             action->setEnabled(false);
     }
@@ -213,7 +214,7 @@ void TLMainF::buildCommands() {
             action->setStatusTip(action->text());
             action->setToolTip(action->text());
             if (row.handler)
-                connect(action, &QAction::triggered, this, row.handler);
+                connectGuarded(action, &QAction::triggered, this, row.handler);
             else
                 action->setEnabled(false);
         }
@@ -341,7 +342,8 @@ void TLMainF::CustomItem26Click() {
         try {
             ClearDataTables(rollkeep::LDmlF->LQyExams, rollkeep::LDmlF->LClearData, keepStructure);
             cleared = true;
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            error_log::write(this, QString::fromUtf8(kClearFailed), error_log::causeOf(e));
         }
     }
     showInfo(this, QString::fromUtf8(cleared ? kClearDone : kClearFailed));
