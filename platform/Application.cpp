@@ -1,15 +1,14 @@
 #include "platform/Application.h"
 
-#include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DbError& e) {
-        showApplicationError(nullptr, e.message());
     } catch (const std::exception& e) {
-        showApplicationError(nullptr, QString::fromUtf8(e.what()));
+        showApplicationError(nullptr, QString::fromUtf8(e.what()),
+                             QStringLiteral("not caught by its handler: ") + error_log::causeOf(e));
     }
     return false;
 }

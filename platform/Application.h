@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
-// The programs' application object. An error that no command caught (a database error in a window's handler,
-// say) reaches the application's standard error box and the program goes on, instead of ending it.
+// The programs' application object. Every handler that can fail catches its errors at its own boundary (a guarded
+// connect), so no error is meant to pass through Qt's signal or event dispatch. Should one still escape a handler,
+// it is stopped here as a last resort: written to the error log as such, shown in the standard error box, and the
+// program goes on.
 class Application : public QApplication {
 public:
     using QApplication::QApplication;

@@ -1,5 +1,7 @@
 #include "platform/DataSetModel.h"
 
+#include "platform/ErrorLog.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
@@ -226,7 +228,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     const QVariant v = value.typeId() == QMetaType::QString && value.toString().isEmpty() ? QVariant() : value;
     try {
         set_->setValue(index.row(), c, v);
-    } catch (const DataSetError&) {
+    } catch (const DataSetError& e) {
+        // The cell keeps its value; why the new one was refused goes to the error log.
+        error_log::write(this, QStringLiteral("a value for %1 was refused").arg(fields_.value(index.column())),
+                         error_log::causeOf(e));
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/ErrorLog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QQueue>
@@ -27,11 +29,12 @@ QString scriptedFile(const QString& kind, const QString& caption, const QString&
     g_requests.push_back({kind, caption, dir, filter});
     return g_files.isEmpty() ? QString() : g_files.dequeue();
 }
-} // namespace
 
-QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
-                                           QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton) {
+QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QString& cause) {
+    if (icon == MsgIcon::Error)
+        error_log::write(parent, text, cause);
     if (g_scripted) {
         g_shown.push_back({title, text, icon, buttons});
         if (!g_answers.isEmpty())
@@ -65,12 +68,23 @@ QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title
         box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
+} // namespace
+
+QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton) {
+    return showBox(parent, title, text, icon, buttons, defaultButton, QString());
+}
 
 void showInfo(QWidget* parent, const QString& text) {
     showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Information);
 }
-void showError(QWidget* parent, const QString& text) {
-    showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Error);
+void showFailure(QWidget* parent, const QString& text, const QString& cause) {
+    error_log::write(parent, text, cause);
+    showInfo(parent, text);
+}
+void showError(QWidget* parent, const QString& text, const QString& cause) {
+    showBox(parent, QStringLiteral("提示"), text, MsgIcon::Error, QMessageBox::Ok, QMessageBox::NoButton, cause);
 }
 void showWarning(QWidget* parent, const QString& text) {
     showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Warning);
@@ -79,8 +93,9 @@ bool askYesNo(QWidget* parent, const QString& text) {
     return showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Question,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
-void showApplicationError(QWidget* parent, const QString& text) {
-    showMessageBox(parent, QApplication::applicationName(), text, MsgIcon::Error);
+void showApplicationError(QWidget* parent, const QString& text, const QString& cause) {
+    showBox(parent, QApplication::applicationName(), text, MsgIcon::Error, QMessageBox::Ok, QMessageBox::NoButton,
+            cause);
 }
 
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {

@@ -9,7 +9,8 @@ class QWidget;
 
 // Every message box and every file or folder choice of the programs goes through these functions.
 // In scripted mode (tests) nothing is shown: each call records what would have been shown and takes
-// the next pre-set answer.
+// the next pre-set answer. Every box with the error icon is also written to the error log, with its cause where
+// the caller gives one.
 
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
@@ -19,12 +20,15 @@ QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title
 
 // The usual "提示" boxes.
 void showInfo(QWidget* parent, const QString& text);
-void showError(QWidget* parent, const QString& text);
+void showError(QWidget* parent, const QString& text, const QString& cause = QString());
 void showWarning(QWidget* parent, const QString& text);
 bool askYesNo(QWidget* parent, const QString& text); // question icon, Yes/No; true on Yes
+// A command that failed and says so in the usual information box: shown as showInfo shows it, and written to the
+// error log with its cause.
+void showFailure(QWidget* parent, const QString& text, const QString& cause);
 
 // The application's standard error box for an error that no command caught (title: application name).
-void showApplicationError(QWidget* parent, const QString& text);
+void showApplicationError(QWidget* parent, const QString& text, const QString& cause = QString());
 
 // File and folder choices. Each returns an empty string when the user cancels.
 // filter uses Qt's form: "ProcessInfo File (*.Txt)".

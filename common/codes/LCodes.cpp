@@ -72,9 +72,7 @@ bool studentsHaveState(const QSqlDatabase& data, int stateId) {
 
 // ---- The window
 
-TLCodesF::TLCodesF(QWidget* parent) : QDialog(parent), ui(new Ui::TLCodesF) {
-    ui->setupUi(this);
-    LCodesF = this;
+TLCodesF::TLCodesF(QWidget* parent) : FormBase(this, &LCodesF, parent) {
 
     ui->ListView1->setColumnWidth(0, 200);
     // The splitter between the lists stays where it is: the class list keeps its width, the value grid takes the
@@ -136,11 +134,7 @@ TLCodesF::TLCodesF(QWidget* parent) : QDialog(parent), ui(new Ui::TLCodesF) {
     FormCreate();
 }
 
-TLCodesF::~TLCodesF() {
-    if (LCodesF == this)
-        LCodesF = nullptr;
-    delete ui;
-}
+TLCodesF::~TLCodesF() = default;
 
 QSqlDatabase TLCodesF::data() const {
     TLDmlBase* dml = sharedDml();
@@ -272,8 +266,7 @@ void TLCodesF::PopupMenu2Popup() {
 
 bool TLCodesF::inputText(const QString& caption, const QString& prompt, const QString& defaultText, int maxLength,
                          QString* text) {
-    std::unique_ptr<TLIptBoxF> box(new TLIptBoxF(this));
-    LIptBoxF = box.get();
+    auto box = std::make_unique<TLIptBoxF>(this);
     box->Setup(caption, prompt, defaultText, maxLength, 0);
     if (box->exec() != QDialog::Accepted)
         return false;

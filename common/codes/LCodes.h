@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "platform/DataSet.h"
 
 #include <QDialog>
@@ -43,7 +44,7 @@ extern const char* const kStudentStateClass; // "学生状态"
 
 // The code-table window "代码数据管理": the list of code classes on the left, the values of the selected class
 // on the right. Every change is written at once.
-class TLCodesF : public QDialog {
+class TLCodesF : public FormBase<TLCodesF, QDialog, Ui::TLCodesF> {
     Q_OBJECT
 public:
     explicit TLCodesF(QWidget* parent = nullptr);
@@ -98,7 +99,6 @@ private:
     bool takeCurrentValue();
     QSqlDatabase data() const;
 
-    Ui::TLCodesF* ui;
     DataSet codes_;
     DataSetModel* codesModel_ = nullptr;
     QMenu* PopupMenu1 = nullptr;

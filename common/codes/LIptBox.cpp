@@ -4,18 +4,13 @@
 
 TLIptBoxF* LIptBoxF = nullptr;
 
-TLIptBoxF::TLIptBoxF(QWidget* parent) : QDialog(parent), ui(new Ui::TLIptBoxF) {
-    ui->setupUi(this);
+TLIptBoxF::TLIptBoxF(QWidget* parent) : FormBase(this, &LIptBoxF, parent) {
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TLIptBoxF::Edit1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TLIptBoxF::~TLIptBoxF() {
-    if (LIptBoxF == this)
-        LIptBoxF = nullptr;
-    delete ui;
-}
+TLIptBoxF::~TLIptBoxF() = default;
 
 void TLIptBoxF::Setup(const QString& caption, const QString& prompt, const QString& defaultText, int maxLength,
                       int helpContext) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -8,7 +10,7 @@ class TLIptBoxF;
 
 // The small input box in which the code-table window takes new names.
 // Calling order: create, Setup, exec, on OK read GetValue, delete.
-class TLIptBoxF : public QDialog {
+class TLIptBoxF : public FormBase<TLIptBoxF, QDialog, Ui::TLIptBoxF> {
     Q_OBJECT
 public:
     explicit TLIptBoxF(QWidget* parent = nullptr);
@@ -25,7 +27,6 @@ public slots:
     void Edit1Change();
 
 private:
-    Ui::TLIptBoxF* ui;
     int helpContext_ = 0;
 };
 

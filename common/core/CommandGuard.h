@@ -3,19 +3,77 @@
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 
-class QWidget;
+#include <QObject>
+#include <QWidget>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
-// Runs a window command. An error of the database or of a dataset that the command does not handle itself is
-// shown in the application's standard error box, as an uncaught error would be, and the window goes on.
+// Runs a window command. An error that the command does not handle itself (of the database, of a dataset, or any
+// other exception) is shown in the application's standard error box and written to the error log with its cause,
+// as an uncaught error would be, and the window goes on.
 template <class Command> void runGuarded(QWidget* window, Command&& command) {
     try {
         command();
-    } catch (const DbError& e) {
-        showApplicationError(window, e.message());
-    } catch (const DataSetError& e) {
-        showApplicationError(window, e.message());
+    } catch (const std::exception& e) {
+        showApplicationError(window, QString::fromUtf8(e.what()), error_log::causeOf(e));
     }
+}
+
+namespace command_guard {
+
+template <class F, class Tuple, std::size_t... I> constexpr bool invocableWith(std::index_sequence<I...>) {
+    return std::is_invocable_v<F, std::tuple_element_t<I, Tuple>...>;
+}
+
+// How many of the leading values of Tuple the callable takes: the most it can be called with.
+template <class F, class Tuple, std::size_t N> constexpr std::size_t leadingCount() {
+    if constexpr (invocableWith<F, Tuple>(std::make_index_sequence<N>{}))
+        return N;
+    else if constexpr (N > 0)
+        return leadingCount<F, Tuple, N - 1>();
+    else {
+        static_assert(N != 0, "the handler cannot be called with the signal's arguments");
+        return 0;
+    }
+}
+
+template <class F, class Tuple, std::size_t... I> void callWith(F& f, Tuple& values, std::index_sequence<I...>) {
+    std::invoke(f, std::get<I>(values)...);
+}
+
+// Calls a handler the way a connection calls its slot: a member function on the window, or a callable, with as
+// many of the signal's arguments as it takes.
+template <class Window, class Handler, class... Args>
+void callHandler(Window* window, Handler& handler, Args&... args) {
+    if constexpr (std::is_member_function_pointer_v<Handler>) {
+        auto values = std::forward_as_tuple(window, args...);
+        constexpr std::size_t n = leadingCount<Handler&, decltype(values), sizeof...(Args) + 1>();
+        callWith(handler, values, std::make_index_sequence<n>{});
+    } else {
+        auto values = std::forward_as_tuple(args...);
+        constexpr std::size_t n = leadingCount<Handler&, decltype(values), sizeof...(Args)>();
+        callWith(handler, values, std::make_index_sequence<n>{});
+    }
+}
+
+} // namespace command_guard
+
+// Connects a signal to a handler of a window, guarded: an error the handler does not handle itself is caught at the
+// handler's boundary as runGuarded catches it, and never passes through Qt's signal or event dispatch. The handler
+// is a member function of the window or a callable; it gets as many of the signal's arguments as it takes. The
+// connection ends with the window.
+template <class Sender, class Signal, class Window, class Handler>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Window* window, Handler handler) {
+    static_assert(std::is_base_of_v<QWidget, Window>, "a guarded handler belongs to a window");
+    return QObject::connect(sender, signal, window, [window, handler](auto&&... args) mutable -> void {
+        runGuarded(window, [&] { command_guard::callHandler(window, handler, args...); });
+    });
 }
 
 // Writes a dataset's changes to its table. When the database refuses them, the changes are dropped, so the window

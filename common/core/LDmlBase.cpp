@@ -81,13 +81,14 @@ void TLDmlBase::fillFolders() {
     ReportsDir = AppDir + "Reports/";
 }
 
-bool TLDmlBase::openConnections() {
-    if (!databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini")))
+bool TLDmlBase::openConnections(QString* error) {
+    if (!databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini"))) {
+        *error = "incomplete " + SystemDir + "DBInfo.Ini";
         return false;
-    QString error;
-    if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", &error).isOpen())
+    }
+    if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", error).isOpen())
         return false;
-    return db::openDatabase(dataConn_, dataDatabasePath(), &error).isOpen();
+    return db::openDatabase(dataConn_, dataDatabasePath(), error).isOpen();
 }
 
 bool TLDmlBase::DataModuleCreate() {
@@ -95,8 +96,9 @@ bool TLDmlBase::DataModuleCreate() {
     QString chm = AppDir + programName() + ".chm";
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");
-    if (!openConnections()) {
-        showError(nullptr, QString::fromUtf8(kConnectError));
+    QString error;
+    if (!openConnections(&error)) {
+        showError(nullptr, QString::fromUtf8(kConnectError), error);
         db::closeDatabase(sysConn_);
         db::closeDatabase(dataConn_);
         return false;
@@ -113,8 +115,9 @@ void TLDmlBase::DataModuleDestroy() {
         return;
     try {
         SetUserOffline(CurrentUserName);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // Closing goes on whatever the flag write did.
+        error_log::write(this, QStringLiteral("the user could not be marked offline"), error_log::causeOf(e));
     }
     qyUsers.close();
     ADOQyTemp.close();

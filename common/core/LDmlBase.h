@@ -74,7 +74,7 @@ protected:
 
 private:
     void fillFolders();
-    bool openConnections();
+    bool openConnections(QString* error);
 
     QString sysConn_;
     QString dataConn_;

@@ -18,9 +18,7 @@ constexpr int kImageRole = Qt::UserRole;
 constexpr int kMessageColumnWidth = 500;
 } // namespace
 
-TDProcessInfoF::TDProcessInfoF(QWidget* owner) : QDialog(owner), ui(new Ui::TDProcessInfoF) {
-    ui->setupUi(this);
-    DProcessInfoF = this;
+TDProcessInfoF::TDProcessInfoF(QWidget* owner) : FormBase(this, &DProcessInfoF, owner) {
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     ui->InfoListView->setIconSize(QSize(16, 16));
     ui->InfoListView->setColumnWidth(0, kMessageColumnWidth);
@@ -30,11 +28,7 @@ TDProcessInfoF::TDProcessInfoF(QWidget* owner) : QDialog(owner), ui(new Ui::TDPr
     connect(ui->Button4, &QPushButton::clicked, this, &TDProcessInfoF::Button4Click);
 }
 
-TDProcessInfoF::~TDProcessInfoF() {
-    if (DProcessInfoF == this)
-        DProcessInfoF = nullptr;
-    delete ui;
-}
+TDProcessInfoF::~TDProcessInfoF() = default;
 
 QIcon TDProcessInfoF::imageIcon(int imageIndex) {
     QStyle* style = QApplication::style();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QString>
@@ -19,7 +21,7 @@ enum ProcessInfoImage {
 
 // The result log of a batch command: one line with an icon per outcome, shown once at the end of the run. The
 // lines can be saved as a text file where the caller shows the save button.
-class TDProcessInfoF : public QDialog {
+class TDProcessInfoF : public FormBase<TDProcessInfoF, QDialog, Ui::TDProcessInfoF> {
     Q_OBJECT
 public:
     explicit TDProcessInfoF(QWidget* owner);
@@ -37,9 +39,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    Ui::TDProcessInfoF* ui;
 };
 
 // The log window while it exists: created, filled, shown and freed by one command.

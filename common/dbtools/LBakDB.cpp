@@ -2,6 +2,7 @@
 
 #include "ui_LBakDB.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/LongWork.h"
@@ -17,22 +18,16 @@ namespace {
 const char kBackingUp[] = "正在备份用户数据库，请稍候……";
 }
 
-TLBakDBF::TLBakDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLBakDBF) {
-    ui->setupUi(this);
-    LBakDBF = this;
+TLBakDBF::TLBakDBF(QWidget* parent) : FormBase(this, &LBakDBF, parent) {
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLBakDBF::SpeedButton1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLBakDBF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLBakDBF::Button3Click);
 }
 
-TLBakDBF::~TLBakDBF() {
-    if (LBakDBF == this)
-        LBakDBF = nullptr;
-    delete ui;
-}
+TLBakDBF::~TLBakDBF() = default;
 
 void TLBakDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
@@ -47,6 +42,7 @@ void TLBakDBF::SpeedButton1Click() {
 void TLBakDBF::Button1Click() {
     ui->Button1->setEnabled(false);
     bool ok = false;
+    QString error = QStringLiteral("no data module");
     if (TLDmlBase* dml = sharedDml()) {
         HourglassCursor hourglass;
         const QString source = dml->dataDatabasePath();
@@ -55,14 +51,14 @@ void TLBakDBF::Button1Click() {
         // The copy is read on a connection of the worker's own: a snapshot of what is committed.
         runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
             WorkerConnection data(source);
-            ok = data_backup::backupDatabase(data.database(), target, nullptr, replaceExisting);
+            ok = data_backup::backupDatabase(data.database(), target, &error, replaceExisting);
         });
     }
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");
         accept();
     } else {
-        showInfo(this, "备份失败！请重试。");
+        showFailure(this, "备份失败！请重试。", error);
         ui->Button1->setEnabled(true);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -7,7 +9,7 @@ class TLBakDBF;
 }
 
 // The backup window: writes a copy of the data database to a file the user names.
-class TLBakDBF : public QDialog {
+class TLBakDBF : public FormBase<TLBakDBF, QDialog, Ui::TLBakDBF> {
     Q_OBJECT
 public:
     explicit TLBakDBF(QWidget* parent = nullptr);
@@ -17,9 +19,6 @@ public slots:
     void SpeedButton1Click(); // choose the target file
     void Button1Click();      // back up
     void Button3Click();      // help
-
-private:
-    Ui::TLBakDBF* ui;
 };
 
 extern TLBakDBF* LBakDBF;

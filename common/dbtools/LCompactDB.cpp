@@ -5,15 +5,8 @@
 TLCompactDBF* LCompactDBF = nullptr;
 
 TLCompactDBF::TLCompactDBF(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      ui(std::make_unique<Ui::TLCompactDBF>()) {
-    ui->setupUi(this);
+    : FormBase(this, &LCompactDBF, parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setFixedSize(size());
-    if (!LCompactDBF)
-        LCompactDBF = this;
 }
 
-TLCompactDBF::~TLCompactDBF() {
-    if (LCompactDBF == this)
-        LCompactDBF = nullptr;
-}
+TLCompactDBF::~TLCompactDBF() = default;

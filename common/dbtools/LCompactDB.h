@@ -1,20 +1,21 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLCompactDBF;
 }
 
 // The wait window shown while a database is compacted (the compaction shows it, see CompactDataDatabase).
-class TLCompactDBF : public QDialog {
+class TLCompactDBF : public FormBase<TLCompactDBF, QDialog, Ui::TLCompactDBF> {
     Q_OBJECT
 public:
     explicit TLCompactDBF(QWidget* parent = nullptr);
     ~TLCompactDBF() override;
 
-    std::unique_ptr<Ui::TLCompactDBF> ui;
+    using FormBase::ui;
 };
 
 extern TLCompactDBF* LCompactDBF;

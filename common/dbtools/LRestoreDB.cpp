@@ -2,6 +2,7 @@
 
 #include "ui_LRestoreDB.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/LongWork.h"
@@ -18,24 +19,18 @@ namespace {
 const char kRestoring[] = "正在恢复用户数据库，请稍候……";
 }
 
-TLRestoreDBF::TLRestoreDBF(QWidget* parent) : QDialog(parent), ui(new Ui::TLRestoreDBF) {
-    ui->setupUi(this);
-    LRestoreDBF = this;
+TLRestoreDBF::TLRestoreDBF(QWidget* parent) : FormBase(this, &LRestoreDBF, parent) {
     if (TLDmlBase* dml = sharedDml())
         tables_ = db::tableNames(dml->ADOConnTeacher(), false);
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLRestoreDBF::SpeedButton1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLRestoreDBF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLRestoreDBF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLRestoreDBF::Button3Click);
 }
 
-TLRestoreDBF::~TLRestoreDBF() {
-    if (LRestoreDBF == this)
-        LRestoreDBF = nullptr;
-    delete ui;
-}
+TLRestoreDBF::~TLRestoreDBF() = default;
 
 bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
     return data_backup::isDataDatabase(path, tables_, !data_backup::markkeepRules());
@@ -57,6 +52,7 @@ void TLRestoreDBF::Button1Click() {
     // nothing can change it between the check and the restore.
     QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
     const bool created = copy.open();
+    QString cause = created ? QStringLiteral("the file holds no data database of this system") : copy.errorString();
     copy.close();
     const QString chosen = ui->Edit1->text();
     const QString copied = copy.fileName();
@@ -64,11 +60,11 @@ void TLRestoreDBF::Button1Click() {
     if (created) {
         HourglassCursor hourglass;
         runLongWork(this, QString::fromUtf8(kRestoring), [&](Progress&) {
-            accepted = data_backup::copyDatabaseFile(chosen, copied, nullptr) && IsDataDatabase(copied);
+            accepted = data_backup::copyDatabaseFile(chosen, copied, &cause) && IsDataDatabase(copied);
         });
     }
     if (!accepted) {
-        showInfo(this, "您所选择的数据库不是Quillmark数据库，不能恢复！");
+        showFailure(this, "您所选择的数据库不是Quillmark数据库，不能恢复！", cause);
         return;
     }
     HourglassCursor hourglass;
@@ -77,10 +73,14 @@ void TLRestoreDBF::Button1Click() {
     const QString database = dml->dataDatabasePath();
     dml->ADOConnTeacher().close();
     bool replaced = false;
+    QString replaceError, reopenError;
     runLongWork(this, QString::fromUtf8(kRestoring),
-                [&](Progress&) { replaced = data_backup::replaceDatabase(database, copied, nullptr); });
-    const bool reopened = db::reopenDatabase(connection);
-    showInfo(this, replaced && reopened ? "已成功恢复用户数据库！" : "数据库恢复失败！请重试。");
+                [&](Progress&) { replaced = data_backup::replaceDatabase(database, copied, &replaceError); });
+    const bool reopened = db::reopenDatabase(connection, &reopenError);
+    if (replaced && reopened)
+        showInfo(this, "已成功恢复用户数据库！");
+    else
+        showFailure(this, "数据库恢复失败！请重试。", QStringList{replaceError, reopenError}.join(' ').trimmed());
     accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -9,7 +11,7 @@ class TLRestoreDBF;
 
 // The restore window: checks that a file the user chooses is a data database of this system and puts its
 // contents in place of the current data database.
-class TLRestoreDBF : public QDialog {
+class TLRestoreDBF : public FormBase<TLRestoreDBF, QDialog, Ui::TLRestoreDBF> {
     Q_OBJECT
 public:
     explicit TLRestoreDBF(QWidget* parent = nullptr);
@@ -24,7 +26,6 @@ public slots:
     void Button3Click();      // help
 
 private:
-    Ui::TLRestoreDBF* ui;
     QStringList tables_; // the current data database's tables, read when the window is created
 };
 

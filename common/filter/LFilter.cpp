@@ -2,6 +2,7 @@
 
 #include "ui_LFilter.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
@@ -328,9 +329,7 @@ const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 } // namespace
 
-TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
-    ui->setupUi(this);
-    LFilterF = this;
+TLFilterF::TLFilterF(QWidget* parent) : FormBase(this, &LFilterF, parent) {
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
     for (QToolButton* link : {ui->Label1, ui->Label3, ui->Label4})
         link->setStyleSheet("QToolButton { color: blue; text-decoration: underline; }");
@@ -350,7 +349,7 @@ TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
     connect(ui->Label1, &QToolButton::clicked, this, &TLFilterF::BitBtn4Click);
     connect(ui->Label3, &QToolButton::clicked, this, &TLFilterF::BitBtn5Click);
     connect(ui->Label4, &QToolButton::clicked, this, &TLFilterF::BitBtn6Click);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TLFilterF::BitBtn1Click);
+    connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TLFilterF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TLFilterF::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TLFilterF::BitBtn3Click);
 
@@ -360,11 +359,7 @@ TLFilterF::TLFilterF(QWidget* parent) : QDialog(parent), ui(new Ui::TLFilterF) {
     CreateConditionTable();
 }
 
-TLFilterF::~TLFilterF() {
-    if (LFilterF == this)
-        LFilterF = nullptr;
-    delete ui;
-}
+TLFilterF::~TLFilterF() = default;
 
 void TLFilterF::CreateConditionTable() {
     rows_.clear();
@@ -387,7 +382,8 @@ void TLFilterF::LoadConditions(const QString& path) {
     QList<FilterRow> rows;
     QString error;
     if (!loadFile(path, &rows, &error))
-        showInfo(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！");
+        showFailure(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！",
+                    error);
     rows_ = rows;
     refreshGrid();
 }

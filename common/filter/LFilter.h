@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "platform/DataSet.h"
 
 #include <QDialog>
@@ -88,7 +89,7 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error);
 
 // The data filter dialog: the user edits rows of column, operator, value and link, which become one condition
 // for the calling window's query.
-class TLFilterF : public QDialog {
+class TLFilterF : public FormBase<TLFilterF, QDialog, Ui::TLFilterF> {
     Q_OBJECT
 public:
     explicit TLFilterF(QWidget* parent = nullptr);
@@ -129,7 +130,6 @@ private:
     int currentRow() const;
     QComboBox* makeCombo(const QStringList& items, const QString& current, int row, int column);
 
-    Ui::TLFilterF* ui;
     QList<FilterField> fields_;
     QList<FilterRow> rows_;
 };

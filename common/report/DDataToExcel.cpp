@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/Spreadsheet.h"
 #include "ui_DDataToExcel.h"
 
@@ -242,15 +243,11 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 }
 
 TDDataToExcelF::TDDataToExcelF(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), ui(new Ui::TDDataToExcelF) {
-    ui->setupUi(this);
+    : FormBase(this, &DDataToExcelF, owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     FormCreate();
 }
 
-TDDataToExcelF::~TDDataToExcelF() {
-    if (DDataToExcelF == this)
-        DDataToExcelF = nullptr;
-}
+TDDataToExcelF::~TDDataToExcelF() = default;
 
 void TDDataToExcelF::FormCreate() {
     Done = false;
@@ -271,8 +268,8 @@ void TDDataToExcelF::FormActivate() {
         if (Grid)
             grids << Grid;
         ExportGrids(grids);
-    } catch (const std::exception&) {
-        showInfo(this, QString::fromUtf8(kExportFailed));
+    } catch (const std::exception& e) {
+        showFailure(this, QString::fromUtf8(kExportFailed), error_log::causeOf(e));
     }
     Done = true;
     accept();
@@ -346,7 +343,6 @@ void ExportGridToExcel(QWidget* owner, QTableView* grid) {
         return;
     HourglassCursor hourglass;
     TDDataToExcelF form(owner);
-    DDataToExcelF = &form;
     form.Grid = grid;
     form.exec();
 }

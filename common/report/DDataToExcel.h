@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <functional>
-#include <memory>
 
 class QTableView;
 namespace Ui {
@@ -26,7 +27,7 @@ int gridRowCount(const QList<QTableView*>& grids);
 
 // The export window: a progress bar while the grid is written into a new workbook in the Temp folder, which is then
 // opened with the desktop's spreadsheet program. It closes itself when the export has ended.
-class TDDataToExcelF : public QDialog {
+class TDDataToExcelF : public FormBase<TDDataToExcelF, QDialog, Ui::TDDataToExcelF> {
     Q_OBJECT
 public:
     explicit TDDataToExcelF(QWidget* owner);
@@ -51,7 +52,6 @@ protected:
 private:
     QString newWorkbookPath(const QList<QTableView*>& grids) const;
 
-    std::unique_ptr<Ui::TDDataToExcelF> ui;
     bool activated_ = false;
 };
 

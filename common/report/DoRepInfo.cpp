@@ -53,8 +53,7 @@ void applyPrintBox(const QCheckBox* box, bool& flag, std::initializer_list<QWidg
 
 } // namespace
 
-TDoRepInfoF::TDoRepInfoF(QWidget* owner) : QDialog(owner), ui(new Ui::TDoRepInfoF) {
-    ui->setupUi(this);
+TDoRepInfoF::TDoRepInfoF(QWidget* owner) : FormBase(this, nullptr, owner) {
     setFixedSize(sizeHint().expandedTo(size()));
     RepInfo = new TRepInfo(this);
     ui->cbbxPaperSize->addItems(qr::paperNames() << QStringLiteral("自定义纸张"));

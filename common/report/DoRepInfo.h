@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 class TRepInfo;
 struct TRepInfoProps;
@@ -13,7 +14,7 @@ class TDoRepInfoF;
 
 // The report property dialog "报表属性设置": edits a copy of the open generator's layout (LRepGridF->RepInfo)
 // and writes it back only on OK.
-class TDoRepInfoF : public QDialog {
+class TDoRepInfoF : public FormBase<TDoRepInfoF, QDialog, Ui::TDoRepInfoF> {
     Q_OBJECT
 public:
     explicit TDoRepInfoF(QWidget* owner = nullptr);
@@ -63,6 +64,5 @@ private:
     template <class T> void storeIndex(T TRepInfoProps::*property, int index);
     void storeWholeNumber(qint32 TRepInfoProps::*property, const QString& text);
 
-    std::unique_ptr<Ui::TDoRepInfoF> ui;
     bool showing_ = false; // ShowRepInfo is filling the controls: nothing is stored
 };

@@ -55,12 +55,10 @@ QCursor loadCursor(const QString& file, bool plus) {
 
 } // namespace
 
-TFormyl::TFormyl(QWidget* parent) : QWidget(parent), ui(new Ui::TFormyl) {
-    ui->setupUi(this);
+TFormyl::TFormyl(QWidget* parent) : FormBase(this, &Formyl, parent) {
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     qrpreview1 = ui->qrpreview1;
-    Formyl = this;
     connect(ui->SpeedButtonWidth, &QToolButton::clicked, this, &TFormyl::SpeedButtonWidthClick);
     connect(ui->SpeedButtonSame, &QToolButton::clicked, this, &TFormyl::SpeedButtonSameClick);
     connect(ui->SpeedButtonFit, &QToolButton::clicked, this, &TFormyl::SpeedButtonFitClick);
@@ -78,10 +76,7 @@ TFormyl::TFormyl(QWidget* parent) : QWidget(parent), ui(new Ui::TFormyl) {
     FormCreate();
 }
 
-TFormyl::~TFormyl() {
-    if (Formyl == this)
-        Formyl = nullptr;
-}
+TFormyl::~TFormyl() = default;
 
 void TFormyl::FormCreate() {
     zoomCursors_[0] = loadCursor("ZoomIn.ico", true);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QWidget>
-#include <memory>
 
 class TQRPreview;
 namespace qr {
@@ -13,7 +14,7 @@ class TFormyl;
 
 // The print preview "打印预览...": zoom, page navigation, printing and help over the pages of one report.
 // It frees itself when closed.
-class TFormyl : public QWidget {
+class TFormyl : public FormBase<TFormyl, QWidget, Ui::TFormyl> {
     Q_OBJECT
 public:
     explicit TFormyl(QWidget* parent = nullptr);
@@ -49,7 +50,6 @@ private:
     void showPageState();
     void goToPage(int page);
 
-    std::unique_ptr<Ui::TFormyl> ui;
     int zoomMode_ = 1; // 1 zoom in, 2 zoom out: the Tag of the pressed mode button
     QCursor zoomCursors_[2];
 };

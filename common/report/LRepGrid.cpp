@@ -8,6 +8,7 @@
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "ui_LRepGrid.h"
 
 #include <QFile>
@@ -55,11 +56,9 @@ QStringList sortedLower(QStringList list) {
 
 } // namespace
 
-TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) {
-    ui->setupUi(this);
+TLRepGridF::TLRepGridF(QWidget* owner) : FormBase(this, &LRepGridF, owner) {
     setFont(WindowFont().toQFont());
     setWindowState(Qt::WindowMaximized);
-    LRepGridF = this;
     RepInfo = new TRepInfo(this);
     ClientDataSet1 = new TReportRows(this);
     ClientDataSet1->setObjectName("ClientDataSet1");
@@ -108,10 +107,7 @@ TLRepGridF::TLRepGridF(QWidget* owner) : QDialog(owner), ui(new Ui::TLRepGridF) 
     connect(ui->CheckListBox1, &QListWidget::itemChanged, this, &TLRepGridF::CheckListBox1ClickCheck);
 }
 
-TLRepGridF::~TLRepGridF() {
-    if (LRepGridF == this)
-        LRepGridF = nullptr;
-}
+TLRepGridF::~TLRepGridF() = default;
 
 TRepFont TLRepGridF::WindowFont() {
     TRepFont font;
@@ -196,8 +192,8 @@ void TLRepGridF::InitRepInfo() {
         try {
             LoadRepInfo(RepFileName, RepInfo);
             ApplyFontsToGrid();
-        } catch (const std::exception&) {
-            showInfo(this, QStringLiteral("未成功打开报表属性！"));
+        } catch (const std::exception& e) {
+            showFailure(this, QStringLiteral("未成功打开报表属性！"), error_log::causeOf(e));
         }
     }
     RebuildColumnLists();
@@ -307,8 +303,8 @@ void TLRepGridF::ToolButton4Click() {
         return;
     try {
         LoadRepInfo(path, RepInfo);
-    } catch (const std::exception&) {
-        showInfo(this, QStringLiteral("未成功打开报表属性，可能你选择的文件不对！"));
+    } catch (const std::exception& e) {
+        showFailure(this, QStringLiteral("未成功打开报表属性，可能你选择的文件不对！"), error_log::causeOf(e));
         return;
     }
     if (!columnListsMatchGrid())

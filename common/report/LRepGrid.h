@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/report/LReportG.h"
 #include "common/report/ReportRows.h"
 
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <memory>
 
 class QAbstractItemModel;
 class QMenu;
@@ -29,7 +29,7 @@ class TLRepGridF;
 //     f.exec();
 //
 // The rows are copied once in PrepareReport; the caller's model is not used afterwards.
-class TLRepGridF : public QDialog {
+class TLRepGridF : public FormBase<TLRepGridF, QDialog, Ui::TLRepGridF> {
     Q_OBJECT
 public:
     explicit TLRepGridF(QWidget* owner = nullptr);
@@ -94,7 +94,6 @@ private:
     void FormClose();
     bool columnListsMatchGrid() const;
 
-    std::unique_ptr<Ui::TLRepGridF> ui;
     QMenu* PopupMenu1;
     QHash<int, int> hiddenWidths_; // widths of the hidden columns, by column
 };

@@ -291,12 +291,9 @@ void TLReportBase::Print(QPagedPaintDevice* device) {
     Prepare()->print(device);
 }
 
-TLReportGF::TLReportGF(const ReportSource& source, QObject* owner) : TLReportBase(source, false, owner) {
+TLReportGF::TLReportGF(const ReportSource& source, QObject* owner)
+    : TLReportBase(source, false, owner), instance_(this, &LReportGF) {
     setObjectName("LReportGF");
-    LReportGF = this;
 }
 
-TLReportGF::~TLReportGF() {
-    if (LReportGF == this)
-        LReportGF = nullptr;
-}
+TLReportGF::~TLReportGF() = default;

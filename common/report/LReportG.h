@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/report/QuickRep.h"
 #include "common/report/ReportRows.h"
 
@@ -67,6 +68,9 @@ class TLReportGF : public TLReportBase {
 public:
     explicit TLReportGF(const ReportSource& source, QObject* owner = nullptr);
     ~TLReportGF() override;
+
+private:
+    WindowInstance<TLReportGF> instance_;
 };
 
 extern TLReportGF* LReportGF;

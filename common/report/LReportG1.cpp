@@ -2,12 +2,9 @@
 
 TLReportG1F* LReportG1F = nullptr;
 
-TLReportG1F::TLReportG1F(const ReportSource& source, QObject* owner) : TLReportBase(source, true, owner) {
+TLReportG1F::TLReportG1F(const ReportSource& source, QObject* owner)
+    : TLReportBase(source, true, owner), instance_(this, &LReportG1F) {
     setObjectName("LReportG1F");
-    LReportG1F = this;
 }
 
-TLReportG1F::~TLReportG1F() {
-    if (LReportG1F == this)
-        LReportG1F = nullptr;
-}
+TLReportG1F::~TLReportG1F() = default;

@@ -8,6 +8,9 @@ class TLReportG1F : public TLReportBase {
 public:
     explicit TLReportG1F(const ReportSource& source, QObject* owner = nullptr);
     ~TLReportG1F() override;
+
+private:
+    WindowInstance<TLReportG1F> instance_;
 };
 
 extern TLReportG1F* LReportG1F;

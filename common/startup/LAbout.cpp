@@ -10,9 +10,8 @@
 TLAboutF* LAboutF = nullptr;
 
 TLAboutF::TLAboutF(QWidget* parent, const QString& programName)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ui(std::make_unique<Ui::TLAboutF>()) {
-    ui->setupUi(this);
+    : FormBase(this, &LAboutF, parent,
+               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setFixedSize(size());
     ui->Image1->setPixmap(BuiltinSplashPicture(programName));
     ui->Label4->setText(programName);
@@ -21,14 +20,9 @@ TLAboutF::TLAboutF(QWidget* parent, const QString& programName)
     ui->Label8->installEventFilter(this);
     ui->Label10->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
-    if (!LAboutF)
-        LAboutF = this;
 }
 
-TLAboutF::~TLAboutF() {
-    if (LAboutF == this)
-        LAboutF = nullptr;
-}
+TLAboutF::~TLAboutF() = default;
 
 QUrl TLAboutF::homePage() {
     return QUrl(QStringLiteral("https://www.example.org/"));

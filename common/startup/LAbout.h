@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLAboutF;
 }
 
 // The about box: the maker, the series, the program's name and the maker's web and mail links.
-class TLAboutF : public QDialog {
+class TLAboutF : public FormBase<TLAboutF, QDialog, Ui::TLAboutF> {
     Q_OBJECT
 public:
     // programName: the name shown under the series line.
@@ -19,7 +20,7 @@ public:
     static QUrl homePage();
     static QUrl mailLink();
 
-    std::unique_ptr<Ui::TLAboutF> ui;
+    using FormBase::ui;
 
 public slots:
     void Label8Click();

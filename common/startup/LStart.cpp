@@ -10,8 +10,7 @@
 TLStartF* LStartF = nullptr;
 
 TLStartF::TLStartF(const QString& picturePath, const QString& programName, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(std::make_unique<Ui::TLStartF>()) {
-    ui->setupUi(this);
+    : FormBase(this, &LStartF, parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     QPixmap picture;
     if (QFileInfo::exists(picturePath))
         picture.load(picturePath);
@@ -21,11 +20,6 @@ TLStartF::TLStartF(const QString& picturePath, const QString& programName, QWidg
     setFixedSize(ui->Image1->size());
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
-    if (!LStartF)
-        LStartF = this;
 }
 
-TLStartF::~TLStartF() {
-    if (LStartF == this)
-        LStartF = nullptr;
-}
+TLStartF::~TLStartF() = default;

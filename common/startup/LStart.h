@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QWidget>
-#include <memory>
 
 namespace Ui {
 class TLStartF;
 }
 
 // The splash window: the start-up picture with the version, shown while the program starts.
-class TLStartF : public QWidget {
+class TLStartF : public FormBase<TLStartF, QWidget, Ui::TLStartF> {
     Q_OBJECT
 public:
     // picturePath: the picture file under the install folder; when it does not exist the built-in picture
@@ -16,7 +17,7 @@ public:
     TLStartF(const QString& picturePath, const QString& programName, QWidget* parent = nullptr);
     ~TLStartF() override;
 
-    std::unique_ptr<Ui::TLStartF> ui;
+    using FormBase::ui;
 };
 
 extern TLStartF* LStartF;

@@ -3,6 +3,7 @@
 #include "common/core/LDmlBase.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
+#include "platform/ErrorLog.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -30,6 +31,8 @@ Session defaultSession() {
 
 int run(const Program& program, const QString& appDir, const Session& session) {
     const QString folder = installFolder(appDir);
+    error_log::install();
+    error_log::setFile(folder + "Temp/" + error_log::kFileName);
     QCoreApplication::setApplicationName(program.title);
     installChineseTranslations();
 

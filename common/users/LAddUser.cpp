@@ -1,15 +1,15 @@
 #include "common/users/LAddUser.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
 #include "platform/Dialogs.h"
 #include "ui_LAddUser.h"
 
-TLAddUserF::TLAddUserF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLAddUserF>()) {
-    ui->setupUi(this);
+TLAddUserF::TLAddUserF(QWidget* parent) : FormBase(this, nullptr, parent) {
     user_forms::setUpUserFields(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLAddUserF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLAddUserF::Button1Click);
     // The help button of the user editor has no action.
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QString>
-#include <memory>
 
 namespace Ui {
 class TLAddUserF;
@@ -12,7 +13,7 @@ struct UserRecord;
 }
 
 // The user editor of the user manager: creates users, or edits an existing user's kind and password protection.
-class TLAddUserF : public QDialog {
+class TLAddUserF : public FormBase<TLAddUserF, QDialog, Ui::TLAddUserF> {
     Q_OBJECT
 public:
     explicit TLAddUserF(QWidget* parent = nullptr);
@@ -33,7 +34,4 @@ signals:
 
 public slots:
     void Button1Click();
-
-private:
-    std::unique_ptr<Ui::TLAddUserF> ui;
 };

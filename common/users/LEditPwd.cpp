@@ -1,16 +1,16 @@
 #include "common/users/LEditPwd.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
 #include "platform/Dialogs.h"
 #include "ui_LEditPwd.h"
 
-TLEditPwdF::TLEditPwdF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLEditPwdF>()) {
-    ui->setupUi(this);
+TLEditPwdF::TLEditPwdF(QWidget* parent) : FormBase(this, nullptr, parent) {
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2, ui->Edit3})
         user_forms::setStarEcho(edit);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLEditPwdF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLEditPwdF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLEditPwdF::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLEditPwdF::Button3Click);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLEditPwdF;
 }
 
 // The logged-in user changes the own password.
-class TLEditPwdF : public QDialog {
+class TLEditPwdF : public FormBase<TLEditPwdF, QDialog, Ui::TLEditPwdF> {
     Q_OBJECT
 public:
     explicit TLEditPwdF(QWidget* parent = nullptr);
@@ -17,7 +18,4 @@ public:
 public slots:
     void Button1Click();
     void Button3Click();
-
-private:
-    std::unique_ptr<Ui::TLEditPwdF> ui;
 };

@@ -1,15 +1,14 @@
 #include "common/users/LGetPwd1.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "platform/Dialogs.h"
 #include "ui_LGetPwd1.h"
 
 TLGetPwd1F::TLGetPwd1F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd1F>()) {
-    ui->setupUi(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd1F::Button1Click);
+    : FormBase(this, nullptr, parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")) {
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd1F::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd1F::Button3Click);
     // "&<<上一步" has nothing to go back to in the first step.
 }

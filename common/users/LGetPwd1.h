@@ -1,15 +1,14 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/users/PasswordRecovery.h"
-
-#include <memory>
 
 namespace Ui {
 class TLGetPwd1F;
 }
 
 // Step 1 of the password-recovery wizard: the user name.
-class TLGetPwd1F : public TLGetPwdStepF {
+class TLGetPwd1F : public FormBase<TLGetPwd1F, TLGetPwdStepF, Ui::TLGetPwd1F> {
     Q_OBJECT
 public:
     explicit TLGetPwd1F(QWidget* parent = nullptr);
@@ -20,7 +19,4 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    std::unique_ptr<Ui::TLGetPwd1F> ui;
 };

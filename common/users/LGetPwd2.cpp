@@ -1,15 +1,14 @@
 #include "common/users/LGetPwd2.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "platform/Dialogs.h"
 #include "ui_LGetPwd2.h"
 
 TLGetPwd2F::TLGetPwd2F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd2F>()) {
-    ui->setupUi(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd2F::Button1Click);
+    : FormBase(this, nullptr, parent, QStringLiteral("取回密码工作还没有完成，真的要退出向导吗？")) {
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd2F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd2F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd2F::Button3Click);
 }
@@ -17,7 +16,8 @@ TLGetPwd2F::TLGetPwd2F(QWidget* parent)
 TLGetPwd2F::~TLGetPwd2F() = default;
 
 void TLGetPwd2F::showEvent(QShowEvent* event) {
-    const std::optional<users::UserRecord> user = users::userByExactName(*sharedDml(), Info.UserName);
+    std::optional<users::UserRecord> user;
+    runGuarded(this, [&] { user = users::userByExactName(*sharedDml(), Info.UserName); });
     certificateName_ = user ? user->certificateName : QString();
     ui->Label2->setText("您的" + certificateName_ + "号码？");
     ui->Label3->setText("问题一：" + (user ? user->question1 : QString()));

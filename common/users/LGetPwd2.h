@@ -1,15 +1,14 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/users/PasswordRecovery.h"
-
-#include <memory>
 
 namespace Ui {
 class TLGetPwd2F;
 }
 
 // Step 2 of the password-recovery wizard: the document number and the answers to the two questions.
-class TLGetPwd2F : public TLGetPwdStepF {
+class TLGetPwd2F : public FormBase<TLGetPwd2F, TLGetPwdStepF, Ui::TLGetPwd2F> {
     Q_OBJECT
 public:
     explicit TLGetPwd2F(QWidget* parent = nullptr);
@@ -25,6 +24,5 @@ protected:
 private:
     void keepTypedTexts();
 
-    std::unique_ptr<Ui::TLGetPwd2F> ui;
     QString certificateName_;
 };

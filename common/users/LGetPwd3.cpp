@@ -1,15 +1,15 @@
 #include "common/users/LGetPwd3.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "platform/Dialogs.h"
 #include "ui_LGetPwd3.h"
 
 TLGetPwd3F::TLGetPwd3F(QWidget* parent)
-    : TLGetPwdStepF(parent, QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")),
-      ui(std::make_unique<Ui::TLGetPwd3F>()) {
-    ui->setupUi(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
+    : FormBase(this, nullptr, parent,
+               QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")) {
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd3F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd3F::Button3Click);
 }

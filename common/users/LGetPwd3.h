@@ -1,15 +1,14 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/users/PasswordRecovery.h"
-
-#include <memory>
 
 namespace Ui {
 class TLGetPwd3F;
 }
 
 // Step 3 of the password-recovery wizard: a new password for the user who answered every question.
-class TLGetPwd3F : public TLGetPwdStepF {
+class TLGetPwd3F : public FormBase<TLGetPwd3F, TLGetPwdStepF, Ui::TLGetPwd3F> {
     Q_OBJECT
 public:
     explicit TLGetPwd3F(QWidget* parent = nullptr);
@@ -18,7 +17,4 @@ public:
 public slots:
     void Button1Click();
     void Button2Click();
-
-private:
-    std::unique_ptr<Ui::TLGetPwd3F> ui;
 };

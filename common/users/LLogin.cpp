@@ -1,5 +1,6 @@
 #include "common/users/LLogin.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/LNewUser.h"
 #include "common/users/PasswordRecovery.h"
@@ -88,14 +89,12 @@ void UserNameBox::fitPlainEdit() {
     lineEdit()->setGeometry(style()->subElementRect(QStyle::SE_LineEditContents, &option, this));
 }
 
-TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLLoginF>()) {
-    ui->setupUi(this);
-    LLoginF = this;
+TLLoginF::TLLoginF(QWidget* parent) : FormBase(this, &LLoginF, parent) {
     user_forms::setStarEcho(ui->Edit2);
     ui->Panel2->hide();
     setFixedSize(width(), kCollapsedHeight);
 
-    connect(ui->Button1, &QPushButton::clicked, this, &TLLoginF::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLLoginF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLLoginF::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &TLLoginF::Button3Click);
     connect(ui->Edit1, &QComboBox::editTextChanged, this, &TLLoginF::Edit1Change);
@@ -110,10 +109,7 @@ TLLoginF::TLLoginF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     Edit1Change();
 }
 
-TLLoginF::~TLLoginF() {
-    if (LLoginF == this)
-        LLoginF = nullptr;
-}
+TLLoginF::~TLLoginF() = default;
 
 void TLLoginF::Button1Click() {
     TLDmlBase* dml = sharedDml();

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QStringList>
-#include <memory>
 
 namespace Ui {
 class TLLoginF;
@@ -32,7 +33,7 @@ private:
 };
 
 // The login dialog, shown once at start-up; LoginOK tells whether the program runs.
-class TLLoginF : public QDialog {
+class TLLoginF : public FormBase<TLLoginF, QDialog, Ui::TLLoginF> {
     Q_OBJECT
 public:
     explicit TLLoginF(QWidget* parent = nullptr);
@@ -57,7 +58,6 @@ private:
     void Edit1KeyPress(QObject* edit);
     void focusNextAfterUserName();
 
-    std::unique_ptr<Ui::TLLoginF> ui;
     QStringList names_; // the remembered names in the user-name box's list
 };
 

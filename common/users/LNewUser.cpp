@@ -1,5 +1,6 @@
 #include "common/users/LNewUser.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
@@ -14,10 +15,9 @@ int tagOf(const QObject* object) {
 }
 } // namespace
 
-TLNewUserf::TLNewUserf(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLNewUserf>()) {
-    ui->setupUi(this);
+TLNewUserf::TLNewUserf(QWidget* parent) : FormBase(this, nullptr, parent) {
     user_forms::setUpUserFields(this);
-    connect(ui->Button1, &QPushButton::clicked, this, &TLNewUserf::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLNewUserf::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLNewUserf::Button3Click);
 
     for (QWidget* field : findChildren<QWidget*>())

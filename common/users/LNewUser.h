@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLNewUserf;
 }
 
 // Self-registration: anybody adds a user, who can log in once an administrator has enabled it.
-class TLNewUserf : public QDialog {
+class TLNewUserf : public FormBase<TLNewUserf, QDialog, Ui::TLNewUserf> {
     Q_OBJECT
 public:
     explicit TLNewUserf(QWidget* parent = nullptr);
@@ -24,6 +25,4 @@ protected:
 private:
     // The Enter key in the field of this tag.
     void enterInField(int tag);
-
-    std::unique_ptr<Ui::TLNewUserf> ui;
 };

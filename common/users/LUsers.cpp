@@ -1,5 +1,6 @@
 #include "common/users/LUsers.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "common/users/LAddUser.h"
@@ -51,9 +52,7 @@ int userImageIndex(const users::UserRecord& user) {
     return user.sysUser == 1 ? 2 : user.superUser == 1 ? 1 : 0;
 }
 
-TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLUsersF>()) {
-    ui->setupUi(this);
-    LUsersF = this;
+TLUsersF::TLUsersF(QWidget* parent) : FormBase(this, &LUsersF, parent) {
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(ui->StatusBar1);
         panels_[i]->setObjectName(QString("StatusPanel%1").arg(i));
@@ -76,25 +75,25 @@ TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    connect(PopupMenu1->addAction(QStringLiteral("创建新用户...(&N)")), &QAction::triggered, this,
-            &TLUsersF::ToolButton1Click);
-    connect(PopupMenu1->addAction(QStringLiteral("删除用户(&D)")), &QAction::triggered, this,
-            &TLUsersF::ToolButton2Click);
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("创建新用户...(&N)")), &QAction::triggered, this,
+                   &TLUsersF::ToolButton1Click);
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("删除用户(&D)")), &QAction::triggered, this,
+                   &TLUsersF::ToolButton2Click);
     PopupMenu1->addSeparator();
     for (const auto& [caption, tag] : {std::pair{"启用用户(&S)", 1}, std::pair{"禁用用户(&L)", 0}}) {
         QAction* action = PopupMenu1->addAction(QString::fromUtf8(caption));
         action->setProperty("tag", tag);
-        connect(action, &QAction::triggered, this, &TLUsersF::ToolButton5Click);
+        connectGuarded(action, &QAction::triggered, this, &TLUsersF::ToolButton5Click);
     }
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLUsersF::ToolButton1Click);
-    connect(ui->ToolButton2, &QToolButton::clicked, this, &TLUsersF::ToolButton2Click);
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
-    connect(ui->ToolButton6, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLUsersF::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TLUsersF::ToolButton2Click);
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QToolButton::clicked, this, &TLUsersF::ToolButton5Click);
     connect(ui->ToolButton8, &QToolButton::clicked, this, [this] { RunHelpCommand(this); });
     connect(ui->ToolButton9, &QToolButton::clicked, this, &TLUsersF::reject);
     connect(ui->ListView1, &QListWidget::itemSelectionChanged, this, &TLUsersF::ListView1Change);
-    connect(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUsersF::ListView1DblClick);
+    connectGuarded(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUsersF::ListView1DblClick);
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(ui->ListView1->viewport()->mapToGlobal(pos)); });
     ui->ListView1->installEventFilter(this);
@@ -105,10 +104,7 @@ TLUsersF::TLUsersF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::T
     ListView1Change();
 }
 
-TLUsersF::~TLUsersF() {
-    if (LUsersF == this)
-        LUsersF = nullptr;
-}
+TLUsersF::~TLUsersF() = default;
 
 void TLUsersF::addUserItem(const users::UserRecord& user) {
     auto* item = new QListWidgetItem(user.userName, ui->ListView1);
@@ -148,7 +144,7 @@ void TLUsersF::ListView1Change() {
 
 void TLUsersF::ToolButton1Click() {
     TLAddUserF editor(this);
-    connect(&editor, &TLAddUserF::userCreated, this, [this](int id) {
+    connectGuarded(&editor, &TLAddUserF::userCreated, this, [this](int id) {
         if (const std::optional<users::UserRecord> user = users::userById(*sharedDml(), id))
             addUserItem(*user);
         ui->ListView1->viewport()->update();
@@ -216,7 +212,7 @@ void TLUsersF::ListView1DblClick() {
 bool TLUsersF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->ListView1 && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        ToolButton2Click();
+        runGuarded(this, [this] { ToolButton2Click(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

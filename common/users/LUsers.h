@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QMetaType>
 #include <QString>
-#include <memory>
 
 class QLabel;
 class QListWidgetItem;
@@ -31,7 +32,7 @@ int userImageIndex(const users::UserRecord& user);
 
 // The user manager: lists the users, creates, opens, enables, disables and deletes them. Built-in users are
 // protected; a logged-in user cannot be deleted. Offered to administrators only.
-class TLUsersF : public QDialog {
+class TLUsersF : public FormBase<TLUsersF, QDialog, Ui::TLUsersF> {
     Q_OBJECT
 public:
     explicit TLUsersF(QWidget* parent = nullptr);
@@ -57,7 +58,6 @@ private:
     void setItemImage(QListWidgetItem* item, int image);
     QListWidgetItem* selectedItem() const;
 
-    std::unique_ptr<Ui::TLUsersF> ui;
     QLabel* panels_[4] = {};
 };
 

@@ -1,6 +1,7 @@
 #include "rollkeep/app/LMain.h"
 
 #include "common/codes/LCodes.h"
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
@@ -175,8 +176,7 @@ QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
     return positions;
 }
 
-TLMainF::TLMainF(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TLMainF>()) {
-    ui->setupUi(this);
+TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setObjectName("StatusPanel0");
     StatusPanel0->setMinimumWidth(100);
@@ -186,14 +186,9 @@ TLMainF::TLMainF(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui:
     buildCommands();
     applyUserRights(false); // until a login says otherwise
     FormCreate();
-    if (!LMainF)
-        LMainF = this;
 }
 
-TLMainF::~TLMainF() {
-    if (LMainF == this)
-        LMainF = nullptr;
-}
+TLMainF::~TLMainF() = default;
 
 void TLMainF::buildCommands() {
     QMenu* menu = nullptr;
@@ -209,7 +204,7 @@ void TLMainF::buildCommands() {
         if (row.hint)
             action->setStatusTip(QString::fromUtf8(row.hint));
         if (row.handler)
-            connect(action, &QAction::triggered, this, row.handler);
+            connectGuarded(action, &QAction::triggered, this, row.handler);
         else if (row.kind == Row::Item)
             action->setEnabled(false);
     }
@@ -222,7 +217,7 @@ void TLMainF::buildCommands() {
             action->setStatusTip(action->text());
             action->setToolTip(action->text());
             if (row.handler)
-                connect(action, &QAction::triggered, this, row.handler);
+                connectGuarded(action, &QAction::triggered, this, row.handler);
             else
                 action->setEnabled(false);
         }
@@ -360,7 +355,8 @@ void TLMainF::CustomItem26Click() {
                 ClearDataTables(exams, command, keepStructure);
             });
             cleared = true;
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            error_log::write(this, QString::fromUtf8(kClearFailed), error_log::causeOf(e));
         }
     }
     showInfo(this, QString::fromUtf8(cleared ? kClearDone : kClearFailed));

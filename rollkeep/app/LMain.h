@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPoint>
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -19,7 +20,7 @@ QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box);
 
 // Rollkeep's main window: the command table in menus and tool bar, the tiled background, the hint of the
 // control under the mouse in the status bar, and the compaction and clearing of the data database.
-class TLMainF : public QMainWindow {
+class TLMainF : public FormBase<TLMainF, QMainWindow, Ui::TLMainF> {
     Q_OBJECT
     Q_PROPERTY(QPixmap BackgroundBmp READ BackgroundBmp WRITE setBackgroundBmp)
 public:
@@ -32,7 +33,7 @@ public:
     // The user-manager command, menu item and tool button alike, is enabled for administrators only.
     void applyUserRights(bool superUser);
 
-    std::unique_ptr<Ui::TLMainF> ui;
+    using FormBase::ui;
     QAction* U1 = nullptr;          // menu item "用户管理(&U)"
     QAction* UsersButton = nullptr; // its tool button
     QLabel* StatusPanel0 = nullptr;

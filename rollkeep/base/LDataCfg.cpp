@@ -8,9 +8,7 @@
 
 TLDataCfgF* LDataCfgF = nullptr;
 
-TLDataCfgF::TLDataCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLDataCfgF) {
-    ui->setupUi(this);
-    LDataCfgF = this;
+TLDataCfgF::TLDataCfgF(QWidget* parent) : FormBase(this, &LDataCfgF, parent) {
     // The tool buttons without an action (and the separator after them) take no room on the tool bar.
     const QList<QWidget*> inert{ui->ToolButton1, ui->ToolButton2, ui->ToolButton3, ui->ToolButton4};
     for (QWidget* w : inert)
@@ -22,11 +20,7 @@ TLDataCfgF::TLDataCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLDataCfgF
     connect(ui->ToolButton7, &QToolButton::clicked, this, &TLDataCfgF::ToolButton7Click);
 }
 
-TLDataCfgF::~TLDataCfgF() {
-    if (LDataCfgF == this)
-        LDataCfgF = nullptr;
-    delete ui;
-}
+TLDataCfgF::~TLDataCfgF() = default;
 
 void TLDataCfgF::ToolButton5Click() {
     RunHelpCommand(this);

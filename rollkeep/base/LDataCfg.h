@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 
 namespace Ui {
@@ -8,7 +10,7 @@ class TLDataCfgF;
 
 // The data-configuration window "数据属性配置": a tool bar, an empty list and the status "准备。". Of its tool
 // buttons only help and close act.
-class TLDataCfgF : public QDialog {
+class TLDataCfgF : public FormBase<TLDataCfgF, QDialog, Ui::TLDataCfgF> {
     Q_OBJECT
 public:
     explicit TLDataCfgF(QWidget* parent = nullptr);
@@ -17,9 +19,6 @@ public:
 public slots:
     void ToolButton5Click(); // help
     void ToolButton7Click(); // close
-
-private:
-    Ui::TLDataCfgF* ui;
 };
 
 extern TLDataCfgF* LDataCfgF;

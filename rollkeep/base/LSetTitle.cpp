@@ -30,9 +30,7 @@ int gridColumnOf(const QTableView* grid, const QString& name) {
 }
 } // namespace
 
-TLSetTitleF::TLSetTitleF(QWidget* parent) : QDialog(parent), ui(new Ui::TLSetTitleF) {
-    ui->setupUi(this);
-    LSetTitleF = this;
+TLSetTitleF::TLSetTitleF(QWidget* parent) : FormBase(this, &LSetTitleF, parent) {
     ui->ListView1->setColumnWidth(0, 470);
     ui->ListView1->viewport()->installEventFilter(this);
 
@@ -52,11 +50,7 @@ TLSetTitleF::TLSetTitleF(QWidget* parent) : QDialog(parent), ui(new Ui::TLSetTit
     connect(ui->Button5, &QPushButton::clicked, this, &TLSetTitleF::Button5Click);
 }
 
-TLSetTitleF::~TLSetTitleF() {
-    if (LSetTitleF == this)
-        LSetTitleF = nullptr;
-    delete ui;
-}
+TLSetTitleF::~TLSetTitleF() = default;
 
 void TLSetTitleF::LoadFieldList(bool includePhoto) {
     ui->ListView1->clear();

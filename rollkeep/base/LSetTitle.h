@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 
 class QMenu;
@@ -12,7 +14,7 @@ class TLSetTitleF;
 
 // The column settings dialog: which columns of a student grid are shown, in which order, and with which widths,
 // kept in the data dictionary (XDataDict) of the table the data module's dictionary query is set to.
-class TLSetTitleF : public QDialog {
+class TLSetTitleF : public FormBase<TLSetTitleF, QDialog, Ui::TLSetTitleF> {
     Q_OBJECT
 public:
     explicit TLSetTitleF(QWidget* parent = nullptr);
@@ -39,7 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Ui::TLSetTitleF* ui;
     QMenu* PopupMenu1;
     QTreeWidgetItem* lastTarget_ = nullptr;
 };

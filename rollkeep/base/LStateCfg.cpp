@@ -27,9 +27,7 @@ void writeActionState(const QSqlDatabase& data, int actionId, int stateId) {
 }
 } // namespace
 
-TLStateCfgF::TLStateCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLStateCfgF) {
-    ui->setupUi(this);
-    LStateCfgF = this;
+TLStateCfgF::TLStateCfgF(QWidget* parent) : FormBase(this, &LStateCfgF, parent) {
     ui->ListView1->setColumnWidth(0, 200);
     ui->ListView1->setColumnWidth(1, 400);
     PopupMenu1 = new QMenu(this);
@@ -43,11 +41,7 @@ TLStateCfgF::TLStateCfgF(QWidget* parent) : QDialog(parent), ui(new Ui::TLStateC
     FormCreate();
 }
 
-TLStateCfgF::~TLStateCfgF() {
-    if (LStateCfgF == this)
-        LStateCfgF = nullptr;
-    delete ui;
-}
+TLStateCfgF::~TLStateCfgF() = default;
 
 void TLStateCfgF::FormCreate() {
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 
 class QAction;
@@ -12,7 +14,7 @@ class TLStateCfgF;
 
 // The student-state configuration "学生状态配置": every system action (XStateSet) with the state it gives a
 // student; a popup menu of the states sets another. Each choice is written at once.
-class TLStateCfgF : public QDialog {
+class TLStateCfgF : public FormBase<TLStateCfgF, QDialog, Ui::TLStateCfgF> {
     Q_OBJECT
 public:
     explicit TLStateCfgF(QWidget* parent = nullptr);
@@ -32,7 +34,6 @@ public slots:
 private:
     void FormClose();
 
-    Ui::TLStateCfgF* ui;
     QMenu* PopupMenu1 = nullptr;
 };
 

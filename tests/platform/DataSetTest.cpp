@@ -3,6 +3,7 @@
 #include "FileHelpers.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
+#include "platform/ErrorLog.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
@@ -458,6 +459,19 @@ TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
 }
 
 } // namespace
+
+TEST_F(DataSetDb, AGridCellTheDataSetRefusesKeepsItsValueAndTheReasonIsLogged) {
+    error_log::setFile(dir_.filePath("Temp/Quillmark.log"));
+    DataSet ds;
+    load(ds);
+    DataSetModel model(&ds);
+    const QModelIndex score = model.index(0, model.modelColumn("Score"));
+    EXPECT_FALSE(model.setData(score, "九十", Qt::EditRole));
+    EXPECT_EQ(ds.value(0, "Score").toDouble(), 90.5);
+    EXPECT_TRUE(readFile(dir_.filePath("Temp/Quillmark.log"))
+                    .contains("[DataSetModel] a value for Score was refused -- cause: DataSetError: value \"九十\""));
+    error_log::setFile(QString());
+}
 
 TEST_F(DataSetDb, TheGridModelKeepsQtsProtocolWhenRowsAndColumnsChange) {
     DataSet ds;

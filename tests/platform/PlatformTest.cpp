@@ -2,10 +2,12 @@
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/Gb2312.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPushButton>
@@ -278,7 +280,38 @@ TEST(Database, DatesAreBoundAsTheSameTextWhicheverPathBindsThem) {
     db::closeDatabase("t-dates");
 }
 
-TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
+TEST(ErrorLog, EntriesAreOneLineEachFromAnyThreadAndTheFileStaysSmall) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Temp/Quillmark.log");
+    error_log::setFile(path);
+    error_log::write(nullptr, "在清空数据过程中发生错误，\r请恢复以前的数据备份！", "DbError: no such table:\nCG1");
+    std::thread worker([] { error_log::write(nullptr, "备份失败！请重试。", "cannot write /mnt/x.mdb"); });
+    worker.join();
+    const QStringList lines = QString::fromUtf8(readFile(path)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(
+        " 在清空数据过程中发生错误，\\n请恢复以前的数据备份！ -- cause: DbError: no such table:\\nCG1"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(" 备份失败！请重试。 -- cause: cannot write /mnt/x.mdb"));
+
+    // Well past the limit: the full file is moved aside once at a time, and the newest entries are kept.
+    const QString filler(1000, 'x');
+    for (int i = 0; i < 600; ++i)
+        error_log::write(nullptr, QString("%1 %2").arg(i).arg(filler));
+    EXPECT_LE(QFileInfo(path).size(), error_log::kMaxFileSize);
+    EXPECT_GT(QFileInfo(path + ".1").size(), error_log::kMaxFileSize - 2000);
+    EXPECT_LE(QFileInfo(path + ".1").size(), error_log::kMaxFileSize);
+    EXPECT_TRUE(readFile(path).contains("599 xxx"));
+    EXPECT_FALSE(readFile(path + ".1").contains("备份失败"));
+    EXPECT_EQ(QDir(dir.filePath("Temp")).entryList(QDir::Files).size(), 2);
+    error_log::setFile(QString());
+}
+
+TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
+    // Handlers catch their errors themselves; one that does not is stopped by the application object, logged as
+    // such and shown, and the program goes on.
+    QTemporaryDir dir;
+    error_log::setFile(dir.filePath("Temp/Quillmark.log"));
     dialog_script::clear();
     QPushButton button("保存");
     QObject::connect(&button, &QPushButton::clicked, [] { throw DbError("UNIQUE constraint failed: XCodeData.ID"); });
@@ -287,8 +320,11 @@ TEST(Application, AnErrorNoCommandCaughtReachesTheErrorBoxAndTheProgramGoesOn) {
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::lastText(), "UNIQUE constraint failed: XCodeData.ID");
     EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_TRUE(readFile(dir.filePath("Temp/Quillmark.log"))
+                    .contains("UNIQUE constraint failed: XCodeData.ID -- cause: not caught by its handler: DbError: "));
     QTest::mouseClick(&button, Qt::LeftButton); // the window still works
     EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
+    error_log::setFile(QString());
 }
 
 TEST(Gb2312, CountsAndCutsBytesAtCharacterBoundaries) {

@@ -3,6 +3,7 @@
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -59,11 +60,23 @@ TestInstall::TestInstall() {
     dataConn_ = QString("test-data#%1").arg(n);
     sysConn_ = QString("test-sys#%1").arg(n);
     dialog_script::clear();
+    error_log::setFile(logPath());
 }
 
 TestInstall::~TestInstall() {
+    if (error_log::file() == logPath())
+        error_log::setFile(QString());
     db::closeDatabase(dataConn_);
     db::closeDatabase(sysConn_);
+}
+
+QString TestInstall::logPath() const {
+    return path("Temp/") + error_log::kFileName;
+}
+
+QString TestInstall::logText() const {
+    QFile file(logPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QSqlDatabase TestInstall::data() {

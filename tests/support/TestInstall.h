@@ -14,7 +14,8 @@ inline const char* kAdminPassword = "admin-pass";
 
 // A fresh install folder in a temporary directory, with both databases created from the installed schema.
 // The folder is made once per test program and copied for each fixture, so every test starts from the same
-// clean state. Message boxes are answered by the dialog script, which each fixture clears.
+// clean state. Message boxes are answered by the dialog script, which each fixture clears. Errors are logged in the
+// folder's own log file.
 class TestInstall {
 public:
     TestInstall();
@@ -24,6 +25,9 @@ public:
     QString path(const QString& relative) const { return dir() + relative; }
     QString dataPath() const { return path("Datas/Quilldata.mdb"); }
     QString systemPath() const { return path("System/QKSystem.mdb"); }
+    // The error log, which the folder's Temp folder holds while the fixture lives.
+    QString logPath() const;
+    QString logText() const;
 
     // A connection of the test's own to the data or system database (for arranging and checking rows).
     QSqlDatabase data();

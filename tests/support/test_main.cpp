@@ -1,4 +1,5 @@
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/HelpViewer.h"
 #include "platform/Secrets.h"
 #include "platform/Spreadsheet.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    error_log::install();
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
     spreadsheet_program::setRecording(true);

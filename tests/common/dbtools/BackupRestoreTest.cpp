@@ -193,6 +193,9 @@ TEST(BackupRestore, FailedBackupCanBeRetried) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
     }
+    // Each failure is logged with its cause.
+    EXPECT_EQ(t.logText().count("[TLBakDBF] 备份失败！请重试。 -- cause: "), 2);
+    EXPECT_TRUE(t.logText().contains("-- cause: the backup cannot replace the database itself"));
     // The data database itself was not touched.
     EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
@@ -252,6 +255,9 @@ TEST(BackupRestore, RestoreChecksTheChosenFile) {
             EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 1) << c.what;
         }
     }
+    // The refusals are logged with their causes.
+    EXPECT_EQ(t.logText().count(QString("[TLRestoreDBF] %1 -- cause: ").arg(kNotOurs)), 5);
+    EXPECT_TRUE(t.logText().contains("-- cause: not a database: " + t.path("DataBakup/none.mdb")));
     EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 0);
     EXPECT_FALSE(db::tableExists(t.data(), "ZSign"));
 }
@@ -272,6 +278,7 @@ TEST(BackupRestore, RestoreFailingHalfWayLeavesTheDatabaseAsItWas) {
 
     EXPECT_EQ(steps, 2);
     EXPECT_EQ(message, "数据库恢复失败！请重试。");
+    EXPECT_TRUE(t.logText().contains("[TLRestoreDBF] 数据库恢复失败！请重试。 -- cause: "));
     EXPECT_TRUE(closed);
     ASSERT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_EQ(studentCount(dml->ADOConnTeacher()), before);

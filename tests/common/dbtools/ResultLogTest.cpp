@@ -1,11 +1,11 @@
 #include "common/dbtools/DProcessInfo.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -53,7 +53,9 @@ TEST(ResultLog, LinesKeepTheirOrderAndIconsAndTheWindowClosesOnClose) {
         const qint64 refused = TDProcessInfoF::imageIcon(kInfoRefused).cacheKey();
         EXPECT_TRUE(info != done && done != refused && info != refused);
 
-        QTimer::singleShot(0, [&log] { QTest::mouseClick(log.findChild<QPushButton*>("Button4"), Qt::LeftButton); });
+        auto modal = test::whenModal("TDProcessInfoF", [](QWidget* window) {
+            QTest::mouseClick(window->findChild<QPushButton*>("Button4"), Qt::LeftButton);
+        });
         log.exec();
         EXPECT_FALSE(log.isVisible());
     }

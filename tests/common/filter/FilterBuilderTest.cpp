@@ -1,6 +1,7 @@
 #include "common/filter/LFilter.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include "platform/DataSetModel.h"
@@ -13,7 +14,6 @@
 #include <QSet>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -245,8 +245,9 @@ TEST(FilterBuilder, FilterFileKeepsTheRowsAndRefusesATamperedFile) {
     const QString path = dml->TempDir + file;
 
     // A cancelled dialog still saves its rows; the next opening shows them again.
-    QTimer::singleShot(0, [] {
-        TLFilterF* f = LFilterF;
+    auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
+        auto* f = static_cast<TLFilterF*>(window);
+        EXPECT_EQ(f, LFilterF);
         f->findChild<QToolButton*>("Label1")->click();
         combo(*f, 0, 1)->setCurrentText("不包含");
         valueEdit(*f, 0)->setText("O'Brien 100%");
@@ -269,7 +270,7 @@ TEST(FilterBuilder, FilterFileKeepsTheRowsAndRefusesATamperedFile) {
     EXPECT_EQ(valueEdit(loaded, 1)->text(), "150");
 
     // Executed through the same calling order, the loaded rows come back as a condition.
-    QTimer::singleShot(0, [] { LFilterF->findChild<QPushButton*>("BitBtn1")->click(); });
+    modal = test::whenModal("TLFilterF", [](QWidget* window) { window->findChild<QPushButton*>("BitBtn1")->click(); });
     const auto condition = RunFilterDialog(nullptr, kStudentFields, file);
     ASSERT_TRUE(condition.has_value());
     EXPECT_TRUE(condition->sql.startsWith("\"Name\" not like :"));
@@ -337,10 +338,11 @@ TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     TestInstall t;
     auto dml = t.createDml();
     dml->TempDir = t.path("NoSuchFolder/");
-    QTimer::singleShot(0, [] {
-        LFilterF->findChild<QToolButton*>("Label1")->click();
-        valueEdit(*LFilterF, 0)->setText("张");
-        LFilterF->findChild<QPushButton*>("BitBtn1")->click();
+    auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
+        auto* f = static_cast<TLFilterF*>(window);
+        f->findChild<QToolButton*>("Label1")->click();
+        valueEdit(*f, 0)->setText("张");
+        f->findChild<QPushButton*>("BitBtn1")->click();
     });
     EXPECT_FALSE(RunFilterDialog(nullptr, kStudentFields, "Studtnes.Flt").has_value());
     ASSERT_FALSE(dialog_script::shownBoxes().isEmpty());

@@ -43,8 +43,8 @@ protected:
         Roster roster(n);
         auto g = generator(&roster.model, roster.fields, roster.captions);
         bool shown = false;
-        whenShown([&] {
-            ASSERT_TRUE(Formyl);
+        auto modal = test::whenModal("TFormyl", [&](QWidget* window) {
+            ASSERT_EQ(window, Formyl);
             shown = true;
             check(Formyl);
         });

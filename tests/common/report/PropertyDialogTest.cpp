@@ -130,9 +130,8 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
     }
 
     // Through the generator's button: OK writes the copy back and puts the fonts on the grid.
-    whenShown([&] {
-        auto* d = qobject_cast<TDoRepInfoF*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(d);
+    auto modal = test::whenModal("TDoRepInfoF", [&](QWidget* window) {
+        auto* d = static_cast<TDoRepInfoF*>(window);
         change(*d);
         QTest::mouseClick(child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
     });
@@ -236,9 +235,8 @@ TEST_F(PropertyDialog, UntickingTheDateOrPageNumberGreysItsControlsAndKeepsTheir
 TEST_F(PropertyDialog, FontAndColourDialogsSetTheProperty) {
     TDoRepInfoF d(g.get());
     d.show();
-    whenShown([] {
-        auto* fonts = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(fonts);
+    auto fontsScript = test::whenModal("QFontDialog", [](QWidget* window) {
+        auto* fonts = static_cast<QFontDialog*>(window);
         QFont f("Noto Sans CJK SC");
         f.setPointSize(15);
         f.setBold(true);
@@ -253,9 +251,8 @@ TEST_F(PropertyDialog, FontAndColourDialogsSetTheProperty) {
     EXPECT_TRUE(child<QLabel>(&d, "mmTitleFont")->font().bold());
     EXPECT_EQ(d.RepInfo->PageHeaderFont, TLRepGridF::WindowFont());
 
-    whenShown([] {
-        auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(colours);
+    auto coloursScript = test::whenModal("QColorDialog", [](QWidget* window) {
+        auto* colours = static_cast<QColorDialog*>(window);
         colours->setCurrentColor(Qt::red);
         colours->accept();
     });

@@ -4,6 +4,7 @@
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ModalScript.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -114,11 +114,6 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
 // Clicks a window's tool button, found by its name.
 inline void click(QWidget* window, const char* button) {
     QTest::mouseClick(window->findChild<QToolButton*>(button), Qt::LeftButton);
-}
-
-// Runs f once the next modal window or preview is up (the code that opens it blocks until it is closed).
-inline void whenShown(std::function<void()> f) {
-    QTimer::singleShot(0, std::move(f));
 }
 
 // Text of one page (1-based) of a PDF, or of all pages with page 0.

@@ -266,6 +266,30 @@ TEST_F(UserManager, BuiltInAndLoggedInUsersAreProtected) {
     EXPECT_EQ(shownTexts(), QStringList("此用户是系统内建用户，不能查看属性！"));
 }
 
+TEST_F(UserManager, ADatabaseErrorIsShownAndLoggedAndTheManagerGoesOn) {
+    TLUsersF manager;
+    manager.show();
+    // Another program has taken the user table away under the open window.
+    db::run(install.system(), "ALTER TABLE LUsers RENAME TO LUsersGone");
+    select(manager, {"plain"});
+    click(&manager, "ToolButton6");
+    QTest::keyClick(listOf(manager), Qt::Key_Delete);
+
+    const auto& boxes = dialog_script::shownBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[1].text, "真的要删除选择的用户吗？");
+    for (int i : {0, 2}) {
+        EXPECT_TRUE(boxes[i].text.contains("no such table: LUsers")) << boxes[i].text.toStdString();
+        EXPECT_EQ(boxes[i].icon, MsgIcon::Error);
+    }
+    // Both errors were caught by the window's own handlers, not by the application's last resort.
+    EXPECT_EQ(install.logText().count("[TLUsersF] " + boxes[0].text + " -- cause: DbError: "), 2)
+        << install.logText().toStdString();
+    EXPECT_TRUE(manager.isVisible());
+    EXPECT_EQ(captions(manager), QStringList({"admin", "online", "sys2", "boss", "plain"}));
+    EXPECT_EQ(panel(manager, 3), "启用状态：已启用");
+}
+
 using UserEditor = UserManager;
 
 TEST_F(UserEditor, CreatesEnabledUsersAndRefusesANameInAnotherCase) {

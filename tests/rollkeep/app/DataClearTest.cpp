@@ -129,12 +129,16 @@ TEST(DataClear, AFailingStatementChangesNothing) {
     struct Case {
         const char* what;
         const char* arrange;
+        const char* cause; // as logged
     };
     const Case cases[] = {
-        {"a delete refused", "CREATE TRIGGER NoDelete BEFORE DELETE ON XToSchool BEGIN SELECT RAISE(ABORT, 'no'); END"},
+        {"a delete refused",
+         "CREATE TRIGGER NoDelete BEFORE DELETE ON XToSchool BEGIN SELECT RAISE(ABORT, 'no refusal'); END",
+         "no refusal"},
         {"an examination names a table that is no score table",
-         "UPDATE CExam SET GradeTableName='XDataDict' WHERE ID=2"},
-        {"an examination's score table is missing", "UPDATE CExam SET GradeTableName='CGradeScore9' WHERE ID=2"},
+         "UPDATE CExam SET GradeTableName='XDataDict' WHERE ID=2", "no such score table: XDataDict"},
+        {"an examination's score table is missing", "UPDATE CExam SET GradeTableName='CGradeScore9' WHERE ID=2",
+         "no such score table: CGradeScore9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,6 +148,9 @@ TEST(DataClear, AFailingStatementChangesNothing) {
         ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
         EXPECT_EQ(dialog_script::shownBoxes()[2].text, kFailed);
         EXPECT_EQ(dialog_script::shownBoxes()[2].icon, MsgIcon::Information);
+        const QString logged = b.t.logText();
+        EXPECT_TRUE(logged.contains("[TLMainF] " + kFailed + " -- cause: DbError: ") && logged.contains(c.cause))
+            << logged.toStdString();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(rowCounts(b.t.data()), b.before);
         EXPECT_TRUE(db::tableExists(b.t.data(), "CGradeScore1"));

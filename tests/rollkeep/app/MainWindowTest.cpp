@@ -4,6 +4,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
 #include "rollkeep/app/LMain.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -158,14 +158,13 @@ TEST_F(MainWindow, CommandTableForAdministratorAndOperator) {
         EXPECT_EQ(action(w, "U1")->statusTip(), "管理Quillmark系统用户");
         // The handler checks the right itself as well.
         QString opened;
-        QTimer::singleShot(0, [&opened] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = modal->windowTitle();
-                modal->close();
-            }
+        auto modal = test::whenModal([&opened](QWidget* window) {
+            opened = window->windowTitle();
+            window->close();
         });
         w.UsersClick();
-        QApplication::processEvents();
+        if (!superUser)
+            modal.cancel(); // nothing came up
         EXPECT_EQ(opened, superUser ? "用户管理器" : "");
         w.close();
     }
@@ -240,10 +239,7 @@ TEST_F(MainWindow, HelpAndAboutBox) {
     QDesktopServices::setUrlHandler("https", &recorder, "open");
     QDesktopServices::setUrlHandler("mailto", &recorder, "open");
     QStringList seen;
-    QTimer::singleShot(0, [&] {
-        auto* about = qobject_cast<TLAboutF*>(QApplication::activeModalWidget());
-        if (!about)
-            return;
+    auto modal = test::whenModal("TLAboutF", [&](QWidget* about) {
         auto label = [about](const char* name) { return about->findChild<QLabel*>(name); };
         auto* ok = about->findChild<QPushButton*>("Button1");
         seen << about->windowTitle() << label("Label4")->text() << label("Label1")->text() << ok->text();
@@ -324,11 +320,9 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
     };
     for (const auto& c : commands) {
         QString shown;
-        QTimer::singleShot(0, [&shown] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                shown = modal->windowTitle();
-                modal->close();
-            }
+        auto modal = test::whenModal([&shown](QWidget* window) {
+            shown = window->windowTitle();
+            window->close();
         });
         action(w, c.action)->trigger();
         EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;

@@ -1,5 +1,6 @@
 #include "common/startup/LStart.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
@@ -76,11 +77,17 @@ TEST(Startup, LoginDecidesBetweenTheMessageLoopAndTheTearDown) {
 TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
     TestInstall t;
     QFile::remove(t.path("System/DBInfo.Ini"));
+    error_log::setFile(QString()); // the start-up sets the install folder's own log file
     Seen seen;
     EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
     EXPECT_FALSE(seen.loginAsked);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::shownBoxes()[0].text, QString::fromUtf8(TLDmlBase::kConnectError));
+    EXPECT_EQ(error_log::file(), t.logPath());
+    EXPECT_TRUE(t.logText().contains("数据库属性配置不正确，系统不能连接到数据库！\\n\\n请与系统管理员联系！ -- cause: "
+                                     "incomplete " +
+                                     t.path("System/DBInfo.Ini")))
+        << t.logText().toStdString();
     EXPECT_EQ(LMainF, nullptr);
     EXPECT_EQ(LStartF, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "rollkeep/base/LDataCfg.h"
 #include "rollkeep/base/LStateCfg.h"
 #include "rollkeep/base/StudentNumbers.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include <QAction>
@@ -16,25 +17,24 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
-// What the input box showed, and the answer given to it.
+// What the input box showed, and the script that answers it.
 struct InputBoxSeen {
     QString caption;
     QString text;
+    test::ModalScript script;
 };
 
 // Answers the next input box: types the text (unless null) and confirms, or cancels.
-std::shared_ptr<InputBoxSeen> answerInputBox(const QString& text, bool confirm = true) {
-    auto seen = std::make_shared<InputBoxSeen>();
-    QTimer::singleShot(0, [=] {
-        TLIptBoxF* box = LIptBoxF;
-        if (!box)
-            return;
+[[nodiscard]] std::unique_ptr<InputBoxSeen> answerInputBox(const QString& text, bool confirm = true) {
+    auto seen = std::make_unique<InputBoxSeen>();
+    seen->script.then("TLIptBoxF", [seen = seen.get(), text, confirm](QWidget* window) {
+        auto* box = static_cast<TLIptBoxF*>(window);
+        EXPECT_EQ(box, LIptBoxF);
         auto* edit = box->findChild<QLineEdit*>("Edit1");
         seen->caption = box->windowTitle();
         seen->text = edit->text();
@@ -123,13 +123,13 @@ TEST(CodeTables, ClassesAreCreatedRenamedAndDeletedByName) {
     EXPECT_TRUE(f.classItem(sly)->flags() & Qt::ItemIsEditable);
 
     // The same name again is refused.
-    answerInputBox(sly);
+    seen = answerInputBox(sly);
     f.click("BitBtn1");
     EXPECT_EQ(dialog_script::lastText(), "此代码类已存在，不能加同名称的代码类！");
     EXPECT_EQ(f.list->findItems(sly, Qt::MatchExactly).size(), 1);
 
     // A value in the new class, then a rename carries header and value along.
-    answerInputBox("甲");
+    seen = answerInputBox("甲");
     f.click("BitBtn2");
     f.classItem(sly)->setText(0, "民族"); // a name that exists: refused, caption back
     EXPECT_EQ(dialog_script::lastText(), "代码类已经存在，不能修改！");
@@ -170,7 +170,7 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     EXPECT_EQ(seen->caption, "增加代码");
     EXPECT_EQ(seen->text, "新性别");
     EXPECT_EQ(dialog_script::lastText(), "此代码已存在，不能加同样值的代码！");
-    answerInputBox("未知");
+    seen = answerInputBox("未知");
     f.click("BitBtn2");
     EXPECT_EQ(valuesOf(data, "性别"), QStringList({"男", "女", "未知"}));
     EXPECT_EQ(f.gridValues(), QStringList({"男", "女", "未知"}));
@@ -184,10 +184,10 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     EXPECT_EQ(seen->text, "未知");
     EXPECT_EQ(dialog_script::lastText(), "此代码已存在，不能修改为另一个同样值的代码！");
     dialog_script::clear();
-    answerInputBox(QString());
+    seen = answerInputBox(QString());
     f.click("BitBtn4");
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
-    answerInputBox("不详");
+    seen = answerInputBox("不详");
     f.click("BitBtn4");
     EXPECT_EQ(valuesOf(data, "性别"), QStringList({"男", "女", "不详"}));
 
@@ -206,6 +206,7 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, belowRows);
     QCoreApplication::processEvents();
     EXPECT_TRUE(seen->caption.isEmpty());
+    seen->script.cancel(); // no box came up
 
     // Insert in the grid adds a value.
     f.grid->setFocus();

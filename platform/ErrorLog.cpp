@@ -1,0 +1,104 @@
+#include "platform/ErrorLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QWidget>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+namespace {
+
+Q_LOGGING_CATEGORY(errorCategory, "quillmark.errors", QtWarningMsg)
+
+QRecursiveMutex g_mutex;
+QString g_file;
+QtMessageHandler g_previous = nullptr;
+
+// One entry is one line: the line breaks of a text are kept as "\n".
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
+    return text.replace('\n', QLatin1String("\\n"));
+}
+
+// Appends a line, first moving a full file aside as "<file>.1".
+void append(const QString& path, const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    if (info.exists() && info.size() + bytes.size() > error_log::kMaxFileSize) {
+        QFile::remove(path + ".1");
+        QFile::rename(path, path + ".1");
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
+}
+
+void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category && qstrcmp(context.category, errorCategory().categoryName()) == 0) {
+        QMutexLocker lock(&g_mutex);
+        if (!g_file.isEmpty()) {
+            append(g_file, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + message);
+            return;
+        }
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+// The name of the window a widget belongs to, or the class of another object.
+QString placeOf(const QObject* where) {
+    if (!where)
+        return QString();
+    if (const auto* widget = qobject_cast<const QWidget*>(where))
+        where = widget->window();
+    return QString::fromLatin1(where->metaObject()->className());
+}
+
+} // namespace
+
+namespace error_log {
+
+void install() {
+    QMutexLocker lock(&g_mutex);
+    if (g_previous)
+        return;
+    g_previous = qInstallMessageHandler(handleMessage);
+}
+
+void setFile(const QString& path) {
+    QMutexLocker lock(&g_mutex);
+    g_file = path;
+}
+
+QString file() {
+    QMutexLocker lock(&g_mutex);
+    return g_file;
+}
+
+void write(const QObject* where, const QString& text, const QString& cause) {
+    QString entry;
+    const QString place = placeOf(where);
+    if (!place.isEmpty())
+        entry += '[' + place + "] ";
+    entry += oneLine(text);
+    if (!cause.isEmpty() && cause != text)
+        entry += QLatin1String(" -- cause: ") + oneLine(cause);
+    qCCritical(errorCategory).noquote() << entry;
+}
+
+QString causeOf(const std::exception& error) {
+    const char* mangled = typeid(error).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString type = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return type + QLatin1String(": ") + QString::fromUtf8(error.what());
+}
+
+} // namespace error_log
