@@ -156,6 +156,11 @@ TEST(CodeTables, ClassesAreCreatedRenamedAndDeletedByName) {
     EXPECT_EQ(count(data, "SELECT COUNT(*) FROM XCodeData"), before - 2);
     EXPECT_FALSE(f.classItem(renamed));
     EXPECT_FALSE(f.w.findChild<QToolButton*>("BitBtn2")->isEnabled());
+    // Header and status line no longer name or count the deleted class.
+    EXPECT_TRUE(f.w.CurrentClass.isEmpty());
+    EXPECT_TRUE(f.w.findChild<QLabel*>("Panel2")->text().trimmed().isEmpty());
+    EXPECT_EQ(f.w.statusText(), QString("共有 [%1] 个代码类。 代码类 [] 有 [0] 个子代码。").arg(shipped));
+    EXPECT_TRUE(f.gridValues().isEmpty());
 }
 
 TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
