@@ -10,6 +10,7 @@
 #include "tests/support/TestInstall.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -265,6 +266,35 @@ TEST(CodeTables, InputBoxNeedsTextAndKeepsItsLimit) {
     EXPECT_EQ(box.windowTitle(), "增加代码");
     EXPECT_EQ(box.GetValue(), "新民族");
     EXPECT_TRUE(ok->isEnabled());
+}
+
+// The proposed name comes selected, so what the user types replaces it.
+TEST(CodeTables, InputBoxOpensWithTheProposalSelected) {
+    CodesWindow f;
+    f.w.show();
+    // Types as a user does, into whatever has the focus once the box is up.
+    QString focused;
+    QTimer typist;
+    int waited = 0;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        TLIptBoxF* box = LIptBoxF;
+        QWidget* target = QApplication::focusWidget();
+        if (!box || !target || target->window() != box) {
+            if (++waited > 1000 && box)
+                box->reject();
+            return;
+        }
+        typist.stop();
+        focused = target->objectName();
+        for (QChar c : QString("兴趣"))
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::mouseClick(box->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    typist.start(0);
+    f.click("BitBtn1");
+    EXPECT_EQ(focused, "Edit1");
+    EXPECT_TRUE(f.classItem("兴趣"));
+    EXPECT_EQ(count(f.t.data(), "SELECT COUNT(*) FROM XCodeData WHERE CodeTypeName='兴趣'"), 1);
 }
 
 TEST(StateConfig, EachActionKeepsTheStateChosenForIt) {
