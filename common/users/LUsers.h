@@ -54,6 +54,7 @@ protected:
 
 private:
     void addUserItem(const users::UserRecord& user);
+    void refreshItem(QListWidgetItem* item);
     void setItemImage(QListWidgetItem* item, int image);
     QListWidgetItem* selectedItem() const;
 
