@@ -349,7 +349,7 @@ TEST_F(PasswordChange, ChecksTheOldPasswordAndTheConfirmation) {
     TLEditPwdF window;
     window.show();
     EXPECT_EQ(window.windowTitle(), "修改密码");
-    EXPECT_EQ(child<QLineEdit>(&window, "Edit1")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(showsStars(child<QLineEdit>(&window, "Edit1")));
 
     struct Case {
         const char* oldPassword;
