@@ -57,11 +57,15 @@ void writeGrid(spreadsheet::WorkbookWriter& book, int textFormat, QTableView* gr
     QAbstractItemModel* model = grid->model();
     const int rows = fetchAllRows(model);
     const QList<int> columns = columnsInGridOrder(grid);
-    for (int c = 0; c < columns.size(); ++c)
+    QList<bool> pictures; // a picture column's cells stay empty
+    for (int c = 0; c < columns.size(); ++c) {
         book.writeText(sheet, 0, c, model->headerData(columns[c], Qt::Horizontal).toString(), textFormat);
+        pictures << isPictureColumn(model, columns[c]);
+    }
     for (int r = 0; r < rows && book.ok(); ++r) {
         for (int c = 0; c < columns.size(); ++c)
-            book.writeText(sheet, r + 1, c, model->index(r, columns[c]).data().toString(), textFormat);
+            if (!pictures[c])
+                book.writeText(sheet, r + 1, c, model->index(r, columns[c]).data().toString(), textFormat);
         ++*written;
         if (progress)
             progress(*written);

@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/DataSetModel.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -81,4 +82,34 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(pdfInfo(wide));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+// A picture column (the roster's photos) prints as an empty cell, from a dataset's grid and from a query's.
+TEST_F(PrintToPdf, APictureColumnPrintsAsEmptyCells) {
+    Roster roster(2);
+    QSqlQuery q(roster.database());
+    ASSERT_TRUE(q.exec("ALTER TABLE Roster ADD COLUMN Photo BLOB"));
+    q.prepare("UPDATE Roster SET Photo=?");
+    q.addBindValue(QByteArray("BM\x36\x00photo bytes", 15));
+    ASSERT_TRUE(q.exec());
+    const QString sql = "SELECT StudentNo, Photo FROM Roster ORDER BY StudentNo";
+    DataSet rows;
+    rows.fillFromQuery(roster.database(), sql);
+    DataSetModel dataSetModel(&rows);
+    QSqlQueryModel queryModel;
+    queryModel.setQuery(sql, roster.database());
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(&dataSetModel), static_cast<QAbstractItemModel*>(&queryModel)}) {
+        SCOPED_TRACE(model->metaObject()->className());
+        auto g = generator(model, {"StudentNo", "Photo"}, {"学号", "照片"});
+        EXPECT_EQ(g->ClientDataSet1->fields()[1].type, ftBlob);
+        EXPECT_EQ(g->ClientDataSet1->displayText(0, 1), "");
+        const QString pdf = dir.path() + "/photos.pdf";
+        print_script::pushPdf(pdf);
+        click(g.get(), "ToolButton7");
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains("S0002"));
+        EXPECT_FALSE(text.contains("BM")) << text.toStdString();
+        EXPECT_FALSE(text.contains("BLOB")) << text.toStdString();
+    }
 }
