@@ -1,5 +1,6 @@
 #include "platform/DataSet.h"
 
+#include "platform/ChineseOrder.h"
 #include "platform/Database.h"
 
 #include <QCollator>
@@ -1148,7 +1149,7 @@ void DataSet::rebuildOrder() {
             std::vector<QCollatorSortKey> collated;
         };
         std::vector<Key> keys;
-        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        const QCollator collator = chinese_order::collator();
         for (const SortKey& k : sortKeys_) {
             const int c = checkColumn(k.field);
             Key key{&t_->stores[size_t(c)], k.descending, {}};
