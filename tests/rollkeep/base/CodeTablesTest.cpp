@@ -232,6 +232,22 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     EXPECT_EQ(f.gridValues(), QStringList({"男", "女"}));
 }
 
+// The duplicate checks compare without regard to the case of Latin letters.
+TEST(CodeTables, DuplicateValuesDifferingOnlyInLetterCaseAreRefused) {
+    CodesWindow f;
+    const QSqlDatabase data = f.t.data();
+    f.selectClass("民族");
+    answerInputBox("Other");
+    f.click("BitBtn2");
+    ASSERT_TRUE(valuesOf(data, "民族").contains("Other"));
+    dialog_script::clear();
+    answerInputBox("OTHER");
+    f.click("BitBtn2");
+    EXPECT_EQ(dialog_script::lastText(), "此代码已存在，不能加同样值的代码！");
+    EXPECT_FALSE(valuesOf(data, "民族").contains("OTHER"));
+    EXPECT_TRUE(f.w.ValueExists("XCodeData", "CodeValue", "other"));
+}
+
 TEST(CodeTables, AStateInUseCannotBeDeleted) {
     CodesWindow f;
     const QSqlDatabase data = f.t.data();
