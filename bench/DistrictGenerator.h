@@ -1,21 +1,10 @@
 #pragma once
 
-#include <QSqlDatabase>
+// The benchmarks' side of the district generator (which lives with the setup program): a fresh install folder
+// filled with a large district, and the benchmarks' result lines.
+#include "setup/DistrictGenerator.h"
+
 #include <QString>
-
-// Fills a data database with a large district: a top node, schools, six grades per school, classes of about
-// 45 students each, number rules per class, and students with every basic column filled.
-struct DistrictSize {
-    int schools = 20;
-    int students = 60000;
-};
-
-struct GeneratedDistrict {
-    int classes = 0;
-    int students = 0;
-};
-
-GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size = {});
 
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
 // path.

@@ -6,6 +6,9 @@
 -- (yyyy-MM-dd, or yyyy-MM-dd HH:mm:ss); pictures are BLOBs. Index names carry their table name,
 -- since SQLite wants index names unique across the whole database.
 -- Units are referred to by XClassStru.ID (ClassID, UnitID), students by XStudents.ID (StudentID).
+-- Text columns compare without regard to the case of Latin letters (COLLATE NOCASE), in equality,
+-- duplicate checks and sorting alike; a query that sorts Chinese names in pinyin order says
+-- "collate Chinese", a collation the programs register on every connection.
 --
 -- The sign-up tables ZSign, ZSignTable, XSign_Up, the health table XHealth and the views VHealth,
 -- VSign_Up are not here: the programs' start-up schema work creates them when they are missing.
@@ -17,16 +20,16 @@
 -- Tree of top nodes, schools, categories (grades) and classes.
 CREATE TABLE IF NOT EXISTS XClassStru (
     ID                INTEGER PRIMARY KEY AUTOINCREMENT,
-    UnitCode          TEXT,               -- parent's UnitCode + the node's own digits
-    ParentCode        TEXT,               -- parent's UnitCode; '0' on a top node
-    UnitCode_c        TEXT,               -- display name
-    CodeLevel         INTEGER,            -- depth, 1 for a top node
-    CodeKind          INTEGER,            -- -2 top node, -1 school, 0 category, 1 class, 2 graduated class
-    ClassStartDate    TEXT,               -- date the class started
-    LengthOfSchooling INTEGER,            -- years of schooling
-    OverDate          TEXT,               -- graduation date of the class
-    LayQuotiety       REAL DEFAULT 0,     -- school level coefficient (层次系数), 0 = not set
-    ExamQuotiety      REAL DEFAULT 1      -- promotion-exam candidates / graduation-exam takers
+    UnitCode          TEXT COLLATE NOCASE, -- parent's UnitCode + the node's own digits
+    ParentCode        TEXT COLLATE NOCASE, -- parent's UnitCode; '0' on a top node
+    UnitCode_c        TEXT COLLATE NOCASE, -- display name
+    CodeLevel         INTEGER,             -- depth, 1 for a top node
+    CodeKind          INTEGER,             -- -2 top node, -1 school, 0 category, 1 class, 2 graduated class
+    ClassStartDate    TEXT COLLATE NOCASE, -- date the class started
+    LengthOfSchooling INTEGER,             -- years of schooling
+    OverDate          TEXT COLLATE NOCASE, -- graduation date of the class
+    LayQuotiety       REAL DEFAULT 0,      -- school level coefficient (层次系数), 0 = not set
+    ExamQuotiety      REAL DEFAULT 1       -- promotion-exam candidates / graduation-exam takers
 );
 CREATE INDEX IF NOT EXISTS XClassStru_UnitCode ON XClassStru (UnitCode);
 CREATE INDEX IF NOT EXISTS XClassStru_ParentCode ON XClassStru (ParentCode);
@@ -36,9 +39,9 @@ CREATE TABLE IF NOT EXISTS XStudentNoRole (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     UnitID     INTEGER,                   -- XClassStru.ID the rule belongs to
     ValueIndex INTEGER,                   -- position of the part, from 1
-    RoleName   TEXT,                      -- 学校代码, 开班时间, 毕业时间, 性别代码, 顺序号 or a custom name
+    RoleName   TEXT COLLATE NOCASE,       -- 学校代码, 开班时间, 毕业时间, 性别代码, 顺序号 or a custom name
     RoleLen    INTEGER,                   -- number of characters of the part
-    RoleValue  TEXT,                      -- '自动' or the fixed characters
+    RoleValue  TEXT COLLATE NOCASE,       -- '自动' or the fixed characters
     RoleKind   INTEGER                    -- 0 built-in rule, 1 custom rule
 );
 CREATE INDEX IF NOT EXISTS XStudentNoRole_UnitID ON XStudentNoRole (UnitID);
@@ -46,8 +49,8 @@ CREATE INDEX IF NOT EXISTS XStudentNoRole_UnitID ON XStudentNoRole (UnitID);
 -- Code table: each class has one header row (CodeValue '#Keep Kind#') and its values.
 CREATE TABLE IF NOT EXISTS XCodeData (
     ID           INTEGER PRIMARY KEY AUTOINCREMENT,
-    CodeTypeName TEXT,                    -- code class
-    CodeValue    TEXT,                    -- value, or '#Keep Kind#' on the header row
+    CodeTypeName TEXT COLLATE NOCASE,     -- code class
+    CodeValue    TEXT COLLATE NOCASE,     -- value, or '#Keep Kind#' on the header row
     CodeKind     INTEGER DEFAULT 0        -- header rows: 0 shipped class, 1 class created by a user
 );
 CREATE INDEX IF NOT EXISTS XCodeData_CodeTypeName ON XCodeData (CodeTypeName);
@@ -55,25 +58,25 @@ CREATE INDEX IF NOT EXISTS XCodeData_CodeTypeName ON XCodeData (CodeTypeName);
 -- Data dictionary: one row per configurable column of the student, admission, movement and card tables.
 CREATE TABLE IF NOT EXISTS XDataDict (
     ID            INTEGER PRIMARY KEY AUTOINCREMENT,
-    TableName     TEXT,
-    TableName_c   TEXT,                   -- caption of the table
+    TableName     TEXT COLLATE NOCASE,
+    TableName_c   TEXT COLLATE NOCASE,    -- caption of the table
     FieldIndex    INTEGER,                -- column order
-    FieldName     TEXT,
-    FieldName_c   TEXT,                   -- caption of the column
+    FieldName     TEXT COLLATE NOCASE,
+    FieldName_c   TEXT COLLATE NOCASE,    -- caption of the column
     FieldVisibled INTEGER DEFAULT 1,      -- non-zero: shown
     FieldColWidth INTEGER DEFAULT -1,     -- pixels, -1 = the grid's default width
     SystemField   INTEGER DEFAULT 0,      -- non-zero: not offered in the column settings
     CanIndex      INTEGER DEFAULT 0,      -- non-zero: offered as a sort key
     FieldDataCode INTEGER DEFAULT 0,      -- > 0: XCodeData.ID of the header row of the pick-list class
-    FieldDataType TEXT                    -- kind shown in field lists: 文本, 日期, 数值, 图像
+    FieldDataType TEXT COLLATE NOCASE     -- kind shown in field lists: 文本, 日期, 数值, 图像
 );
 CREATE INDEX IF NOT EXISTS XDataDict_TableName ON XDataDict (TableName);
 
 -- Student state given by each system action (RJ, JC, XX, LS, JR, ZR, FX, HS, JF).
 CREATE TABLE IF NOT EXISTS XStateSet (
     ID      INTEGER PRIMARY KEY AUTOINCREMENT,
-    NameCh  TEXT,                         -- caption of the action
-    NameEn  TEXT,                         -- action code
+    NameCh  TEXT COLLATE NOCASE,          -- caption of the action
+    NameEn  TEXT COLLATE NOCASE,          -- action code
     StateID INTEGER                       -- XCodeData.ID of a value of 学生状态
 );
 
@@ -84,26 +87,26 @@ CREATE TABLE IF NOT EXISTS XStateSet (
 -- Students on the roll. Windows reach the columns through the XDataDict rows of 'XStudents'.
 CREATE TABLE IF NOT EXISTS XStudents (
     ID              INTEGER PRIMARY KEY AUTOINCREMENT,
-    StudentNo       TEXT,
-    Name            TEXT,
-    Sex             TEXT,                 -- 男 or 女
-    BornDate        TEXT,
-    Folk            TEXT,                 -- nationality (民族)
-    NativePlace     TEXT,                 -- 籍贯
-    PoliticsInfo    TEXT,                 -- 政治面貌
-    CityOrCountry   TEXT,                 -- urban or rural household (户口性质)
-    IDCardNo        TEXT,                 -- identity card number
-    InSchoolDate    TEXT,                 -- date the student entered the school
-    InSchoolKind    TEXT,                 -- how the student entered (入学方式)
-    InteamDate      TEXT,                 -- date of joining the Young Pioneers (入队)
-    IsMemberDate    TEXT,                 -- date of joining the Youth League (入团)
-    HouseholderName TEXT,                 -- parent or guardian
-    HomeAddress     TEXT,
-    Postalcode      TEXT,
-    Tel             TEXT,
-    Health          TEXT,                 -- 健康状况
-    Speciality      TEXT,                 -- talents and hobbies (特长爱好)
-    NoteText        TEXT,                 -- free remark
+    StudentNo       TEXT COLLATE NOCASE,
+    Name            TEXT COLLATE NOCASE,
+    Sex             TEXT COLLATE NOCASE,  -- 男 or 女
+    BornDate        TEXT COLLATE NOCASE,
+    Folk            TEXT COLLATE NOCASE,  -- nationality (民族)
+    NativePlace     TEXT COLLATE NOCASE,  -- 籍贯
+    PoliticsInfo    TEXT COLLATE NOCASE,  -- 政治面貌
+    CityOrCountry   TEXT COLLATE NOCASE,  -- urban or rural household (户口性质)
+    IDCardNo        TEXT COLLATE NOCASE,  -- identity card number
+    InSchoolDate    TEXT COLLATE NOCASE,  -- date the student entered the school
+    InSchoolKind    TEXT COLLATE NOCASE,  -- how the student entered (入学方式)
+    InteamDate      TEXT COLLATE NOCASE,  -- date of joining the Young Pioneers (入队)
+    IsMemberDate    TEXT COLLATE NOCASE,  -- date of joining the Youth League (入团)
+    HouseholderName TEXT COLLATE NOCASE,  -- parent or guardian
+    HomeAddress     TEXT COLLATE NOCASE,
+    Postalcode      TEXT COLLATE NOCASE,
+    Tel             TEXT COLLATE NOCASE,
+    Health          TEXT COLLATE NOCASE,  -- 健康状况
+    Speciality      TEXT COLLATE NOCASE,  -- talents and hobbies (特长爱好)
+    NoteText        TEXT COLLATE NOCASE,  -- free remark
     Photo           BLOB,                 -- empty: no photo
     ClassID         INTEGER,              -- XClassStru.ID of the class
     StudentKind     INTEGER DEFAULT 0,    -- 0 own intake, 1 came in or re-placed, 2 not attending, 3 lent out
@@ -115,31 +118,31 @@ CREATE INDEX IF NOT EXISTS XStudents_StudentNo ON XStudents (StudentNo);
 -- Graduated students: the columns of XStudents plus OverDate. ID is copied from XStudents.
 CREATE TABLE IF NOT EXISTS XOverStudents (
     ID              INTEGER PRIMARY KEY,  -- XStudents.ID of the student, not automatic
-    StudentNo       TEXT,
-    Name            TEXT,
-    Sex             TEXT,
-    BornDate        TEXT,
-    Folk            TEXT,
-    NativePlace     TEXT,
-    PoliticsInfo    TEXT,
-    CityOrCountry   TEXT,
-    IDCardNo        TEXT,
-    InSchoolDate    TEXT,
-    InSchoolKind    TEXT,
-    InteamDate      TEXT,
-    IsMemberDate    TEXT,
-    HouseholderName TEXT,
-    HomeAddress     TEXT,
-    Postalcode      TEXT,
-    Tel             TEXT,
-    Health          TEXT,
-    Speciality      TEXT,
-    NoteText        TEXT,
+    StudentNo       TEXT COLLATE NOCASE,
+    Name            TEXT COLLATE NOCASE,
+    Sex             TEXT COLLATE NOCASE,
+    BornDate        TEXT COLLATE NOCASE,
+    Folk            TEXT COLLATE NOCASE,
+    NativePlace     TEXT COLLATE NOCASE,
+    PoliticsInfo    TEXT COLLATE NOCASE,
+    CityOrCountry   TEXT COLLATE NOCASE,
+    IDCardNo        TEXT COLLATE NOCASE,
+    InSchoolDate    TEXT COLLATE NOCASE,
+    InSchoolKind    TEXT COLLATE NOCASE,
+    InteamDate      TEXT COLLATE NOCASE,
+    IsMemberDate    TEXT COLLATE NOCASE,
+    HouseholderName TEXT COLLATE NOCASE,
+    HomeAddress     TEXT COLLATE NOCASE,
+    Postalcode      TEXT COLLATE NOCASE,
+    Tel             TEXT COLLATE NOCASE,
+    Health          TEXT COLLATE NOCASE,
+    Speciality      TEXT COLLATE NOCASE,
+    NoteText        TEXT COLLATE NOCASE,
     Photo           BLOB,
     ClassID         INTEGER,
     StudentKind     INTEGER DEFAULT 0,
     State           INTEGER,
-    OverDate        TEXT                  -- date of graduation
+    OverDate        TEXT COLLATE NOCASE   -- date of graduation
 );
 CREATE INDEX IF NOT EXISTS XOverStudents_ClassID ON XOverStudents (ClassID);
 CREATE INDEX IF NOT EXISTS XOverStudents_StudentNo ON XOverStudents (StudentNo);
@@ -147,19 +150,19 @@ CREATE INDEX IF NOT EXISTS XOverStudents_StudentNo ON XOverStudents (StudentNo);
 -- Admission list: admitted students not yet on the roll.
 CREATE TABLE IF NOT EXISTS XToSchool (
     ID              INTEGER PRIMARY KEY AUTOINCREMENT,
-    ClassID         INTEGER DEFAULT -1,   -- class chosen at placement, -1 while unplaced
-    StudentNo       TEXT DEFAULT '未分配', -- number given at placement
-    Name            TEXT,
-    Sex             TEXT,
-    BornDate        TEXT,
-    Folk            TEXT,
-    NativePlace     TEXT,
-    PoliticsInfo    TEXT,
-    HouseHolderName TEXT,
-    HomeAddress     TEXT,
-    Tel             TEXT,
-    Postalcode      TEXT,
-    Score           REAL                  -- admission score
+    ClassID         INTEGER DEFAULT -1,                -- class chosen at placement, -1 while unplaced
+    StudentNo       TEXT COLLATE NOCASE DEFAULT '未分配', -- number given at placement
+    Name            TEXT COLLATE NOCASE,
+    Sex             TEXT COLLATE NOCASE,
+    BornDate        TEXT COLLATE NOCASE,
+    Folk            TEXT COLLATE NOCASE,
+    NativePlace     TEXT COLLATE NOCASE,
+    PoliticsInfo    TEXT COLLATE NOCASE,
+    HouseHolderName TEXT COLLATE NOCASE,
+    HomeAddress     TEXT COLLATE NOCASE,
+    Tel             TEXT COLLATE NOCASE,
+    Postalcode      TEXT COLLATE NOCASE,
+    Score           REAL                               -- admission score
 );
 CREATE INDEX IF NOT EXISTS XToSchool_ClassID ON XToSchool (ClassID);
 CREATE INDEX IF NOT EXISTS XToSchool_StudentNo ON XToSchool (StudentNo);
@@ -168,14 +171,14 @@ CREATE INDEX IF NOT EXISTS XToSchool_StudentNo ON XToSchool (StudentNo);
 CREATE TABLE IF NOT EXISTS XUnconvty (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,                   -- class left (exit row) or entered (entry row)
-    Name       TEXT,
-    StudentNo  TEXT,
-    UnconvKind TEXT,                      -- kind of movement as text (借出, 转入, ...)
-    UnconvDate TEXT,
-    SrcClass   TEXT,                      -- where the student comes from
-    DstClass   TEXT,                      -- where the student goes
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    UnconvKind TEXT COLLATE NOCASE,       -- kind of movement as text (借出, 转入, ...)
+    UnconvDate TEXT COLLATE NOCASE,
+    SrcClass   TEXT COLLATE NOCASE,       -- where the student comes from
+    DstClass   TEXT COLLATE NOCASE,       -- where the student goes
     ChangeKind INTEGER,                   -- 0 entry, 1 exit of a kind-0 student, 2 other exit
-    Note       TEXT
+    Note       TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XUnconvty_ClassID ON XUnconvty (ClassID);
 CREATE INDEX IF NOT EXISTS XUnconvty_StudentNo ON XUnconvty (StudentNo);
@@ -190,12 +193,12 @@ CREATE INDEX IF NOT EXISTS XUnconvty_StudentNo ON XUnconvty (StudentNo);
 CREATE TABLE IF NOT EXISTS XHortation (
     ID            INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID       INTEGER,
-    Name          TEXT,
-    StudentNo     TEXT,
-    Kind          TEXT,                   -- 奖励种类
-    ByUnit        TEXT,                   -- awarding unit
-    HortationDate TEXT,
-    Note          TEXT
+    Name          TEXT COLLATE NOCASE,
+    StudentNo     TEXT COLLATE NOCASE,
+    Kind          TEXT COLLATE NOCASE,    -- 奖励种类
+    ByUnit        TEXT COLLATE NOCASE,    -- awarding unit
+    HortationDate TEXT COLLATE NOCASE,
+    Note          TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XHortation_ClassID ON XHortation (ClassID);
 CREATE INDEX IF NOT EXISTS XHortation_StudentNo ON XHortation (StudentNo);
@@ -204,12 +207,12 @@ CREATE INDEX IF NOT EXISTS XHortation_StudentNo ON XHortation (StudentNo);
 CREATE TABLE IF NOT EXISTS XPunish (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,
-    Name       TEXT,
-    StudentNo  TEXT,
-    Kind       TEXT,                      -- 处罚种类
-    ByUnit     TEXT,                      -- punishing unit
-    PunishDate TEXT,
-    Note       TEXT
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    Kind       TEXT COLLATE NOCASE,       -- 处罚种类
+    ByUnit     TEXT COLLATE NOCASE,       -- punishing unit
+    PunishDate TEXT COLLATE NOCASE,
+    Note       TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XPunish_ClassID ON XPunish (ClassID);
 CREATE INDEX IF NOT EXISTS XPunish_StudentNo ON XPunish (StudentNo);
@@ -218,12 +221,12 @@ CREATE INDEX IF NOT EXISTS XPunish_StudentNo ON XPunish (StudentNo);
 CREATE TABLE IF NOT EXISTS XOutClassJ (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,
-    Name       TEXT,
-    StudentNo  TEXT,
-    SrcClass   TEXT,                      -- class left
-    OutDate    TEXT,
-    "To"       TEXT,                      -- school lent to
-    Note       TEXT,
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    SrcClass   TEXT COLLATE NOCASE,       -- class left
+    OutDate    TEXT COLLATE NOCASE,
+    "To"       TEXT COLLATE NOCASE,       -- school lent to
+    Note       TEXT COLLATE NOCASE,
     IsReSchool INTEGER DEFAULT 0          -- 1 once returned
 );
 CREATE INDEX IF NOT EXISTS XOutClassJ_ClassID ON XOutClassJ (ClassID);
@@ -233,12 +236,12 @@ CREATE INDEX IF NOT EXISTS XOutClassJ_StudentNo ON XOutClassJ (StudentNo);
 CREATE TABLE IF NOT EXISTS XOutClassZ (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    OutDate   TEXT,
-    "To"      TEXT,                       -- school transferred to
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    OutDate   TEXT COLLATE NOCASE,
+    "To"      TEXT COLLATE NOCASE,        -- school transferred to
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XOutClassZ_ClassID ON XOutClassZ (ClassID);
 CREATE INDEX IF NOT EXISTS XOutClassZ_StudentNo ON XOutClassZ (StudentNo);
@@ -247,12 +250,12 @@ CREATE INDEX IF NOT EXISTS XOutClassZ_StudentNo ON XOutClassZ (StudentNo);
 CREATE TABLE IF NOT EXISTS XInClassJ (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,                    -- class entered
-    Name      TEXT,
-    StudentNo TEXT,
-    InDate    TEXT,
-    "From"    TEXT,                       -- school of origin
-    ToClass   TEXT,                       -- name of the class entered
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    InDate    TEXT COLLATE NOCASE,
+    "From"    TEXT COLLATE NOCASE,        -- school of origin
+    ToClass   TEXT COLLATE NOCASE,        -- name of the class entered
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XInClassJ_ClassID ON XInClassJ (ClassID);
 CREATE INDEX IF NOT EXISTS XInClassJ_StudentNo ON XInClassJ (StudentNo);
@@ -261,12 +264,12 @@ CREATE INDEX IF NOT EXISTS XInClassJ_StudentNo ON XInClassJ (StudentNo);
 CREATE TABLE IF NOT EXISTS XInClassZ (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    InDate    TEXT,
-    "From"    TEXT,
-    ToClass   TEXT,
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    InDate    TEXT COLLATE NOCASE,
+    "From"    TEXT COLLATE NOCASE,
+    ToClass   TEXT COLLATE NOCASE,
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XInClassZ_ClassID ON XInClassZ (ClassID);
 CREATE INDEX IF NOT EXISTS XInClassZ_StudentNo ON XInClassZ (StudentNo);
@@ -275,13 +278,13 @@ CREATE INDEX IF NOT EXISTS XInClassZ_StudentNo ON XInClassZ (StudentNo);
 CREATE TABLE IF NOT EXISTS XStopClass (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    StopDate  TEXT,
-    BeginDate TEXT,                       -- suspension from ...
-    EndDAte   TEXT,                       -- ... to (spelling as the programs use it)
-    Note      TEXT,
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    StopDate  TEXT COLLATE NOCASE,
+    BeginDate TEXT COLLATE NOCASE,        -- suspension from ...
+    EndDAte   TEXT COLLATE NOCASE,        -- ... to (spelling as the programs use it)
+    Note      TEXT COLLATE NOCASE,
     IsResume  INTEGER DEFAULT 0           -- 1 once resumed
 );
 CREATE INDEX IF NOT EXISTS XStopClass_ClassID ON XStopClass (ClassID);
@@ -291,11 +294,11 @@ CREATE INDEX IF NOT EXISTS XStopClass_StudentNo ON XStopClass (StudentNo);
 CREATE TABLE IF NOT EXISTS XResumeClass (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,
-    Name       TEXT,
-    StudentNo  TEXT,
-    ResumeDate TEXT,
-    ToClass    TEXT,                      -- name of the class entered
-    Note       TEXT
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    ResumeDate TEXT COLLATE NOCASE,
+    ToClass    TEXT COLLATE NOCASE,       -- name of the class entered
+    Note       TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XResumeClass_ClassID ON XResumeClass (ClassID);
 CREATE INDEX IF NOT EXISTS XResumeClass_StudentNo ON XResumeClass (StudentNo);
@@ -304,13 +307,13 @@ CREATE INDEX IF NOT EXISTS XResumeClass_StudentNo ON XResumeClass (StudentNo);
 CREATE TABLE IF NOT EXISTS XLeaveSchool (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,
-    Name       TEXT,
-    StudentNo  TEXT,
-    SrcClass   TEXT,
-    LeaveDate  TEXT,
-    LeaveCause TEXT,
-    Note       TEXT,
-    HomeAddr   TEXT                       -- the student's home address at the time
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    SrcClass   TEXT COLLATE NOCASE,
+    LeaveDate  TEXT COLLATE NOCASE,
+    LeaveCause TEXT COLLATE NOCASE,
+    Note       TEXT COLLATE NOCASE,
+    HomeAddr   TEXT COLLATE NOCASE        -- the student's home address at the time
 );
 CREATE INDEX IF NOT EXISTS XLeaveSchool_ClassID ON XLeaveSchool (ClassID);
 CREATE INDEX IF NOT EXISTS XLeaveSchool_StudentNo ON XLeaveSchool (StudentNo);
@@ -319,13 +322,13 @@ CREATE INDEX IF NOT EXISTS XLeaveSchool_StudentNo ON XLeaveSchool (StudentNo);
 CREATE TABLE IF NOT EXISTS XDied (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    DieDate   TEXT,
-    Note      TEXT,
-    HomeAddr  TEXT,
-    HomeTel   TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    DieDate   TEXT COLLATE NOCASE,
+    Note      TEXT COLLATE NOCASE,
+    HomeAddr  TEXT COLLATE NOCASE,
+    HomeTel   TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XDied_ClassID ON XDied (ClassID);
 CREATE INDEX IF NOT EXISTS XDied_StudentNo ON XDied (StudentNo);
@@ -334,13 +337,13 @@ CREATE INDEX IF NOT EXISTS XDied_StudentNo ON XDied (StudentNo);
 CREATE TABLE IF NOT EXISTS XLost (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    LostDate  TEXT,
-    Note      TEXT,
-    HomeAddr  TEXT,
-    HomeTel   TEXT,
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    LostDate  TEXT COLLATE NOCASE,
+    Note      TEXT COLLATE NOCASE,
+    HomeAddr  TEXT COLLATE NOCASE,
+    HomeTel   TEXT COLLATE NOCASE,
     IsUnLost  INTEGER DEFAULT 0           -- 1 once recovered
 );
 CREATE INDEX IF NOT EXISTS XLost_ClassID ON XLost (ClassID);
@@ -350,11 +353,11 @@ CREATE INDEX IF NOT EXISTS XLost_StudentNo ON XLost (StudentNo);
 CREATE TABLE IF NOT EXISTS XUnLost (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID    INTEGER,
-    Name       TEXT,
-    StudentNo  TEXT,
-    UnLostDate TEXT,
-    ToClass    TEXT,
-    Note       TEXT
+    Name       TEXT COLLATE NOCASE,
+    StudentNo  TEXT COLLATE NOCASE,
+    UnLostDate TEXT COLLATE NOCASE,
+    ToClass    TEXT COLLATE NOCASE,
+    Note       TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XUnLost_ClassID ON XUnLost (ClassID);
 CREATE INDEX IF NOT EXISTS XUnLost_StudentNo ON XUnLost (StudentNo);
@@ -363,12 +366,12 @@ CREATE INDEX IF NOT EXISTS XUnLost_StudentNo ON XUnLost (StudentNo);
 CREATE TABLE IF NOT EXISTS XDegrade (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    ChgDate   TEXT,
-    DstClass  TEXT,                       -- name of the class entered
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    ChgDate   TEXT COLLATE NOCASE,
+    DstClass  TEXT COLLATE NOCASE,        -- name of the class entered
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XDegrade_ClassID ON XDegrade (ClassID);
 CREATE INDEX IF NOT EXISTS XDegrade_StudentNo ON XDegrade (StudentNo);
@@ -377,12 +380,12 @@ CREATE INDEX IF NOT EXISTS XDegrade_StudentNo ON XDegrade (StudentNo);
 CREATE TABLE IF NOT EXISTS XSkipGrade (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    ChgDate   TEXT,
-    DstClass  TEXT,
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    ChgDate   TEXT COLLATE NOCASE,
+    DstClass  TEXT COLLATE NOCASE,
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XSkipGrade_ClassID ON XSkipGrade (ClassID);
 CREATE INDEX IF NOT EXISTS XSkipGrade_StudentNo ON XSkipGrade (StudentNo);
@@ -391,12 +394,12 @@ CREATE INDEX IF NOT EXISTS XSkipGrade_StudentNo ON XSkipGrade (StudentNo);
 CREATE TABLE IF NOT EXISTS XChgClass (
     ID        INTEGER PRIMARY KEY AUTOINCREMENT,
     ClassID   INTEGER,
-    Name      TEXT,
-    StudentNo TEXT,
-    SrcClass  TEXT,
-    ChgDate   TEXT,
-    DstClass  TEXT,
-    Note      TEXT
+    Name      TEXT COLLATE NOCASE,
+    StudentNo TEXT COLLATE NOCASE,
+    SrcClass  TEXT COLLATE NOCASE,
+    ChgDate   TEXT COLLATE NOCASE,
+    DstClass  TEXT COLLATE NOCASE,
+    Note      TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XChgClass_ClassID ON XChgClass (ClassID);
 CREATE INDEX IF NOT EXISTS XChgClass_StudentNo ON XChgClass (StudentNo);
@@ -409,8 +412,8 @@ CREATE INDEX IF NOT EXISTS XChgClass_StudentNo ON XChgClass (StudentNo);
 CREATE TABLE IF NOT EXISTS XResume (
     ID         INTEGER PRIMARY KEY AUTOINCREMENT,
     StudentID  INTEGER,
-    DateFromTo TEXT,                      -- 何年何月至何年何月
-    InSchool   TEXT                       -- 在何校学习
+    DateFromTo TEXT COLLATE NOCASE,       -- 何年何月至何年何月
+    InSchool   TEXT COLLATE NOCASE        -- 在何校学习
 );
 CREATE INDEX IF NOT EXISTS XResume_StudentID ON XResume (StudentID);
 
@@ -418,12 +421,12 @@ CREATE INDEX IF NOT EXISTS XResume_StudentID ON XResume (StudentID);
 CREATE TABLE IF NOT EXISTS XFamilial (
     ID           INTEGER PRIMARY KEY AUTOINCREMENT,
     StudentID    INTEGER,
-    Relation     TEXT,                    -- 家庭成员关系
-    Name         TEXT,                    -- member's name
+    Relation     TEXT COLLATE NOCASE,     -- 家庭成员关系
+    Name         TEXT COLLATE NOCASE,     -- member's name
     Age          INTEGER,
-    PoliticsInfo TEXT,
-    JobInfot     TEXT,                    -- employer, post and address
-    Tel          TEXT
+    PoliticsInfo TEXT COLLATE NOCASE,
+    JobInfot     TEXT COLLATE NOCASE,     -- employer, post and address
+    Tel          TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS XFamilial_StudentID ON XFamilial (StudentID);
 
@@ -431,12 +434,12 @@ CREATE INDEX IF NOT EXISTS XFamilial_StudentID ON XFamilial (StudentID);
 CREATE TABLE IF NOT EXISTS XRemark (
     ID           INTEGER PRIMARY KEY AUTOINCREMENT,
     StudentID    INTEGER,
-    AcademicYear TEXT,                    -- such as 2024-2025
-    Term         TEXT,
-    Remark       TEXT,
-    RPAndDate    TEXT,                    -- rewards and punishments with their dates
-    CaseWork     TEXT,                    -- social work held
-    BanZhuRen    TEXT                     -- head teacher
+    AcademicYear TEXT COLLATE NOCASE,     -- such as 2024-2025
+    Term         TEXT COLLATE NOCASE,
+    Remark       TEXT COLLATE NOCASE,
+    RPAndDate    TEXT COLLATE NOCASE,     -- rewards and punishments with their dates
+    CaseWork     TEXT COLLATE NOCASE,     -- social work held
+    BanZhuRen    TEXT COLLATE NOCASE      -- head teacher
 );
 CREATE INDEX IF NOT EXISTS XRemark_StudentID ON XRemark (StudentID);
 
@@ -444,14 +447,14 @@ CREATE INDEX IF NOT EXISTS XRemark_StudentID ON XRemark (StudentID);
 CREATE TABLE IF NOT EXISTS XKaoQing (
     ID                 INTEGER PRIMARY KEY AUTOINCREMENT,
     StudentID          INTEGER,
-    GradeClass         TEXT,              -- class name when the row was made
-    AcademicYear       TEXT,
-    Term               TEXT,
-    RrivateAffairLeave INTEGER,           -- days of personal leave
-    SickLeave          INTEGER,           -- days of sick leave
-    CutSchool          INTEGER,           -- truancies
-    BeLateFor          INTEGER,           -- late arrivals
-    LeaveEarly         INTEGER            -- early leavings
+    GradeClass         TEXT COLLATE NOCASE, -- class name when the row was made
+    AcademicYear       TEXT COLLATE NOCASE,
+    Term               TEXT COLLATE NOCASE,
+    RrivateAffairLeave INTEGER,             -- days of personal leave
+    SickLeave          INTEGER,             -- days of sick leave
+    CutSchool          INTEGER,             -- truancies
+    BeLateFor          INTEGER,             -- late arrivals
+    LeaveEarly         INTEGER              -- early leavings
 );
 CREATE INDEX IF NOT EXISTS XKaoQing_StudentID ON XKaoQing (StudentID);
 
@@ -493,12 +496,12 @@ CREATE VIEW IF NOT EXISTS VStateTotal AS
 -- Examinations.
 CREATE TABLE IF NOT EXISTS CExam (
     ID             INTEGER PRIMARY KEY AUTOINCREMENT,
-    ExamName       TEXT,                  -- unique name
-    AcademicYear   TEXT,                  -- such as 2024-2025
-    Term           TEXT,                  -- a value of 学期
-    ExamKind       TEXT,                  -- a value of 考试类型
+    ExamName       TEXT COLLATE NOCASE,   -- unique name
+    AcademicYear   TEXT COLLATE NOCASE,   -- such as 2024-2025
+    Term           TEXT COLLATE NOCASE,   -- a value of 学期
+    ExamKind       TEXT COLLATE NOCASE,   -- a value of 考试类型
     ExamOvered     INTEGER DEFAULT 0,     -- 1 closed, scores read-only
-    GradeTableName TEXT                   -- 'CGradeScore' + ID
+    GradeTableName TEXT COLLATE NOCASE    -- 'CGradeScore' + ID
 );
 
 -- Subjects of the examinations; ExamID -1 marks the subject template. The new-examination dialog
@@ -506,24 +509,24 @@ CREATE TABLE IF NOT EXISTS CExam (
 CREATE TABLE IF NOT EXISTS CSubjects (
     ID               INTEGER PRIMARY KEY AUTOINCREMENT,
     ExamID           INTEGER,
-    SubjectIndex     INTEGER,             -- 0-based position in the list
-    SubjectName      TEXT,                -- 'Subject' + SubjectIndex
-    SubjectName_c    TEXT,                -- display name, also the score column's name
-    SubjectKind      INTEGER DEFAULT 0,   -- 0 考试 (scored), 1 考查 (assessed)
-    SubjectDataType  TEXT DEFAULT '数值', -- 数值 or 文本
+    SubjectIndex     INTEGER,                          -- 0-based position in the list
+    SubjectName      TEXT COLLATE NOCASE,              -- 'Subject' + SubjectIndex
+    SubjectName_c    TEXT COLLATE NOCASE,              -- display name, also the score column's name
+    SubjectKind      INTEGER DEFAULT 0,                -- 0 考试 (scored), 1 考查 (assessed)
+    SubjectDataType  TEXT COLLATE NOCASE DEFAULT '数值', -- 数值 or 文本
     DecimalDigits    INTEGER DEFAULT 1,
-    MaxValue         INTEGER DEFAULT 100, -- full marks
-    ExcellencePoint  INTEGER DEFAULT 90,  -- 优秀
-    GoodPoint        INTEGER DEFAULT 80,  -- 优良
-    MiddlingPoint    INTEGER DEFAULT 70,  -- 中等
-    PassPoint        INTEGER DEFAULT 60,  -- 及格
-    FailPoint        INTEGER DEFAULT 40,  -- 差分
+    MaxValue         INTEGER DEFAULT 100,              -- full marks
+    ExcellencePoint  INTEGER DEFAULT 90,               -- 优秀
+    GoodPoint        INTEGER DEFAULT 80,               -- 优良
+    MiddlingPoint    INTEGER DEFAULT 70,               -- 中等
+    PassPoint        INTEGER DEFAULT 60,               -- 及格
+    FailPoint        INTEGER DEFAULT 40,               -- 差分
     MinValue         INTEGER DEFAULT 0,
-    InputKind        INTEGER DEFAULT 0,   -- 0 entered by hand, 1 computed from the formula
-    CalculateExpr_c  TEXT,                -- formula over the subjects' display names
-    CalculateWhere_c TEXT,                -- condition of the formula, empty for none
-    CalculateExpr    TEXT,
-    CalculateWhere   TEXT
+    InputKind        INTEGER DEFAULT 0,                -- 0 entered by hand, 1 computed from the formula
+    CalculateExpr_c  TEXT COLLATE NOCASE,              -- formula over the subjects' display names
+    CalculateWhere_c TEXT COLLATE NOCASE,              -- condition of the formula, empty for none
+    CalculateExpr    TEXT COLLATE NOCASE,
+    CalculateWhere   TEXT COLLATE NOCASE
 );
 CREATE INDEX IF NOT EXISTS CSubjects_ExamID ON CSubjects (ExamID);
 
@@ -533,8 +536,8 @@ CREATE TABLE IF NOT EXISTS CTeachers (
     ExamID      INTEGER,
     ClassID     INTEGER,
     SubjectID   INTEGER,
-    TeacherName TEXT,
-    TeacherCode TEXT                      -- CTeacherCode.CID
+    TeacherName TEXT COLLATE NOCASE,
+    TeacherCode TEXT COLLATE NOCASE       -- CTeacherCode.CID
 );
 CREATE INDEX IF NOT EXISTS CTeachers_ExamID ON CTeachers (ExamID);
 CREATE INDEX IF NOT EXISTS CTeachers_ClassID ON CTeachers (ClassID);
@@ -542,6 +545,6 @@ CREATE INDEX IF NOT EXISTS CTeachers_ClassID ON CTeachers (ClassID);
 -- Teacher list.
 CREATE TABLE IF NOT EXISTS CTeacherCode (
     ID          INTEGER PRIMARY KEY AUTOINCREMENT,
-    CID         TEXT,                     -- teacher code
-    TeacherName TEXT
+    CID         TEXT COLLATE NOCASE,      -- teacher code
+    TeacherName TEXT COLLATE NOCASE
 );

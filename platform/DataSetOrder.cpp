@@ -1,6 +1,7 @@
 // The visible rows of a dataset: sort order, filter and finding rows.
 #include "platform/DataSet.h"
 
+#include "platform/ChineseOrder.h"
 #include "platform/DataSetPrivate.h"
 
 using namespace dataset_detail;
@@ -20,7 +21,7 @@ void DataSet::rebuildOrder() {
             std::vector<QCollatorSortKey> collated;
         };
         std::vector<Key> keys;
-        QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+        const QCollator collator = chinese_order::collator();
         for (const SortKey& k : sortKeys_) {
             const int c = checkColumn(k.field);
             Key key{&t_->stores[size_t(c)], k.descending, {}};

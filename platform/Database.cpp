@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 
+#include "platform/ChineseOrder.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -215,6 +216,7 @@ void registerFunctions(sqlite3* h) {
     for (const Fn& f : fns)
         sqlite3_create_function(h, f.name, f.args, SQLITE_UTF8 | (f.fn == fnNow ? 0 : SQLITE_DETERMINISTIC), nullptr,
                                 f.fn, nullptr, nullptr);
+    chinese_order::registerCollation(h);
 }
 
 QStringList tableNames(const QSqlDatabase& database, bool withViews) {

@@ -42,7 +42,8 @@ bool reopenDatabase(const QString& connectionName, QString* error = nullptr);
 void closeDatabase(const QString& connectionName);
 
 sqlite3* handle(const QSqlDatabase& database);
-// Registers the functions that stored conditions and formulas may use, on one connection.
+// Registers the functions that stored conditions and formulas may use, and the Chinese collation, on one
+// connection.
 void registerFunctions(sqlite3* handle);
 
 // Names of the tables and views, SQLite's own left out.

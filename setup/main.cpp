@@ -1,9 +1,12 @@
-// QuillmarkSetup <install folder>: lays out the install folder. The administrator's password is read from the
-// terminal (twice, without echo), or as one line from standard input when that is not a terminal.
+// QuillmarkSetup [--sample] <install folder>: lays out the install folder. The administrator's password is read
+// from the terminal (twice, without echo), or as one line from standard input when that is not a terminal. With
+// --sample, a data database that this run creates gets a small sample district; an existing one is left alone.
 #include "common/setup/InstallSetup.h"
+#include "setup/DistrictGenerator.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -49,8 +52,10 @@ QString askPassword() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString dir = args.size() > 1 ? args[1] : QCoreApplication::applicationDirPath();
+    QStringList args = app.arguments().mid(1);
+    const bool sample = args.removeAll("--sample") > 0;
+    const QString dir = args.isEmpty() ? QCoreApplication::applicationDirPath() : args.first();
+    const bool newData = !QFileInfo::exists(install_setup::dataDatabasePath(dir));
     QString password;
     if (install_setup::needsAdministrator(dir)) {
         password = askPassword();
@@ -65,5 +70,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cerr << "Install folder ready: " << QDir(dir).absolutePath().toStdString() << '\n';
+    if (sample && !newData) {
+        std::cerr << "The install folder already holds data: no sample district was laid out.\n";
+    } else if (sample) {
+        if (!layOutSampleDistrict(dir, &error)) {
+            std::cerr << "Sample district failed: " << error.toStdString() << '\n';
+            return 1;
+        }
+        const DistrictSize size = sampleDistrictSize();
+        std::cerr << "Sample district laid out: " << size.schools << " schools, " << size.students << " students.\n";
+    }
     return 0;
 }

@@ -297,13 +297,17 @@ void TLCodesF::MenuItem3Click() {
         return;
     runGuarded(this, [&] {
         deleteCodeClass(data(), item->data(0, kClassNameRole).toString());
-        // No class stays selected, and the values of the deleted class leave the grid.
+        // No class stays selected: the values of the deleted class leave the grid, and the header and the status
+        // line no longer name it.
         filling_ = true;
         delete item;
         ui->ListView1->clearSelection();
         filling_ = false;
         codes_.emptyRows();
         setValueButtons(false);
+        CurrentClass.clear();
+        ui->Panel2->clear();
+        showStatus();
     });
 }
 

@@ -18,6 +18,8 @@ void TLIptBoxF::Setup(const QString& caption, const QString& prompt, const QStri
     setWindowTitle(caption);
     ui->Edit1->setMaxLength(maxLength);
     ui->Edit1->setText(defaultText);
+    // The proposal comes selected, so typing replaces it.
+    ui->Edit1->selectAll();
     helpContext_ = helpContext;
     Edit1Change();
 }

@@ -124,18 +124,21 @@ private:
             sheetBegun_ = true;
             fetchAllRows(model);
             columns_ = columnsInGridOrder(grid);
+            pictures_.clear();
             slice.beginsSheet = true;
             slice.sheetName = grid->objectName();
-            for (int column : columns_)
+            for (int column : columns_) {
                 slice.captions << model->headerData(column, Qt::Horizontal).toString();
+                pictures_ << isPictureColumn(model, column);
+            }
         }
         const int rows = model->rowCount();
         while (row_ < rows && pending + slice.rows.size() < kMaxPendingRows &&
                (slice.rows.size() % kRowsBetweenClockReads != 0 || clock.elapsed() < kSliceMs)) {
             QStringList cells;
             cells.reserve(columns_.size());
-            for (int column : columns_)
-                cells << model->index(row_, column).data().toString();
+            for (int c = 0; c < columns_.size(); ++c) // a picture column's cells stay empty
+                cells << (pictures_[c] ? QString() : model->index(row_, columns_[c]).data().toString());
             slice.rows << cells;
             ++row_;
         }
@@ -165,6 +168,7 @@ private:
     int row_ = 0;
     bool sheetBegun_ = false;
     QList<int> columns_;
+    QList<bool> pictures_;
     QTimer timer_;
 
     std::mutex mutex_;

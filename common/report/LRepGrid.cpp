@@ -114,7 +114,7 @@ TRepFont TLRepGridF::WindowFont() {
     font.Charset = tcharset::GB2312_CHARSET;
     font.Color = tcolor::clWindowText;
     font.Height = -12;
-    font.Name = QString::fromLatin1(kDefaultReportFace);
+    font.Name = QString::fromUtf8(kDefaultReportFace);
     return font;
 }
 

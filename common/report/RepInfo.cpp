@@ -166,8 +166,14 @@ bool fromName(const QString& name, int* charset) {
 // ---------------------------------------------------------------------------------------------------------------
 // Fonts
 
+QString printedFace(const QString& name) {
+    if (name.isEmpty() || name == QString::fromUtf8(kDefaultReportFace))
+        return QString::fromLatin1(kSongStandIn);
+    return name;
+}
+
 QFont TRepFont::toQFont() const {
-    QFont font(Name.isEmpty() ? QString::fromLatin1(kDefaultReportFace) : Name);
+    QFont font(printedFace(Name));
     font.setPixelSize(qMax(1, std::abs(Height)));
     font.setBold(Style & fsBold);
     font.setItalic(Style & fsItalic);

@@ -37,8 +37,13 @@ QString name(int charset);
 bool fromName(const QString& name, int* charset);
 } // namespace tcharset
 
-// The report engine's default face: a Song-style face that holds the Chinese characters.
-inline constexpr const char* kDefaultReportFace = "Noto Serif CJK SC";
+// The report engine's default face, as layouts name it.
+inline constexpr const char* kDefaultReportFace = "宋体";
+// The face that prints "宋体": a Song face whose characters keep their own code points in a PDF's text layer, so
+// a printed list can be searched and copied (Noto CJK's shared glyphs come out as look-alike radicals there).
+inline constexpr const char* kSongStandIn = "AR PL UMing CN";
+// The face a layout's font name prints with: "宋体" (or no name) prints with the stand-in, any other as named.
+QString printedFace(const QString& name);
 
 // A font of a report layout: the six attributes the layout file keeps.
 struct TRepFont {

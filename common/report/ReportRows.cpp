@@ -66,8 +66,9 @@ TFieldType typeOfMetaType(int id) {
     case QMetaType::QDateTime:
         return ftDateTime;
     case QMetaType::QString:
-    case QMetaType::QByteArray:
         return ftString;
+    case QMetaType::QByteArray:
+        return ftBlob;
     default:
         return ftUnknown;
     }
@@ -97,6 +98,8 @@ TFieldType typeOfDataSetColumn(const DataSet::Column& column) {
         return ftDate;
     case DataSet::Type::Bool:
         return ftBoolean;
+    case DataSet::Type::Blob:
+        return ftBlob;
     default:
         return ftString;
     }
@@ -133,6 +136,10 @@ TFieldType fieldTypeOf(QAbstractItemModel* source, int column, const QVector<QVe
 }
 
 } // namespace
+
+bool isPictureColumn(QAbstractItemModel* model, int column) {
+    return fieldTypeOf(model, column, {}, 0) == ftBlob;
+}
 
 TReportRows::TReportRows(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -173,7 +180,8 @@ int TReportRows::fieldIndex(const QString& name) const {
 
 QString TReportRows::displayText(int row, int field, const QString& mask) const {
     const QVariant& v = rows_[row][field];
-    if (v.isNull())
+    // A picture prints as an empty cell, never as its bytes.
+    if (v.isNull() || fields_[field].type == ftBlob || v.metaType().id() == QMetaType::QByteArray)
         return {};
     if (!mask.isEmpty() && isNumericField(fields_[field].type, true))
         return formatTwoDecimals(v.toDouble());

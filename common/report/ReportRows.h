@@ -24,6 +24,7 @@ enum TFieldType {
     ftDateTime,
     ftAutoInc,
     ftLargeint,
+    ftBlob, // pictures and other binary values: printed and exported as empty cells
 };
 
 // Numeric kinds: small integer, integer, word, float, currency, BCD, large integer, and auto-increment when
@@ -72,6 +73,10 @@ private:
     QStringList captions_;
     QVector<QVector<QVariant>> rows_;
 };
+
+// True when the model's column holds pictures or other binary values: a dataset's blob column, a query's BLOB
+// field, or a column whose stated kind is ftBlob. Reports and exports leave its cells empty.
+bool isPictureColumn(QAbstractItemModel* model, int column);
 
 // A number in the mask "0.00".
 QString formatTwoDecimals(double value);

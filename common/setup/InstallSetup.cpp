@@ -92,6 +92,10 @@ QString administratorName() {
     return QStringLiteral("admin");
 }
 
+QString dataDatabasePath(const QString& installDir) {
+    return QDir(installDir).filePath("Datas/Quilldata.mdb");
+}
+
 bool needsAdministrator(const QString& installDir) {
     return !QFileInfo::exists(QDir(installDir).filePath("System/QKSystem.mdb"));
 }
@@ -151,7 +155,7 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
             return false;
     }
 
-    const QString dataPath = dir.filePath("Datas/Quilldata.mdb");
+    const QString dataPath = dataDatabasePath(installDir);
     if (!QFileInfo::exists(dataPath) && !createDataDatabase(dataPath, error))
         return false;
 

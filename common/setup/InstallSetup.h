@@ -11,6 +11,9 @@ namespace install_setup {
 // The folders of the install folder.
 QStringList folderNames();
 
+// The data database of the install folder, as setup lays it out.
+QString dataDatabasePath(const QString& installDir);
+
 // True when the system database is missing, i.e. setup still has to ask for the administrator's password.
 bool needsAdministrator(const QString& installDir);
 

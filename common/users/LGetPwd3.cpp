@@ -3,12 +3,16 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/UserAccounts.h"
+#include "common/users/UserForms.h"
 #include "platform/Dialogs.h"
 #include "ui_LGetPwd3.h"
 
 TLGetPwd3F::TLGetPwd3F(QWidget* parent)
     : FormBase(this, nullptr, parent,
                QStringLiteral("您已经回答了全部问题，但还没有设置新的密码，真的要退出向导吗？")) {
+    // The new password is a secret like every other password: shown as "*", never in clear.
+    user_forms::setStarEcho(ui->Edit2);
+    user_forms::setStarEcho(ui->Edit3);
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLGetPwd3F::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TLGetPwd3F::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TLGetPwd3F::Button3Click);

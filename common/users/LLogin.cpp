@@ -10,6 +10,7 @@
 #include "ui_LLogin.h"
 
 #include <QCompleter>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyleOptionFrame>
@@ -110,6 +111,21 @@ TLLoginF::TLLoginF(QWidget* parent) : FormBase(this, &LLoginF, parent) {
 }
 
 TLLoginF::~TLLoginF() = default;
+
+int TLLoginF::exec() {
+    // A hidden QDialog ends its exec(); this loop ends only when the dialog is done (accept or reject).
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    const bool wasModal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    setResult(0);
+    show();
+    if (isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    disconnect(done);
+    setAttribute(Qt::WA_ShowModal, wasModal);
+    return result();
+}
 
 void TLLoginF::Button1Click() {
     TLDmlBase* dml = sharedDml();

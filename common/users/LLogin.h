@@ -41,6 +41,10 @@ public:
 
     bool LoginOK = false;
 
+    // Shown modally until the user logs in or gives up. Unlike QDialog::exec(), this goes on while the dialog
+    // hides itself for the registration window or the recovery wizard.
+    int exec() override;
+
     void LoadUserNameHistory();
     void SaveUserNameHistory();
 

@@ -112,6 +112,16 @@ void TLUsersF::addUserItem(const users::UserRecord& user) {
     setItemImage(item, userImageIndex(user));
 }
 
+// Reads the item's row again: its record, picture and, for the selected item, the status panels show the row
+// as it now is.
+void TLUsersF::refreshItem(QListWidgetItem* item) {
+    if (const std::optional<users::UserRecord> user = users::userById(*sharedDml(), infoOf(item).UserID.toInt())) {
+        item->setData(kInfoRole, QVariant::fromValue(userInfoOf(*user)));
+        setItemImage(item, userImageIndex(*user));
+    }
+    ListView1Change();
+}
+
 void TLUsersF::setItemImage(QListWidgetItem* item, int image) {
     item->setData(kImageRole, image);
     item->setIcon(userIcon(image));
@@ -171,6 +181,7 @@ void TLUsersF::ToolButton2Click() {
             break;
         }
     }
+    ListView1Change();
 }
 
 // Enables or disables the selected user: the clicked control's tag is the new CanLogin value.
@@ -179,14 +190,11 @@ void TLUsersF::ToolButton5Click() {
     if (!item || !sender())
         return;
     const int value = sender()->property("tag").toInt();
-    TUserInfo info = infoOf(item);
-    if (users::setCanLogin(*sharedDml(), info.UserID.toInt(), value) == users::Protection::BuiltIn) {
+    if (users::setCanLogin(*sharedDml(), infoOf(item).UserID.toInt(), value) == users::Protection::BuiltIn) {
         showInfo(this, QStringLiteral("此用户是系统内建用户，不能启用或禁用！"));
         return;
     }
-    info.StateText = stateText(value);
-    item->setData(kInfoRole, QVariant::fromValue(info));
-    ListView1Change();
+    refreshItem(item);
 }
 
 void TLUsersF::ListView1DblClick() {
@@ -202,8 +210,8 @@ void TLUsersF::ListView1DblClick() {
     }
     TLAddUserF editor(this);
     editor.editUser(*user);
-    connect(&editor, &TLAddUserF::userSaved, this, [this, item](int kind) {
-        setItemImage(item, kind);
+    connect(&editor, &TLAddUserF::userSaved, this, [this, item](int) {
+        refreshItem(item);
         ui->ListView1->viewport()->update();
     });
     editor.exec();

@@ -55,6 +55,7 @@ protected:
 
 private:
     void addUserItem(const users::UserRecord& user);
+    void refreshItem(QListWidgetItem* item);
     void setItemImage(QListWidgetItem* item, int image);
     QListWidgetItem* selectedItem() const;
 

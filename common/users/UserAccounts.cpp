@@ -86,7 +86,8 @@ std::optional<UserRecord> userById(TLDmlBase& dml, int id) {
 }
 
 std::optional<UserRecord> userByExactName(TLDmlBase& dml, const QString& name) {
-    return firstUser(dml, "UserName=:name ORDER BY UserID", {{"name", name}});
+    // The column compares without case; this lookup counts it.
+    return firstUser(dml, "UserName=:name COLLATE BINARY ORDER BY UserID", {{"name", name}});
 }
 
 // ---- Login ----

@@ -9,13 +9,16 @@ struct Examination {
     QString scoreTable;
 };
 
-// The database's own name of an examination's score table; throws when the name is no score table of the
-// database, so a stray name can never drop another table.
-QString scoreTableOf(const QStringList& tables, const QString& name) {
+// The database's own name of an examination's score table, or empty when the database holds nothing of that
+// name (the table is gone already: nothing to drop). Throws when the name belongs to a table or view that is no
+// score table, so a stray name can never drop something else.
+QString scoreTableOf(const QStringList& tables, const QStringList& tablesAndViews, const QString& name) {
     for (const QString& table : tables)
         if (table.compare(name, Qt::CaseInsensitive) == 0 && table.startsWith("CG", Qt::CaseInsensitive))
             return table;
-    throw DbError(QString("no such score table: %1").arg(name));
+    if (tablesAndViews.contains(name, Qt::CaseInsensitive))
+        throw DbError(QString("no such score table: %1").arg(name));
+    return QString();
 }
 
 void run(DbQuery& command, const QString& sql) {
@@ -36,10 +39,13 @@ void ClearDataTables(DbQuery& exams, DbQuery& command, bool keepStructure) {
         examinations.append({exams.query().value("ID"), exams.query().value("GradeTableName").toString()});
     exams.close();
     QStringList tables = db::tableNames(data, false);
+    const QStringList tablesAndViews = db::tableNames(data, true);
     for (const Examination& exam : examinations) {
-        const QString table = scoreTableOf(tables, exam.scoreTable);
-        run(command, "Drop Table " + db::quoteName(table));
-        tables.removeOne(table);
+        const QString table = scoreTableOf(tables, tablesAndViews, exam.scoreTable);
+        if (!table.isEmpty()) {
+            run(command, "Drop Table " + db::quoteName(table));
+            tables.removeOne(table);
+        }
         command.setParam("ExamID", exam.id);
         run(command, "Delete From CExam Where ID=:ExamID");
     }

@@ -112,6 +112,31 @@ TEST(FilterBuilder, ValuesAreMatchedLiterally) {
     }
 }
 
+// Text compares without regard to the case of Latin letters, as users of the old database expect.
+TEST(FilterBuilder, TextEqualityIgnoresTheCaseOfLatinLetters) {
+    TestInstall t;
+    const auto d = test::SampleDistrict::create(t.data());
+    const int alice =
+        test::insertRow(t.data(), "XStudents", {{"Name", "Alice Wang"}, {"ClassID", d.classA1}, {"StudentKind", 0}});
+    const QString own = QString("ClassID = %1").arg(d.classA1);
+    const QSet<int> others(d.studentsA1.begin(), d.studentsA1.end());
+    struct Case {
+        const char* op;
+        const char* value;
+        QSet<int> expected;
+    };
+    const Case cases[] = {
+        {"等于", "ALICE WANG", {alice}},
+        {"等于", "alice wang", {alice}},
+        {"不等于", "alice WANG", others},
+        {"包含", "ice w", {alice}},
+    };
+    for (const Case& c : cases) {
+        const FilterCondition condition = filter_builder::buildCondition({row("姓名", c.op, c.value)}, kStudentFields);
+        EXPECT_EQ(selectedIds(t.data(), own, condition), c.expected) << c.op << ' ' << c.value;
+    }
+}
+
 TEST(FilterBuilder, BuildsNullTestsTypedValuesAndLinks) {
     FilterCondition c = filter_builder::buildCondition({row("出生日期", "等于", "空值")}, kStudentFields);
     EXPECT_EQ(c.sql, "\"BornDate\" is null");

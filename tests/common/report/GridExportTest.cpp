@@ -1,5 +1,7 @@
 #include "common/report/DDataToExcel.h"
 #include "platform/Clock.h"
+#include "platform/DataSetModel.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "tests/support/TestInstall.h"
@@ -183,6 +185,33 @@ TEST_F(GridExport, TheWorkbookIsANewFileForItsOwnerAndGroupOnly) {
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
     EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
+}
+
+// A picture column (the roster's photos) is exported as empty cells, from a dataset's grid and from a query's.
+TEST_F(GridExport, APictureColumnIsExportedAsEmptyCells) {
+    QSqlDatabase data = install.data();
+    db::run(data, "INSERT INTO XStudents (StudentNo, Name, Photo) VALUES ('0012', '张三', :Photo)",
+            {{"Photo", QByteArray("BM\x36\x00photo bytes", 15)}});
+    const QString sql = "SELECT StudentNo, Name, Photo FROM XStudents";
+    DataSet rows;
+    rows.fillFromQuery(data, sql);
+    DataSetModel dataSetModel(&rows);
+    QSqlQueryModel queryModel;
+    queryModel.setQuery(sql, data);
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(&dataSetModel), static_cast<QAbstractItemModel*>(&queryModel)}) {
+        QTableView grid;
+        grid.setObjectName("DBGrid1");
+        grid.setModel(model);
+        const QString path = dml->TempDir + "photos.xlsx";
+        QString error;
+        ASSERT_TRUE(writeGridsToWorkbook({&grid}, path, nullptr, &error)) << error.toStdString();
+        const QVector<SheetCells> sheets = readBack(path);
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0].text(1, 0), "0012");
+        EXPECT_EQ(sheets[0].text(1, 1), "张三");
+        EXPECT_EQ(sheets[0].text(1, 2), "") << model->metaObject()->className();
+    }
 }
 
 TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {

@@ -68,7 +68,7 @@ TEST_F(Preview, AOnePageReportShowsPageOneOfOneWithNavigationOff) {
 }
 
 TEST_F(Preview, NavigationMovesThroughThePagesAndKeepsTheButtonsInStep) {
-    previewRoster(120, [](TFormyl* f) {
+    previewRoster(150, [](TFormyl* f) {
         EXPECT_EQ(pageText(f), "第 1 / 3 页");
         EXPECT_EQ(navigation(f), "0011");
         struct Step {
@@ -136,7 +136,7 @@ TEST_F(Preview, ZoomFollowsTheBoxTheClicksAndTheFitButtons) {
 
 TEST_F(Preview, ThePrintButtonPrintsThePreparedPages) {
     const QString pdf = dir.path() + "/preview.pdf";
-    previewRoster(120, [&](TFormyl* f) {
+    previewRoster(150, [&](TFormyl* f) {
         print_script::pushPdf(""); // cancelled: nothing printed
         click(f, "SpeedButton2");
         EXPECT_FALSE(QFile::exists(pdf));

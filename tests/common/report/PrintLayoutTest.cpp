@@ -191,10 +191,10 @@ TEST_F(PrintLayout, MasksAndTotalsFollowTheFieldKindsAndTheTickedColumns) {
 }
 
 TEST_F(PrintLayout, TotalsAccumulateOverTheReportOrStartAgainOnEveryPage) {
-    Roster roster(120);
+    Roster roster(150);
     auto g = generator(&roster.model, roster.fields, roster.captions);
     double ages = 0, scores = 0;
-    for (int i = 1; i <= 120; ++i) {
+    for (int i = 1; i <= 150; ++i) {
         ages += 10 + i % 5;
         scores += i * 0.5;
     }

@@ -1,7 +1,9 @@
 #include "ReportFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/DataSetModel.h"
 
+#include <QFontInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -36,7 +38,7 @@ using PrintToPdf = ReportTest;
 
 TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLabels) {
     appclock::setFixed(QDateTime(QDate(2024, 9, 1), QTime(8, 0)));
-    Roster roster(120);
+    Roster roster(150);
     auto g = generator(&roster.model, roster.fields, roster.captions);
     g->RepInfo->PageHeaderText = "第一中学";
     g->RepInfo->TitleText = "学生名册";
@@ -58,14 +60,14 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
         rows += text.count(QRegularExpression("S\\d{4}"));
         EXPECT_EQ(text.contains("汇总"), page == 3) << page;
     }
-    EXPECT_EQ(rows, 120);
+    EXPECT_EQ(rows, 150);
 
     const QString first = pdfText(pdf, 1);
     // The score column is REAL: its cells print with two decimals.
     EXPECT_TRUE(first.contains(QRegularExpression("S0001\\s+学生1\\s+女\\s+11\\s+0\\.50"))) << first.toStdString();
-    // Sums of the ages 10 + i % 5 and the scores i * 0.5 for i = 1..120, each inside its own column.
+    // Sums of the ages 10 + i % 5 and the scores i * 0.5 for i = 1..150, each inside its own column.
     const QString last = pdfText(pdf, 3);
-    EXPECT_TRUE(last.contains(QRegularExpression("汇总\\s+1440.00\\s+3630.00"))) << last.toStdString();
+    EXPECT_TRUE(last.contains(QRegularExpression("汇总\\s+1800.00\\s+5662.50"))) << last.toStdString();
 
     // What the page looks like: the grey caption row and dark text and lines on white.
     const QImage page = renderPage(pdf, 60);
@@ -81,4 +83,56 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(pdfInfo(wide));
     ASSERT_TRUE(size.hasMatch());
     EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+// A picture column (the roster's photos) prints as an empty cell, from a dataset's grid and from a query's.
+TEST_F(PrintToPdf, APictureColumnPrintsAsEmptyCells) {
+    Roster roster(2);
+    QSqlQuery q(roster.database());
+    ASSERT_TRUE(q.exec("ALTER TABLE Roster ADD COLUMN Photo BLOB"));
+    q.prepare("UPDATE Roster SET Photo=?");
+    q.addBindValue(QByteArray("BM\x36\x00photo bytes", 15));
+    ASSERT_TRUE(q.exec());
+    const QString sql = "SELECT StudentNo, Photo FROM Roster ORDER BY StudentNo";
+    DataSet rows;
+    rows.fillFromQuery(roster.database(), sql);
+    DataSetModel dataSetModel(&rows);
+    QSqlQueryModel queryModel;
+    queryModel.setQuery(sql, roster.database());
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(&dataSetModel), static_cast<QAbstractItemModel*>(&queryModel)}) {
+        SCOPED_TRACE(model->metaObject()->className());
+        auto g = generator(model, {"StudentNo", "Photo"}, {"学号", "照片"});
+        EXPECT_EQ(g->ClientDataSet1->fields()[1].type, ftBlob);
+        EXPECT_EQ(g->ClientDataSet1->displayText(0, 1), "");
+        const QString pdf = dir.path() + "/photos.pdf";
+        print_script::pushPdf(pdf);
+        click(g.get(), "ToolButton7");
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains("S0002"));
+        EXPECT_FALSE(text.contains("BM")) << text.toStdString();
+        EXPECT_FALSE(text.contains("BLOB")) << text.toStdString();
+    }
+}
+
+// Printed Chinese text can be searched and copied: the PDF's text layer holds the characters printed, not
+// look-alike radicals. Layouts name the face "宋体", which prints with the Song stand-in.
+TEST_F(PrintToPdf, ChineseTextReadsBackFromThePdf) {
+    const QStringList words = {"学生", "民族", "用", "田", "白", "金", "长", "马", "黄", "页"};
+    QVector<QVariantList> rows;
+    for (const QString& word : words)
+        rows.append({word});
+    auto model = typedModel({"Name"}, {ftString}, rows);
+    auto g = generator(model.get(), {"Name"}, {"姓名"});
+    EXPECT_EQ(g->RepInfo->GridFont.Name, "宋体");
+    EXPECT_EQ(QFontInfo(g->RepInfo->GridFont.toQFont()).family(), kSongStandIn);
+    g->RepInfo->TitleText = "学生名册";
+    const QString pdf = dir.path() + "/words.pdf";
+    print_script::pushPdf(pdf);
+    click(g.get(), "ToolButton7");
+
+    const QString text = pdfText(pdf);
+    for (const QString& word : words + QStringList{"学生名册", "姓名"})
+        EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
+    EXPECT_TRUE(pdfFonts(pdf).contains("UMing")) << pdfFonts(pdf).toStdString();
 }

@@ -93,7 +93,7 @@ TEST_F(PropertyDialog, ShowsEveryPropertyOfTheLayoutInItsControl) {
     EXPECT_TRUE(child<QCheckBox>(&d, "cbxPrintPageNo")->isChecked());
     EXPECT_EQ(child<QComboBox>(&d, "cbbxPageNoBand")->currentText(), "页脚区");
     EXPECT_EQ(child<QLabel>(&d, "mmTitleFont")->text(), "报表标题字体");
-    EXPECT_EQ(child<QLabel>(&d, "mmTitleFont")->font().family(), "Noto Serif CJK SC");
+    EXPECT_EQ(child<QLabel>(&d, "mmTitleFont")->font().family(), kSongStandIn);
 
     // The total list shows the numeric columns only.
     auto* totals = child<QListWidget>(&d, "CheckListBox1");

@@ -49,7 +49,7 @@ QByteArray wide(const QString& s) {
 }
 QByteArray windowFont(const QByteArray& prop) {
     return rec(prop + ".Charset") + ident("GB2312_CHARSET") + rec(prop + ".Color") + ident("clWindowText") +
-           rec(prop + ".Height") + i8(-12) + rec(prop + ".Name") + ascii("Noto Serif CJK SC") + rec(prop + ".Style") +
+           rec(prop + ".Height") + i8(-12) + rec(prop + ".Name") + wide("宋体") + rec(prop + ".Style") +
            QByteArray("\x0B\x00", 2);
 }
 QByteArray list(const QByteArray& prop, const QByteArrayList& entries) {

@@ -124,16 +124,15 @@ inline QString pdfText(const QString& pdf, int page = 0) {
     QProcess p;
     p.start("pdftotext", args << pdf << "-");
     p.waitForFinished(60000);
-    // The PDF's text layer gives some characters as the radicals of the same shape (⽣ for 生): read them as
-    // the characters.
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (QChar& c : text) {
-        if (c.unicode() == 0x2EDA) // the simplified radical "leaf", which has no decomposition
-            c = QChar(0x9875);     // 页
-        else if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF)
-            c = QString(c).normalized(QString::NormalizationForm_KC).at(0);
-    }
-    return text;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The fonts a PDF uses, as pdffonts lists them.
+inline QString pdfFonts(const QString& pdf) {
+    QProcess p;
+    p.start("pdffonts", {pdf});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // What pdfinfo tells of a PDF: page count, page size and the rest.

@@ -42,7 +42,8 @@ TEST_F(PasswordRecovery, FromTheLoginDialogAWrongAnswerKeepsStepTwoAndTheNewPass
         click(w, "Button1");
     });
     script.then("TLGetPwd3F", [](QWidget* w) {
-        EXPECT_EQ(child<QLineEdit>(w, "Edit2")->echoMode(), QLineEdit::Normal);
+        for (const char* name : {"Edit2", "Edit3"})
+            EXPECT_TRUE(showsStars(child<QLineEdit>(w, name))) << name;
         typeInto(w, "Edit2", "new pw");
         typeInto(w, "Edit3", "new pw");
         click(w, "Button1");

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,12 @@ inline void typeInto(QWidget* parent, const char* name, const QString& text) {
         else
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+// Whether an edit shows its text as "*" characters.
+inline bool showsStars(const QLineEdit* edit) {
+    return edit->echoMode() == QLineEdit::Password &&
+           edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit) == '*';
 }
 
 inline void click(QWidget* parent, const char* name) {

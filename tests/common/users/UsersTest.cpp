@@ -64,6 +64,9 @@ void doubleClick(TLUsersF& manager, const QString& caption) {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
 }
+TUserInfo infoOf(TLUsersF& manager, const QString& caption) {
+    return itemOf(manager, caption)->data(TLUsersF::kInfoRole).value<TUserInfo>();
+}
 QString panel(TLUsersF& manager, int i) {
     return child<QLabel>(&manager, QString("StatusPanel%1").arg(i).toUtf8().constData())->text();
 }
@@ -356,6 +359,10 @@ TEST_F(UserEditor, EditingChangesKindAndProtectionKeepsNameAndPasswordAndEnables
     EXPECT_EQ(users::checkRecoveryAnswers(*dml, "ed", "110101", "十一中", "Mimi"), users::RecoveryAnswers::Ok);
     EXPECT_TRUE(passwordWorks("ed", "pw"));
     EXPECT_EQ(itemOf(manager, "ed")->data(TLUsersF::kImageRole).toInt(), 1);
+    // The status panels show the row as it now is: an administrator, enabled again.
+    EXPECT_EQ(panel(manager, 1), "用户类别：系统管理员");
+    EXPECT_EQ(panel(manager, 3), "启用状态：已启用");
+    EXPECT_EQ(infoOf(manager, "ed").StateText, "已启用");
 }
 
 class PasswordChange : public UsersFixture {};
@@ -366,7 +373,7 @@ TEST_F(PasswordChange, ChecksTheOldPasswordAndTheConfirmation) {
     TLEditPwdF window;
     window.show();
     EXPECT_EQ(window.windowTitle(), "修改密码");
-    EXPECT_EQ(child<QLineEdit>(&window, "Edit1")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(showsStars(child<QLineEdit>(&window, "Edit1")));
 
     struct Case {
         const char* oldPassword;

@@ -137,8 +137,8 @@ TEST(DataClear, AFailingStatementChangesNothing) {
          "no refusal"},
         {"an examination names a table that is no score table",
          "UPDATE CExam SET GradeTableName='XDataDict' WHERE ID=2", "no such score table: XDataDict"},
-        {"an examination's score table is missing", "UPDATE CExam SET GradeTableName='CGradeScore9' WHERE ID=2",
-         "no such score table: CGradeScore9"},
+        {"an examination names a view", "UPDATE CExam SET GradeTableName='VHealth' WHERE ID=2",
+         "no such score table: VHealth"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,4 +157,17 @@ TEST(DataClear, AFailingStatementChangesNothing) {
         EXPECT_TRUE(db::tableExists(b.t.data(), "CGradeScore2"));
         EXPECT_TRUE(db::tableExists(b.t.data(), "XDataDict"));
     }
+}
+
+// A backup restored without one examination's score table: that examination has nothing to drop, and the clear
+// goes on with the others.
+TEST(DataClear, AnExaminationWhoseScoreTableIsGoneDoesNotStopTheClear) {
+    Bench b;
+    db::run(b.t.data(), "DROP TABLE CGradeScore2");
+    b.clear(QMessageBox::Yes, QMessageBox::Yes);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+    EXPECT_EQ(dialog_script::shownBoxes()[2].text, kDone);
+    EXPECT_FALSE(db::tableExists(b.t.data(), "CGradeScore1"));
+    EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM CExam").toInt(), 0);
+    EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM XStudents").toInt(), 0);
 }

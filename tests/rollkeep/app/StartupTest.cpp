@@ -4,6 +4,7 @@
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/common/users/UserTestSupport.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSqlDatabase>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using test::TestInstall;
@@ -108,4 +110,52 @@ TEST(Startup, SplashShowsThePictureFileOrTheBuiltInOne) {
     const QPixmap shown = splash.findChild<QLabel*>("Image1")->pixmap();
     EXPECT_EQ(shown.size(), QSize(64, 32));
     EXPECT_EQ(shown.toImage().pixelColor(3, 3), QColor(Qt::darkGreen));
+}
+
+// The whole start-up with the real login dialog and message loop: the user looks at the registration window and
+// the recovery wizard first, comes back to the login dialog each time, logs in and reaches the main window.
+TEST(Startup, TheLoginDialogComesBackFromRegistrationAndRecovery) {
+    TestInstall t;
+    QStringList loginShown;
+    // Opens a window of the login dialog from a click on one of its links, and notes whether the dialog is
+    // back afterwards. The click comes from a timer of its own, so the script can act on the window it opens.
+    auto openFromLink = [&loginShown](QWidget* login, const char* link) {
+        QTimer::singleShot(0, login, [&loginShown, login, link] {
+            QTest::mouseClick(usertest::child<QLabel>(login, link), Qt::LeftButton);
+            if (login->isVisible() && QApplication::activeModalWidget() == login)
+                loginShown << link;
+        });
+    };
+    usertest::ModalScript script;
+    script.then("TLLoginF", [&](QWidget* login) {
+        usertest::click(login, "Button3");
+        openFromLink(login, "Label10");
+    });
+    script.then("TLNewUserf", [](QWidget* registration) { usertest::click(registration, "Button2"); });
+    script.then("TLLoginF", [&](QWidget* login) {
+        dialog_script::pushAnswer(QMessageBox::Yes);
+        openFromLink(login, "Label7");
+    });
+    script.then("TLGetPwd1F", [](QWidget* step) { usertest::click(step, "Button3"); });
+    script.then("TLLoginF", [](QWidget* login) {
+        usertest::typeInto(login, "Edit1", "admin");
+        usertest::typeInto(login, "Edit2", test::kAdminPassword);
+        usertest::click(login, "Button1");
+    });
+    // The main window, once it is up, is closed as a user ends the program.
+    bool mainWindowShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (LMainF && LMainF->isVisible()) {
+            mainWindowShown = true;
+            LMainF->close();
+        }
+    });
+    closer.start(0);
+
+    EXPECT_EQ(startup::run(rollkeepProgram(), t.dir(), startup::defaultSession()), 0);
+    EXPECT_EQ(loginShown, QStringList({"Label10", "Label7"}));
+    EXPECT_TRUE(mainWindowShown);
+    EXPECT_EQ(LMainF, nullptr);
+    EXPECT_EQ(usersOnline(t), 0);
 }

@@ -11,6 +11,7 @@
 #include "tests/support/TestInstall.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -156,6 +157,11 @@ TEST(CodeTables, ClassesAreCreatedRenamedAndDeletedByName) {
     EXPECT_EQ(count(data, "SELECT COUNT(*) FROM XCodeData"), before - 2);
     EXPECT_FALSE(f.classItem(renamed));
     EXPECT_FALSE(f.w.findChild<QToolButton*>("BitBtn2")->isEnabled());
+    // Header and status line no longer name or count the deleted class.
+    EXPECT_TRUE(f.w.CurrentClass.isEmpty());
+    EXPECT_TRUE(f.w.findChild<QLabel*>("Panel2")->text().trimmed().isEmpty());
+    EXPECT_EQ(f.w.statusText(), QString("共有 [%1] 个代码类。 代码类 [] 有 [0] 个子代码。").arg(shipped));
+    EXPECT_TRUE(f.gridValues().isEmpty());
 }
 
 TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
@@ -227,6 +233,22 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     EXPECT_EQ(f.gridValues(), QStringList({"男", "女"}));
 }
 
+// The duplicate checks compare without regard to the case of Latin letters.
+TEST(CodeTables, DuplicateValuesDifferingOnlyInLetterCaseAreRefused) {
+    CodesWindow f;
+    const QSqlDatabase data = f.t.data();
+    f.selectClass("民族");
+    auto first = answerInputBox("Other");
+    f.click("BitBtn2");
+    ASSERT_TRUE(valuesOf(data, "民族").contains("Other"));
+    dialog_script::clear();
+    auto second = answerInputBox("OTHER");
+    f.click("BitBtn2");
+    EXPECT_EQ(dialog_script::lastText(), "此代码已存在，不能加同样值的代码！");
+    EXPECT_FALSE(valuesOf(data, "民族").contains("OTHER"));
+    EXPECT_TRUE(f.w.ValueExists("XCodeData", "CodeValue", "other"));
+}
+
 TEST(CodeTables, AStateInUseCannotBeDeleted) {
     CodesWindow f;
     const QSqlDatabase data = f.t.data();
@@ -261,6 +283,27 @@ TEST(CodeTables, InputBoxNeedsTextAndKeepsItsLimit) {
     EXPECT_EQ(box.windowTitle(), "增加代码");
     EXPECT_EQ(box.GetValue(), "新民族");
     EXPECT_TRUE(ok->isEnabled());
+}
+
+// The proposed name comes selected, so what the user types replaces it.
+TEST(CodeTables, InputBoxOpensWithTheProposalSelected) {
+    CodesWindow f;
+    f.w.show();
+    // Types as a user does, into whatever has the focus once the box is up.
+    QString focused;
+    test::ModalScript modal;
+    modal.then("TLIptBoxF", [&](QWidget* box) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target && target->window() == box);
+        focused = target->objectName();
+        for (QChar c : QString("兴趣"))
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::mouseClick(box->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    });
+    f.click("BitBtn1");
+    EXPECT_EQ(focused, "Edit1");
+    EXPECT_TRUE(f.classItem("兴趣"));
+    EXPECT_EQ(count(f.t.data(), "SELECT COUNT(*) FROM XCodeData WHERE CodeTypeName='兴趣'"), 1);
 }
 
 TEST(StateConfig, EachActionKeepsTheStateChosenForIt) {

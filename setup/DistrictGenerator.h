@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Fills a data database with a district: the top node, schools, six grades per school, classes, number rules per
+// class, and students with every basic column filled. The benchmarks make a large one, the setup program a small
+// sample one for new users.
+struct DistrictSize {
+    int schools = 20;
+    int students = 60000;
+    int perClass = 45;        // students per class
+    bool usualStates = false; // most students on the roll, some come in, suspended, lost or lent out
+};
+
+struct GeneratedDistrict {
+    int classes = 0;
+    int students = 0;
+};
+
+// Replaces the class structure, number rules and students of the data database. Throws DbError; nothing is
+// changed then.
+GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size = {});
+
+// The sample district: three schools, their grades and classes, and a few hundred students in the usual states.
+DistrictSize sampleDistrictSize();
+
+// Lays out the sample district in the data database of an install folder. False with *error.
+bool layOutSampleDistrict(const QString& installDir, QString* error);
