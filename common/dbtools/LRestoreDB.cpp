@@ -21,7 +21,7 @@ const char kRestoring[] = "正在恢复用户数据库，请稍候……";
 
 TLRestoreDBF::TLRestoreDBF(QWidget* parent) : FormBase(this, &LRestoreDBF, parent) {
     if (TLDmlBase* dml = sharedDml())
-        tables_ = db::tableNames(dml->ADOConnTeacher(), false);
+        tables_ = data_backup::tableColumns(dml->ADOConnTeacher());
     connect(ui->Edit1, &QLineEdit::textChanged, this,
             [this](const QString& text) { ui->Button1->setEnabled(!text.isEmpty()); });
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TLRestoreDBF::SpeedButton1Click);
@@ -60,7 +60,8 @@ void TLRestoreDBF::Button1Click() {
     if (created) {
         HourglassCursor hourglass;
         runLongWork(this, QString::fromUtf8(kRestoring), [&](Progress&) {
-            accepted = data_backup::copyDatabaseFile(chosen, copied, &cause) && IsDataDatabase(copied);
+            accepted = data_backup::copyDatabaseFile(chosen, copied, &cause) && IsDataDatabase(copied) &&
+                       data_backup::useInstalledViews(copied, &cause);
         });
     }
     if (!accepted) {

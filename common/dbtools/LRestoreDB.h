@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "common/setup/DataBackup.h"
 
 #include <QDialog>
-#include <QStringList>
 
 namespace Ui {
 class TLRestoreDBF;
@@ -26,7 +26,7 @@ public slots:
     void Button3Click();      // help
 
 private:
-    QStringList tables_; // the current data database's tables, read when the window is created
+    QList<data_backup::TableColumns> tables_; // the current data database's tables, read when the window is created
 };
 
 extern TLRestoreDBF* LRestoreDBF;

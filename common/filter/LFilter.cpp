@@ -35,6 +35,10 @@ TLFilterF* LFilterF = nullptr;
 
 namespace {
 constexpr int kValueBytes = 50; // width of FilterValue in bytes
+// More condition rows than anyone types: a filter file beyond them is damaged (and its grid would take long to
+// build). The file's size is bounded the same way before it is read.
+constexpr int kMaxRows = 200;
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 } // namespace
 
 namespace filter_builder {
@@ -261,6 +265,8 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse("cannot read the file");
+    if (file.size() > kMaxFileBytes)
+        return refuse("file too large");
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
@@ -278,8 +284,11 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             o.value("size").toInt(0) != d.size)
             return refuse("unexpected field definitions");
     }
+    const QJsonArray data = root.value("rows").toArray();
+    if (data.size() > kMaxRows)
+        return refuse("too many rows");
     QSet<int> fids;
-    for (const QJsonValue& v : root.value("rows").toArray()) {
+    for (const QJsonValue& v : data) {
         const QJsonObject o = v.toObject();
         const QJsonValue fid = o.value("FID");
         FilterRow r;
@@ -304,7 +313,10 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
         fids.insert(r.fid);
         rows->append(r);
     }
+    // Keys run from 1 again in the file's order, so rows added later get keys far from any limit.
     std::sort(rows->begin(), rows->end(), fidBefore);
+    for (int i = 0; i < rows->size(); ++i)
+        (*rows)[i].fid = i + 1;
     return true;
 }
 

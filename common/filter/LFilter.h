@@ -80,8 +80,9 @@ QString andCondition(const QString& ownCondition, const QString& filterSql);
 void bindValues(DbQuery& query, const QVariantMap& values);
 
 // The filter file: the condition table (its field definitions, the index on FID and the rows in FID order)
-// as versioned JSON. Loading refuses a file that is not such a table, or whose rows name an operator or link
-// word the builder does not know: *error then says why and *rows is left empty.
+// as versioned JSON. Loading refuses a file that is not such a table, holds more rows than anyone types (200),
+// or whose rows name an operator or link word the builder does not know: *error then says why and *rows is
+// left empty. The rows loaded are keyed 1, 2, ... in the file's order.
 bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error);
 bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error);
 

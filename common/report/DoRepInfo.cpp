@@ -58,7 +58,7 @@ TDoRepInfoF::TDoRepInfoF(QWidget* owner) : FormBase(this, nullptr, owner) {
     RepInfo = new TRepInfo(this);
     ui->cbbxPaperSize->addItems(qr::paperNames() << QStringLiteral("自定义纸张"));
     for (QLineEdit* box : {ui->edtCustomLength, ui->edtCustomWidth})
-        box->setValidator(new QIntValidator(0, 99999, box));
+        box->setValidator(new QIntValidator(0, rep_limits::kPaperSide, box));
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TDoRepInfoF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -336,19 +336,29 @@ private:
         return frame;
     }
 
-    // A total stays inside its column: drawn smaller while it stays readable, else cut short with an ellipsis
-    // (a clipped number would read as another number).
+    // A total stays inside its column: drawn smaller while it stays readable (down to two thirds of its size),
+    // else cut short with an ellipsis (a clipped number would read as another number). The largest size that
+    // fits is found by halving the range of sizes, since a text grows with its font: a few steps, whatever
+    // the font's size.
     static void fitToWidth(DrawOp& op, int width) {
         if (textSize(op.font, op.text).width() <= width)
             return;
-        const int size = op.font.pixelSize();
-        for (int smaller = size - 1; size > 0 && smaller >= (size * 2 + 2) / 3; --smaller) {
+        const qint64 size = op.font.pixelSize();
+        qint64 low = (size * 2 + 2) / 3, high = size - 1, best = 0;
+        while (size > 0 && low <= high) {
+            const qint64 middle = low + (high - low) / 2;
             QFont font = op.font;
-            font.setPixelSize(smaller);
+            font.setPixelSize(int(middle));
             if (textSize(font, op.text).width() <= width) {
-                op.font = font;
-                return;
+                best = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
             }
+        }
+        if (best > 0) {
+            op.font.setPixelSize(int(best));
+            return;
         }
         op.text = QFontMetrics(op.font).elidedText(op.text, Qt::ElideRight, width);
     }

@@ -1,11 +1,15 @@
 #include "common/report/RepInfo.h"
 
+#include "common/report/QuickRep.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
 #include <QStringDecoder>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -174,7 +178,7 @@ QString printedFace(const QString& name) {
 
 QFont TRepFont::toQFont() const {
     QFont font(printedFace(Name));
-    font.setPixelSize(qMax(1, std::abs(Height)));
+    font.setPixelSize(int(std::clamp<qint64>(std::abs(qint64(Height)), 1, std::numeric_limits<int>::max())));
     font.setBold(Style & fsBold);
     font.setItalic(Style & fsItalic);
     font.setUnderline(Style & fsUnderline);
@@ -636,6 +640,25 @@ template <class Props, class Visitor> void visitProperties(Props& p, Visitor& v)
 const char kSignature[] = "TPF0";
 const char kClassName[] = "TRepInfo";
 
+bool withinRange(qint64 value, qint64 low, qint64 high) {
+    return value >= low && value <= high;
+}
+
+// A file beyond the limits is damaged or made to harm: a font two thousand million pixels high, or a page a
+// hundred metres long, would hold up every preview and print of its report.
+bool isSaneLayout(const TRepInfoProps& p) {
+    using namespace rep_limits;
+    for (const TRepFont* f : {&p.PageHeaderFont, &p.TitleFont, &p.ColumnFont, &p.GridFont, &p.PageFooterFont,
+                              &p.DateLblFont, &p.PageNoFont})
+        if (!withinRange(f->Height, -kFontHeight, kFontHeight))
+            return false;
+    for (qint32 margin : {p.LeftMargin, p.RightMargin, p.TopMargin, p.BottomMargin})
+        if (!withinRange(margin, 0, kMargin))
+            return false;
+    return withinRange(p.PaperSize, 0, qr::kCustomPaper) && withinRange(p.CustomLength, 0, kPaperSide) &&
+           withinRange(p.CustomWidth, 0, kPaperSide);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -685,5 +708,7 @@ std::unique_ptr<TRepInfo> TRepInfo::fromStream(const QByteArray& bytes) {
     if (!v.records.isEmpty())
         throw RepStreamError(
             QString("Error reading TRepInfo.%1: Property does not exist").arg(v.records.begin()->first));
+    if (!isSaneLayout(*info))
+        throw RepStreamError("Invalid property value");
     return info;
 }

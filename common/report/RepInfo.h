@@ -66,6 +66,13 @@ struct TRepFont {
     bool operator==(const TRepFont&) const = default;
 };
 
+// The largest values a layout may hold; reading refuses a file beyond them as damaged.
+namespace rep_limits {
+constexpr int kFontHeight = 1000; // pixels, either sign
+constexpr int kMargin = 1000;     // millimetres
+constexpr int kPaperSide = 5000;  // millimetres of custom paper
+} // namespace rep_limits
+
 enum TTotalKind : quint8 { tkSum, tkAvrige };
 enum TDateBand : quint8 { dbTitle, dbFooter };
 

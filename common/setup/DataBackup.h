@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -29,10 +30,30 @@ bool copyDatabaseFile(const QString& source, const QString& target, QString* err
 // the new contents once it is complete. False with *error.
 bool replaceDatabase(const QString& target, const QString& source, QString* error);
 
-// The restore check: the file is an intact database holding every table of currentTables (letter case
-// ignored) except those whose names begin with "CG" or "ZS", and, when needTopNode, its XClassStru has a
-// level-1 row of kind -2. The file is opened read-only.
-bool isDataDatabase(const QString& path, const QStringList& currentTables, bool needTopNode = true);
+// A table of a data database and its columns, in their order.
+struct TableColumns {
+    QString name;
+    QStringList columns;
+};
+
+// The tables of an open database (SQLite's own left out) with their columns: what the restore check compares
+// a file with. Read on the thread that owns the connection.
+QList<TableColumns> tableColumns(const QSqlDatabase& database);
+
+// The restore check. The file must be an intact database that holds data only: every table of current (letter
+// case ignored) except those whose names begin with "CG" or "ZS" is a plain table there with the same columns
+// in the same order; it has no trigger, no virtual table and no view the installed schema does not have; and,
+// when needTopNode, its XClassStru has a level-1 row of kind -2. The file may hold further tables. It is opened
+// read-only, with no code from its schema trusted, and the check gives up (false) once it has run longer than
+// a file of that size needs.
+bool isDataDatabase(const QString& path, const QList<TableColumns>& current, bool needTopNode = true);
+
+// Drops every view of the database file at path and creates the installed schema's views in their place, in
+// one transaction: a checked file is given our own views before it is restored. False with *error.
+bool useInstalledViews(const QString& path, QString* error);
+
+// Tests: the restore check's time limit in milliseconds; 0 goes back to the limit by the file's size.
+void setCheckTimeLimit(int milliseconds);
 
 // Tests: called after each step of a replace that has more to copy; returning false abandons the replace, as
 // a failure half-way would.

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 
 namespace install_setup {
@@ -68,6 +69,13 @@ bool makeFolder(const QString& path) {
     return QDir().mkpath(path) && makeOwnerAndGroupOnly(path);
 }
 
+// The installed data schema: its tables, views and the objects the programs add at start.
+void createDataSchema(const QSqlDatabase& database) {
+    db::runScript(database, resourceText("Quilldata.sql"));
+    DbQuery command;
+    EnsureExtraTables(&command, database);
+}
+
 void copyInstalledFiles(const QString& installDir) {
     const QString root = ":/install/files";
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
@@ -102,11 +110,39 @@ bool needsAdministrator(const QString& installDir) {
 
 bool createDataDatabase(const QString& path, QString* error) {
     return buildDatabase(path, error, [](const QSqlDatabase& database) {
-        db::runScript(database, resourceText("Quilldata.sql"));
-        DbQuery command;
-        EnsureExtraTables(&command, database);
+        createDataSchema(database);
         db::runScript(database, "BEGIN;\n" + resourceText("Quilldata-seed.sql") + "\nCOMMIT;");
     });
+}
+
+const QList<std::pair<QString, QString>>& installedViews() {
+    // Built on first use; a failure throws DbError and the next call tries again.
+    static const QList<std::pair<QString, QString>> views = [] {
+        const QString conn = QStringLiteral("install-setup:installed-views");
+        QList<std::pair<QString, QString>> found;
+        QString error;
+        bool ok = false;
+        {
+            QSqlDatabase database = db::createDatabase(conn, ":memory:", &error);
+            try {
+                if (database.isOpen()) {
+                    createDataSchema(database);
+                    QSqlQuery q =
+                        db::run(database, "SELECT name, sql FROM sqlite_master WHERE type='view' ORDER BY rowid");
+                    while (q.next())
+                        found.append({q.value(0).toString(), q.value(1).toString()});
+                    ok = true;
+                }
+            } catch (const DbError& e) {
+                error = e.message();
+            }
+        }
+        db::closeDatabase(conn);
+        if (!ok)
+            throw DbError("cannot build the installed schema: " + error);
+        return found;
+    }();
+    return views;
 }
 
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {

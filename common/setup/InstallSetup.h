@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 // Lays out the install folder that both programs share: its folders, "DBInfo.Ini", both databases with
 // their tables and installed rows, the built-in administrator and the installed files (skin, layouts,
@@ -26,5 +28,9 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
 // Creates a new data database from the installed schema (tables, the start-up objects and the installed
 // rows) at path; used by setup and by anything that needs a fresh, empty data database.
 bool createDataDatabase(const QString& path, QString* error);
+
+// The views of the installed data schema, each as its name and the statement that creates it, in the order
+// they are made. Read once from a database built in memory; safe to call from any thread.
+const QList<std::pair<QString, QString>>& installedViews();
 
 } // namespace install_setup

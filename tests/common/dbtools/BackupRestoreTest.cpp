@@ -1,6 +1,7 @@
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LRestoreDB.h"
 #include "common/setup/DataBackup.h"
+#include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
@@ -14,7 +15,12 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <thread>
 
 using test::TestInstall;
 
@@ -76,6 +82,26 @@ QString spoiledCopy(TestInstall& t, const QString& from, const QString& name, co
     }
     db::closeDatabase("spoil:" + name);
     return path;
+}
+
+// The views of a database as name and statement, in name order.
+QList<std::pair<QString, QString>> viewsOf(const QSqlDatabase& d) {
+    QList<std::pair<QString, QString>> views;
+    QSqlQuery q = db::run(d, "SELECT name, sql FROM sqlite_master WHERE type='view' ORDER BY name");
+    while (q.next())
+        views.append({q.value(0).toString(), q.value(1).toString()});
+    return views;
+}
+
+// Runs the restore check on a thread of its own; nothing when it has not ended within the bound.
+std::optional<bool> checkWithin(const QString& file, const QList<data_backup::TableColumns>& current,
+                                std::chrono::seconds bound) {
+    auto result = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = result->get_future();
+    std::thread([file, current, result] { result->set_value(data_backup::isDataDatabase(file, current)); }).detach();
+    if (done.wait_for(bound) != std::future_status::ready)
+        return std::nullopt;
+    return done.get();
 }
 } // namespace
 
@@ -314,4 +340,91 @@ TEST(BackupRestore, MarkkeepNeitherReplacesABackupNorAsksForTheTopNode) {
     EXPECT_EQ(fresh, "已成功备份用户数据库！");
     EXPECT_EQ(restored, "已成功恢复用户数据库！");
     EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XClassStru WHERE CodeLevel=1 AND CodeKind=-2").toInt(), 0);
+}
+
+TEST(BackupRestore, RestoreRefusesAFileThatCarriesCode) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    db::run(t.data(), "UPDATE XStudents SET Name='当前' WHERE ID IN (SELECT ID FROM XStudents LIMIT 1)");
+    const int dictRows = db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt();
+
+    const struct {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"a trigger", "CREATE TRIGGER Wipe AFTER DELETE ON XStudents BEGIN DELETE FROM XDataDict; END"},
+        {"a view of its own", "CREATE VIEW VOther AS SELECT ID FROM XStudents"},
+        {"the class structure as a view",
+         "ALTER TABLE XClassStru RENAME TO OldStru; CREATE VIEW XClassStru AS SELECT * FROM OldStru"},
+        {"a virtual table", "CREATE VIRTUAL TABLE Notes USING fts5(Body)"},
+        {"a column missing", "ALTER TABLE XStudents DROP COLUMN NoteText"},
+        {"a column more", "ALTER TABLE XCodeData ADD COLUMN Extra TEXT"},
+        {"a computed column more", "ALTER TABLE XCodeData ADD COLUMN Twice TEXT AS (CodeValue || CodeValue)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = spoiledCopy(t, backup, QString("code%1.mdb").arg(++n), c.sql);
+        dialog_script::clear();
+        bool closed = true;
+        EXPECT_EQ(restore(file, &closed), kNotOurs) << c.what;
+        EXPECT_FALSE(closed) << c.what;
+        EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt(), 1) << c.what;
+    }
+    // Nothing of the refused files came in: deleting a student leaves the data dictionary whole.
+    db::run(t.data(), "DELETE FROM XStudents WHERE Name='当前'");
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM sqlite_master WHERE type IN ('trigger','view') AND "
+                                   "name IN ('Wipe','VOther')")
+                  .toInt(),
+              0);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), dictRows);
+}
+
+TEST(BackupRestore, RestoredDatabaseHasOurViews) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    const QString file = spoiledCopy(t, backup, "views.mdb",
+                                     "DROP VIEW VResume; DROP VIEW VStateTotal; "
+                                     "CREATE VIEW VStateTotal AS SELECT ID, ClassID, 'x' AS CodeValue FROM XStudents");
+    db::run(t.data(), "DELETE FROM XStudents");
+
+    EXPECT_EQ(restore(file), "已成功恢复用户数据库！");
+    EXPECT_EQ(studentCount(t.data()), 6);
+    QList<std::pair<QString, QString>> ours = install_setup::installedViews();
+    std::sort(ours.begin(), ours.end());
+    EXPECT_EQ(viewsOf(t.data()), ours);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM VStateTotal WHERE CodeValue='x'").toInt(), 0);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM VStateTotal").toInt(), 6);
+}
+
+TEST(BackupRestore, RestoreCheckEndsOnHostileFiles) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    const QList<data_backup::TableColumns> current = data_backup::tableColumns(t.data());
+    // The class structure as a view that never ends.
+    const QString endless =
+        spoiledCopy(t, backup, "endless.mdb",
+                    "ALTER TABLE XClassStru RENAME TO OldStru; "
+                    "CREATE VIEW XClassStru AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                    "SELECT i AS ID, 1 AS CodeLevel, i % 1 - 1 AS CodeKind FROM n");
+    // A small table whose rows each take a long time to check: a computed column that must not be null.
+    const QString slow = spoiledCopy(
+        t, backup, "slow.mdb",
+        "CREATE TABLE Slow (a INTEGER); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO Slow SELECT i "
+        "FROM n; "
+        "PRAGMA writable_schema=ON; "
+        "UPDATE sqlite_master SET sql='CREATE TABLE Slow (a INTEGER, b TEXT AS (printf(''%.*c'', 3000000 + a, "
+        "''x'')) NOT NULL)' WHERE name='Slow'; "
+        "PRAGMA writable_schema=OFF;");
+    ASSERT_LT(QFileInfo(slow).size(), QFileInfo(backup).size() + 300 * 1024);
+
+    data_backup::setCheckTimeLimit(300);
+    for (const QString& file : {endless, slow})
+        EXPECT_EQ(checkWithin(file, current, std::chrono::seconds(20)), std::optional<bool>(false))
+            << file.toStdString();
+    data_backup::setCheckTimeLimit(0);
+    EXPECT_EQ(checkWithin(backup, current, std::chrono::seconds(20)), std::optional<bool>(true));
 }

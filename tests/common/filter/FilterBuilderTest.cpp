@@ -359,6 +359,44 @@ TEST(FilterBuilder, FilterFileReadsBackWhatItWrote) {
     }
 }
 
+TEST(FilterBuilder, FilterFileRowsAreRenumberedAndBounded) {
+    TestInstall t;
+    const QString path = t.path("Temp/Studtnes.Flt");
+    // Keys at the top of their range: rows are keyed afresh on loading, and a row added after them follows them.
+    ASSERT_TRUE(filter_builder::saveFile(
+        path, {FilterRow{2147483647, "姓名", "等于", "张三", "并且"}, FilterRow{5, "性别", "等于", "男", "或者"}},
+        nullptr));
+    {
+        TLFilterF f;
+        f.AddFieldList(kStudentFields);
+        f.LoadConditions(path);
+        f.findChild<QToolButton*>("Label1")->click();
+        const QList<FilterRow> rows = f.conditions();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].caption, "性别");
+        EXPECT_EQ(rows[1].caption, "姓名");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rows[i].fid, i + 1);
+    }
+
+    // More rows than anyone types: refused as a damaged file; as many as may be typed still load.
+    for (int count : {201, 200}) {
+        QList<FilterRow> many;
+        for (int i = 1; i <= count; ++i)
+            many << FilterRow{i, "姓名", "等于", QString::number(i), "或者"};
+        ASSERT_TRUE(filter_builder::saveFile(path, many, nullptr));
+        dialog_script::clear();
+        TLFilterF f;
+        f.AddFieldList(kStudentFields);
+        f.LoadConditions(path);
+        EXPECT_EQ(f.conditions().size(), count == 200 ? 200 : 0);
+        EXPECT_EQ(dialog_script::shownBoxes().isEmpty(), count == 200);
+        if (count > 200) {
+            EXPECT_EQ(dialog_script::lastText(), "过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！");
+        }
+    }
+}
+
 TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     TestInstall t;
     auto dml = t.createDml();

@@ -3,6 +3,7 @@
 #include "common/report/LReportG.h"
 #include "common/report/LReportG1.h"
 #include "platform/Clock.h"
+#include "tests/support/Watchdog.h"
 
 #include <QHeaderView>
 #include <QListWidget>
@@ -309,5 +310,21 @@ TEST_F(PrintLayout, ATotalWiderThanItsColumnStaysInsideIt) {
         }
         EXPECT_EQ(total->font.pixelSize() == gridFont.pixelSize(), c.sameFont) << c.what;
         EXPECT_FALSE(total->flags & Qt::TextDontClip) << c.what;
+    }
+}
+
+TEST_F(PrintLayout, AHugeTotalFontIsFittedInAFewSteps) {
+    auto model = typedModel({"A", "B"}, {ftInteger, ftInteger}, {{123456, 1}});
+    auto g = generator(model.get(), {"A", "B"}, {"甲", "乙"});
+    g->DBGrid1->horizontalHeader()->setMinimumSectionSize(1);
+    g->DBGrid1->setColumnWidth(0, 40);
+    for (int height : {-10'000'000, std::numeric_limits<int>::max()}) {
+        g->RepInfo->GridFont.Height = height;
+        test::Watchdog watchdog("fitting a total", std::chrono::seconds(5));
+        TLReportGF layout(g->reportSource());
+        const auto pages = layout.Prepare();
+        const qr::DrawOp* total = firstTotal(*pages);
+        ASSERT_TRUE(total) << height;
+        EXPECT_LE(qr::textSize(total->font, total->text).width(), 40) << height;
     }
 }

@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include "common/report/QuickRep.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -27,6 +29,9 @@ QByteArray le32(qint32 v) {
     char le[4];
     qToLittleEndian(v, le);
     return QByteArray(le, 4);
+}
+QByteArray i32(qint32 v) {
+    return QByteArray("\x04", 1) + le32(v);
 }
 QByteArray ident(const QByteArray& s) {
     return QByteArray("\x07", 1) + shortStr(s);
@@ -225,6 +230,57 @@ TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValu
     }
     TRepInfo target;
     EXPECT_THROW(TLRepGridF::LoadRepInfo(reportPath("Missing.rep"), &target), RepStreamError);
+}
+
+TEST_F(LayoutFile, HeightsMarginsAndPaperBeyondSaneRangesAreRefused) {
+    TRepInfo good;
+    TLRepGridF::SetDefaults(&good);
+    const QByteArray stream = good.toStream();
+    // The stream with one record's value replaced.
+    auto with = [&stream](const QByteArray& name, const QByteArray& written, const QByteArray& value) {
+        QByteArray bytes = stream;
+        const qsizetype at = bytes.indexOf(rec(name) + written);
+        EXPECT_GE(at, 0) << name.constData();
+        return bytes.replace(at, rec(name).size() + written.size(), rec(name) + value);
+    };
+    const QByteArray head = "TPF0" + shortStr("TRepInfo") + QByteArray("\x00", 1);
+    const QByteArray tail("\x00\x00", 2);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a grid font of 2147483647 pixels, alone", head + rec("GridFont.Height") + i32(2147483647) + tail},
+        {"a grid font of -10000000 pixels", with("GridFont.Height", i8(-12), i32(-10'000'000))},
+        {"a title font of 1001 pixels", with("TitleFont.Height", i8(-12), i16(1001))},
+        {"a negative margin", with("LeftMargin", i8(10), i8(-1))},
+        {"a margin of a hundred metres", with("TopMargin", i8(10), i32(100'000))},
+        {"paper size 28", with("PaperSize", i8(9), i8(28))},
+        {"paper size -1", with("PaperSize", i8(9), i8(-1))},
+        {"custom paper of a hundred metres", with("CustomLength", i16(350), i32(100'000))},
+        {"custom paper of negative width", with("CustomWidth", i16(250), i8(-5))},
+    };
+    QDir().mkpath(dir.path() + "/Reports");
+    for (const Case& c : cases) {
+        writeFile(reportPath("Range.rep"), c.bytes);
+        TRepInfo target;
+        target.TitleText = "原标题";
+        target.GridFont.Height = -15;
+        EXPECT_THROW(TLRepGridF::LoadRepInfo(reportPath("Range.rep"), &target), RepStreamError) << c.what;
+        EXPECT_EQ(target.TitleText, "原标题") << c.what;
+        EXPECT_EQ(target.GridFont.Height, -15) << c.what;
+    }
+    EXPECT_EQ(cases[0].bytes.size(), 37);
+
+    // The edges of every range load.
+    good.PaperSize = qr::kCustomPaper;
+    good.CustomLength = good.CustomWidth = rep_limits::kPaperSide;
+    good.LeftMargin = 0;
+    good.TopMargin = rep_limits::kMargin;
+    good.TitleFont.Height = rep_limits::kFontHeight;
+    good.GridFont.Height = -rep_limits::kFontHeight;
+    EXPECT_EQ(TRepInfo::fromStream(good.toStream())->toStream(), good.toStream());
 }
 
 TEST_F(LayoutFile, AssignReplacesEveryPropertyAndRefusesOtherSources) {
