@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <future>
 
 TDDataToExcelF* DDataToExcelF = nullptr;
 
@@ -32,6 +34,8 @@ const char kNotOpened[] = "数据已导出到文件：\r%1\r但不能打开它�
 constexpr int kLastTextColumn = 255;
 // How often a long export lets the window repaint and move.
 constexpr int kEventIntervalMs = 40;
+// Rows read from the grid before they are handed over to be written.
+constexpr int kRowsPerBlock = 1000;
 
 bool hasOpenData(const QTableView* grid) {
     return grid && grid->model() && grid->model()->columnCount() > 0;
@@ -50,6 +54,9 @@ QList<int> columnsInGridOrder(const QTableView* grid) {
     return columns;
 }
 
+// Reading the grid and writing the workbook overlap: this thread reads a block of rows from the model (a model
+// belongs to the window's thread) while a helper thread writes the block before it. Only the helper touches the
+// workbook until its block is written.
 void writeGrid(spreadsheet::WorkbookWriter& book, int textFormat, QTableView* grid, int* written,
                const std::function<void(int)>& progress) {
     const int sheet = book.addSheet(grid->objectName());
@@ -59,13 +66,40 @@ void writeGrid(spreadsheet::WorkbookWriter& book, int textFormat, QTableView* gr
     const QList<int> columns = columnsInGridOrder(grid);
     for (int c = 0; c < columns.size(); ++c)
         book.writeText(sheet, 0, c, model->headerData(columns[c], Qt::Horizontal).toString(), textFormat);
-    for (int r = 0; r < rows && book.ok(); ++r) {
-        for (int c = 0; c < columns.size(); ++c)
-            book.writeText(sheet, r + 1, c, model->index(r, columns[c]).data().toString(), textFormat);
+    std::future<void> writing;
+    QList<QString> block; // the cells of the rows from firstRow on, row after row
+    block.reserve(kRowsPerBlock * columns.size());
+    int firstRow = 0;
+    // Hands the block over once the one before has been written; false when writing has failed.
+    auto handOver = [&] {
+        if (writing.valid())
+            writing.get();
+        if (!book.ok())
+            return false;
+        writing = std::async(std::launch::async, [&book, sheet, textFormat, width = int(columns.size()),
+                                                  first = firstRow + 1, cells = std::move(block)] {
+            for (int i = 0; i < cells.size() && book.ok(); ++i)
+                book.writeText(sheet, first + i / width, i % width, cells[i], textFormat);
+        });
+        block = {};
+        block.reserve(kRowsPerBlock * columns.size());
+        return true;
+    };
+    for (int r = 0; r < rows; ++r) {
+        if (block.isEmpty())
+            firstRow = r;
+        for (int c : columns)
+            block.push_back(model->index(r, c).data().toString());
         ++*written;
         if (progress)
             progress(*written);
+        if (block.size() >= kRowsPerBlock * columns.size() && !handOver())
+            break;
     }
+    if (!block.isEmpty())
+        handOver();
+    if (writing.valid())
+        writing.get();
     // The grid is left on its last row, where going through the rows ended.
     if (rows > 0)
         grid->setCurrentIndex(model->index(rows - 1, qMax(0, grid->currentIndex().column())));
