@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -132,10 +131,4 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
     }
     db::closeDatabase("bench-generate");
     return path;
-}
-
-void printBenchLine(const QString& name, double value, const QString& unit, double baseline) {
-    std::printf("bench %s: %.3f %s, %.2f x baseline\n", name.toUtf8().constData(), value, unit.toUtf8().constData(),
-                baseline > 0 ? value / baseline : 0.0);
-    std::fflush(stdout);
 }
