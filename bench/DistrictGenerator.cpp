@@ -1,9 +1,9 @@
 #include "bench/DistrictGenerator.h"
 
+#include "bench/BenchRun.h"
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
@@ -22,7 +22,5 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
 }
 
 void printBenchLine(const QString& name, double value, const QString& unit, double baseline) {
-    std::printf("bench %s: %.3f %s, %.2f x baseline\n", name.toUtf8().constData(), value, unit.toUtf8().constData(),
-                baseline > 0 ? value / baseline : 0.0);
-    std::fflush(stdout);
+    bench::printLine(name, value, unit, baseline);
 }

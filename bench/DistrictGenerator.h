@@ -9,6 +9,3 @@
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
 // path.
 QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
-
-// One result line of a benchmark: "bench NAME: VALUE UNIT, RATIO x baseline".
-void printBenchLine(const QString& name, double value, const QString& unit, double baseline);

@@ -1,23 +1,25 @@
-// Loading the students of a large district into a DataSet and into a grid, against the bare query over the same
-// rows; and the memory the loaded rows take.
+// Loading the students of a large district into a DataSet and into a grid, and sorting them, against bare SQLite
+// stepping over the same rows and a bare collated sort; and the memory the loaded rows take, against the bytes
+// of the values themselves.
+#include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <malloc.h>
-#include <map>
+#include <memory>
+#include <numeric>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -26,62 +28,51 @@ const char* kSql = "Select * from XStudents";
 const char* kSql30 = "Select *, Name AS Name2, Sex AS Sex2, BornDate AS BornDate2, HomeAddress AS HomeAddress2, "
                      "ClassID AS ClassID2 from XStudents";
 QSqlDatabase data;
-std::map<std::string, double> bestMs; // fastest iteration of each benchmark
 
-// Runs one timed piece per iteration and keeps the fastest time.
-template <typename Work> void timed(benchmark::State& state, const char* name, Work work) {
-    double best = 1e300;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(ms / 1000.0);
-        best = std::min(best, ms);
-    }
-    bestMs[name] = best;
-}
-
-// The baseline: the same select stepped through QSqlQuery, every value read.
-int bareQuery(const char* sql = kSql) {
-    QSqlQuery q(data);
-    q.setForwardOnly(true);
-    q.exec(sql);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c));
-        ++rows;
-    }
-    return rows;
-}
-
-// The floor: the raw SQLite statement stepped, every value read in its own storage class.
-int bareStep(const char* sql = kSql) {
+// Steps a statement over every row; read(st, column, storage class) is called for every value.
+template <typename Read> int step(const char* sql, Read read) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db::handle(data), sql, -1, &st, nullptr);
     const int columns = sqlite3_column_count(st);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                break;
-            case SQLITE_NULL:
-                break;
-            default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            }
-        }
+        for (int c = 0; c < columns; ++c)
+            read(st, c, sqlite3_column_type(st, c));
         ++rows;
     }
     sqlite3_finalize(st);
     return rows;
+}
+
+// The baseline: the raw statement stepped, every value read in its own storage class.
+int bareStep(const char* sql) {
+    return step(sql, [](sqlite3_stmt* st, int c, int storage) {
+        switch (storage) {
+        case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            break;
+        case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+            break;
+        case SQLITE_NULL:
+            break;
+        default:
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+        }
+    });
+}
+
+// The bytes of the values themselves: texts and blobs as stored, 8 for a number.
+double valueMb(const char* sql) {
+    size_t bytes = 0;
+    step(sql, [&bytes](sqlite3_stmt* st, int c, int storage) {
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            bytes += 8;
+        else if (storage != SQLITE_NULL)
+            bytes += size_t(sqlite3_column_bytes(st, c));
+    });
+    return bytes / (1024.0 * 1024.0);
 }
 
 // What the programs do when a grid opens: fill, model, dictionary columns, a shown view.
@@ -109,11 +100,39 @@ void grid() {
     openGrid(set, model, view);
 }
 
-// Registers a benchmark that times one call of work per iteration under the given result name.
-void add(const char* name, std::function<void()> work) {
-    benchmark::RegisterBenchmark(name, [name, work](benchmark::State& state) { timed(state, name, work); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+// The baseline of the sort: the same two texts per row in plain vectors, ordered by Chinese collation keys.
+struct NameRows {
+    std::vector<QString> names;
+    std::vector<QString> numbers;
+};
+
+NameRows nameRows() {
+    NameRows rows;
+    step("Select Name, StudentNo from XStudents", [&rows](sqlite3_stmt* st, int c, int) {
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        (c == 0 ? rows.names : rows.numbers).push_back(text);
+    });
+    return rows;
+}
+
+std::vector<int> collatedOrder(const NameRows& rows) {
+    const QCollator collator{QLocale(QLocale::Chinese, QLocale::China)};
+    const size_t n = rows.names.size();
+    std::vector<QCollatorSortKey> names, numbers;
+    names.reserve(n);
+    numbers.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        names.push_back(collator.sortKey(rows.names[i]));
+        numbers.push_back(collator.sortKey(rows.numbers[i]));
+    }
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byName = names[size_t(a)].compare(names[size_t(b)]);
+        return byName != 0 ? byName < 0 : numbers[size_t(a)].compare(numbers[size_t(b)]) < 0;
+    });
+    return order;
 }
 
 double rssMb() {
@@ -140,71 +159,59 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const int rows = bareQuery(); // also warms the page cache
-    const int columns = db::columnNames(data, "XStudents").size();
+    const int rows = bareStep(kSql); // also warms the page cache
+    const int columns = int(db::columnNames(data, "XStudents").size());
+    const double values = valueMb(kSql);
 
-    // Memory, measured first in a quiet process: the DataSet against the same rows held as one QVariant per
-    // cell, then a shown grid over the DataSet.
+    // Memory, measured first in a quiet process: the DataSet's rows, then a shown grid over a DataSet. A grid
+    // shown before over a few rows has loaded what any first window loads (style, fonts).
+    {
+        DataSet few;
+        few.fillFromQuery(data, "Select * from XStudents LIMIT 100");
+        auto model = std::make_unique<DataSetModel>(&few);
+        QTableView view;
+        view.resize(1200, 800);
+        view.setModel(model.get());
+        view.show();
+        QApplication::processEvents();
+    }
     malloc_trim(0);
     const double rss0 = rssMb();
     DataSet set;
     set.fillFromQuery(data, kSql);
     malloc_trim(0);
     const double rss1 = rssMb();
-    std::vector<QVariant> cells;
-    {
-        QSqlQuery q(data);
-        q.setForwardOnly(true);
-        q.exec(kSql);
-        cells.reserve(size_t(rows) * size_t(columns));
-        while (q.next())
-            for (int c = 0; c < columns; ++c)
-                cells.push_back(q.value(c));
-    }
-    malloc_trim(0);
-    const double rss2 = rssMb();
     DataSet shown;
     std::unique_ptr<DataSetModel> model;
     std::unique_ptr<QTableView> view;
     openGrid(shown, model, view);
     malloc_trim(0);
-    const double rss3 = rssMb();
+    const double rss2 = rssMb();
     view.reset();
     model.reset();
 
     DataSet sorted;
     sorted.fillFromQuery(data, kSql);
-    add("bare", [] { benchmark::DoNotOptimize(bareQuery()); });
-    add("step", [] { benchmark::DoNotOptimize(bareStep()); });
-    add("fill", [] { benchmark::DoNotOptimize(fill(kSql)); });
-    add("bare30", [] { benchmark::DoNotOptimize(bareQuery(kSql30)); });
-    add("step30", [] { benchmark::DoNotOptimize(bareStep(kSql30)); });
-    add("fill30", [] { benchmark::DoNotOptimize(fill(kSql30)); });
-    add("grid", grid);
-    add("sort", [&sorted] {
+    const NameRows names = nameRows();
+    bench::addTimed("step", [] { benchmark::DoNotOptimize(bareStep(kSql)); });
+    bench::addTimed("fill", [] { benchmark::DoNotOptimize(fill(kSql)); });
+    bench::addTimed("step30", [] { benchmark::DoNotOptimize(bareStep(kSql30)); });
+    bench::addTimed("fill30", [] { benchmark::DoNotOptimize(fill(kSql30)); });
+    bench::addTimed("grid", grid);
+    bench::addTimed("sort", [&sorted] {
         sorted.sortBy({});
         sorted.setIndexFieldNames("Name;StudentNo");
     });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::addTimed("collate", [&names] { benchmark::DoNotOptimize(collatedOrder(names)); });
+    bench::run(&argc, argv);
 
-    std::printf("%d students x %d columns\n", rows, columns);
-    const double bare = bestMs["bare"];
-    if (bestMs.count("fill"))
-        printBenchLine("dataset_fill_vs_query", bestMs["fill"], "ms", bare);
-    if (bestMs.count("fill") && bestMs.count("step"))
-        printBenchLine("dataset_fill_vs_sqlite_step", bestMs["fill"], "ms", bestMs["step"]);
-    if (bestMs.count("fill30") && bestMs.count("bare30"))
-        printBenchLine("dataset_fill_30_columns_vs_query", bestMs["fill30"], "ms", bestMs["bare30"]);
-    if (bestMs.count("fill30") && bestMs.count("step30"))
-        printBenchLine("dataset_fill_30_columns_vs_sqlite_step", bestMs["fill30"], "ms", bestMs["step30"]);
-    if (bestMs.count("grid"))
-        printBenchLine("grid_open_vs_query", bestMs["grid"], "ms", bare);
-    if (bestMs.count("sort"))
-        printBenchLine("dataset_sort_name_vs_query", bestMs["sort"], "ms", bare);
-    printBenchLine("dataset_memory_vs_qvariant_cells", rss1 - rss0, "MB", rss2 - rss1);
-    printBenchLine("grid_memory_vs_qvariant_cells", rss3 - rss2, "MB", rss2 - rss1);
+    std::printf("%d students x %d columns, %.1f MB of values\n", rows, columns, values);
+    bench::printTimed("dataset_fill", "fill", "step");
+    bench::printTimed("dataset_fill_30_columns", "fill30", "step30");
+    bench::printTimed("grid_open", "grid", "step");
+    bench::printTimed("dataset_sort_name", "sort", "collate");
+    bench::printLine("dataset_memory", rss1 - rss0, "MB", values);
+    bench::printLine("grid_memory", rss2 - rss1, "MB", values);
     data = QSqlDatabase();
     db::closeDatabase("bench-dataset");
     return 0;

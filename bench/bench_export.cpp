@@ -1,4 +1,6 @@
-// Grid export of a large roster: 60,000 students of 15 columns into a workbook, against the query alone.
+// Grid export of a large roster: 60,000 students of 15 columns from an open grid into a workbook, against bare
+// libxlsxwriter writing the same cells with the same options.
+#include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/report/DDataToExcel.h"
 #include "platform/Dialogs.h"
@@ -6,13 +8,15 @@
 #include "rollkeep/base/LDml.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -21,73 +25,57 @@ const char* kRosterQuery =
     "HomeAddress, Tel, InSchoolDate, ClassID, StudentKind, State FROM XStudents ORDER BY ID";
 constexpr int kStudents = 60000;
 
-rollkeep::TLDmlF* g_dml = nullptr;
-
-struct Timing {
-    double totalMs = 0;
-    int runs = 0;
-    double longestPauseMs = 0; // longest time the export went without handing the window its events
-    double mean() const { return runs ? totalMs / runs : 0; }
+// The cells of the open grid as the workbook gets them: the header row, then every row, as UTF-8.
+struct Cells {
+    int rows = 0;
+    int columns = 0;
+    std::vector<std::string> texts;
+    const std::string& at(int row, int column) const { return texts[size_t(row) * size_t(columns) + size_t(column)]; }
 };
-Timing g_query, g_export;
 
-// The roster grid as the roster window fills it: every row of the query fetched.
-void openRoster(QSqlQueryModel& model, QTableView& grid) {
-    model.setQuery(kRosterQuery, g_dml->ADOConnTeacher());
-    while (model.canFetchMore())
-        model.fetchMore();
-    grid.setObjectName("DBGrid1");
-    grid.setModel(&model);
+Cells cellsOf(const QAbstractItemModel& model) {
+    Cells cells;
+    cells.columns = model.columnCount();
+    cells.rows = model.rowCount() + 1;
+    cells.texts.reserve(size_t(cells.rows) * size_t(cells.columns));
+    for (int c = 0; c < cells.columns; ++c)
+        cells.texts.push_back(model.headerData(c, Qt::Horizontal).toString().toStdString());
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < cells.columns; ++c)
+            cells.texts.push_back(model.index(r, c).data().toString().toStdString());
+    return cells;
 }
 
-template <class Work> void measure(Timing& timing, Work work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    timing.totalMs += t.nsecsElapsed() / 1e6;
-    ++timing.runs;
+// The baseline: libxlsxwriter alone, rows written in order into a text-formatted sheet, as the export does.
+bool writeBare(const Cells& cells, const std::string& path) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    if (!workbook)
+        return false;
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "DBGrid1");
+    lxw_format* text = workbook_add_format(workbook);
+    format_set_num_format(text, "@");
+    worksheet_set_column(sheet, 0, 255, 8.43, text);
+    for (int r = 0; r < cells.rows; ++r)
+        for (int c = 0; c < cells.columns; ++c)
+            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cells.at(r, c).c_str(), text);
+    return workbook_close(workbook) == LXW_NO_ERROR;
 }
 
-void BM_RosterQuery(benchmark::State& state) {
-    for (auto _ : state) {
-        measure(g_query, [&] {
-            QSqlQueryModel model;
-            QTableView grid;
-            openRoster(model, grid);
-            if (model.rowCount() != kStudents)
-                state.SkipWithError("the roster is not complete");
-        });
-    }
+// The workbook holds exactly the cells, as texts.
+bool sameCells(const QString& path, const Cells& cells) {
+    QVector<spreadsheet::SheetCells> sheets;
+    if (!spreadsheet::readWorkbook(path, &sheets) || sheets.size() != 1 || sheets[0].rowCount() != cells.rows ||
+        sheets[0].columnCount() != cells.columns)
+        return false;
+    for (int r = 0; r < cells.rows; ++r)
+        for (int c = 0; c < cells.columns; ++c)
+            if (sheets[0].text(r, c).toStdString() != cells.at(r, c))
+                return false;
+    return true;
 }
-
-void BM_RosterExport(benchmark::State& state) {
-    const QString path = g_dml->TempDir + "bench.xlsx";
-    for (auto _ : state) {
-        measure(g_export, [&] {
-            QSqlQueryModel model;
-            QTableView grid;
-            openRoster(model, grid);
-            // Progress is told from the UI thread's event loop between the slices it reads: the longest time
-            // between two calls is the longest the window went without its events.
-            QElapsedTimer sinceEvents;
-            sinceEvents.start();
-            auto progress = [&](int) {
-                g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
-                sinceEvents.restart();
-            };
-            QString error;
-            if (!writeGridsToWorkbook({&grid}, path, progress, &error))
-                state.SkipWithError(error.toUtf8().constData());
-            g_export.longestPauseMs = qMax(g_export.longestPauseMs, sinceEvents.nsecsElapsed() / 1e6);
-        });
-        state.PauseTiming();
-        QFile::remove(path);
-        state.ResumeTiming();
-    }
-}
-
-BENCHMARK(BM_RosterQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RosterExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -103,13 +91,53 @@ int main(int argc, char** argv) {
     rollkeep::TLDmlF dml(dir.path());
     if (!dml.DataModuleCreate())
         return 1;
-    g_dml = &dml;
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The roster grid as the roster window shows it: every row of the query fetched.
+    QSqlQueryModel model;
+    model.setQuery(kRosterQuery, dml.ADOConnTeacher());
+    while (model.canFetchMore())
+        model.fetchMore();
+    QTableView grid;
+    grid.setObjectName("DBGrid1");
+    grid.setModel(&model);
+    if (model.rowCount() != kStudents) {
+        std::fprintf(stderr, "the roster has %d rows\n", model.rowCount());
+        return 1;
+    }
+    const Cells cells = cellsOf(model);
+    const QString path = dml.TempDir + "export.xlsx";
+    const QString barePath = dml.TempDir + "bare.xlsx";
 
-    printBenchLine("grid export 60000x15", g_export.mean(), "ms", g_query.mean());
-    printBenchLine("grid export longest pause without events", g_export.longestPauseMs, "ms", g_query.mean());
+    bench::addTimed(
+        "export",
+        [&] {
+            // The window's own pace of handing out events during the export.
+            QElapsedTimer sinceEvents;
+            sinceEvents.start();
+            auto progress = [&](int) {
+                if (sinceEvents.elapsed() >= 40) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    sinceEvents.restart();
+                }
+            };
+            QString error;
+            if (!writeGridsToWorkbook({&grid}, path, progress, &error))
+                std::fprintf(stderr, "export failed: %s\n", qPrintable(error));
+        },
+        5);
+    bench::addTimed(
+        "libxlsxwriter",
+        [&] {
+            if (!writeBare(cells, QFile::encodeName(barePath).toStdString()))
+                std::fprintf(stderr, "libxlsxwriter failed\n");
+        },
+        5);
+    bench::run(&argc, argv);
+    if (QFile::exists(path) && !sameCells(path, cells)) {
+        std::fprintf(stderr, "the exported workbook does not hold the grid's cells\n");
+        return 1;
+    }
+
+    bench::printTimed(QString("grid_export_%1x%2").arg(kStudents).arg(cells.columns), "export", "libxlsxwriter");
     return 0;
 }

@@ -1,17 +1,19 @@
-// Printing a 3,000-row student list to PDF through the report generator and the list layout, against the
-// query that fetches the same rows.
-
+// Printing a 3,000-row student list to PDF through the report generator and the list layout, against bare
+// QPainter drawing the same texts, frames and fills into the same PDF pages.
+#include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/LReportG.h"
 #include "platform/Database.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <map>
+#include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,57 +23,98 @@ const char kQuery[] = "SELECT StudentNo, Name, Sex, BornDate, Folk, NativePlace,
 const QStringList kFields{"StudentNo",   "Name",        "Sex", "BornDate",     "Folk",
                           "NativePlace", "HomeAddress", "Tel", "InSchoolDate", "StudentKind"};
 const QStringList kCaptions{"学号", "姓名", "性别", "出生日期", "民族", "籍贯", "家庭住址", "电话", "入学日期", "类别"};
+constexpr int kResolution = 600;
 
-QString g_pdfPath;
-
-// The query alone: every row fetched into a model.
-void fetchRows(QSqlQueryModel& model) {
-    model.setQuery(kQuery, QSqlDatabase::database(kConnection, false));
-    while (model.canFetchMore())
-        model.fetchMore();
+// What a user's print command does with the rows of an open list: the generator's copy and column fit, the
+// layout, and the pages written to a PDF file.
+void printReport(QSqlQueryModel& model, const QString& path) {
+    TLRepGridF generator;
+    generator.PrepareReport("报表管理器 -- 学生名册", 0, &model, kFields, kCaptions);
+    TLReportGF layout(generator.reportSource());
+    QPdfWriter pdf(path);
+    pdf.setResolution(kResolution);
+    layout.Print(&pdf);
 }
 
-void BM_Query(benchmark::State& state) {
-    for (auto _ : state) {
-        QSqlQueryModel model;
-        fetchRows(model);
-        benchmark::DoNotOptimize(model.rowCount());
-    }
-}
-
-// What a user's print command costs: the query, the generator's copy and column fit, the layout and the pages
-// written to a PDF file.
-void BM_PrintPdf(benchmark::State& state) {
-    int pages = 0;
-    for (auto _ : state) {
-        QSqlQueryModel model;
-        fetchRows(model);
-        TLRepGridF generator;
-        generator.PrepareReport("报表管理器 -- 学生名册", 0, &model, kFields, kCaptions);
-        TLReportGF layout(generator.reportSource());
-        QPdfWriter pdf(g_pdfPath);
-        pdf.setResolution(600);
-        layout.Print(&pdf);
-        state.PauseTiming();
-        pages = layout.Prepare()->pageCount();
-        state.ResumeTiming();
-    }
-    state.counters["pages"] = pages;
-}
-
-// Keeps each benchmark's mean time per iteration for the summary lines.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                millis[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
+// The pages of the printout as plain drawing: texts in their boxes, frames and fills, in report pixels.
+struct PlainPages {
+    QPageLayout layout;
+    std::vector<QFont> fonts;
+    struct Text {
+        QRectF box;
+        int flags;
+        QString text;
+        size_t font;
+        QColor color;
+    };
+    struct Rect {
+        QRectF box;
+        QColor color;
+        bool filled;
+    };
+    struct Page {
+        std::vector<Text> texts;
+        std::vector<Rect> rects;
+    };
+    std::vector<Page> pages;
 };
+
+size_t fontIndex(std::vector<QFont>& fonts, const QFont& font) {
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i] == font)
+            return i;
+    fonts.push_back(font);
+    return fonts.size() - 1;
+}
+
+PlainPages plainPages(QSqlQueryModel& model) {
+    TLRepGridF generator;
+    generator.PrepareReport("报表管理器 -- 学生名册", 0, &model, kFields, kCaptions);
+    TLReportGF layout(generator.reportSource());
+    const std::unique_ptr<qr::TQRPrinter> printout = layout.Prepare();
+    PlainPages plain;
+    plain.layout = printout->settings.pageLayout();
+    for (const auto& ops : printout->pages) {
+        PlainPages::Page page;
+        for (const qr::DrawOp& op : ops) {
+            if (op.kind == qr::DrawOp::Text)
+                page.texts.push_back({op.rect, op.flags, op.text, fontIndex(plain.fonts, op.font), op.color});
+            else if (op.kind == qr::DrawOp::Frame)
+                page.rects.push_back({op.rect.adjusted(0.5, 0.5, -0.5, -0.5), op.color, false});
+            else
+                page.rects.push_back({op.rect, op.fill, true});
+        }
+        plain.pages.push_back(std::move(page));
+    }
+    return plain;
+}
+
+// The baseline: QPainter alone, each page's fills and frames, then its texts.
+void drawPlain(const PlainPages& plain, const QString& path) {
+    QPdfWriter pdf(path);
+    pdf.setResolution(kResolution);
+    pdf.setPageLayout(plain.layout);
+    QPainter painter(&pdf);
+    painter.scale(pdf.logicalDpiX() / 96.0, pdf.logicalDpiY() / 96.0);
+    for (size_t i = 0; i < plain.pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        painter.setBrush(Qt::NoBrush);
+        for (const PlainPages::Rect& r : plain.pages[i].rects) {
+            if (r.filled) {
+                painter.fillRect(r.box, r.color);
+            } else {
+                painter.setPen(r.color);
+                painter.drawRect(r.box);
+            }
+        }
+        for (const PlainPages::Text& t : plain.pages[i].texts) {
+            painter.setFont(plain.fonts[t.font]);
+            painter.setPen(t.color);
+            painter.drawText(t.box, t.flags, t.text);
+        }
+    }
+}
 
 } // namespace
 
@@ -79,7 +122,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
 
     QTemporaryDir dir;
     DistrictSize size;
@@ -87,16 +129,23 @@ int main(int argc, char** argv) {
     size.students = 3200;
     const QString data = makeBenchInstall(dir.path(), size);
     db::openDatabase(kConnection, data);
-    g_pdfPath = dir.path() + "/list.pdf";
+    const QString pdfPath = dir.path() + "/list.pdf";
+    {
+        // The open list: every row fetched.
+        QSqlQueryModel model;
+        model.setQuery(kQuery, QSqlDatabase::database(kConnection, false));
+        while (model.canFetchMore())
+            model.fetchMore();
+        const PlainPages plain = plainPages(model);
+        std::printf("%d rows on %zu pages\n", model.rowCount(), plain.pages.size());
 
-    benchmark::RegisterBenchmark("BM_Query", BM_Query)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PrintPdf", BM_PrintPdf)->Unit(benchmark::kMillisecond);
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
-
-    if (collector.millis.count("BM_Query") && collector.millis.count("BM_PrintPdf"))
-        printBenchLine("report_print_pdf_3000_rows", collector.millis["BM_PrintPdf"], "ms",
-                       collector.millis["BM_Query"]);
+        bench::addTimed(
+            "print", [&] { printReport(model, pdfPath); }, 5);
+        bench::addTimed(
+            "qpainter", [&] { drawPlain(plain, pdfPath); }, 5);
+        bench::run(&argc, argv);
+        bench::printTimed("report_print_pdf_3000_rows", "print", "qpainter");
+    }
     db::closeDatabase(kConnection);
     return 0;
 }

@@ -1,0 +1,64 @@
+#include "bench/BenchRun.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+std::map<std::string, double> g_fastest;
+} // namespace
+
+void addTimed(const char* name, std::function<void()> work, int iterations) {
+    const std::string key = name;
+    auto* b = benchmark::RegisterBenchmark(name, [key, work](benchmark::State& state) {
+        double best = 1e300;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            state.SetIterationTime(s);
+            best = std::min(best, s * 1000);
+        }
+        if (!state.error_occurred())
+            g_fastest[key] = best;
+    });
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (iterations > 0)
+        b->Iterations(iterations);
+}
+
+void run(int* argc, char** argv) {
+    // Colours off unless asked for: given first, so that an argument of the caller overrides it.
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_color=false")};
+    args.insert(args.end(), argv + 1, argv + *argc);
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+}
+
+double fastestMs(const char* name) {
+    const auto it = g_fastest.find(name);
+    return it == g_fastest.end() ? 0 : it->second;
+}
+
+void printLine(const QString& name, double value, const QString& unit, double baseline) {
+    if (value <= 0 || baseline <= 0)
+        return;
+    std::printf("bench %s: %.3f %s, %.2f x baseline\n", name.toUtf8().constData(), value, unit.toUtf8().constData(),
+                value / baseline);
+    std::fflush(stdout);
+}
+
+void printTimed(const QString& name, const char* measured, const char* baseline) {
+    printLine(name, fastestMs(measured), "ms", fastestMs(baseline));
+}
+
+} // namespace bench
