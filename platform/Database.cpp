@@ -263,6 +263,12 @@ QString quoteName(const QString& name) {
     return '"' + n + '"';
 }
 
+QString likeEscaped(const QString& text) {
+    QString escaped = text;
+    escaped.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_");
+    return escaped;
+}
+
 namespace {
 // Prepares a statement, lets bind() give its values and runs it. Throws DbError.
 template <typename Bind>

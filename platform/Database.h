@@ -59,6 +59,15 @@ QVariant boundValue(const QVariant& value);
 // Quotes an identifier for SQL ("a""b").
 QString quoteName(const QString& name);
 
+// LIKE patterns that take a user's text literally. likeEscaped puts the escape character '\' before each of LIKE's
+// wildcards ('%', '_') and before itself, so the text matches only itself; the pattern is then bound as a
+// parameter and the LIKE ends with kLikeEscape, which names that escape character:
+//
+//     db::run(data, QString("... Where UnitCode Like :Pattern") + db::kLikeEscape,
+//             {{"Pattern", db::likeEscaped(code) + '%'}});
+inline constexpr char kLikeEscape[] = " escape '\\'";
+QString likeEscaped(const QString& text);
+
 // Runs one statement; named parameters (":Name") from params, or positional ones ("?") from list. Throws DbError.
 QSqlQuery run(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
 QSqlQuery runList(const QSqlDatabase& database, const QString& sql, const QVariantList& values);

@@ -2,16 +2,12 @@
 
 TDGrdInfoF* DGrdInfoF = nullptr;
 
-TDGrdInfoF::TDGrdInfoF(QWidget* parent) : UnitPropertyDialog("DGrdInfoF", parent) {
+TDGrdInfoF::TDGrdInfoF(QWidget* parent) : UnitPropertyDialog("DGrdInfoF", parent), instance_(this, &DGrdInfoF) {
     setTexts("年级属性", "设置年级内班级的开班日期、学制及班级规则属性。",
              "配置本年级学生学号的编码规则。在列表中单击右键，可以增加或删除编码规则。");
-    DGrdInfoF = this;
 }
 
-TDGrdInfoF::~TDGrdInfoF() {
-    if (DGrdInfoF == this)
-        DGrdInfoF = nullptr;
-}
+TDGrdInfoF::~TDGrdInfoF() = default;
 
 QList<NumberRule> TDGrdInfoF::initialRules(const QSqlDatabase& data) {
     QList<NumberRule> rules = readNumberRules(data, UnitID);

@@ -15,6 +15,9 @@ protected:
     QList<NumberRule> initialRules(const QSqlDatabase& data) override;
     void writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
                          const QList<NumberRule>& rules) override;
+
+private:
+    WindowInstance<TDGrdInfoF> instance_;
 };
 
 extern TDGrdInfoF* DGrdInfoF;

@@ -8,11 +8,7 @@
 
 TDSetNewUnitCountF* DSetNewUnitCountF = nullptr;
 
-TDSetNewUnitCountF::TDSetNewUnitCountF(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TDSetNewUnitCountF>()) {
-    ui->setupUi(this);
-    setObjectName("DSetNewUnitCountF");
-    DSetNewUnitCountF = this;
+TDSetNewUnitCountF::TDSetNewUnitCountF(QWidget* parent) : FormBase(this, &DSetNewUnitCountF, parent) {
     // Enter in either box moves on to the next control instead of closing the dialog.
     ui->Edit1->installEventFilter(this);
     ui->UpDown1->installEventFilter(this);
@@ -22,10 +18,7 @@ TDSetNewUnitCountF::TDSetNewUnitCountF(QWidget* parent)
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDSetNewUnitCountF::~TDSetNewUnitCountF() {
-    if (DSetNewUnitCountF == this)
-        DSetNewUnitCountF = nullptr;
-}
+TDSetNewUnitCountF::~TDSetNewUnitCountF() = default;
 
 void TDSetNewUnitCountF::SetProposedName(const QString& name) {
     proposedName_ = name;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QStringList>
-#include <memory>
 
 namespace Ui {
 class TDSetNewUnitCountF;
@@ -10,7 +11,7 @@ class TDSetNewUnitCountF;
 
 // The category dialog "设置结点名及班级数": name and number of classes (0 to 20) of a new category. The opener sets
 // the proposed name and the names already used, and reads Confirmed, name() and count() after the modal showing.
-class TDSetNewUnitCountF : public QDialog {
+class TDSetNewUnitCountF : public FormBase<TDSetNewUnitCountF, QDialog, Ui::TDSetNewUnitCountF> {
     Q_OBJECT
 public:
     explicit TDSetNewUnitCountF(QWidget* parent = nullptr);
@@ -30,7 +31,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::TDSetNewUnitCountF> ui;
     QString proposedName_;
 };
 

@@ -4,16 +4,12 @@
 
 TLClsInfoF* LClsInfoF = nullptr;
 
-TLClsInfoF::TLClsInfoF(QWidget* parent) : UnitPropertyDialog("LClsInfoF", parent) {
+TLClsInfoF::TLClsInfoF(QWidget* parent) : UnitPropertyDialog("LClsInfoF", parent), instance_(this, &LClsInfoF) {
     setTexts("班级属性", "设置班级开班日期和学制属性。",
              "配置班级学生学号的编码规则。在列表中单击右键，可以增加或删除编码规则。");
-    LClsInfoF = this;
 }
 
-TLClsInfoF::~TLClsInfoF() {
-    if (LClsInfoF == this)
-        LClsInfoF = nullptr;
-}
+TLClsInfoF::~TLClsInfoF() = default;
 
 void TLClsInfoF::Button3Click() {
     RunHelpCommand(this);

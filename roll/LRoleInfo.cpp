@@ -10,10 +10,7 @@
 
 TLRoleInfoF* LRoleInfoF = nullptr;
 
-TLRoleInfoF::TLRoleInfoF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLRoleInfoF>()) {
-    ui->setupUi(this);
-    setObjectName("LRoleInfoF");
-    LRoleInfoF = this;
+TLRoleInfoF::TLRoleInfoF(QWidget* parent) : FormBase(this, &LRoleInfoF, parent) {
     for (QLineEdit* digits : {ui->Edit2, ui->Edit3})
         digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
     // The read-only type box looks like the window, not like a box to type in.
@@ -28,10 +25,7 @@ TLRoleInfoF::TLRoleInfoF(QWidget* parent) : QDialog(parent), ui(std::make_unique
     Edit1Change();
 }
 
-TLRoleInfoF::~TLRoleInfoF() {
-    if (LRoleInfoF == this)
-        LRoleInfoF = nullptr;
-}
+TLRoleInfoF::~TLRoleInfoF() = default;
 
 void TLRoleInfoF::ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target) {
     setWindowTitle("查看规则属性");

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 class QTreeWidgetItem;
 class UnitPropertyDialog;
@@ -13,7 +14,7 @@ class TLRoleInfoF;
 // The rule dialog "定义新规则" / "查看规则属性": one number rule of a property dialog's rule list. A new rule is
 // appended to the list; a shown rule is written back to the list's selected rule. Only the length of a fixed rule
 // can change.
-class TLRoleInfoF : public QDialog {
+class TLRoleInfoF : public FormBase<TLRoleInfoF, QDialog, Ui::TLRoleInfoF> {
     Q_OBJECT
 public:
     explicit TLRoleInfoF(QWidget* parent = nullptr);
@@ -29,9 +30,6 @@ public:
 public slots:
     void Edit1Change();
     void Button1Click();
-
-private:
-    std::unique_ptr<Ui::TLRoleInfoF> ui;
 };
 
 extern TLRoleInfoF* LRoleInfoF;

@@ -8,10 +8,7 @@
 
 TLTopNodeF* LTopNodeF = nullptr;
 
-TLTopNodeF::TLTopNodeF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLTopNodeF>()) {
-    ui->setupUi(this);
-    setObjectName("LTopNodeF");
-    LTopNodeF = this;
+TLTopNodeF::TLTopNodeF(QWidget* parent) : FormBase(this, &LTopNodeF, parent) {
     ui->Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui->Edit1));
     QPalette grey = ui->Edit1->palette();
     grey.setColor(QPalette::Base, grey.color(QPalette::Window));
@@ -20,10 +17,7 @@ TLTopNodeF::TLTopNodeF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TLTopNodeF::~TLTopNodeF() {
-    if (LTopNodeF == this)
-        LTopNodeF = nullptr;
-}
+TLTopNodeF::~TLTopNodeF() = default;
 
 void TLTopNodeF::SetTopUnit(const QString& code, const QString& name) {
     ui->Edit1->setText(code);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLTopNodeF;
@@ -9,7 +10,7 @@ class TLTopNodeF;
 
 // The top-unit dialog "单位属性": code (shown, not edited) and name of the top unit. The opener reads Confirmed,
 // code() and name() after the modal showing.
-class TLTopNodeF : public QDialog {
+class TLTopNodeF : public FormBase<TLTopNodeF, QDialog, Ui::TLTopNodeF> {
     Q_OBJECT
 public:
     explicit TLTopNodeF(QWidget* parent = nullptr);
@@ -23,9 +24,6 @@ public:
 
 public slots:
     void Button1Click();
-
-private:
-    std::unique_ptr<Ui::TLTopNodeF> ui;
 };
 
 extern TLTopNodeF* LTopNodeF;

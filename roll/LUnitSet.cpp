@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QStatusTipEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -100,10 +99,7 @@ ClassNodeInfoPtr recordOf(const UnitRow& row) {
 }
 } // namespace
 
-TLUnitSetF::TLUnitSetF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLUnitSetF>()) {
-    ui->setupUi(this);
-    setObjectName("LUnitSetF");
-    LUnitSetF = this;
+TLUnitSetF::TLUnitSetF(QWidget* parent) : FormBase(this, &LUnitSetF, parent) {
     listImages_ = UnitListImageList();
     treeImages_ = ClassTreeImageList();
 
@@ -135,12 +131,14 @@ TLUnitSetF::TLUnitSetF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     for (const auto& b : icons)
         b.button->setIcon(b.icon);
 
-    // The popup menu of the content list; its items act as the window's keys too.
+    // The popup menu of the content list; its items act as the window's keys too. Every command but the first may
+    // work on the database.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     auto addItem = [this](const char* name, const char* text, auto handler) {
-        QAction* item = PopupMenu1->addAction(QString::fromUtf8(text), this, handler);
+        QAction* item = PopupMenu1->addAction(QString::fromUtf8(text));
         item->setObjectName(name);
+        connectGuarded(item, &QAction::triggered, this, handler);
         addAction(item);
         return item;
     };
@@ -162,18 +160,18 @@ TLUnitSetF::TLUnitSetF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(rename, &QAction::triggered, this, &TLUnitSetF::FormKeyUp);
     addAction(rename);
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLUnitSetF::ToolButton1Click);
-    connect(ui->ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(unit_kind::Category); });
-    connect(ui->ToolButton4, &QToolButton::clicked, this, [this] { ToolButton3Click(unit_kind::Class); });
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TLUnitSetF::ToolButton5Click);
-    connect(ui->ToolButton13, &QToolButton::clicked, this, &TLUnitSetF::ToolButton13Click);
-    connect(ui->ToolButton9, &QToolButton::clicked, this, &TLUnitSetF::ToolButton9Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLUnitSetF::ToolButton1Click);
+    connectGuarded(ui->ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(unit_kind::Category); });
+    connectGuarded(ui->ToolButton4, &QToolButton::clicked, this, [this] { ToolButton3Click(unit_kind::Class); });
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TLUnitSetF::ToolButton5Click);
+    connectGuarded(ui->ToolButton13, &QToolButton::clicked, this, &TLUnitSetF::ToolButton13Click);
+    connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TLUnitSetF::ToolButton9Click);
     connect(ui->ToolButton11, &QToolButton::clicked, this, &TLUnitSetF::ToolButton11Click);
     connect(ui->ToolButton7, &QToolButton::clicked, this, &TLUnitSetF::ToolButton7Click);
     connect(ui->ToolButton8, &QToolButton::clicked, this, &TLUnitSetF::ToolButton8Click);
     connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { TreeView1Change(current); });
-    connect(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUnitSetF::ListView1DblClick);
+    connectGuarded(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TLUnitSetF::ListView1DblClick);
     connect(ui->ListView1, &QListWidget::currentItemChanged, this, &TLUnitSetF::ListView1Change);
     connect(ui->ListView1, &QListWidget::itemChanged, this, &TLUnitSetF::ListView1Change);
     connect(ui->ListView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, &TLUnitSetF::ListView1Change);
@@ -193,8 +191,6 @@ TLUnitSetF::~TLUnitSetF() {
         control->disconnect(this);
     FreeTreeNodeData(ui->TreeView1);
     FreeListItemData(ui->ListView1);
-    if (LUnitSetF == this)
-        LUnitSetF = nullptr;
 }
 
 QSqlDatabase TLUnitSetF::data() const {
@@ -220,14 +216,6 @@ void TLUnitSetF::FormCreate() {
     ui->ToolButton4->setEnabled(false);
 }
 
-bool TLUnitSetF::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QDialog::event(event);
-}
-
 void TLUnitSetF::ShowAppHint(const QString& hint) {
     statusPanel0_->setText(hint);
 }
@@ -242,7 +230,7 @@ bool TLUnitSetF::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->ListView1 && event->type() == QEvent::KeyPress && ui->ListView1->hasFocus()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ListView1DblClick();
+            runGuarded(this, [this] { ListView1DblClick(); });
             return true;
         }
     }
@@ -395,15 +383,13 @@ void TLUnitSetF::ToolButton13Click() {
     const ClassNodeInfoPtr info = nodeInfo(item);
     if (!info || info->CodeKind != unit_kind::Category)
         return;
-    runGuarded(this, [&] {
-        if (readNumberRules(data(), info->ID).isEmpty() && readShownChildren(data(), info->UnitCode).isEmpty()) {
-            showInfo(this, "您所选择的结点没有设置属性且没有下属班级！请先新建下属班级再设置。");
-            return;
-        }
-        TDGrdInfoF dialog(this);
-        dialog.SetUnit(info->ID, info->UnitCode, item->text());
-        dialog.exec();
-    });
+    if (readNumberRules(data(), info->ID).isEmpty() && readShownChildren(data(), info->UnitCode).isEmpty()) {
+        showInfo(this, "您所选择的结点没有设置属性且没有下属班级！请先新建下属班级再设置。");
+        return;
+    }
+    TDGrdInfoF dialog(this);
+    dialog.SetUnit(info->ID, info->UnitCode, item->text());
+    dialog.exec();
 }
 
 void TLUnitSetF::ToolButton9Click() {
@@ -411,11 +397,9 @@ void TLUnitSetF::ToolButton9Click() {
     const ClassNodeInfoPtr info = nodeInfo(item);
     if (!info || info->CodeKind != unit_kind::Class)
         return;
-    runGuarded(this, [&] {
-        TLClsInfoF dialog(this);
-        dialog.SetUnit(info->ID, info->UnitCode, item->text());
-        dialog.exec();
-    });
+    TLClsInfoF dialog(this);
+    dialog.SetUnit(info->ID, info->UnitCode, item->text());
+    dialog.exec();
 }
 
 void TLUnitSetF::ToolButton7Click() {
@@ -437,13 +421,11 @@ void TLUnitSetF::ToolButton1Click() {
     if (!dialog.Confirmed)
         return;
     const QString code = dialog.code(), name = dialog.name();
-    runGuarded(this, [&] {
-        HourglassCursor hourglass;
-        const QHash<int, QString> codes = writeTopUnit(data(), info->ID, info->UnitCode, code, name);
-        top->setText(0, name);
-        info->UnitCode = code;
-        applyNewCodes(codes);
-    });
+    HourglassCursor hourglass;
+    const QHash<int, QString> codes = writeTopUnit(data(), info->ID, info->UnitCode, code, name);
+    top->setText(0, name);
+    info->UnitCode = code;
+    applyNewCodes(codes);
 }
 
 void TLUnitSetF::ToolButton5Click() {
@@ -456,41 +438,39 @@ void TLUnitSetF::ToolButton5Click() {
         return showMessageBox(this, "提示", QString::fromUtf8(question), MsgIcon::Information,
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    runGuarded(this, [&] {
-        // Graduated classes are not in the tree, but hold their category as well.
-        const QTreeWidgetItem* node = treeNodeById(info->ID);
-        if ((node && node->childCount() > 0) || unitHasChildren(data(), info->UnitCode)) {
-            showInfo(this, "要删除此分类，请先删除此分类下的子分类或班级！");
+    // Graduated classes are not in the tree, but hold their category as well.
+    const QTreeWidgetItem* node = treeNodeById(info->ID);
+    if ((node && node->childCount() > 0) || unitHasChildren(data(), info->UnitCode)) {
+        showInfo(this, "要删除此分类，请先删除此分类下的子分类或班级！");
+        return;
+    }
+    if (info->CodeKind == unit_kind::Class) {
+        const ClassHoldings holds = readClassHoldings(data(), info->ID);
+        if (holds.admitted && !ask("此班级下已有学生存在，真的要删除吗?"))
+            return;
+        if (holds.enrolled && !ask("此班级下已有学生存在，真的要删除吗?,"))
+            return;
+        if (holds.graduates) {
+            showInfo(this, "此班级下已有学生存在，不能删除！");
             return;
         }
-        if (info->CodeKind == unit_kind::Class) {
-            const ClassHoldings holds = readClassHoldings(data(), info->ID);
-            if (holds.admitted && !ask("此班级下已有学生存在，真的要删除吗?"))
-                return;
-            if (holds.enrolled && !ask("此班级下已有学生存在，真的要删除吗?,"))
-                return;
-            if (holds.graduates) {
-                showInfo(this, "此班级下已有学生存在，不能删除！");
-                return;
-            }
-        }
-        if (!ask(info->CodeKind == unit_kind::Category ? "真的要删除所选的班级分类吗？" : "真的要删除所选的班级吗？"))
-            return;
-        QTreeWidgetItem* current = ui->TreeView1->currentItem();
-        const ClassNodeInfoPtr parent = nodeInfo(current);
-        // The parent loses its number rules with its last shown child.
-        const int parentLosingRules = list->count() == 1 && parent ? parent->ID : 0;
-        deleteUnit(data(), info->ID, info->CodeKind, parentLosingRules);
+    }
+    if (!ask(info->CodeKind == unit_kind::Category ? "真的要删除所选的班级分类吗？" : "真的要删除所选的班级吗？"))
+        return;
+    QTreeWidgetItem* current = ui->TreeView1->currentItem();
+    const ClassNodeInfoPtr parent = nodeInfo(current);
+    // The parent loses its number rules with its last shown child.
+    const int parentLosingRules = list->count() == 1 && parent ? parent->ID : 0;
+    deleteUnit(data(), info->ID, info->CodeKind, parentLosingRules);
 
-        delete treeChildById(current, info->ID);
-        rows_.removeIf([&](const UnitRow& row) { return row.id == info->ID; });
-        const int index = list->row(item);
-        delete item;
-        if (list->count() > 0)
-            list->setCurrentRow(qMin(index, list->count() - 1));
-        else
-            addPlaceholder();
-    });
+    delete treeChildById(current, info->ID);
+    rows_.removeIf([&](const UnitRow& row) { return row.id == info->ID; });
+    const int index = list->row(item);
+    delete item;
+    if (list->count() > 0)
+        list->setCurrentRow(qMin(index, list->count() - 1));
+    else
+        addPlaceholder();
 }
 
 QString TLUnitSetF::MakeNewUnitName(const QString& base, bool classStyle) const {
@@ -507,10 +487,8 @@ void TLUnitSetF::WidenUnitCodes(const QString& parentCode) {
 }
 
 void TLUnitSetF::ToolButton3Click(int kind) {
-    runGuarded(this, [&] {
-        if (QListWidgetItem* item = createUnit(kind))
-            startEditing(item);
-    });
+    if (QListWidgetItem* item = createUnit(kind))
+        startEditing(item);
 }
 
 QListWidgetItem* TLUnitSetF::createUnit(int kind) {

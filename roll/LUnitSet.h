@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+#include "common/core/StatusHints.h"
 #include "roll/UnitStructure.h"
 
 #include <QDialog>
@@ -8,7 +10,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <memory>
 
 class QAction;
 class QLabel;
@@ -24,7 +25,7 @@ class TLUnitSetF;
 // shown children of the selected node as large icons on the right. Units are renamed in place, deleted with
 // everything that hangs on them and given their dates and number rules through the property dialogs. The commands
 // that create categories, classes and a category with its classes are complete but stay disabled in the window.
-class TLUnitSetF : public QDialog {
+class TLUnitSetF : public FormBase<TLUnitSetF, QDialog, Ui::TLUnitSetF> {
     Q_OBJECT
 public:
     explicit TLUnitSetF(QWidget* parent = nullptr);
@@ -42,7 +43,7 @@ public:
 
 public slots:
     void TreeView1Change(QTreeWidgetItem* node);
-    void ListView1DblClick();
+    void ListView1DblClick(); // opens a school or category, or a class's properties; throws DbError as they do
     // Whether the item may be edited in place; clears the delete shortcut while its editor is open.
     bool ListView1Editing(QListWidgetItem* item);
     // The end of an in-place edit with the typed text: the rename rules.
@@ -51,6 +52,8 @@ public slots:
     void FormKeyUp(); // F2
     void PopupMenu1Popup() {}
 
+    // The commands that work on the database throw DbError; the controls and menu items reach them through guarded
+    // connections.
     void ToolButton1Click();         // top-unit properties
     void ToolButton3Click(int kind); // new category (0) or class (1)
     void ToolButton5Click();         // delete
@@ -61,7 +64,6 @@ public slots:
     void ToolButton8Click();         // close
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,7 +82,6 @@ private:
     void startEditing(QListWidgetItem* item);
     QSqlDatabase data() const;
 
-    std::unique_ptr<Ui::TLUnitSetF> ui;
     QMenu* PopupMenu1 = nullptr;
     QAction* N5 = nullptr; // 上一级
     QAction* K1 = nullptr; // 新建分类
@@ -96,6 +97,7 @@ private:
     QList<UnitRow> rows_;    // the shown children of the selected node
     QString nodeCaption_;    // caption of the selected tree node, the base of new class names
     bool treeReady_ = false; // off while the tree loads
+    StatusTipForwarder statusTips_{this, [this](const QString& hint) { ShowAppHint(hint); }};
 };
 
 extern TLUnitSetF* LUnitSetF;

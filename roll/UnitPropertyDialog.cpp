@@ -27,9 +27,7 @@ QDate parseShortDate(const QString& text) {
 }
 } // namespace
 
-UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::UnitPropertyDialog>()) {
-    ui->setupUi(this);
+UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* parent) : FormBase(this, nullptr, parent) {
     setObjectName(objectName);
     ui->Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), ui->Edit2));
     ui->DateExample->setText(appclock::today().toString("yyyy-MM-dd"));
@@ -61,7 +59,7 @@ UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* paren
 
     connect(ui->Edit1, &QLineEdit::textChanged, this, &UnitPropertyDialog::Edit1Change);
     connect(ui->Edit2, &QLineEdit::textChanged, this, &UnitPropertyDialog::Edit1Change);
-    connect(ui->Button1, &QPushButton::clicked, this, &UnitPropertyDialog::Button1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &UnitPropertyDialog::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->Button3, &QPushButton::clicked, this, &UnitPropertyDialog::Button3Click);
     Edit1Change();
@@ -211,8 +209,6 @@ void UnitPropertyDialog::Button1Click() {
         showInfo(this, "您定义的学生学号编码规则，有误，[顺序号]必须是编码规则的最后一项！");
         return;
     }
-    runGuarded(this, [&] {
-        writeProperties(structureData(), start, ui->Edit2->text().toInt(), rules);
-        accept();
-    });
+    writeProperties(structureData(), start, ui->Edit2->text().toInt(), rules);
+    accept();
 }

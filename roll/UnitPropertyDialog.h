@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "roll/UnitStructure.h"
 
 #include <QDialog>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-#include <memory>
 
 class QAction;
 class QMenu;
@@ -19,8 +19,9 @@ class UnitPropertyDialog;
 
 // What the grade and the class dialogs share: start date, length of schooling and the number rules of a unit,
 // the rules in a list whose order is the order of the parts of the number. The opener names the unit through
-// SetUnit before showing the dialog; OK writes through writeProperties.
-class UnitPropertyDialog : public QDialog {
+// SetUnit before showing the dialog; OK writes through writeProperties. The dialogs keep their own global
+// instance pointers (a WindowInstance each).
+class UnitPropertyDialog : public FormBase<UnitPropertyDialog, QDialog, Ui::UnitPropertyDialog> {
     Q_OBJECT
 public:
     ~UnitPropertyDialog() override;
@@ -48,7 +49,7 @@ public slots:
     void ListView1DblClick();
     // Inserts the dragged rule before the target.
     void ListView1DragDrop(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
-    void Button1Click();
+    void Button1Click();           // throws DbError; OK reaches it through a guarded connection
     virtual void Button3Click() {} // help
 
 protected:
@@ -60,8 +61,6 @@ protected:
     virtual void writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
                                  const QList<NumberRule>& rules) = 0;
     void setTexts(const QString& caption, const QString& description, const QString& rulesText);
-
-    std::unique_ptr<Ui::UnitPropertyDialog> ui;
 
 private:
     QString caption_;

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-const char* const kLikeEscape = " escape '\\'";
+const char* const kLikeEscape = db::kLikeEscape;
 
 namespace {
 // The longest suffix read from a code, and the longest rest of a code kept below a prefix being changed.
@@ -135,9 +135,7 @@ QSqlDatabase structureData() {
 }
 
 QString codePrefixPattern(const QString& code) {
-    QString escaped = code;
-    escaped.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_");
-    return escaped + '%';
+    return db::likeEscaped(code) + '%';
 }
 
 QList<UnitRow> readShownChildren(const QSqlDatabase& data, const QString& parentCode) {

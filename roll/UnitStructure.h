@@ -49,7 +49,7 @@ bool unitHasChildren(const QSqlDatabase& data, const QString& unitCode);
 // A LIKE pattern (with the escape clause kLikeEscape) that selects the codes beginning with code, the wildcards
 // of the code itself taken literally.
 QString codePrefixPattern(const QString& code);
-extern const char* const kLikeEscape;
+extern const char* const kLikeEscape; // db::kLikeEscape
 
 // ---- Codes of new units
 

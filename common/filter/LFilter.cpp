@@ -72,11 +72,9 @@ QString quotedFieldName(const QString& name) {
     return parts.join('.');
 }
 
-// A value for LIKE that matches the typed text literally: the wildcards and the escape character escaped.
+// A value for LIKE that matches the typed text literally anywhere in the column.
 QString literalLikePattern(const QString& value) {
-    QString v = value;
-    v.replace('\\', "\\\\").replace('%', "\\%").replace('_', "\\_");
-    return '%' + v + '%';
+    return '%' + db::likeEscaped(value) + '%';
 }
 
 QDate parseDate(const QString& value) {
@@ -190,7 +188,7 @@ FilterCondition buildCondition(const QList<FilterRow>& rows, const QList<FilterF
             QVariant value = r.value;
             if (op == kLike || op == kNotLike) {
                 value = literalLikePattern(r.value);
-                result.sql += name + operatorSql()[op] + ':' + param + " escape '\\'";
+                result.sql += name + operatorSql()[op] + ':' + param + db::kLikeEscape;
             } else {
                 int n = 0;
                 if (f->kind == FilterFieldClass::Date)

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QStatusTipEvent>
 #include <algorithm>
 #include <stdexcept>
 
@@ -170,15 +169,6 @@ void TLRepGridF::PrepareReport(const QString& caption, int helpContext, QAbstrac
         DBGrid1->setColumnHidden(c, false);
     AutoFitGridColumns(DBGrid1, AutoFitRowLimit);
     InitRepInfo();
-}
-
-// The hints of the window's controls come as status tips, which rise to the window.
-bool TLRepGridF::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QDialog::event(event);
 }
 
 void TLRepGridF::ShowAppHint(const QString& hint) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "common/core/StatusHints.h"
 #include "common/report/LReportG.h"
 #include "common/report/ReportRows.h"
 
@@ -88,7 +89,6 @@ public slots:
 
 protected:
     void done(int result) override;
-    bool event(QEvent* event) override;
 
 private:
     void FormClose();
@@ -96,6 +96,8 @@ private:
 
     QMenu* PopupMenu1;
     QHash<int, int> hiddenWidths_; // widths of the hidden columns, by column
+    // The hints of the window's controls come as status tips, which rise to the window.
+    StatusTipForwarder statusTips_{this, [this](const QString& hint) { ShowAppHint(hint); }};
 };
 
 extern TLRepGridF* LRepGridF;

@@ -27,7 +27,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
-#include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
 
@@ -258,14 +257,6 @@ bool TLMainF::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-bool TLMainF::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
 }
 
 void TLMainF::ShowAppHint(const QString& hint) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "common/core/StatusHints.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -55,7 +56,6 @@ public slots:
     void ShowAppHint(const QString& hint);
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +66,7 @@ private:
     void PaintBox1Paint();
 
     QPixmap backgroundBmp_;
+    StatusTipForwarder statusTips_{this, [this](const QString& hint) { ShowAppHint(hint); }};
 };
 
 extern TLMainF* LMainF;

@@ -178,6 +178,32 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
     db::closeDatabase("t-tx");
 }
 
+// A text escaped for LIKE matches itself and nothing its wildcards or escape character would otherwise let through.
+TEST(Database, EscapedLikePatternsTakeTheTextLiterally) {
+    QTemporaryDir dir;
+    QSqlDatabase d = db::createDatabase("t-like", dir.filePath("like.db"));
+    db::run(d, "CREATE TABLE T (V TEXT)");
+    const QStringList values = {"50%", "500", "a_b", "axb", "a\\b", "a\\\\b", "ab", "50%off", "%"};
+    for (const QString& v : values)
+        db::run(d, "INSERT INTO T VALUES (:V)", {{"V", v}});
+    const struct {
+        QString prefix;
+        QStringList matched;
+    } cases[] = {
+        {"50%", {"50%", "50%off"}}, {"a_", {"a_b"}}, {"a\\", {"a\\b", "a\\\\b"}},
+        {"a\\\\", {"a\\\\b"}},      {"%", {"%"}},    {"", values},
+    };
+    for (const auto& c : cases) {
+        QStringList matched;
+        QSqlQuery q = db::run(d, QString("SELECT V FROM T WHERE V LIKE :P") + db::kLikeEscape + " ORDER BY rowid",
+                              {{"P", db::likeEscaped(c.prefix) + '%'}});
+        while (q.next())
+            matched << q.value(0).toString();
+        EXPECT_EQ(matched, c.matched) << c.prefix.toStdString();
+    }
+    db::closeDatabase("t-like");
+}
+
 TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) {
     using namespace std::chrono_literals;
     QTemporaryDir dir;

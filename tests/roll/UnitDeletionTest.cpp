@@ -1,5 +1,8 @@
 #include "tests/roll/UnitSetFixture.h"
 
+#include <QTest>
+#include <QToolButton>
+
 using namespace rolltest;
 
 namespace {
@@ -90,7 +93,7 @@ TEST_F(UnitDeletion, RefusedWriteLeavesEverything) {
     select("0100");
     pick("初一(1)班");
     answer({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
-    w->ToolButton5Click();
+    QTest::mouseClick(w->findChild<QToolButton*>("ToolButton5"), Qt::LeftButton);
     EXPECT_TRUE(dialog_script::lastText().contains("refused"));
     EXPECT_EQ(rowsOf(d.classA1, d.studentsA1), before);
     EXPECT_EQ(captions(), QStringList({"初一(1)班", "初一(2)班"}));

@@ -5,34 +5,19 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "roll/LUnitSet.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace rolltest {
-
-// Acts on the next modal dialog of the given class from inside its event loop, and closes it afterwards when the
-// action left it open, so that a test never waits on a dialog.
-template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        if (dialog)
-            act(dialog);
-        else
-            ADD_FAILURE() << "expected dialog not shown";
-        if (auto* open = qobject_cast<QDialog*>(modal); open && open->isVisible())
-            open->reject();
-    });
-}
 
 inline int count(const QSqlDatabase& data, const QString& sql, const QVariantMap& params = {}) {
     return db::scalar(data, sql, params).toInt();
@@ -58,6 +43,7 @@ struct UnitSetFixture {
     std::unique_ptr<TLUnitSetF> w;
     QTreeWidget* tree = nullptr;
     QListWidget* list = nullptr;
+    test::ModalScript modal;
 
     UnitSetFixture() { appclock::setFixed(QDateTime(QDate(2025, 3, 15), QTime(10, 0))); }
     ~UnitSetFixture() {
@@ -79,6 +65,15 @@ struct UnitSetFixture {
                 return *it;
         ADD_FAILURE() << "no node " << code.toStdString();
         return nullptr;
+    }
+    // Acts on the next modal dialog of the given class from inside its event loop, and closes it afterwards when
+    // the action left it open, so that the command that opened it returns.
+    template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {
+        modal.then(Dialog::staticMetaObject.className(), [act](QWidget* window) {
+            act(qobject_cast<Dialog*>(window));
+            if (auto* open = qobject_cast<QDialog*>(window); open && open->isVisible())
+                open->reject();
+        });
     }
     void select(const QString& code) { tree->setCurrentItem(node(code)); }
     QListWidgetItem* item(const QString& caption) const {
