@@ -504,33 +504,45 @@ void StudentGrid::rememberPosition() {
     const int id = rows_.columnIndex("ID");
     if (id < 0)
         return;
-    const int row = currentRow();
-    if (row >= 0)
-        positionId_ = rows_.value(row, id);
+    positionRow_ = currentRow();
+    if (positionRow_ >= 0)
+        positionId_ = rows_.value(positionRow_, id);
     for (const QItemSelectionRange& range : grid_->selectionModel()->selection())
         for (int r = range.top(); r <= range.bottom() && r < rows_.rowCount(); ++r)
-            selectedCells_.append({rows_.value(r, id).toLongLong(), range.left(), range.right()});
+            selectedCells_.append({rows_.value(r, id).toLongLong(), r, range.left(), range.right()});
+}
+
+// The row of a student now: where it was when the rows came back in the same order, else found by its ID (the
+// index of all IDs is built once, only when needed).
+int StudentGrid::rowOfId(qlonglong id, int wasAt, QHash<qlonglong, int>& index) const {
+    const int idColumn = rows_.columnIndex("ID");
+    if (wasAt >= 0 && wasAt < rows_.rowCount() && rows_.value(wasAt, idColumn).toLongLong() == id)
+        return wasAt;
+    if (index.isEmpty()) {
+        index.reserve(rows_.rowCount());
+        for (int r = 0; r < rows_.rowCount(); ++r)
+            index.insert(rows_.value(r, idColumn).toLongLong(), r);
+    }
+    return index.value(id, -1);
 }
 
 void StudentGrid::restorePosition() {
     const int idColumn = rows_.columnIndex("ID");
     if (idColumn < 0 || (!positionId_.isValid() && selectedCells_.isEmpty()))
         return;
-    QHash<qlonglong, int> rowOfId;
-    rowOfId.reserve(rows_.rowCount());
-    for (int r = 0; r < rows_.rowCount(); ++r)
-        rowOfId.insert(rows_.value(r, idColumn).toLongLong(), r);
+    QHash<qlonglong, int> index;
     int column = model_->modelColumn(positionField_);
     if (column < 0 || grid_->isColumnHidden(column))
         column = grid_columns::shownColumns(grid_).value(0, 0);
-    if (positionId_.isValid() && rowOfId.contains(positionId_.toLongLong()))
-        grid_->selectionModel()->setCurrentIndex(model_->index(rowOfId.value(positionId_.toLongLong()), column),
+    const int current = positionId_.isValid() ? rowOfId(positionId_.toLongLong(), positionRow_, index) : -1;
+    if (current >= 0)
+        grid_->selectionModel()->setCurrentIndex(model_->index(current, column),
                                                  selectedCells_.isEmpty() ? QItemSelectionModel::ClearAndSelect
                                                                           : QItemSelectionModel::NoUpdate);
     // Cells of neighbouring rows come back as one range, so a large selection stays a few ranges.
     std::vector<std::array<int, 3>> cells; // left, right, row
     for (const SelectedCells& c : selectedCells_)
-        if (const int r = rowOfId.value(c.id, -1); r >= 0)
+        if (const int r = rowOfId(c.id, c.row, index); r >= 0)
             cells.push_back({c.left, c.right, r});
     std::sort(cells.begin(), cells.end());
     if (cells.empty() && selectedCells_.isEmpty()) {

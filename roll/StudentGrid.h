@@ -206,10 +206,13 @@ private:
     // (by row ID, first and last column).
     struct SelectedCells {
         qlonglong id;
+        int row; // where it was: where it is again as a rule, since the rows come back in the same order
         int left;
         int right;
     };
+    int rowOfId(qlonglong id, int wasAt, QHash<qlonglong, int>& index) const;
     QVariant positionId_;
+    int positionRow_ = -1;
     QString positionField_;
     QList<SelectedCells> selectedCells_;
 };
