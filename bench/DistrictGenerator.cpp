@@ -1,6 +1,5 @@
 #include "bench/DistrictGenerator.h"
 
-#include "bench/BenchRun.h"
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 
@@ -19,8 +18,4 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
     }
     db::closeDatabase("bench-generate");
     return path;
-}
-
-void printBenchLine(const QString& name, double value, const QString& unit, double baseline) {
-    bench::printLine(name, value, unit, baseline);
 }

@@ -371,6 +371,50 @@ void DataSet::emptyRows() {
     replaceTable(std::move(table));
 }
 
+void DataSet::takeRows(DataSet& source) {
+    if (&source == this)
+        return;
+    announceReset(true);
+    t_ = std::move(source.t_);
+    std::vector<int> order = std::move(source.order_);
+    const QList<SortKey> sourceKeys = source.sortKeys_;
+    source.t_ = std::make_unique<Table>();
+    source.order_.clear();
+    source.view_.clear();
+    source.log_.clear();
+    source.edits_.clear();
+    source.invalidatePositions();
+    source.first();
+    log_.clear();
+    edits_.clear();
+
+    // Text columns read as dates here (or back) keep that kind; a sort on such a column compares otherwise.
+    bool sortedAlike = sourceKeys.size() == sortKeys_.size();
+    for (int i = 0; sortedAlike && i < sortKeys_.size(); ++i)
+        sortedAlike = sourceKeys[i].descending == sortKeys_[i].descending &&
+                      sourceKeys[i].field.compare(sortKeys_[i].field, Qt::CaseInsensitive) == 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        Column& column = t_->columns[c];
+        const Type kind = textKinds_.value(column.name.toLower(), column.type);
+        if (!textual(column.type) || kind == column.type)
+            continue;
+        column.type = t_->stores[size_t(c)].type = kind;
+        for (const SortKey& k : sortKeys_)
+            if (k.field.compare(column.name, Qt::CaseInsensitive) == 0)
+                sortedAlike = false;
+    }
+    current_ = -1;
+    view_.clear();
+    if (sortedAlike) {
+        order_ = std::move(order);
+        rebuildView();
+        first();
+    } else {
+        afterReplace();
+    }
+    announceReset(false);
+}
+
 // New columns and rows, with an empty change log; the views see one reset.
 void DataSet::replaceTable(std::unique_ptr<Table> table) {
     announceReset(true);

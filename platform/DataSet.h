@@ -105,6 +105,11 @@ public:
     void fillFromQuery(const QSqlDatabase& database, const QString& sql, const QVariantMap& params = {});
     // Removes every row and the change log, keeping the columns.
     void emptyRows();
+    // Takes over the columns and rows of another dataset, which is left without columns and rows. Nothing is
+    // copied, so rows filled on a worker thread (into a set no view watches) reach the set the views show at once.
+    // Both change logs are dropped. This set keeps its sort order, its filter and the kinds of its text columns
+    // (setColumnType); the rows are sorted again only when the source was not sorted the same way.
+    void takeRows(DataSet& source);
 
     // ---- Rows (visible positions)
     int rowCount() const;

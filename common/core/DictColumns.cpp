@@ -25,10 +25,11 @@ QStringList codeValuesOfClass(const QSqlDatabase& data, int headerId) {
 QList<DictColumn> readDictColumns(const QSqlDatabase& data, const QString& tableName) {
     QList<DictColumn> columns;
     QHash<int, QStringList> classes; // several columns may share one code class
-    QSqlQuery q = db::run(data,
-                          "Select FieldName, FieldName_c, FieldIndex, FieldVisibled, FieldColWidth, FieldDataCode, "
-                          "FieldDataType from XDataDict Where TableName=:ATableName Order by FieldIndex",
-                          {{"ATableName", tableName}});
+    QSqlQuery q =
+        db::run(data,
+                "Select FieldName, FieldName_c, FieldIndex, FieldVisibled, FieldColWidth, FieldDataCode, "
+                "FieldDataType, SystemField, CanIndex from XDataDict Where TableName=:ATableName Order by FieldIndex",
+                {{"ATableName", tableName}});
     while (q.next()) {
         DictColumn c;
         c.fieldName = q.value(0).toString();
@@ -38,6 +39,8 @@ QList<DictColumn> readDictColumns(const QSqlDatabase& data, const QString& table
         c.width = q.value(4).isNull() ? -1 : q.value(4).toInt();
         c.dataCode = q.value(5).toInt();
         c.dataType = q.value(6).toString();
+        c.systemField = q.value(7).toInt() != 0;
+        c.canIndex = q.value(8).toInt() != 0;
         columns << c;
     }
     for (DictColumn& c : columns) {

@@ -10,14 +10,16 @@ class QTableView;
 
 // The grid settings of one column of a table, as the data dictionary (XDataDict) keeps them.
 struct DictColumn {
-    QString fieldName;    // FieldName
-    QString caption;      // FieldName_c
-    int fieldIndex = 0;   // FieldIndex: display order
-    bool visible = true;  // FieldVisibled non-zero
-    int width = -1;       // FieldColWidth; -1 keeps the grid's default
-    int dataCode = 0;     // FieldDataCode: ID of the header row of the pick-list class in XCodeData, when > 0
-    QString dataType;     // FieldDataType: 文本, 日期, 数值, 图像
-    QStringList pickList; // the values of that class
+    QString fieldName;        // FieldName
+    QString caption;          // FieldName_c
+    int fieldIndex = 0;       // FieldIndex: display order
+    bool visible = true;      // FieldVisibled non-zero
+    int width = -1;           // FieldColWidth; -1 keeps the grid's default
+    int dataCode = 0;         // FieldDataCode: ID of the header row of the pick-list class in XCodeData, when > 0
+    QString dataType;         // FieldDataType: 文本, 日期, 数值, 图像
+    QStringList pickList;     // the values of that class
+    bool systemField = false; // SystemField non-zero: a key or bookkeeping column the user does not configure
+    bool canIndex = false;    // CanIndex non-zero: offered as a sort order
 };
 
 // The dictionary rows of a table in FieldIndex order, each coded column with its pick list.

@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModel>
 #include <QActionGroup>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
@@ -122,6 +124,31 @@ void AutoFitGridColumns(QTableView* grid, int maxRows) {
             width = qMax(width, cellMetrics.horizontalAdvance(model->index(r, c).data().toString()));
         grid->setColumnWidth(c, width + 10);
     }
+}
+
+bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, const QPoint& at)>& accepts,
+                    const std::function<void(QObject* source, const QPoint& at)>& drop) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (accepts(drag->source(), drag->position().toPoint())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto* dropped = static_cast<QDropEvent*>(event);
+        const QPoint at = dropped->position().toPoint();
+        if (accepts(dropped->source(), at)) {
+            drop(dropped->source(), at);
+            dropped->setDropAction(Qt::CopyAction);
+            dropped->accept();
+        }
+        return true;
+    }
+    return false;
 }
 
 void SaveFormPlacement(QWidget* form, const QString& iniPath) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QAction;
+class QEvent;
+class QObject;
 class QListWidget;
 class QMenu;
 class QTableView;
@@ -25,6 +29,13 @@ bool ListViewHasCaption(const QString& caption, const QTreeWidget* list);
 // Widens every column to its title and its widest value, plus 10 pixels. maxRows limits the rows measured
 // (-1: all of them).
 void AutoFitGridColumns(QTableView* grid, int maxRows = -1);
+
+// Drags and drops on the viewport of a list whose items the window moves itself: a drag over it is accepted where
+// accepts(source, position) says so, a drop so accepted runs drop(source, position); a drop is answered as a copy,
+// so that the source view does not remove the dragged items on its own. True when the event was a drag or a drop
+// (what the caller's event filter returns).
+bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, const QPoint& at)>& accepts,
+                    const std::function<void(QObject* source, const QPoint& at)>& drop);
 
 // Writes the window's placement into the INI file, in the section named after the window's objectName.
 void SaveFormPlacement(QWidget* form, const QString& iniPath);

@@ -13,6 +13,8 @@
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
 #include "platform/Dialogs.h"
+#include "roll/DStuMangQy.h"
+#include "roll/LStuMang.h"
 #include "roll/LUnitSet.h"
 #include "rollkeep/base/DataClear.h"
 #include "rollkeep/base/LDataCfg.h"
@@ -73,7 +75,7 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem10", "学生入籍管理(&J)", "对入学的学生进行分班、自动分配学号，并进行入籍处理。", nullptr,
      true},
     {Row::Separator, "N3", nullptr, nullptr, nullptr, true},
-    {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", nullptr},
+    {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", &TLMainF::CustomItem12Click},
     {Row::Separator, "N4"},
     {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", nullptr},
     {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, nullptr},
@@ -85,7 +87,7 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", nullptr},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
-    {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", nullptr},
+    {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", &TLMainF::CustomItem32Click},
     {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, nullptr},
     {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
     {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
@@ -126,7 +128,7 @@ const ToolRow kTools[] = {
     {"ToolSeparator2"},
     {"AdmissionButton", "学生入学管理", nullptr, QStyle::SP_FileDialogNewFolder, true},
     {"EnrolmentButton", "学生入籍管理", nullptr, QStyle::SP_ArrowForward, true},
-    {"RosterButton", "学生学籍管理", nullptr, QStyle::SP_FileDialogDetailedView},
+    {"RosterButton", "学生学籍管理", &TLMainF::CustomItem12Click, QStyle::SP_FileDialogDetailedView},
     {"ToolSeparator3"},
     {"DailyButton", "学生日常管理", nullptr, QStyle::SP_FileDialogContentsView},
     {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
@@ -300,6 +302,12 @@ void TLMainF::CustomItem5Click() {
 }
 void TLMainF::CustomItem15Click() {
     showModal<TLStateCfgF>(this);
+}
+void TLMainF::CustomItem12Click() {
+    showModal<TLStuMangF>(this);
+}
+void TLMainF::CustomItem32Click() {
+    showModal<TDStuMangQyF>(this);
 }
 void TLMainF::CustomItem33Click() {
     showModal<TLBakDBF>(this);

@@ -47,6 +47,8 @@ public slots:
     void CustomItem8Click();
     void CustomItem5Click();
     void CustomItem15Click();
+    void CustomItem12Click();
+    void CustomItem32Click();
     void CustomItem33Click();
     void CustomItem34Click();
     void CustomItem27Click();

@@ -8,8 +8,6 @@
 #include "common/core/SharedRoutines.h"
 #include "rollkeep/base/LDml.h"
 
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QStyle>
@@ -104,28 +102,12 @@ void TLSetTitleF::ListView1DragDrop(QTreeWidgetItem* target) {
 }
 
 bool TLSetTitleF::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->ListView1->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (ListView1DragOver(drag->source(), ui->ListView1->itemAt(drag->position().toPoint()))) {
-                drag->setDropAction(Qt::CopyAction);
-                drag->accept();
-            } else {
-                drag->ignore();
-            }
-            return true;
-        }
-        if (event->type() == QEvent::Drop) {
-            auto* drop = static_cast<QDropEvent*>(event);
-            if (drop->source() == ui->ListView1) {
-                ListView1DragDrop(ui->ListView1->itemAt(drop->position().toPoint()));
-                // Copy, not move: the view must not remove the dragged rows itself afterwards.
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-            }
-            return true;
-        }
-    }
+    if (watched == ui->ListView1->viewport() &&
+        handleItemDrop(
+            event,
+            [this](QObject* source, const QPoint& at) { return ListView1DragOver(source, ui->ListView1->itemAt(at)); },
+            [this](QObject*, const QPoint& at) { ListView1DragDrop(ui->ListView1->itemAt(at)); }))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

@@ -245,6 +245,36 @@ TEST(DataSet, SortAndFilterKeepEveryRow) {
     EXPECT_EQ(ds.value(0, "Name").toString(), "张伟"); // stored order again
 }
 
+TEST_F(DataSetDb, TakesTheRowsOfAnotherSetInItsOwnOrderAndKinds) {
+    DataSet shown;
+    shown.fillFromQuery(db_, "SELECT ID, Name, Code FROM People WHERE ID = 1");
+    shown.setColumnType(shown.columnIndex("Code"), Type::Date); // kept as this set reads it
+    shown.setIndexFieldNames("Name");
+    shown.setFilter([](const DataSet::Row& r) { return r.value("ID").toInt() != 3; });
+    shown.setValue(0, "Name", "赵六");
+    int resets = 0;
+    QObject::connect(&shown, &DataSet::reset, [&resets] { ++resets; });
+
+    // Filled elsewhere and sorted the same way: the order comes along as it is.
+    DataSet filled;
+    filled.fillFromQuery(db_, "SELECT ID, Name, Code FROM People");
+    filled.setIndexFieldNames("Name");
+    shown.takeRows(filled);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(column(shown, "Name"), QStringList({"李四", "张三", "alice"})); // 王五 filtered out
+    EXPECT_EQ(shown.ChangeCount(), 0);
+    EXPECT_EQ(shown.column(shown.columnIndex("Code")).type, Type::Date);
+    EXPECT_EQ(shown.currentRow(), 0);
+    EXPECT_EQ(filled.columnCount(), 0);
+    EXPECT_EQ(filled.rowCount(), 0);
+
+    // Filled in another order: sorted again as this set is.
+    DataSet unsorted;
+    unsorted.fillFromQuery(db_, "SELECT ID, Name, Code FROM People ORDER BY ID DESC");
+    shown.takeRows(unsorted);
+    EXPECT_EQ(column(shown, "Name"), QStringList({"李四", "张三", "alice"}));
+}
+
 TEST(DataSet, FindsRowsExactlyOrIgnoringCase) {
     DataSet ds;
     ds.addColumn("ID", Type::Integer, 0, true);

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class StudentGrid;
+
+namespace Ui {
+class TDStuInfoF;
+}
+
+// The record viewer: every visible dictionary column of the current student as a numbered line, the photo
+// beside them, and a navigator that moves the list's current row.
+//
+//     TDStuInfoF viewer(owner);
+//     viewer.LoadFieldList("XStudents");
+//     viewer.ShowPhoto = photoMode;
+//     viewer.ShowRecord(students);
+//     viewer.exec();
+class TDStuInfoF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDStuInfoF(QWidget* owner = nullptr);
+    ~TDStuInfoF() override;
+
+    QStringList FieldNames;
+    QStringList Captions;
+    QStringList VisibleFlags; // FieldVisibled as text
+    QString TableCaption;
+    bool ShowPhoto = false;
+    bool FirstShow = true;
+
+    // The dictionary rows of the table that are no system columns, without the photo, in FieldIndex order.
+    // Throws DbError.
+    void LoadFieldList(const QString& tableName);
+    // Shows the current row of the list (binding the navigator on the first call).
+    void ShowRecord(StudentGrid& source);
+    QString memoText() const;
+    bool photoShown() const;
+
+public slots:
+    void DBNavigator1Click();
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TDStuInfoF> ui;
+    StudentGrid* source_ = nullptr;
+};
+
+extern TDStuInfoF* DStuInfoF;

@@ -1,0 +1,32 @@
+#include "roll/LStuMangJP.h"
+
+#include "roll/StudentGrid.h"
+#include "roll/StudentPhoto.h"
+#include "ui_LStuMangJP.h"
+
+#include <QScreen>
+
+TLStuMangJPF::TLStuMangJPF(StudentGrid& students, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TLStuMangJPF>()),
+      students_(students) {
+    ui->setupUi(this);
+    setObjectName("LStuMangJPF");
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    connect(&students_, &StudentGrid::currentRowChanged, this, &TLStuMangJPF::showStudent);
+    connect(&students_.rows(), &DataSet::rowChanged, this, &TLStuMangJPF::showStudent);
+    connect(&students_.rows(), &DataSet::reset, this, &TLStuMangJPF::showStudent);
+    showStudent();
+}
+
+TLStuMangJPF::~TLStuMangJPF() = default;
+
+void TLStuMangJPF::showStudent() {
+    const DataSet& rows = students_.rows();
+    const int row = students_.currentRow();
+    const int name = rows.columnIndex("Name");
+    const int photo = rows.columnIndex("Photo");
+    ui->DBText1->setText(row >= 0 && name >= 0 ? rows.text(row, name) : QString());
+    showPhoto(ui->DBImage1, row >= 0 && photo >= 0 ? rows.value(row, photo).toByteArray() : QByteArray());
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+// Loads the rows of a select into a dataset in two parts, so that a large list opens at once: the first screen
+// of rows on the calling (UI) thread, then every row on a worker thread, on a connection of its own, into a set
+// no view watches; the dataset takes those rows over (DataSet::takeRows) when they are complete. The worker
+// sorts them as the dataset is sorted, so nothing grows with the rows on the UI thread.
+class RowsLoader : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QSqlDatabase connection; // the UI thread's connection, for the first part
+        QString databasePath;    // the same database, for the worker's connection
+        QString sql;             // every row
+        QString firstSql;        // the first rows, in the order the dataset sorts them; may be the same as sql
+        QVariantMap params;      // values of both statements' named parameters
+        int firstRows = 0;       // firstSql returning fewer rows than this returned them all
+        QString sortFields;      // the dataset's sort order (DataSet::setIndexFieldNames), kept by both parts
+    };
+
+    explicit RowsLoader(DataSet* target, QObject* parent = nullptr);
+    // Cancels a load still running and waits for its worker.
+    ~RowsLoader() override;
+
+    // Cancels a load still running, fills the dataset with the first part and starts the worker when the first
+    // part did not hold every row. True when every row is in already. Throws DbError when the first part fails
+    // (the dataset is unchanged then).
+    bool start(const Request& request);
+    // True while a worker is filling.
+    bool loading() const;
+    // Waits for the running worker and lets the dataset take its rows (finished or failed is emitted first).
+    void finish();
+    // Drops the running load; the dataset keeps its first part.
+    void cancel();
+
+signals:
+    // The dataset is about to take every row over (its views are reset).
+    void aboutToTake();
+    // Every row of the load is in the dataset.
+    void finished();
+    // The worker failed; the dataset keeps its first part.
+    void failed(const QString& message);
+
+private:
+    struct Job;
+    void deliver(std::shared_ptr<Job> job); // by value: it drops job_
+
+    DataSet* target_;
+    std::shared_ptr<Job> job_;
+};

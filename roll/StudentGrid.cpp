@@ -1,0 +1,613 @@
+#include "roll/StudentGrid.h"
+
+#include "common/core/GridColumns.h"
+#include "common/core/Hourglass.h"
+#include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
+#include "common/report/LRepGrid.h"
+#include "platform/DataSetModel.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "roll/RowsLoader.h"
+#include "rollkeep/base/LDml.h"
+#include "rollkeep/base/LSetTitle.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <array>
+
+namespace {
+
+const QString kStudentNo = QStringLiteral("StudentNo");
+const QString kName = QStringLiteral("Name");
+const QString kPhoto = QStringLiteral("Photo");
+const QString kDictionaryTable = QStringLiteral("XStudents");
+// Columns every load holds, whatever the dictionary says: saving and the class change need them.
+const QStringList kNeededFields = {QStringLiteral("ID"), kStudentNo, kName, QStringLiteral("ClassID")};
+// The colour of the student-number column ($00CCE6E4).
+const QColor kTitleColour(228, 230, 204);
+
+bool isEnterKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+ColouredColumnsDelegate::ColouredColumnsDelegate(QTableView* view) : PickListDelegate(view), view_(view) {}
+
+void ColouredColumnsDelegate::setColumnColour(const QString& field, const QColor& colour, bool titleFont) {
+    looks_.insert(field.toLower(), {colour, titleFont});
+}
+
+void ColouredColumnsDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    PickListDelegate::initStyleOption(option, index);
+    const auto* model = qobject_cast<const DataSetModel*>(index.model());
+    if (!model || looks_.isEmpty())
+        return;
+    const auto look = looks_.constFind(model->fieldName(index.column()).toLower());
+    if (look == looks_.constEnd())
+        return;
+    option->backgroundBrush = look->colour;
+    if (look->titleFont)
+        option->font = view_->horizontalHeader()->font();
+}
+
+// The cells of a student grid: the title columns in their colour and font, pick lists, the date check on date
+// columns, and Enter in an editor moving on as Enter in the grid does.
+class StudentCellDelegate : public ColouredColumnsDelegate {
+public:
+    StudentCellDelegate(StudentGrid* owner, QTableView* view) : ColouredColumnsDelegate(view), owner_(owner) {}
+
+protected:
+    // The date check: a text that is no date empties the cell, after saying so.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        const int field = owner_->model()->fieldColumn(index.column());
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || field < 0 || owner_->rows().column(field).type != DataSet::Type::Date) {
+            PickListDelegate::setModelData(editor, model, index);
+            return;
+        }
+        const QString text = line->text().trimmed();
+        if (text.isEmpty()) {
+            model->setData(index, QVariant(), Qt::EditRole);
+            return;
+        }
+        if (model->setData(index, text, Qt::EditRole))
+            return;
+        showMessageBox(view(), QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
+        model->setData(index, QVariant(), Qt::EditRole);
+    }
+
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        const bool enter = isEnterKey(event);
+        const bool handled = PickListDelegate::eventFilter(editor, event);
+        // The editor commits and closes first (queued by the base class); the move comes after.
+        if (enter)
+            QTimer::singleShot(0, owner_, [owner = owner_] { owner->moveOnEnter(); });
+        return handled;
+    }
+
+private:
+    StudentGrid* owner_;
+};
+
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode) {
+    if (rows <= 0 || columns <= 0)
+        return at;
+    const int second = columns > 1 ? 1 : 0;
+    if (mode == 0) {
+        if (at.column < columns - 1)
+            return {at.row, at.column + 1};
+        return {at.row < rows - 1 ? at.row + 1 : 0, second};
+    }
+    if (at.row < rows - 1)
+        return {at.row + 1, at.column};
+    return {0, at.column < columns - 1 ? at.column + 1 : second};
+}
+
+StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTableView* grid, QLabel* status,
+                         QObject* parent)
+    : QObject(parent), setup_(setup), tree_(tree), grid_(grid), status_(status) {
+    model_ = new DataSetModel(&rows_, this);
+    grid_->setModel(model_);
+    delegate_ = new StudentCellDelegate(this, grid_);
+    for (const QString& field : setup_.titleFields)
+        delegate_->setColumnColour(field, kTitleColour, true);
+    grid_->setItemDelegate(delegate_);
+    grid_->installEventFilter(this);
+    grid_->setEditTriggers(setup_.editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                                 QAbstractItemView::AnyKeyPressed
+                                           : QAbstractItemView::NoEditTriggers);
+    editTriggers_ = int(grid_->editTriggers());
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && current.row() < rows_.rowCount()) {
+            rows_.setCurrentRow(current.row());
+            emit currentRowChanged(current.row());
+        }
+    });
+
+    loader_ = new RowsLoader(&rows_, this);
+    connect(loader_, &RowsLoader::aboutToTake, this, &StudentGrid::rememberPosition);
+    connect(loader_, &RowsLoader::finished, this, [this] {
+        restorePosition();
+        allRowsIn();
+    });
+    connect(loader_, &RowsLoader::failed, this, [this](const QString& message) {
+        allRowsIn();
+        showApplicationError(grid_->window(), message);
+    });
+}
+
+StudentGrid::~StudentGrid() {
+    loader_->cancel();
+}
+
+QSqlDatabase StudentGrid::data() const {
+    TLDmlBase* dml = sharedDml();
+    return dml ? dml->ADOConnTeacher() : QSqlDatabase();
+}
+
+void StudentGrid::setSortControls(QToolButton* button, QMenu* submenu) {
+    sortButton_ = button;
+    sortSubmenu_ = submenu;
+    if (!sortButton_)
+        return;
+    sortMenu_ = new QMenu(sortButton_);
+    sortMenu_->setObjectName("PopupMenu2");
+    sortButton_->setMenu(sortMenu_);
+    sortButton_->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+// ---- Opening and loading
+
+void StudentGrid::open() {
+    ready_ = false;
+    const QSqlDatabase d = data();
+    LoadClassTree(d, tree_, setup_.treeMode);
+    if (QTreeWidgetItem* root = tree_->topLevelItem(0))
+        root->setExpanded(true);
+
+    // The columns of the select: the dictionary's, as far as the table has them, and the ones every load needs.
+    const QStringList tableColumns = db::columnNames(d, setup_.table);
+    auto tableColumn = [&tableColumns](const QString& name) {
+        for (const QString& c : tableColumns)
+            if (c.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return QString();
+    };
+    QStringList names;
+    for (const DictColumn& c : readDictColumns(d, kDictionaryTable)) {
+        const QString column = tableColumn(c.fieldName);
+        if (!column.isEmpty() && column.compare(kPhoto, Qt::CaseInsensitive) != 0 &&
+            !names.contains(column, Qt::CaseInsensitive))
+            names << column;
+    }
+    for (const QString& needed : kNeededFields)
+        if (!names.contains(needed, Qt::CaseInsensitive) && !tableColumn(needed).isEmpty())
+            names << tableColumn(needed);
+    fieldList_.clear();
+    for (const QString& name : names)
+        fieldList_ << db::quoteName(name);
+
+    if (rollkeep::LDmlF)
+        rollkeep::LDmlF->LQyDataDict_TblInfo.setParam("ATableName", kDictionaryTable);
+    buildColumns();
+    sortField_ = kStudentNo;
+
+    QTreeWidgetItem* leaf = tree_->topLevelItem(0);
+    while (leaf && leaf->childCount() > 0)
+        leaf = leaf->child(0);
+    ready_ = true;
+    if (leaf)
+        tree_->setCurrentItem(leaf);
+}
+
+QTreeWidgetItem* StudentGrid::currentItem() const {
+    return tree_->currentItem();
+}
+
+ClassNodeInfoPtr StudentGrid::currentNode() const {
+    return nodeInfo(currentItem());
+}
+
+QString StudentGrid::selectList() const {
+    return photoMode_ || setup_.selectAll || fieldList_.isEmpty() ? QStringLiteral("*") : fieldList_.join(',');
+}
+
+// The node's subtree: every class whose code begins with the node's code. plain false keeps SQLite from looking
+// the classes up through the ClassID index, so that an order by student number can walk that index instead.
+QString StudentGrid::subtreeCondition(bool plain) const {
+    return QString(plain ? "" : "+") +
+           "ClassID in (Select ID from XClassStru where substr(UnitCode,1,length(:AUnitCode))=:AUnitCode)";
+}
+
+bool StudentGrid::subtreeHoldsMostUnits(const QString& unitCode) const {
+    QSqlQuery q =
+        db::run(data(), "Select count(*), sum(substr(UnitCode,1,length(:AUnitCode))=:AUnitCode) from XClassStru",
+                {{"AUnitCode", unitCode}});
+    return q.next() && q.value(1).toLongLong() * 2 > q.value(0).toLongLong();
+}
+
+void StudentGrid::load(const std::optional<FilterCondition>& filter) {
+    const ClassNodeInfoPtr node = currentNode();
+    if (!ready_ || !node)
+        return;
+    HourglassCursor hourglass;
+    const QString own = setup_.ownCondition.trimmed();
+    auto where = [&](bool plain) {
+        const QString subtree = subtreeCondition(plain);
+        return filter_builder::andCondition(own.isEmpty() ? subtree : own + " and " + subtree,
+                                            filter ? filter->sql : QString());
+    };
+    const QString select = "Select " + selectList() + " From " + db::quoteName(setup_.table) + " Where ";
+    QVariantMap values = filter ? filter->values : QVariantMap();
+    values.insert("AUnitCode", node->UnitCode);
+
+    // The first screen comes in the order the rows are sorted by, through the student-number index when the node
+    // holds most of the district.
+    const bool byIndex =
+        sortField_.compare(kStudentNo, Qt::CaseInsensitive) == 0 && subtreeHoldsMostUnits(node->UnitCode);
+    const QString order = sortField_.isEmpty() ? QString() : " Order by " + db::quoteName(sortField_);
+    RowsLoader::Request request;
+    request.connection = data();
+    request.databasePath = sharedDml() ? sharedDml()->dataDatabasePath() : QString();
+    request.sql = select + where(true);
+    request.firstSql = select + where(!byIndex) + order + " Limit " + QString::number(firstScreenRows_);
+    request.params = values;
+    request.firstRows = firstScreenRows_;
+    request.sortFields = sortField_;
+
+    const bool complete = loader_->start(request);
+    filter_ = filter;
+    commandText_ = request.sql;
+    commandValues_ = values;
+    nodeCaption_ = currentItem()->text(0);
+    markDateColumns();
+    if (rows_.rowCount() > 0)
+        setCurrentRow(0);
+    if (complete) {
+        allRowsIn();
+        return;
+    }
+    // Edits wait for every row: the rows of the first screen are replaced.
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void StudentGrid::reload() {
+    load(filter_);
+}
+
+bool StudentGrid::loading() const {
+    return loader_->loading();
+}
+
+void StudentGrid::finishLoading() {
+    loader_->finish();
+}
+
+void StudentGrid::allRowsIn() {
+    markDateColumns();
+    grid_->setEditTriggers(QAbstractItemView::EditTriggers(editTriggers_));
+    if (status_ && (!filter_ || setup_.statusOnFilter))
+        status_->setText(statusText());
+    emit loaded();
+}
+
+QString StudentGrid::statusText() const {
+    return "[" + nodeCaption_ + "] 有 [" + QString::number(rows_.rowCount()) + "] 个学生。";
+}
+
+// Date columns of the dictionary are read as dates; loaded columns the dictionary does not name stay hidden.
+void StudentGrid::markDateColumns() {
+    for (int c = 0; c < rows_.columnCount(); ++c) {
+        const QString name = rows_.column(c).name;
+        const DictColumn* column = dictColumn(name);
+        if (!column) {
+            if (model_->isColumnVisible(model_->modelColumn(name)))
+                model_->setColumnVisible(name, false);
+            continue;
+        }
+        if (column->dataType == QStringLiteral("日期") && rows_.column(c).type == DataSet::Type::Text)
+            rows_.setColumnType(c, DataSet::Type::Date);
+    }
+}
+
+void StudentGrid::setPhotoMode(bool on) {
+    photoMode_ = on;
+    // The photo column and the photo field come and go together.
+    if (on) {
+        load();
+        buildColumns();
+    } else {
+        buildColumns();
+        load();
+    }
+}
+
+// ---- Columns and sort orders
+
+const DictColumn* StudentGrid::dictColumn(const QString& field) const {
+    for (const DictColumn& c : dictionary_)
+        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+void StudentGrid::buildColumns() {
+    dictionary_ = readDictColumns(data(), kDictionaryTable);
+    // The current row stays current; a selection of cells does not outlive new columns.
+    rememberPosition();
+    selectedCells_.clear();
+    if (sortMenu_)
+        sortMenu_->clear();
+    if (sortSubmenu_)
+        sortSubmenu_->clear();
+    QStringList order;
+    int shown = 0;
+    for (const DictColumn& c : dictionary_) {
+        const QString& field = c.fieldName;
+        const bool always =
+            field.compare(kStudentNo, Qt::CaseInsensitive) == 0 || field.compare(kName, Qt::CaseInsensitive) == 0;
+        bool show = always || (!c.systemField && c.visible);
+        if (field.compare(kPhoto, Qt::CaseInsensitive) == 0 && !photoMode_)
+            show = false;
+        order << field;
+        model_->setColumnVisible(field, show);
+        model_->setCaption(field, c.caption);
+        model_->setColumnWidth(field, c.width > 0 ? c.width : -1);
+        model_->setColumnReadOnly(field, always || !setup_.editable);
+        model_->setPickList(field, setup_.editable ? c.pickList : QStringList());
+        if (!show)
+            continue;
+        if (c.canIndex && c.visible) {
+            for (QMenu* menu : {sortMenu_, sortSubmenu_}) {
+                if (!menu)
+                    continue;
+                QAction* item = menu->addAction(c.caption);
+                item->setData(shown);
+                const QString hint = "对数据按 [" + c.caption + "] 排序。";
+                item->setStatusTip(hint);
+                item->setToolTip(hint);
+                connect(item, &QAction::triggered, this, [this, item] { sortBy(item); });
+            }
+        }
+        ++shown;
+    }
+    model_->setColumnOrder(order);
+    markDateColumns();
+    model_->applyToView(grid_);
+    restorePosition();
+    MakeDropdownRadioGroup(sortButton_);
+    MakeMenuRadioGroup(sortSubmenu_);
+}
+
+void StudentGrid::sortBy(QAction* item) {
+    if (!item)
+        return;
+    int column = -1;
+    for (int c : grid_columns::shownColumns(grid_))
+        if (model_->caption(c) == item->text()) {
+            column = c;
+            break;
+        }
+    if (column < 0)
+        return;
+    finishLoading();
+    HourglassCursor hourglass;
+    rememberPosition();
+    sortField_ = model_->fieldName(column);
+    rows_.setIndexFieldNames(sortField_);
+    restorePosition();
+    CheckMenuItemsByTag(sortButton_, sortSubmenu_, item->data().toInt());
+}
+
+void StudentGrid::nextSort() {
+    SelectNextDropdownItem(sortButton_);
+}
+
+// ---- Current row, selection and the Enter key
+
+int StudentGrid::currentRow() const {
+    const QModelIndex current = grid_->currentIndex();
+    return current.isValid() && current.row() < rows_.rowCount() ? current.row() : -1;
+}
+
+void StudentGrid::setCurrentRow(int row) {
+    if (row < 0 || row >= rows_.rowCount())
+        return;
+    int column = grid_->currentIndex().column();
+    const QList<int> shown = grid_columns::shownColumns(grid_);
+    if ((column < 0 || !shown.contains(column)) && !shown.isEmpty())
+        column = shown.first();
+    if (column < 0)
+        return;
+    grid_->setCurrentIndex(model_->index(row, column));
+}
+
+QList<int> StudentGrid::selectedRows() const {
+    QList<int> result;
+    QSet<int> seen;
+    for (const QItemSelectionRange& range : grid_->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            if (r < rows_.rowCount() && !seen.contains(r)) {
+                seen.insert(r);
+                result << r;
+            }
+    return result;
+}
+
+void StudentGrid::addEnterModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu) {
+    enterButtons_[0] = right;
+    enterButtons_[1] = down;
+    auto* group = new QActionGroup(menu);
+    const char* names[] = {"R1", "B1"};
+    const char* captions[] = {"回车右移(&R)", "回车下移(&B)"};
+    for (int tag = 0; tag < 2; ++tag) {
+        enterButtons_[tag]->setProperty("Tag", tag);
+        QAction* item = menu->addAction(QString::fromUtf8(captions[tag]));
+        item->setObjectName(names[tag]);
+        item->setCheckable(true);
+        item->setData(tag);
+        group->addAction(item);
+        enterItems_[tag] = item;
+    }
+    setEnterMode(enterMode_);
+}
+
+void StudentGrid::setEnterMode(int mode) {
+    enterMode_ = mode;
+    for (int tag = 0; tag < 2; ++tag) {
+        if (enterButtons_[tag])
+            enterButtons_[tag]->setChecked(tag == mode);
+        if (enterItems_[tag])
+            enterItems_[tag]->setChecked(tag == mode);
+    }
+}
+
+void StudentGrid::moveOnEnter() {
+    const QModelIndex current = grid_->currentIndex();
+    const QList<int> shown = grid_columns::shownColumns(grid_);
+    if (!current.isValid() || shown.isEmpty())
+        return;
+    const int at = std::max<int>(0, shown.indexOf(current.column()));
+    const GridCell next = cellAfterEnter({current.row(), at}, model_->rowCount(), int(shown.size()), enterMode_);
+    grid_->setCurrentIndex(model_->index(next.row, shown[next.column]));
+}
+
+bool StudentGrid::eventFilter(QObject* watched, QEvent* event) {
+    // An editor open on the current cell handles its own Enter (the delegate moves on after it).
+    if (watched == grid_ && isEnterKey(event) && !grid_->indexWidget(grid_->currentIndex())) {
+        moveOnEnter();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void StudentGrid::rememberPosition() {
+    positionId_ = QVariant();
+    positionField_ = model_->fieldName(grid_->currentIndex().column());
+    selectedCells_.clear();
+    const int id = rows_.columnIndex("ID");
+    if (id < 0)
+        return;
+    positionRow_ = currentRow();
+    if (positionRow_ >= 0)
+        positionId_ = rows_.value(positionRow_, id);
+    for (const QItemSelectionRange& range : grid_->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom() && r < rows_.rowCount(); ++r)
+            selectedCells_.append({rows_.value(r, id).toLongLong(), r, range.left(), range.right()});
+}
+
+// The row of a student now: where it was when the rows came back in the same order, else found by its ID (the
+// index of all IDs is built once, only when needed).
+int StudentGrid::rowOfId(qlonglong id, int wasAt, QHash<qlonglong, int>& index) const {
+    const int idColumn = rows_.columnIndex("ID");
+    if (wasAt >= 0 && wasAt < rows_.rowCount() && rows_.value(wasAt, idColumn).toLongLong() == id)
+        return wasAt;
+    if (index.isEmpty()) {
+        index.reserve(rows_.rowCount());
+        for (int r = 0; r < rows_.rowCount(); ++r)
+            index.insert(rows_.value(r, idColumn).toLongLong(), r);
+    }
+    return index.value(id, -1);
+}
+
+void StudentGrid::restorePosition() {
+    const int idColumn = rows_.columnIndex("ID");
+    if (idColumn < 0 || (!positionId_.isValid() && selectedCells_.isEmpty()))
+        return;
+    QHash<qlonglong, int> index;
+    int column = model_->modelColumn(positionField_);
+    if (column < 0 || grid_->isColumnHidden(column))
+        column = grid_columns::shownColumns(grid_).value(0, 0);
+    const int current = positionId_.isValid() ? rowOfId(positionId_.toLongLong(), positionRow_, index) : -1;
+    if (current >= 0)
+        grid_->selectionModel()->setCurrentIndex(model_->index(current, column),
+                                                 selectedCells_.isEmpty() ? QItemSelectionModel::ClearAndSelect
+                                                                          : QItemSelectionModel::NoUpdate);
+    // Cells of neighbouring rows come back as one range, so a large selection stays a few ranges.
+    std::vector<std::array<int, 3>> cells; // left, right, row
+    for (const SelectedCells& c : selectedCells_)
+        if (const int r = rowOfId(c.id, c.row, index); r >= 0)
+            cells.push_back({c.left, c.right, r});
+    std::sort(cells.begin(), cells.end());
+    if (cells.empty() && selectedCells_.isEmpty()) {
+        positionId_ = QVariant();
+        return;
+    }
+    QItemSelection selection;
+    for (size_t i = 0; i < cells.size();) {
+        size_t j = i + 1;
+        while (j < cells.size() && cells[j][0] == cells[i][0] && cells[j][1] == cells[i][1] &&
+               cells[j][2] == cells[j - 1][2] + 1)
+            ++j;
+        selection.select(model_->index(cells[i][2], cells[i][0]), model_->index(cells[j - 1][2], cells[i][1]));
+        i = j;
+    }
+    grid_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectedCells_.clear();
+    positionId_ = QVariant();
+}
+
+// ---- Filter, print, column settings and layout
+
+std::optional<FilterCondition> StudentGrid::askFilter(QWidget* owner) {
+    return RunFilterDialog(owner, filter_builder::gridFields(grid_), setup_.filterFile);
+}
+
+void StudentGrid::print(QWidget* owner) {
+    finishLoading();
+    if (rows_.isEmpty()) {
+        showInfo(owner, QStringLiteral("没有可打印的数据！"));
+        return;
+    }
+    QStringList fields, titles;
+    for (int c : grid_columns::shownColumns(grid_)) {
+        fields << model_->fieldName(c);
+        titles << model_->caption(c);
+    }
+    TLRepGridF report(owner);
+    report.SaveOnClose = true;
+    report.RepFileName = (sharedDml() ? sharedDml()->ReportsDir : QString()) + setup_.reportFile;
+    report.PrepareReport(setup_.reportCaption, 0, model_, fields, titles);
+    report.exec();
+}
+
+void StudentGrid::runColumnSettings(QWidget* owner, bool photo) {
+    TLSetTitleF dialog(owner);
+    dialog.LoadFieldList(photo);
+    dialog.Grid = grid_;
+    dialog.exec();
+    if (dialog.Applied)
+        buildColumns();
+}
+
+void StudentGrid::writeColumnLayout() {
+    HourglassCursor hourglass;
+    const QSqlDatabase d = data();
+    const QList<int> shown = grid_columns::shownColumns(grid_);
+    db::Transaction transaction(d);
+    for (int i = 0; i < shown.size(); ++i)
+        db::run(d,
+                "Update XDataDict Set FieldIndex=:AIndex, FieldColWidth=:AWidth "
+                "Where TableName=:ATableName and FieldName=:AFieldName",
+                {{"AIndex", i},
+                 {"AWidth", grid_->columnWidth(shown[i])},
+                 {"ATableName", kDictionaryTable},
+                 {"AFieldName", model_->fieldName(shown[i])}});
+    transaction.commit();
+}

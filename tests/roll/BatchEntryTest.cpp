@@ -1,0 +1,121 @@
+#include "roll/LMultIpt.h"
+#include "roll/LStuMang.h"
+#include "tests/roll/RollTest.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+
+using namespace rolltest;
+
+namespace {
+
+using BatchEntry = RollFixture;
+
+QStringList captions(QTreeWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(0);
+    return texts;
+}
+
+// Sets the value of the wizard's row for a column caption.
+void setValue(TLMultIptF& wizard, const QString& caption, const QString& value) {
+    DataSet& values = wizard.ClientDataSet1;
+    const int row = values.findRow({"F1"}, {caption});
+    ASSERT_GE(row, 0) << caption.toStdString();
+    values.setValue(row, "F2", value);
+}
+
+} // namespace
+
+TEST_F(BatchEntry, SetsTheChosenColumnsOfTheChosenStudentsOnly) {
+    TLStuMangF roster;
+    StudentGrid& g = *roster.Students;
+    TLMultIptF wizard(*roster.Students, &roster);
+    auto* available = wizard.findChild<QTreeWidget*>("ListView1");
+    auto* chosen = wizard.findChild<QTreeWidget*>("ListView2");
+    EXPECT_EQ(captions(available), QStringList({"[010240001]张伟", "[010240002]王芳", "[010240003]李娜"}));
+    EXPECT_FALSE(enabled(&wizard, "Button2"));
+
+    click(&wizard, "SpeedButton2"); // >>
+    EXPECT_EQ(chosen->topLevelItemCount(), 3);
+    EXPECT_TRUE(enabled(&wizard, "Button2"));
+    click(&wizard, "SpeedButton4"); // <<
+    EXPECT_EQ(captions(available), QStringList({"[010240001]张伟", "[010240002]王芳", "[010240003]李娜"}));
+    EXPECT_FALSE(enabled(&wizard, "Button2"));
+    available->topLevelItem(0)->setSelected(true);
+    available->topLevelItem(2)->setSelected(true);
+    click(&wizard, "SpeedButton1"); // >
+    EXPECT_EQ(captions(chosen), QStringList({"[010240001]张伟", "[010240003]李娜"}));
+    EXPECT_EQ(captions(available), QStringList({"[010240002]王芳"}));
+
+    click(&wizard, "Button2");
+    EXPECT_EQ(wizard.findChild<QStackedWidget*>("PageControl1")->currentIndex(), 1);
+    // The editable columns shown in the roster, each left out to begin with.
+    QStringList offered;
+    for (int r = 0; r < wizard.ClientDataSet1.rowCount(); ++r) {
+        offered << wizard.ClientDataSet1.value(r, "F1").toString();
+        EXPECT_EQ(wizard.ClientDataSet1.value(r, "F2").toString(), "[此列不录入]");
+    }
+    EXPECT_EQ(offered.mid(0, 3), QStringList({"性别", "出生日期", "民族"}));
+    EXPECT_FALSE(offered.contains("学号"));
+    EXPECT_FALSE(offered.contains("姓名"));
+
+    // Nothing set: refused.
+    click(&wizard, "Button6");
+    EXPECT_EQ(dialog_script::lastText(), "不能执行！您至少要设置一列的值。");
+
+    // The code class of a column gives its values, a separator and the value that leaves it out.
+    auto* grid = wizard.findChild<QTableView*>("DBGrid1");
+    const int sexRow = wizard.ClientDataSet1.findRow({"F1"}, {"性别"});
+    grid->setCurrentIndex(grid->model()->index(sexRow, 1));
+    wizard.DBGrid1DblClick();
+    auto* menu = wizard.findChild<QMenu*>("PopupMenu1");
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(items, QStringList({"男", "女", "-", "[此列不录入]"}));
+    wizard.PickValue(menu->actions().at(1));
+    EXPECT_EQ(wizard.ClientDataSet1.value(sexRow, "F2").toString(), "女");
+
+    // A date that is no date: refused, nothing changes.
+    setValue(wizard, "联系电话", "88886666");
+    setValue(wizard, "入学日期", "2024-13-01");
+    dialog_script::clear();
+    click(&wizard, "Button6");
+    EXPECT_EQ(dialog_script::lastText(), "你录入的日期型数据有误，请重新录入！");
+    EXPECT_EQ(g.rows().ChangeCount(), 0);
+
+    setValue(wizard, "入学日期", "2023-09-01");
+    dialog_script::clear();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&wizard, "Button6");
+    EXPECT_EQ(dialog_script::shownBoxes().first().text, "真的要执行吗？");
+    EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    for (int id : {d.studentsA1[0], d.studentsA1[2]}) {
+        const int row = g.rows().findRow({"ID"}, {id});
+        EXPECT_EQ(cell(g, row, "Tel"), "88886666");
+        EXPECT_EQ(cell(g, row, "Sex"), "女");
+        EXPECT_EQ(cell(g, row, "InSchoolDate"), "2023-09-01");
+        EXPECT_EQ(cell(g, row, "Folk"), ""); // left out
+    }
+    const int wang = g.rows().findRow({"ID"}, {d.studentsA1[1]});
+    EXPECT_EQ(cell(g, wang, "Tel"), "");
+    EXPECT_TRUE(stored(d.studentsA1[0], "Tel").isNull()); // written by the roster's save only
+    EXPECT_FALSE(g.rows().isFiltered());
+}
+
+TEST_F(BatchEntry, TheRosterOpensItOnlyWithRows) {
+    TLStuMangF roster;
+    bool opened = false;
+    test::ModalScript script;
+    script.then("TLMultIptF", [&](QWidget* w) {
+        opened = true;
+        click(w, "Button3");
+    });
+    click(&roster, "ToolButton8");
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(roster.Changed);
+}

@@ -1,0 +1,395 @@
+#include "common/dbtools/DProcessInfo.h"
+#include "common/filter/LFilter.h"
+#include "roll/LChgClass.h"
+#include "roll/LStuMang.h"
+#include "tests/roll/RollTest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace rolltest;
+
+namespace {
+
+using Roster = RollFixture;
+
+QStringList actionTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    return texts;
+}
+
+QAction* actionNamed(const QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+int rowOf(const StudentGrid& grid, int studentId) {
+    return grid.rows().findRow({"ID"}, {studentId});
+}
+
+} // namespace
+
+TEST_F(Roster, OpensOnTheFirstClassWithTheDictionarysColumns) {
+    addStudent("010240009", "停学生", "男", d.classA1, 2);
+    addStudent("010240010", "借出生", "女", d.classA1, 3);
+    // The dictionary decides order, captions, widths and what shows; 学号 and 姓名 always show.
+    db::runScript(data(), "UPDATE XDataDict SET FieldIndex=FieldIndex+1 WHERE TableName='XStudents' AND FieldIndex>=3;"
+                          "UPDATE XDataDict SET FieldIndex=3 WHERE TableName='XStudents' AND FieldName='Tel';"
+                          "UPDATE XDataDict SET FieldName_c='学生性别', FieldColWidth=55 WHERE TableName='XStudents' "
+                          "AND FieldName='Sex';"
+                          "UPDATE XDataDict SET FieldVisibled=0 WHERE TableName='XStudents' AND FieldName='Name';"
+                          "UPDATE XDataDict SET SystemField=1 WHERE TableName='XStudents' AND FieldName='NoteText';");
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+
+    EXPECT_EQ(w.TreeView1->currentItem()->text(0), "初一(1)班");
+    EXPECT_EQ(names(g), QStringList({"张伟", "王芳", "李娜"})); // suspended and lent-out students never show
+    EXPECT_EQ(w.StatusPanel0->text(), "[初一(1)班] 有 [3] 个学生。");
+    EXPECT_EQ(shownFields(g), QStringList({"StudentNo", "Tel", "Name", "Sex", "BornDate", "Folk", "NativePlace",
+                                           "PoliticsInfo", "CityOrCountry", "IDCardNo", "InSchoolDate", "InSchoolKind",
+                                           "HouseholderName", "HomeAddress", "Postalcode"}));
+    EXPECT_EQ(g.model()->caption(column(g, "Sex")), "学生性别");
+    EXPECT_EQ(w.DBGrid1->columnWidth(column(g, "Sex")), 55);
+    EXPECT_EQ(w.DBGrid1->columnWidth(column(g, "StudentNo")), 96);
+    for (const char* readOnly : {"StudentNo", "Name"})
+        EXPECT_FALSE(g.model()->flags(g.model()->index(0, column(g, readOnly))) & Qt::ItemIsEditable) << readOnly;
+    EXPECT_TRUE(g.model()->flags(g.model()->index(0, column(g, "Tel"))) & Qt::ItemIsEditable);
+    EXPECT_EQ(g.rows().column(g.rows().columnIndex("BornDate")).type, DataSet::Type::Date);
+
+    // The sort orders: sortable columns that are visible in the dictionary (姓名 is not, now).
+    auto* sortButton = w.findChild<QToolButton*>("ToolButton17");
+    EXPECT_EQ(actionTexts(sortButton->menu()), QStringList({"学号", "学生性别", "出生日期", "民族", "籍贯", "政治面貌",
+                                                            "户口性质", "入学日期", "入学方式"}));
+    EXPECT_EQ(actionTexts(w.PopupMenu1->findChild<QMenu*>("I1")), actionTexts(sortButton->menu()));
+    EXPECT_TRUE(sortButton->menu()->actions().first()->isChecked());
+    actionNamed(sortButton->menu(), "学生性别")->trigger(); // 男 before 女 in pinyin order
+    EXPECT_EQ(cell(g, 0, "Sex"), "男");
+    EXPECT_EQ(g.sortField(), "Sex");
+    EXPECT_TRUE(actionNamed(w.PopupMenu1->findChild<QMenu*>("I1"), "学生性别")->isChecked());
+
+    // A school shows the students of all its classes.
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    EXPECT_EQ(g.rows().rowCount(), 5);
+    EXPECT_EQ(w.StatusPanel0->text(), "[第一中学] 有 [5] 个学生。");
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    EXPECT_EQ(g.rows().rowCount(), 6);
+}
+
+TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    g.setFirstScreenRows(2);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    ASSERT_TRUE(g.loading());
+    EXPECT_EQ(names(g), QStringList({"张伟", "王芳"}));
+    EXPECT_EQ(w.DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers); // the first screen is replaced
+    g.setCurrentRow(1);
+
+    QSignalSpy loaded(&g, &StudentGrid::loaded);
+    ASSERT_TRUE(loaded.wait(10000));
+    EXPECT_FALSE(g.loading());
+    EXPECT_EQ(names(g), QStringList({"张伟", "王芳", "李娜", "刘洋", "陈静"}));
+    EXPECT_EQ(g.currentRow(), 1); // the user stays on the same student
+    EXPECT_NE(w.DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.StatusPanel0->text(), "[第一中学] 有 [5] 个学生。");
+
+    // A node chosen while a load runs replaces it; the commands wait for the rows they work on.
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    ASSERT_TRUE(g.loading());
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "实验小学"));
+    EXPECT_FALSE(g.loading());
+    EXPECT_EQ(names(g), QStringList({"杨勇"}));
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "初一(2)班"));
+    EXPECT_EQ(names(g), QStringList({"刘洋", "陈静"}));
+}
+
+TEST_F(Roster, EditsUndoAndSaveOnlyTheFieldsThatChanged) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    const int zhang = d.studentsA1[0], wang = d.studentsA1[1];
+
+    ASSERT_TRUE(edit(g, rowOf(g, zhang), "Tel", "13900000001"));
+    EXPECT_TRUE(w.Changed);
+    for (const char* name : {"ToolButton4", "ToolButton5", "ToolButton6"})
+        EXPECT_TRUE(enabled(&w, name)) << name;
+    click(&w, "ToolButton6"); // undo the last change
+    EXPECT_FALSE(w.Changed);
+    EXPECT_FALSE(enabled(&w, "ToolButton4"));
+    EXPECT_EQ(cell(g, rowOf(g, zhang), "Tel"), "");
+
+    edit(g, rowOf(g, zhang), "Tel", "13900000001");
+    edit(g, rowOf(g, wang), "HomeAddress", "东街1号");
+    click(&w, "ToolButton5"); // undo all
+    EXPECT_FALSE(w.Changed);
+    EXPECT_EQ(cell(g, rowOf(g, wang), "HomeAddress"), "");
+
+    // Meanwhile another program changes another field of the same student: that change survives the save.
+    edit(g, rowOf(g, zhang), "Tel", "13900000002");
+    edit(g, rowOf(g, zhang), "BornDate", "2012-6-1");
+    db::run(data(), "UPDATE XStudents SET HomeAddress='西街2号', Tel='1' WHERE ID=:ID", {{"ID", zhang}});
+    click(&w, "ToolButton4");
+    EXPECT_FALSE(w.Changed);
+    EXPECT_EQ(stored(zhang, "Tel").toString(), "13900000002");
+    EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012-06-01");
+    EXPECT_EQ(stored(zhang, "HomeAddress").toString(), "西街2号");
+    EXPECT_TRUE(stored(wang, "HomeAddress").isNull());
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+}
+
+TEST_F(Roster, AFailedSaveKeepsTheEditsAndTheWindow) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    const int zhang = d.studentsA1[0];
+    edit(g, rowOf(g, zhang), "Tel", "13900000003");
+    db::run(data(), "DELETE FROM XStudents WHERE ID=:ID", {{"ID", zhang}}); // the row is gone: the save fails
+
+    click(&w, "ToolButton4");
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes().last().text, "数据未能成功保存！");
+    EXPECT_EQ(dialog_script::shownBoxes().last().title, "");
+    EXPECT_TRUE(w.Changed);
+    EXPECT_TRUE(enabled(&w, "ToolButton4"));
+
+    // Closing, changing node, filtering and removing the filter after answering Yes stay where they are.
+    dialog_script::clear();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    EXPECT_EQ(w.TreeView1->currentItem()->text(0), "初一(1)班");
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&w, "ToolButton15");
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&w, "ToolButton12");
+    EXPECT_EQ(cell(g, rowOf(g, zhang), "Tel"), "13900000003");
+    EXPECT_EQ(g.rows().rowCount(), 3);
+    QStringList texts;
+    for (const auto& box : dialog_script::shownBoxes())
+        texts << box.text;
+    EXPECT_EQ(texts, QStringList({"数据已更改，您要保存数据吗？", "数据未能成功保存！", "数据已更改，您要保存数据吗？",
+                                  "数据未能成功保存！",
+                                  "在过滤数据之前要保存数据，如果不保存，过滤之后更改的数据会丢失！\r\r数据已更改，您要"
+                                  "保存数据吗？",
+                                  "数据未能成功保存！", "数据已更改，您要保存数据吗？", "数据未能成功保存！"}));
+    EXPECT_EQ(dialog_script::shownBoxes().first().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+
+    dialog_script::pushAnswer(QMessageBox::Cancel);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    dialog_script::pushAnswer(QMessageBox::No); // the user lets the edits go
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Roster, NoRowIsAddedOrDeletedAndNoEditIsTakenBack) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    edit(g, 2, "Tel", "13900000004");
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(g.model()->index(2, column(g, "Tel")));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Down); // on the last row
+    EXPECT_EQ(g.rows().rowCount(), 3);
+    // Rows appended or deleted by any path are taken back at once, and only they.
+    g.rows().appendRow({{"Name", "新生"}});
+    g.rows().deleteRow(0);
+    EXPECT_EQ(g.rows().rowCount(), 3);
+    EXPECT_EQ(g.rows().ChangeCount(), 1);
+    EXPECT_EQ(cell(g, 2, "Tel"), "13900000004");
+    EXPECT_TRUE(w.Changed);
+}
+
+TEST_F(Roster, AFilterWithOrStaysInsideTheWindowsOwnRows) {
+    addStudent("010240011", "赵六", "男", d.classA1, 2); // suspended: never shown
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    QString error;
+    ASSERT_TRUE(filter_builder::saveFile(
+        t.path("Temp/Studtnes.Flt"), {{1, "性别", "等于", "男", "或者"}, {2, "姓名", "包含", "六", "并且"}}, &error))
+        << error.toStdString();
+    test::ModalScript script;
+    script.then("TLFilterF", [](QWidget* f) { click(f, "BitBtn1"); });
+    click(&w, "ToolButton15");
+    EXPECT_EQ(names(g), QStringList({"张伟", "刘洋"})); // not 赵六, not 杨勇 of the other school
+    EXPECT_EQ(w.StatusPanel0->text(), "[第一中学] 有 [2] 个学生。");
+    EXPECT_TRUE(g.commandText().contains("StudentKind<>2 and StudentKind<>3"));
+
+    click(&w, "ToolButton12"); // remove the filter
+    EXPECT_EQ(g.rows().rowCount(), 5);
+}
+
+TEST_F(Roster, AClassChangeMovesTheSelectedStudentsWithinTheSchoolAndLogsIt) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    EXPECT_EQ(actionTexts(w.PopupMenu4), QStringList({"初一(1)班", "初一(2)班"}));
+    EXPECT_EQ(actionTexts(w.ClassSubmenu), actionTexts(w.PopupMenu4));
+    EXPECT_EQ(w.PopupMenu4->actions().first()->statusTip(), "把选中的学生调到 [初一(1)班] 班。");
+    const int zhang = d.studentsA1[0], li = d.studentsA1[2], liu = d.studentsA2[0];
+    edit(g, rowOf(g, li), "Tel", "13900000005"); // an edit made before: saved with the change
+
+    const int telColumn = column(g, "Tel");
+    auto* selection = w.DBGrid1->selectionModel();
+    selection->select(g.model()->index(rowOf(g, zhang), telColumn), QItemSelectionModel::Select);
+    selection->select(g.model()->index(rowOf(g, liu), telColumn), QItemSelectionModel::Select);
+    QStringList lines;
+    QList<int> images;
+    test::ModalScript script;
+    script.then("TLChgClassF", [&](QWidget* log) {
+        lines = static_cast<TLChgClassF*>(log)->lineTexts();
+        images = static_cast<TLChgClassF*>(log)->lineImages();
+        EXPECT_EQ(log->windowTitle(), "学生调班处理结果");
+        log->close();
+    });
+    actionNamed(w.PopupMenu4, "初一(2)班")->trigger();
+    EXPECT_EQ(dialog_script::shownBoxes().first().text, "真的要把选定的学生调到 [初一(2)班] 吗?");
+    EXPECT_EQ(lines,
+              QStringList({"开始对 2 个学生进行调班处理……", " ", "学生 [张伟] 已成功从 [初一(1)班] 调到 [初一(2)班] ！",
+                           "学生 [刘洋 ]已在 [初一(2)班] 中，不再进行调班处理！", " ", "2 个学生调班处理工作结束！"}));
+    EXPECT_EQ(images, QList<int>({kInfoMessage, kInfoSpacer, kInfoSucceeded, kInfoRefused, kInfoSpacer, kInfoMessage}));
+    EXPECT_EQ(stored(zhang, "ClassID").toInt(), d.classA2);
+    EXPECT_EQ(stored(liu, "ClassID").toInt(), d.classA2);
+    EXPECT_EQ(stored(li, "Tel").toString(), "13900000005");
+    EXPECT_EQ(db::scalar(data(), "SELECT count(*) FROM XUnconvty").toInt(), 0);
+    EXPECT_FALSE(w.Changed);
+
+    // A failed save: the moves are taken back and not logged, the edits made before stay.
+    g.finishLoading();
+    const int wang = d.studentsA1[1];
+    edit(g, rowOf(g, li), "Tel", "13900000006");
+    db::run(data(), "DELETE FROM XStudents WHERE ID=:ID", {{"ID", wang}});
+    selection->clearSelection();
+    selection->select(g.model()->index(rowOf(g, wang), telColumn), QItemSelectionModel::Select);
+    dialog_script::clear();
+    script.then("TLChgClassF", [&](QWidget* log) {
+        lines = static_cast<TLChgClassF*>(log)->lineTexts();
+        log->close();
+    });
+    actionNamed(w.PopupMenu4, "初一(2)班")->trigger();
+    EXPECT_EQ(lines, QStringList({"开始对 1 个学生进行调班处理……", " ", " ", "1 个学生调班处理工作结束！"}));
+    EXPECT_EQ(dialog_script::shownBoxes().last().text, "数据未能成功保存！");
+    EXPECT_EQ(cell(g, rowOf(g, wang), "ClassID"), QString::number(d.classA1));
+    EXPECT_EQ(cell(g, rowOf(g, li), "Tel"), "13900000006");
+    EXPECT_TRUE(w.Changed);
+
+    // The root empties the menus; a class of the other school brings that school's classes.
+    dialog_script::pushAnswer(QMessageBox::No);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    EXPECT_TRUE(w.PopupMenu4->actions().isEmpty());
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "一年级(1)班"));
+    EXPECT_EQ(actionTexts(w.PopupMenu4), QStringList({"一年级(1)班"}));
+}
+
+TEST_F(Roster, TheColumnLayoutIsWrittenBackOnClose) {
+    {
+        TLStuMangF w;
+        w.show();
+        StudentGrid& g = *w.Students;
+        QHeaderView* header = w.DBGrid1->horizontalHeader();
+        header->moveSection(header->visualIndex(column(g, "Sex")), header->visualIndex(column(g, "StudentNo")));
+        w.DBGrid1->setColumnWidth(column(g, "Name"), 123);
+        w.close();
+    }
+    auto dict = [this](const char* field, const char* value) {
+        return db::scalar(data(),
+                          QString("SELECT %1 FROM XDataDict WHERE TableName='XStudents' AND FieldName=:F").arg(value),
+                          {{"F", field}})
+            .toInt();
+    };
+    EXPECT_EQ(dict("Sex", "FieldIndex"), 0);
+    EXPECT_EQ(dict("StudentNo", "FieldIndex"), 1);
+    EXPECT_EQ(dict("Name", "FieldIndex"), 2);
+    EXPECT_EQ(dict("Name", "FieldColWidth"), 123);
+    EXPECT_EQ(dict("ID", "FieldIndex"), 1); // hidden rows keep their numbers
+
+    TLStuMangF again;
+    EXPECT_EQ(shownFields(*again.Students).mid(0, 3), QStringList({"Sex", "StudentNo", "Name"}));
+}
+
+TEST(RosterGrid, EnterMovesRightOrDown) {
+    struct Case {
+        GridCell at;
+        int mode;
+        GridCell next;
+    };
+    // A grid of 3 rows and 4 columns.
+    const Case cases[] = {
+        {{0, 0}, 0, {0, 1}}, {{0, 3}, 0, {1, 1}}, {{2, 3}, 0, {0, 1}}, // after the last column: column 1
+        {{0, 2}, 1, {1, 2}}, {{2, 2}, 1, {0, 3}}, {{2, 3}, 1, {0, 1}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cellAfterEnter(c.at, 3, 4, c.mode), c.next) << c.at.row << "," << c.at.column << " mode " << c.mode;
+}
+
+TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    const QList<int> shown = {column(g, "StudentNo"), column(g, "Name"), column(g, "Sex")};
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(g.model()->index(0, shown[0]));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(w.DBGrid1->currentIndex().column(), shown[1]);
+    click(&w, "ToolButton2"); // Enter moves down
+    EXPECT_EQ(w.EnterMode(), 1);
+    EXPECT_TRUE(w.PopupMenu1->findChild<QAction*>("B1")->isChecked());
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(w.DBGrid1->currentIndex().column(), shown[1]);
+
+    // A typed date that is no date is refused and empties the cell.
+    const QModelIndex born = g.model()->index(0, column(g, "BornDate"));
+    w.DBGrid1->setCurrentIndex(born);
+    w.DBGrid1->edit(born);
+    auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("2012-13-01");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
+    EXPECT_EQ(cell(g, 0, "BornDate"), "");
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1); // and Enter moved on
+}
+
+TEST_F(Roster, CodeValuesComeFromTheColumnsCodeClass) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    w.DBGrid1->setCurrentIndex(g.model()->index(1, column(g, "Sex")));
+    w.DBGrid1DblClick();
+    EXPECT_EQ(actionTexts(w.PopupMenu3), QStringList({"男", "女"}));
+    actionNamed(w.PopupMenu3, "男")->trigger();
+    EXPECT_EQ(cell(g, 1, "Sex"), "男");
+    EXPECT_TRUE(w.Changed);
+    w.PopupMenu3->clear();
+    w.DBGrid1->setCurrentIndex(g.model()->index(1, column(g, "Tel"))); // no code class: no menu
+    w.DBGrid1DblClick();
+    EXPECT_TRUE(w.PopupMenu3->actions().isEmpty());
+}
+
+TEST_F(Roster, CommandsWithoutRowsSaySo) {
+    test::insertUnit(data(), "01002", "0100", "初一(3)班", 4, 1);
+    TLStuMangF again;
+    again.TreeView1->setCurrentItem(node(again.TreeView1, "初一(3)班"));
+    EXPECT_EQ(again.StatusPanel0->text(), "[初一(3)班] 有 [0] 个学生。");
+    for (const char* button : {"ToolButton21", "ToolButton10", "ToolButton8", "ToolButton11"})
+        click(&again, button);
+    QStringList texts;
+    for (const auto& box : dialog_script::shownBoxes())
+        texts << box.text;
+    EXPECT_EQ(texts, QStringList({"没有可打印的数据！", "没有可导出的数据！", "没有学生，不能进行批量录入！",
+                                  "查询没有包含照片数据，请查询照片数据后再进行照片录入!"}));
+    EXPECT_EQ(dialog_script::shownBoxes().last().title, "提示!");
+}
