@@ -46,6 +46,7 @@ public slots:
     void CustomItem15Click();
     void CustomItem33Click();
     void CustomItem34Click();
+    void CustomItem4Click();
     void CustomItem27Click();
     void CustomItem26Click();
     void HelpTip();
