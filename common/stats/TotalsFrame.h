@@ -17,6 +17,7 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
+class TotalsWorker;
 
 namespace Ui {
 class TTotalsFrame;
@@ -111,6 +112,7 @@ private:
     void setTabCommands(bool enabled);
     void fitColumns(QTableView* grid, const DataSet& set) const;
 
+    std::unique_ptr<TotalsWorker> worker_; // the thread statistics count on, made by the first one
     bool activated_ = false;
     bool building_ = false;
 };

@@ -136,20 +136,29 @@ TEST_F(StatsFrame, TabsAreNumberedReusedAndClosedInOrder) {
 }
 
 TEST_F(StatsFrame, AStatisticRunsOnItsOwnConnectionAndAFailedOneLeavesNoTab) {
-    test::insertUnit(install.data(), "01", "", "示范区教育局", 1, -2);
-    int maximum = 0;
-    ASSERT_TRUE(centre.BuildTotal("单位统计表", [&maximum](const QSqlDatabase& data, Progress& progress) {
-        progress.setMaximum(maximum = 2);
+    const auto countUnits = [](const QSqlDatabase& data, Progress& progress) {
+        progress.setMaximum(2);
+        QSqlQuery unread = db::run(data, "SELECT ID FROM XClassStru"); // left open: it must keep no snapshot
+        unread.next();
         const QVariant units = db::scalar(data, "SELECT count(*) FROM XClassStru");
         progress.setValue(2);
         return twoColumns({{"全部", units}});
-    }));
+    };
+    const auto units = [this] { return db::scalar(install.data(), "SELECT count(*) FROM XClassStru"); };
+    test::insertUnit(install.data(), "01", "", "示范区教育局", 1, -2);
+    ASSERT_TRUE(centre.BuildTotal("单位统计表", countUnits));
     EXPECT_EQ(captions(), QStringList({"单位统计表1"}));
     ASSERT_EQ(centre.CurrentDataSet->rowCount(), 1);
-    EXPECT_EQ(centre.CurrentDataSet->value(0, 1), db::scalar(install.data(), "SELECT count(*) FROM XClassStru"));
+    EXPECT_EQ(centre.CurrentDataSet->value(0, 1), units());
     EXPECT_FALSE(centre.CurrentGrid->isHidden());
     EXPECT_TRUE(centre.findChild<QWidget*>("ProgressBar1")->isHidden());
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+
+    // The next statistic sees what was written since.
+    test::insertUnit(install.data(), "010", "01", "第一中学", 2, -1);
+    ASSERT_TRUE(centre.BuildTotal("单位统计表", countUnits));
+    EXPECT_EQ(captions(), QStringList({"单位统计表1", "单位统计表2"}));
+    EXPECT_EQ(centre.CurrentDataSet->value(0, 1), units());
 
     QWidget wizard;
     EXPECT_FALSE(centre.BuildTotal(
@@ -162,13 +171,13 @@ TEST_F(StatsFrame, AStatisticRunsOnItsOwnConnectionAndAFailedOneLeavesNoTab) {
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_TRUE(dialog_script::lastText().contains("XNothing"));
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
-    EXPECT_EQ(captions(), QStringList({"单位统计表1"}));
-    EXPECT_EQ(centre.CurrentDataSet, centre.findChild<DataSet*>("TotalDataSet0"));
+    EXPECT_EQ(captions(), QStringList({"单位统计表1", "单位统计表2"}));
+    EXPECT_EQ(centre.CurrentDataSet, centre.findChild<DataSet*>("TotalDataSet1"));
     EXPECT_TRUE(wizard.isEnabled());
     EXPECT_TRUE(centre.findChild<QWidget*>("ToolBar1")->isEnabled());
     EXPECT_FALSE(centre.building());
     // The failed tab's number is spent all the same.
-    EXPECT_EQ(centre.TabCounter, 2);
+    EXPECT_EQ(centre.TabCounter, 3);
 }
 
 TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
