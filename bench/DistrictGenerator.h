@@ -17,6 +17,12 @@ struct GeneratedDistrict {
 
 GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size = {});
 
+// What happens to a district's students over the school years, added to the students there are: some came in later,
+// are not attending or are lent out, some have another state; rewards (about one student in ten), punishments
+// (one in fifty), and movements (one in twenty: a record in one of the twelve movement tables dated within the
+// last two years, with its row in the movement journal). The same students always get the same events.
+void generateDistrictEvents(const QSqlDatabase& data);
+
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
 // path.
 QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
