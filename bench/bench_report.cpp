@@ -2,6 +2,7 @@
 // query that fetches the same rows.
 
 #include "bench/DistrictGenerator.h"
+#include "bench/TimeCollector.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/LReportG.h"
 #include "platform/Database.h"
@@ -59,20 +60,6 @@ void BM_PrintPdf(benchmark::State& state) {
     state.counters["pages"] = pages;
 }
 
-// Keeps each benchmark's mean time per iteration for the summary lines.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                millis[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +78,7 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("BM_Query", BM_Query)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PrintPdf", BM_PrintPdf)->Unit(benchmark::kMillisecond);
-    Collector collector;
+    TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     if (collector.millis.count("BM_Query") && collector.millis.count("BM_PrintPdf"))

@@ -2,6 +2,7 @@
 // (counted on a worker thread over a connection of its own, the rows put into a result tab), against bare sqlite3
 // statements computing the same numbers.
 #include "bench/DistrictGenerator.h"
+#include "bench/TimeCollector.h"
 #include "cards/LTotals.h"
 #include "cards/TotalKinds.h"
 #include "common/core/LongWork.h"
@@ -237,19 +238,6 @@ qint64 countCells(const DataSet& set) {
     return sum;
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> millis;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                millis[run.run_name.function_name] = run.GetAdjustedRealTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -305,7 +293,7 @@ int main(int argc, char** argv) {
                                      })
             ->Unit(benchmark::kMillisecond);
     }
-    Collector collector;
+    TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
 
     for (const Kind& kind : all) {
