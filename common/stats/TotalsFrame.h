@@ -96,6 +96,7 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
     std::unique_ptr<Ui::TTotalsFrame> ui;

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -271,4 +272,9 @@ TEST_F(StatsFrame, TheNewStatisticCommandRunsWhenTheCentreIsFirstShown) {
     EXPECT_EQ(centre.newTotals, 1);
     centre.ToolButton1Click();
     EXPECT_EQ(centre.newTotals, 2);
+    // Escape leaves the results where they are; exit closes.
+    QTest::keyClick(&centre, Qt::Key_Escape);
+    EXPECT_TRUE(centre.isVisible());
+    QTest::mouseClick(centre.findChild<QToolButton*>("ToolButton11"), Qt::LeftButton);
+    EXPECT_FALSE(centre.isVisible());
 }
