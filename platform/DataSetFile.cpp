@@ -1,4 +1,31 @@
 // The dataset's own file format: columns, sort order and rows, sealed with a SHA-256 of the payload.
+//
+// Every file a dataset saves has this form: the filter-builder files (".Flt") and the statistic-table files of both
+// statistics centres (".QKT") among them. Numbers are little-endian; a string is a QDataStream QString (a 32-bit
+// byte count, 0xFFFFFFFF for a null string, then UTF-16LE code units).
+//
+//   header   8 bytes   magic "QMDSET\r\n"
+//            16 bits   file version, 1
+//            64 bits   payload length in bytes
+//   payload  32 bits   column count C
+//            C times   name (string; not empty, unique regardless of letter case)
+//                      kind (8 bits: 0 Integer, 1 Float, 2 Text, 3 Date, 4 Blob, 5 Bool)
+//                      size (signed 32 bits: the declared width of a text column, 0 for none; the statistics
+//                      count it in GB2312 bytes)
+//                      auto-increment flag (8 bits, 0 or 1; only on an Integer column)
+//            32 bits   sort key count K
+//            K times   field name (string; one of the columns), descending flag (8 bits)
+//            32 bits   row count R
+//            per column, in column order, its R cells in row order:
+//              Text, Date   32-bit byte length (0xFFFFFFFF: null), then that many bytes of UTF-8
+//              Integer, Bool  null mark (8 bits, 0 or 1), 64-bit signed value (Bool: 0 or 1)
+//              Float        null mark (8 bits), 64-bit IEEE double
+//              Blob         null mark (8 bits), 32-bit length, that many bytes
+//   trailer  32 bytes  SHA-256 of the payload
+//
+// A reader refuses the whole file, and keeps what it held, when the magic or the version differs, the length or
+// the checksum does not match, or the payload breaks any rule above (unknown kind, repeated or empty name, a sort
+// key naming no column, more rows than the bytes left can hold, bytes left over).
 #include "platform/DataSet.h"
 
 #include "platform/DataSetPrivate.h"

@@ -197,6 +197,101 @@ template <int Part> void fnDatePart(sqlite3_context* ctx, int, sqlite3_value** a
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, boundValue(appclock::now()).toString());
 }
+
+// A stored date or moment read straight from its text ("yyyy-MM-dd", optionally followed by " HH:mm:ss" or
+// "THH:mm:ss"), without building a QString: DateDiff runs once per row of a statistic.
+struct Moment {
+    qint64 day = 0;  // days since 1970-01-01
+    int seconds = 0; // seconds into the day
+};
+bool digits(const unsigned char* t, int n, int* value) {
+    *value = 0;
+    for (int i = 0; i < n; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+        *value = *value * 10 + (t[i] - '0');
+    }
+    return true;
+}
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(int y, int m, int d) {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = int(y - era * 400);
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+bool readMoment(sqlite3_value* v, Moment* m, int* year, int* month) {
+    if (isNull(v))
+        return false;
+    const unsigned char* t = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    int y = 0, mo = 0, d = 0;
+    if (!t || n < 10 || t[4] != '-' || t[7] != '-' || !digits(t, 4, &y) || !digits(t + 5, 2, &mo) ||
+        !digits(t + 8, 2, &d) || !QDate::isValid(y, mo, d))
+        return false;
+    int h = 0, mi = 0, s = 0;
+    if (n >= 19 && (t[10] == ' ' || t[10] == 'T') && t[13] == ':' && t[16] == ':' && digits(t + 11, 2, &h) &&
+        digits(t + 14, 2, &mi) && digits(t + 17, 2, &s) && h < 24 && mi < 60 && s < 60)
+        m->seconds = h * 3600 + mi * 60 + s;
+    m->day = daysFromCivil(y, mo, d);
+    *year = y;
+    *month = mo;
+    return true;
+}
+// DateDiff(interval, date1, date2): how many interval boundaries lie between the two dates, negative when date2
+// is earlier. "yyyy" years, "q" quarters, "m" months (by the calendar: the days play no part), "d" and "y" days,
+// "w" whole weeks, "ww" calendar weeks starting on Sunday, "h", "n" and "s" hours, minutes and seconds. A date
+// that is null or no date gives NULL; an unknown interval is an error.
+void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** a) {
+    static const char* const intervals[] = {"yyyy", "q", "m", "d", "y", "w", "ww", "h", "n", "s"};
+    const char* given = reinterpret_cast<const char*>(sqlite3_value_text(a[0]));
+    int kind = 0;
+    while (kind < 10 && (!given || sqlite3_stricmp(given, intervals[kind]) != 0))
+        ++kind;
+    if (kind == 10)
+        return sqlite3_result_error(ctx, "DateDiff: unknown interval", -1);
+    Moment m1, m2;
+    int y1 = 0, mo1 = 0, y2 = 0, mo2 = 0;
+    if (!readMoment(a[1], &m1, &y1, &mo1) || !readMoment(a[2], &m2, &y2, &mo2))
+        return sqlite3_result_null(ctx);
+    const qint64 days = m2.day - m1.day;
+    // Weeks counted from a Sunday: 1970-01-01 was a Thursday, four days after one.
+    const auto weekOf = [](qint64 day) { return day + 4 >= 0 ? (day + 4) / 7 : -((6 - (day + 4)) / 7); };
+    qint64 result = 0;
+    switch (kind) {
+    case 0:
+        result = y2 - y1;
+        break;
+    case 1:
+        result = (qint64(y2) * 4 + (mo2 - 1) / 3) - (qint64(y1) * 4 + (mo1 - 1) / 3);
+        break;
+    case 2:
+        result = (qint64(y2) * 12 + mo2) - (qint64(y1) * 12 + mo1);
+        break;
+    case 3:
+    case 4:
+        result = days;
+        break;
+    case 5:
+        result = days / 7;
+        break;
+    case 6:
+        result = weekOf(m2.day) - weekOf(m1.day);
+        break;
+    case 7:
+        result = days * 24 + m2.seconds / 3600 - m1.seconds / 3600;
+        break;
+    case 8:
+        result = days * 1440 + m2.seconds / 60 - m1.seconds / 60;
+        break;
+    default:
+        result = days * 86400 + m2.seconds - m1.seconds;
+        break;
+    }
+    sqlite3_result_int64(ctx, result);
+}
 } // namespace
 
 void registerFunctions(sqlite3* h) {
@@ -208,10 +303,10 @@ void registerFunctions(sqlite3* h) {
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
     static const Fn fns[] = {
-        {"IIf", 3, fnIif},           {"Len", 1, fnLen},         {"Left", 2, fnLeft},   {"Right", 2, fnRight},
-        {"Mid", 2, fnMid},           {"Mid", 3, fnMid},         {"UCase", 1, fnUcase}, {"LCase", 1, fnLcase},
-        {"Val", 1, fnVal},           {"Int", 1, fnInt},         {"Sgn", 1, fnSgn},     {"Year", 1, fnDatePart<0>},
-        {"Month", 1, fnDatePart<1>}, {"Day", 1, fnDatePart<2>}, {"Now", 0, fnNow},
+        {"IIf", 3, fnIif},          {"Len", 1, fnLen},           {"Left", 2, fnLeft},         {"Right", 2, fnRight},
+        {"Mid", 2, fnMid},          {"Mid", 3, fnMid},           {"UCase", 1, fnUcase},       {"LCase", 1, fnLcase},
+        {"Val", 1, fnVal},          {"Int", 1, fnInt},           {"DateDiff", 3, fnDateDiff}, {"Sgn", 1, fnSgn},
+        {"Year", 1, fnDatePart<0>}, {"Month", 1, fnDatePart<1>}, {"Day", 1, fnDatePart<2>},   {"Now", 0, fnNow},
     };
     for (const Fn& f : fns)
         sqlite3_create_function(h, f.name, f.args, SQLITE_UTF8 | (f.fn == fnNow ? 0 : SQLITE_DETERMINISTIC), nullptr,

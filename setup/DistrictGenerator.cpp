@@ -3,6 +3,7 @@
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -159,9 +160,114 @@ GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize&
             }
         }
     }
+    if (!size.usualStates)
+        generateDistrictEvents(data);
     tx.commit();
     result.students = made;
     return result;
+}
+
+void generateDistrictEvents(const QSqlDatabase& data) {
+    QRandomGenerator rng(20260901);
+    const auto codes = [&data](const char* codeClass) {
+        QStringList values;
+        QSqlQuery q = db::run(data,
+                              "SELECT CodeValue FROM XCodeData WHERE CodeTypeName=:Class AND "
+                              "CodeValue<>'#Keep Kind#' ORDER BY ID",
+                              {{"Class", QString::fromUtf8(codeClass)}});
+        while (q.next())
+            values << q.value(0).toString();
+        return values.isEmpty() ? QStringList{QString::fromUtf8(codeClass)} : values;
+    };
+    const QStringList rewardKinds = codes("奖励种类");
+    const QStringList punishKinds = codes("处罚种类");
+    QList<int> states;
+    {
+        QSqlQuery q = db::run(data, "SELECT ID FROM XCodeData WHERE CodeTypeName='学生状态' AND "
+                                    "CodeValue<>'#Keep Kind#' ORDER BY ID");
+        while (q.next())
+            states << q.value(0).toInt();
+    }
+    // A day within the two school years before 2026-07-01.
+    const QDate first(2024, 7, 1);
+    const auto someDay = [&] { return first.addDays(rng.bounded(730)).toString("yyyy-MM-dd"); };
+
+    // The twelve movements: table, its kind as the journal names it, date column, open flag, and the journal's
+    // change kind (0 into the class, 1 out of it).
+    const struct {
+        const char* table;
+        const char* kind;
+        const char* date;
+        const char* flag;
+        int change;
+    } movements[] = {
+        {"XInClassZ", "转入", "InDate", nullptr, 0},       {"XOutClassZ", "转出", "OutDate", nullptr, 1},
+        {"XInClassJ", "借入", "InDate", nullptr, 0},       {"XOutClassJ", "借出", "OutDate", "IsReSchool", 1},
+        {"XDegrade", "降级", "ChgDate", nullptr, 1},       {"XSkipGrade", "跳级", "ChgDate", nullptr, 1},
+        {"XStopClass", "休学", "StopDate", "IsResume", 1}, {"XResumeClass", "复学", "ResumeDate", nullptr, 0},
+        {"XLost", "流失", "LostDate", "IsUnLost", 1},      {"XUnLost", "流失回收", "UnLostDate", nullptr, 0},
+        {"XLeaveSchool", "退学", "LeaveDate", nullptr, 1}, {"XDied", "死亡", "DieDate", nullptr, 1},
+    };
+    std::vector<QSqlQuery> movementInserts;
+    movementInserts.reserve(std::size(movements));
+    for (const auto& m : movements) {
+        QSqlQuery& q = movementInserts.emplace_back(data);
+        q.prepare(QString("INSERT INTO %1 (ClassID, Name, StudentNo, %2%3) VALUES (?,?,?,?%4)")
+                      .arg(m.table, m.date, m.flag ? QString(", ") + m.flag : QString(), m.flag ? ",?" : ""));
+    }
+    QSqlQuery journal(data);
+    journal.prepare("INSERT INTO XUnconvty (ClassID, Name, StudentNo, UnconvKind, UnconvDate, ChangeKind) "
+                    "VALUES (?,?,?,?,?,?)");
+    QSqlQuery reward(data);
+    reward.prepare("INSERT INTO XHortation (ClassID, Name, StudentNo, Kind, ByUnit, HortationDate) "
+                   "VALUES (?,?,?,?,?,?)");
+    QSqlQuery punish(data);
+    punish.prepare("INSERT INTO XPunish (ClassID, Name, StudentNo, Kind, ByUnit, PunishDate) VALUES (?,?,?,?,?,?)");
+    QSqlQuery student(data);
+    student.prepare("UPDATE XStudents SET StudentKind=?, State=? WHERE ID=?");
+
+    struct Student {
+        int id;
+        int classId;
+        QString name;
+        QString number;
+        int state;
+    };
+    std::vector<Student> students;
+    {
+        QSqlQuery q = db::run(data, "SELECT ID, ClassID, Name, StudentNo, State FROM XStudents ORDER BY ID");
+        while (q.next())
+            students.push_back({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                                q.value(4).toInt()});
+    }
+    const auto bindAll = [](QSqlQuery& q, const QVariantList& values) {
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        insert(q);
+    };
+    for (const Student& s : students) {
+        const int roll = int(rng.bounded(1000));
+        const int kind = roll < 80 ? 1 : roll < 90 ? 2 : roll < 97 ? 3 : 0;
+        const int state = !states.isEmpty() && rng.bounded(30) == 0 ? states[int(rng.bounded(states.size()))] : s.state;
+        if (kind != 0 || state != s.state)
+            bindAll(student, {kind, state, s.id});
+        if (rng.bounded(10) == 0)
+            bindAll(reward, {s.classId, s.name, s.number, rewardKinds[int(rng.bounded(rewardKinds.size()))], "学校",
+                             someDay()});
+        if (rng.bounded(50) == 0)
+            bindAll(punish, {s.classId, s.name, s.number, punishKinds[int(rng.bounded(punishKinds.size()))], "学校",
+                             someDay()});
+        if (rng.bounded(20) == 0) {
+            const int m = int(rng.bounded(12));
+            const QString day = someDay();
+            QVariantList values{s.classId, s.name, s.number, day};
+            if (movements[m].flag)
+                values << int(rng.bounded(2));
+            bindAll(movementInserts[size_t(m)], values);
+            const int change = movements[m].change == 1 && kind != 0 ? 2 : movements[m].change;
+            bindAll(journal, {s.classId, s.name, s.number, QString::fromUtf8(movements[m].kind), day, change});
+        }
+    }
 }
 
 DistrictSize sampleDistrictSize() {

@@ -22,6 +22,13 @@ struct GeneratedDistrict {
 // changed then.
 GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size = {});
 
+// What happens to a district's students over the school years, added to the students there are: some came in later,
+// are not attending or are lent out, some have another state; rewards (about one student in ten), punishments
+// (one in fifty), and movements (one in twenty: a record in one of the twelve movement tables dated within the
+// last two years, with its row in the movement journal). The same students always get the same events. A generated
+// district without the usual states gets them.
+void generateDistrictEvents(const QSqlDatabase& data);
+
 // The sample district: three schools, their grades and classes, and a few hundred students in the usual states.
 DistrictSize sampleDistrictSize();
 

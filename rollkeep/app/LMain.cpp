@@ -1,5 +1,6 @@
 #include "rollkeep/app/LMain.h"
 
+#include "cards/LTotals.h"
 #include "common/codes/LCodes.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
@@ -92,7 +93,7 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
     {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
     {Row::Separator, "N6"},
-    {Row::Item, "CustomItem4", "数据统计中心(&T)", "数据统计，成生各种统计报表。", nullptr},
+    {Row::Item, "CustomItem4", "数据统计中心(&T)", "数据统计，成生各种统计报表。", &TLMainF::CustomItem4Click},
 
     {Row::Menu, "MenuData", "数据综合管理(&Z)"},
     {Row::Item, "CustomItem33", "数据备份(&B)", "备份用户数据。", &TLMainF::CustomItem33Click},
@@ -134,7 +135,7 @@ const ToolRow kTools[] = {
     {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
     {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
-    {"TotalsButton", "数据统计中心", nullptr, QStyle::SP_FileIcon},
+    {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_FileIcon},
     {"ToolSeparator5"},
     {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
     {"RestoreButton", "数据恢复", &TLMainF::CustomItem34Click, QStyle::SP_BrowserReload},
@@ -314,6 +315,9 @@ void TLMainF::CustomItem33Click() {
 }
 void TLMainF::CustomItem34Click() {
     showModal<TLRestoreDBF>(this);
+}
+void TLMainF::CustomItem4Click() {
+    showModal<TLTotalsF>(this);
 }
 
 void TLMainF::HelpTip() {

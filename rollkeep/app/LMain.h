@@ -51,6 +51,7 @@ public slots:
     void CustomItem32Click();
     void CustomItem33Click();
     void CustomItem34Click();
+    void CustomItem4Click();
     void CustomItem27Click();
     void CustomItem26Click();
     void HelpTip();

@@ -153,9 +153,26 @@ TEST(Database, ConnectionsUseWalAndTheProgramsFunctions) {
         {"Month('2024-09-01 08:00:00')", 9},
         {"UCase('ab')", "AB"},
         {"Sgn(-4)", -1},
+        // DateDiff counts the boundaries crossed; months by the calendar alone.
+        {"DateDiff('m', '2014-08-31', '2024-08-01')", 120},
+        {"DateDiff('M', '2013-09-01', '2024-08-31 10:00:00')", 131},
+        {"DateDiff('m', '2024-09-01', '2024-08-31')", -1},
+        {"Int(DateDiff('m', '2024-09-01', '2024-08-31') / 12.0)", -1},
+        {"DateDiff('yyyy', '2024-12-31', '2025-01-01')", 1},
+        {"DateDiff('q', '2024-03-31', '2024-04-01')", 1},
+        {"DateDiff('d', '2024-02-28', '2024-03-01')", 2},
+        {"DateDiff('w', '2024-09-01', '2024-09-14')", 1},
+        {"DateDiff('ww', '2024-09-07', '2024-09-08')", 1}, // Saturday to Sunday
+        {"DateDiff('ww', '1969-12-27', '1969-12-28')", 1},
+        {"DateDiff('h', '2024-09-01 23:59:59', '2024-09-02')", 1},
+        {"DateDiff('n', '2024-09-01 08:00:59', '2024-09-01 08:01:00')", 1},
+        {"DateDiff('s', '2024-09-01', '2024-09-02')", 86400},
+        {"DateDiff('m', '2024-02-30', '2024-08-31') IS NULL", 1},
+        {"DateDiff('m', NULL, '2024-08-31') IS NULL", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(db::scalar(d, QString("SELECT ") + c.expr), c.expected) << c.expr;
+    EXPECT_THROW(db::scalar(d, "SELECT DateDiff('x', '2024-01-01', '2024-02-01')"), DbError);
     db::closeDatabase("t-fn");
 }
 

@@ -334,8 +334,9 @@ TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
     auto dml = t.createDml();
     TLMainF w;
     // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
-    for (const char* name : {"CustomItem16", "CustomItem4", "DailyButton", "TotalsButton"})
+    for (const char* name : {"CustomItem16", "CustomItem18", "DailyButton", "GraduationButton"})
         EXPECT_FALSE(action(w, name)->isEnabled()) << name;
-    for (const char* name : {"CustomItem7", "CustomItem33", "CodesButton", "BackupButton"})
+    for (const char* name :
+         {"CustomItem7", "CustomItem12", "CustomItem4", "CodesButton", "RosterButton", "TotalsButton"})
         EXPECT_TRUE(action(w, name)->isEnabled()) << name;
 }

@@ -1,0 +1,34 @@
+#include "cards/LTExceptDtl.h"
+
+#include "cards/TotalKinds.h"
+#include "cards/UnitSelection.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+
+#include "ui_LTExceptDtl.h"
+
+namespace {
+const char* const kEndNotLater = "结束日期应该大于开始日期！";
+} // namespace
+
+TLTExceptDtlF::TLTExceptDtlF(QWidget* owner) : TotalWizard(owner), ui(std::make_unique<Ui::TLTExceptDtlF>()) {
+    ui->setupUi(this);
+    setupWizard();
+    ui->DateTimePicker1->setDate(appclock::today());
+    ui->DateTimePicker2->setDate(appclock::today());
+}
+
+TLTExceptDtlF::~TLTExceptDtlF() = default;
+
+void TLTExceptDtlF::ExecuteClick() {
+    const QDate from = ui->DateTimePicker1->date();
+    const QDate to = ui->DateTimePicker2->date();
+    if (to <= from) {
+        showInfo(this, QString::fromUtf8(kEndNotLater));
+        return;
+    }
+    const QList<TotalUnit> chosen = units()->units();
+    runTotal(QStringLiteral("学生异动情况统计表"), [chosen, from, to](const QSqlDatabase& data, Progress& progress) {
+        return buildExceptDtlTotal(data, chosen, from, to, progress);
+    });
+}
