@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/MainCommands.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
@@ -41,19 +42,9 @@ template <class Window> void showModal(QWidget* owner) {
     window.exec();
 }
 
-using Handler = void (TLMainF::*)();
-
-enum class Row { Menu, Item, Separator };
-
-// The menus: a Menu row opens a menu, the Item and Separator rows below it fill it.
-struct MenuRow {
-    Row kind;
-    const char* name;
-    const char* caption = nullptr;
-    const char* hint = nullptr;
-    Handler handler = nullptr;
-    bool hidden = false;
-};
+using main_commands::Row;
+using MenuRow = main_commands::MenuRow<TLMainF>;
+using ToolRow = main_commands::ToolRow<TLMainF>;
 
 const MenuRow kMenus[] = {
     {Row::Menu, "MenuSystem", "系统(&S)"},
@@ -110,15 +101,6 @@ const MenuRow kMenus[] = {
     {Row::Item, "About", "关于…(&A)", "关于Quillmark学籍管理系统。", &TLMainF::AboutClick},
 };
 
-// The tool bar, in its order; a row without caption is a separator.
-struct ToolRow {
-    const char* name;
-    const char* caption = nullptr; // also the button's hint
-    Handler handler = nullptr;
-    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    bool hidden = false;
-};
-
 const ToolRow kTools[] = {
     {"UsersButton", "用户管理", &TLMainF::UsersClick, QStyle::SP_DirHomeIcon},
     {"ToolSeparator1"},
@@ -160,20 +142,7 @@ bool askInformation(QWidget* parent, const char* text) {
 } // namespace
 
 QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
-    QList<QPoint> positions;
-    if (picture.isEmpty())
-        return positions;
-    int x = -1;
-    int y = 0;
-    while (y <= box.height()) {
-        positions.append(QPoint(x, y));
-        x += picture.width();
-        if (x > box.width()) {
-            x = 0;
-            y += picture.height();
-        }
-    }
-    return positions;
+    return main_commands::tilePositions(picture, box, -1);
 }
 
 TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
@@ -191,39 +160,7 @@ TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
 TLMainF::~TLMainF() = default;
 
 void TLMainF::buildCommands() {
-    QMenu* menu = nullptr;
-    for (const MenuRow& row : kMenus) {
-        if (row.kind == Row::Menu) {
-            menu = ui->SeSkinMenuBar1->addMenu(QString::fromUtf8(row.caption));
-            menu->setObjectName(row.name);
-            continue;
-        }
-        QAction* action = row.kind == Row::Separator ? menu->addSeparator() : menu->addAction(row.caption);
-        action->setObjectName(row.name);
-        action->setVisible(!row.hidden);
-        if (row.hint)
-            action->setStatusTip(QString::fromUtf8(row.hint));
-        if (row.handler)
-            connectGuarded(action, &QAction::triggered, this, row.handler);
-        else if (row.kind == Row::Item)
-            action->setEnabled(false);
-    }
-    for (const ToolRow& row : kTools) {
-        QAction* action = nullptr;
-        if (!row.caption) {
-            action = ui->ToolBar1->addSeparator();
-        } else {
-            action = ui->ToolBar1->addAction(style()->standardIcon(row.icon), QString::fromUtf8(row.caption));
-            action->setStatusTip(action->text());
-            action->setToolTip(action->text());
-            if (row.handler)
-                connectGuarded(action, &QAction::triggered, this, row.handler);
-            else
-                action->setEnabled(false);
-        }
-        action->setObjectName(row.name);
-        action->setVisible(!row.hidden);
-    }
+    main_commands::build(this, ui->SeSkinMenuBar1, ui->ToolBar1, kMenus, kTools);
     U1 = findChild<QAction*>("U1");
     UsersButton = findChild<QAction*>("UsersButton");
 }
