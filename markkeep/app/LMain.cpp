@@ -3,7 +3,7 @@
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
-#include "common/core/MainCommands.h"
+#include "common/core/MainForm.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
@@ -21,10 +21,7 @@
 #include "ui_LMain.h"
 
 #include <QFileInfo>
-#include <QLabel>
-#include <QPainter>
 #include <QScreen>
-#include <QStatusTipEvent>
 
 namespace markkeep {
 
@@ -143,17 +140,8 @@ const char kCompactFailed[] = "未能成功压缩数据！";
 
 } // namespace
 
-QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
-    return main_commands::tilePositions(picture, box, 0);
-}
-
 TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
-    StatusPanel0 = new QLabel(QStringLiteral("就绪。"), this);
-    StatusPanel0->setObjectName("StatusPanel0");
-    StatusPanel0->setMinimumWidth(50);
-    ui->StatusBar1->addWidget(StatusPanel0, 1);
-    ui->StatusBar1->setSizeGripEnabled(false);
-    ui->PaintBox1->installEventFilter(this);
+    setUpFrame(ui->PaintBox1, ui->StatusBar1, 0, QStringLiteral("就绪。"), 50);
     buildCommands();
     applyUserRights(false); // until a login says otherwise
     FormCreate();
@@ -178,38 +166,7 @@ void TLMainF::FormCreate() {
         setGeometry(QRect(QPoint(0, 0), s->size()));
     const QString picture = LDmlF ? LDmlF->SystemDir + "Background.bmp" : QString();
     if (!picture.isEmpty() && QFileInfo::exists(picture))
-        setBackgroundBitmap(QPixmap(picture));
-}
-
-void TLMainF::setBackgroundBitmap(const QPixmap& picture) {
-    backgroundBitmap_ = picture;
-    ui->PaintBox1->update();
-}
-
-void TLMainF::PaintBox1Paint() {
-    QPainter painter(ui->PaintBox1);
-    for (const QPoint& at : BackgroundTilePositions(backgroundBitmap_.size(), ui->PaintBox1->size()))
-        painter.drawPixmap(at, backgroundBitmap_);
-}
-
-bool TLMainF::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
-        PaintBox1Paint();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool TLMainF::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void TLMainF::ShowAppHint(const QString& hint) {
-    StatusPanel0->setText(hint);
+        setBackgroundPicture(QPixmap(picture));
 }
 
 void TLMainF::showEvent(QShowEvent* event) {

@@ -4,7 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
-#include "common/core/MainCommands.h"
+#include "common/core/MainForm.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
@@ -23,14 +23,8 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
-#include <QStatusTipEvent>
 #include <QStyle>
-#include <QToolBar>
 
 TLMainF* LMainF = nullptr;
 
@@ -146,12 +140,7 @@ QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
 }
 
 TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
-    StatusPanel0 = new QLabel(this);
-    StatusPanel0->setObjectName("StatusPanel0");
-    StatusPanel0->setMinimumWidth(100);
-    ui->StatusBar1->addWidget(StatusPanel0, 1);
-    ui->StatusBar1->setSizeGripEnabled(false);
-    ui->PaintBox1->installEventFilter(this);
+    setUpFrame(ui->PaintBox1, ui->StatusBar1, -1, QString(), 100);
     buildCommands();
     applyUserRights(false); // until a login says otherwise
     FormCreate();
@@ -176,37 +165,6 @@ void TLMainF::FormCreate() {
     const QString picture = rollkeep::LDmlF ? rollkeep::LDmlF->SystemDir + "Background.bmp" : QString();
     if (!picture.isEmpty() && QFileInfo::exists(picture))
         setBackgroundBmp(QPixmap(picture));
-}
-
-void TLMainF::setBackgroundBmp(const QPixmap& picture) {
-    backgroundBmp_ = picture;
-    ui->PaintBox1->update();
-}
-
-void TLMainF::PaintBox1Paint() {
-    QPainter painter(ui->PaintBox1);
-    for (const QPoint& at : BackgroundTilePositions(backgroundBmp_.size(), ui->PaintBox1->size()))
-        painter.drawPixmap(at, backgroundBmp_);
-}
-
-bool TLMainF::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
-        PaintBox1Paint();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool TLMainF::event(QEvent* event) {
-    if (event->type() == QEvent::StatusTip) {
-        ShowAppHint(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return QMainWindow::event(event);
-}
-
-void TLMainF::ShowAppHint(const QString& hint) {
-    StatusPanel0->setText(hint);
 }
 
 void TLMainF::showEvent(QShowEvent* event) {

@@ -1,3 +1,4 @@
+#include "common/core/MainForm.h"
 #include "common/setup/DataBackup.h"
 #include "common/startup/LAbout.h"
 #include "markkeep/app/LMain.h"
@@ -199,9 +200,9 @@ TEST_F(MarkkeepMainWindow, HintsReachTheStatusBar) {
 
 TEST_F(MarkkeepMainWindow, BackgroundIsTiledFromTheTopLeft) {
     using P = QPoint;
-    EXPECT_EQ(markkeep::BackgroundTilePositions(QSize(100, 50), QSize(250, 60)),
+    EXPECT_EQ(main_commands::tilePositions(QSize(100, 50), QSize(250, 60), 0),
               QList<QPoint>({P(0, 0), P(100, 0), P(200, 0), P(0, 50), P(100, 50), P(200, 50)}));
-    EXPECT_TRUE(markkeep::BackgroundTilePositions(QSize(), QSize(250, 60)).isEmpty());
+    EXPECT_TRUE(main_commands::tilePositions(QSize(), QSize(250, 60), 0).isEmpty());
     {
         TLMainF w;
         EXPECT_TRUE(w.BackgroundBitmap().isNull());

@@ -4,15 +4,20 @@
 
 #include <QAction>
 #include <QList>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPoint>
 #include <QSize>
 #include <QStyle>
 #include <QToolBar>
 
-// What the two programs' main windows share: the command table in menus and tool bar, and the tiling of the
-// background picture.
+class QLabel;
+class QStatusBar;
+
+// What the two programs' main windows share: the command table in menus and tool bar, the hint of the command
+// under the mouse in the status bar, and the background picture tiled over the window.
 namespace main_commands {
 
 enum class Row { Menu, Item, Separator };
@@ -87,3 +92,34 @@ void build(Window* window, QMenuBar* bar, QToolBar* tools, const MenuRow<Window>
 QList<QPoint> tilePositions(const QSize& picture, const QSize& box, int firstRowLeft);
 
 } // namespace main_commands
+
+// The frame of a main window: status panel 0 shows the hint of the command under the mouse, and the background
+// picture is tiled over the paint box. A main window extends it through FormBase and sets it up with the widgets of
+// its layout:
+//
+//     class TLMainF : public FormBase<TLMainF, MainWindowFrame, Ui::TLMainF> { ... };
+//     TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
+//         setUpFrame(ui->PaintBox1, ui->StatusBar1, 0, "就绪。", 50);
+class MainWindowFrame : public QMainWindow {
+public:
+    explicit MainWindowFrame(QWidget* parent = nullptr) : QMainWindow(parent) {}
+
+    QLabel* StatusPanel0 = nullptr;
+
+    QPixmap backgroundPicture() const { return background_; }
+    void setBackgroundPicture(const QPixmap& picture);
+    // Copies a hint into status panel 0.
+    void ShowAppHint(const QString& hint);
+
+protected:
+    // The picture's first row starts at firstTileLeft, the panel shows panelText and is at least panelWidth wide.
+    void setUpFrame(QWidget* paintBox, QStatusBar* statusBar, int firstTileLeft, const QString& panelText,
+                    int panelWidth);
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* paintBox_ = nullptr;
+    int firstTileLeft_ = 0;
+    QPixmap background_;
+};
