@@ -415,20 +415,35 @@ void runScript(const QSqlDatabase& database, const QString& script) {
     }
 }
 
+namespace {
+const char kSavepoint[] = "nested_transaction";
+}
+
 // IMMEDIATE takes the write lock at the start, waiting out the busy timeout while another connection writes. A
 // deferred transaction would read first and then fail at its first write, since SQLite cannot wait for the lock
 // once the transaction holds a snapshot that the other writer makes stale.
 Transaction::Transaction(QSqlDatabase database) : db_(database) {
-    run(db_, QStringLiteral("BEGIN IMMEDIATE"));
+    sqlite3* h = handle(db_);
+    nested_ = h && !sqlite3_get_autocommit(h);
+    run(db_, nested_ ? QStringLiteral("SAVEPOINT ") + kSavepoint : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
-    if (!done_)
+    if (done_)
+        return;
+    if (nested_) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("ROLLBACK TO ") + kSavepoint);
+        q.exec(QStringLiteral("RELEASE ") + kSavepoint);
+    } else {
         db_.rollback();
+    }
 }
 
 void Transaction::commit() {
-    if (!db_.commit())
+    if (nested_)
+        run(db_, QStringLiteral("RELEASE ") + kSavepoint);
+    else if (!db_.commit())
         throw DbError(errorText(db_.lastError()));
     done_ = true;
 }

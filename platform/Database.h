@@ -77,7 +77,8 @@ QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariant
 void runScript(const QSqlDatabase& database, const QString& script);
 
 // A write transaction (BEGIN IMMEDIATE) that rolls back unless committed. Beginning waits, up to the busy timeout,
-// while another connection writes.
+// while another connection writes. Begun inside another transaction of the same connection it is a savepoint of
+// that one: its commit keeps its work for the outer transaction to commit, its rollback undoes only its own work.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase database);
@@ -86,6 +87,7 @@ public:
 
 private:
     QSqlDatabase db_;
+    bool nested_ = false;
     bool done_ = false;
 };
 

@@ -63,6 +63,8 @@ void TLBakDBF::Button1Click() {
     }
 }
 
+// Markkeep's backup and restore windows have a help button without an action.
 void TLBakDBF::Button3Click() {
-    RunHelpCommand(this);
+    if (!data_backup::markkeepRules())
+        RunHelpCommand(this);
 }

@@ -85,6 +85,8 @@ void TLRestoreDBF::Button1Click() {
     accept();
 }
 
+// Markkeep's backup and restore windows have a help button without an action.
 void TLRestoreDBF::Button3Click() {
-    RunHelpCommand(this);
+    if (!data_backup::markkeepRules())
+        RunHelpCommand(this);
 }

@@ -52,6 +52,8 @@ public:
     // differ in length; otherwise copies the rows and builds the grid and the column list, then InitRepInfo.
     void PrepareReport(const QString& caption, int helpContext, QAbstractItemModel* dataSet,
                        const QStringList& fieldNames, const QStringList& captions);
+    // Chooses the print layout (LayoutKind); callers set it before PrepareReport.
+    void SetLayoutKind(int kind) { LayoutKind = kind; }
     // Status panel 0 shows the hint of the control under the mouse.
     void ShowAppHint(const QString& hint);
     // Defaults, then the report's layout file when there is one, then the per-column lists from the grid.

@@ -5,6 +5,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/MainForm.h"
 #include "common/core/SharedRoutines.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
@@ -25,13 +26,8 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QToolBar>
 
 TLMainF* LMainF = nullptr;
 
@@ -43,19 +39,9 @@ template <class Window> void showModal(QWidget* owner) {
     window.exec();
 }
 
-using Handler = void (TLMainF::*)();
-
-enum class Row { Menu, Item, Separator };
-
-// The menus: a Menu row opens a menu, the Item and Separator rows below it fill it.
-struct MenuRow {
-    Row kind;
-    const char* name;
-    const char* caption = nullptr;
-    const char* hint = nullptr;
-    Handler handler = nullptr;
-    bool hidden = false;
-};
+using main_commands::Row;
+using MenuRow = main_commands::MenuRow<TLMainF>;
+using ToolRow = main_commands::ToolRow<TLMainF>;
 
 const MenuRow kMenus[] = {
     {Row::Menu, "MenuSystem", "系统(&S)"},
@@ -112,15 +98,6 @@ const MenuRow kMenus[] = {
     {Row::Item, "About", "关于…(&A)", "关于Quillmark学籍管理系统。", &TLMainF::AboutClick},
 };
 
-// The tool bar, in its order; a row without caption is a separator.
-struct ToolRow {
-    const char* name;
-    const char* caption = nullptr; // also the button's hint
-    Handler handler = nullptr;
-    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    bool hidden = false;
-};
-
 const ToolRow kTools[] = {
     {"UsersButton", "用户管理", &TLMainF::UsersClick, QStyle::SP_DirHomeIcon},
     {"ToolSeparator1"},
@@ -162,29 +139,11 @@ bool askInformation(QWidget* parent, const char* text) {
 } // namespace
 
 QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box) {
-    QList<QPoint> positions;
-    if (picture.isEmpty())
-        return positions;
-    int x = -1;
-    int y = 0;
-    while (y <= box.height()) {
-        positions.append(QPoint(x, y));
-        x += picture.width();
-        if (x > box.width()) {
-            x = 0;
-            y += picture.height();
-        }
-    }
-    return positions;
+    return main_commands::tilePositions(picture, box, -1);
 }
 
 TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
-    StatusPanel0 = new QLabel(this);
-    StatusPanel0->setObjectName("StatusPanel0");
-    StatusPanel0->setMinimumWidth(100);
-    ui->StatusBar1->addWidget(StatusPanel0, 1);
-    ui->StatusBar1->setSizeGripEnabled(false);
-    ui->PaintBox1->installEventFilter(this);
+    setUpFrame(ui->PaintBox1, ui->StatusBar1, -1, QString(), 100);
     buildCommands();
     applyUserRights(false); // until a login says otherwise
     FormCreate();
@@ -193,39 +152,7 @@ TLMainF::TLMainF(QWidget* parent) : FormBase(this, &LMainF, parent) {
 TLMainF::~TLMainF() = default;
 
 void TLMainF::buildCommands() {
-    QMenu* menu = nullptr;
-    for (const MenuRow& row : kMenus) {
-        if (row.kind == Row::Menu) {
-            menu = ui->SeSkinMenuBar1->addMenu(QString::fromUtf8(row.caption));
-            menu->setObjectName(row.name);
-            continue;
-        }
-        QAction* action = row.kind == Row::Separator ? menu->addSeparator() : menu->addAction(row.caption);
-        action->setObjectName(row.name);
-        action->setVisible(!row.hidden);
-        if (row.hint)
-            action->setStatusTip(QString::fromUtf8(row.hint));
-        if (row.handler)
-            connectGuarded(action, &QAction::triggered, this, row.handler);
-        else if (row.kind == Row::Item)
-            action->setEnabled(false);
-    }
-    for (const ToolRow& row : kTools) {
-        QAction* action = nullptr;
-        if (!row.caption) {
-            action = ui->ToolBar1->addSeparator();
-        } else {
-            action = ui->ToolBar1->addAction(style()->standardIcon(row.icon), QString::fromUtf8(row.caption));
-            action->setStatusTip(action->text());
-            action->setToolTip(action->text());
-            if (row.handler)
-                connectGuarded(action, &QAction::triggered, this, row.handler);
-            else
-                action->setEnabled(false);
-        }
-        action->setObjectName(row.name);
-        action->setVisible(!row.hidden);
-    }
+    main_commands::build(this, ui->SeSkinMenuBar1, ui->ToolBar1, kMenus, kTools);
     U1 = findChild<QAction*>("U1");
     UsersButton = findChild<QAction*>("UsersButton");
 }
@@ -241,29 +168,6 @@ void TLMainF::FormCreate() {
     const QString picture = rollkeep::LDmlF ? rollkeep::LDmlF->SystemDir + "Background.bmp" : QString();
     if (!picture.isEmpty() && QFileInfo::exists(picture))
         setBackgroundBmp(QPixmap(picture));
-}
-
-void TLMainF::setBackgroundBmp(const QPixmap& picture) {
-    backgroundBmp_ = picture;
-    ui->PaintBox1->update();
-}
-
-void TLMainF::PaintBox1Paint() {
-    QPainter painter(ui->PaintBox1);
-    for (const QPoint& at : BackgroundTilePositions(backgroundBmp_.size(), ui->PaintBox1->size()))
-        painter.drawPixmap(at, backgroundBmp_);
-}
-
-bool TLMainF::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->PaintBox1 && event->type() == QEvent::Paint) {
-        PaintBox1Paint();
-        return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TLMainF::ShowAppHint(const QString& hint) {
-    StatusPanel0->setText(hint);
 }
 
 void TLMainF::showEvent(QShowEvent* event) {

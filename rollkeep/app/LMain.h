@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/core/FormBase.h"
-#include "common/core/StatusHints.h"
+#include "common/core/MainForm.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -21,15 +21,15 @@ QList<QPoint> BackgroundTilePositions(const QSize& picture, const QSize& box);
 
 // Rollkeep's main window: the command table in menus and tool bar, the tiled background, the hint of the
 // control under the mouse in the status bar, and the compaction and clearing of the data database.
-class TLMainF : public FormBase<TLMainF, QMainWindow, Ui::TLMainF> {
+class TLMainF : public FormBase<TLMainF, MainWindowFrame, Ui::TLMainF> {
     Q_OBJECT
     Q_PROPERTY(QPixmap BackgroundBmp READ BackgroundBmp WRITE setBackgroundBmp)
 public:
     explicit TLMainF(QWidget* parent = nullptr);
     ~TLMainF() override;
 
-    QPixmap BackgroundBmp() const { return backgroundBmp_; }
-    void setBackgroundBmp(const QPixmap& picture);
+    QPixmap BackgroundBmp() const { return backgroundPicture(); }
+    void setBackgroundBmp(const QPixmap& picture) { setBackgroundPicture(picture); }
 
     // The user-manager command, menu item and tool button alike, is enabled for administrators only.
     void applyUserRights(bool superUser);
@@ -37,7 +37,6 @@ public:
     using FormBase::ui;
     QAction* U1 = nullptr;          // menu item "用户管理(&U)"
     QAction* UsersButton = nullptr; // its tool button
-    QLabel* StatusPanel0 = nullptr;
 
 public slots:
     void EditPwdClick();
@@ -56,20 +55,14 @@ public slots:
     void CustomItem26Click();
     void HelpTip();
     void AboutClick();
-    void ShowAppHint(const QString& hint);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
     void buildCommands();
-    void PaintBox1Paint();
-
-    QPixmap backgroundBmp_;
-    StatusTipForwarder statusTips_{this, [this](const QString& hint) { ShowAppHint(hint); }};
 };
 
 extern TLMainF* LMainF;

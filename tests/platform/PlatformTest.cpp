@@ -192,6 +192,29 @@ TEST(Database, TransactionRollsBackUnlessCommitted) {
     }
     EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM T").toInt(), 1);
     EXPECT_THROW(db::run(d, "INSERT INTO Missing VALUES (1)"), DbError);
+
+    // Inside another transaction: an inner rollback undoes only its own rows, an inner commit leaves the decision
+    // to the outer transaction.
+    for (bool outerCommits : {false, true}) {
+        db::run(d, "DELETE FROM T");
+        {
+            db::Transaction outer(d);
+            db::run(d, "INSERT INTO T VALUES (1)");
+            {
+                db::Transaction rolledBack(d);
+                db::run(d, "INSERT INTO T VALUES (2)");
+            }
+            {
+                db::Transaction inner(d);
+                db::run(d, "INSERT INTO T VALUES (3)");
+                inner.commit();
+            }
+            EXPECT_EQ(db::scalar(d, "SELECT group_concat(A) FROM T").toString(), "1,3");
+            if (outerCommits)
+                outer.commit();
+        }
+        EXPECT_EQ(db::scalar(d, "SELECT count(*) FROM T").toInt(), outerCommits ? 2 : 0);
+    }
     db::closeDatabase("t-tx");
 }
 

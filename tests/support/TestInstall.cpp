@@ -88,10 +88,20 @@ QSqlDatabase TestInstall::system() {
 }
 
 std::unique_ptr<rollkeep::TLDmlF> TestInstall::createDml() {
-    auto dml = std::make_unique<rollkeep::TLDmlF>(dir());
-    if (!dml->DataModuleCreate())
+    return createDataModule<rollkeep::TLDmlF>();
+}
+
+void TestInstall::expectCreated(TLDmlBase& dml) {
+    if (!dml.DataModuleCreate())
         ADD_FAILURE() << "data module did not open: " << dialog_script::lastText().toStdString();
-    return dml;
+}
+
+QStringList schemaOf(const QSqlDatabase& database) {
+    QStringList rows;
+    QSqlQuery q = db::run(database, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
+    while (q.next())
+        rows << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
+    return rows;
 }
 
 int insertRow(const QSqlDatabase& database, const QString& table, const QVariantMap& values) {

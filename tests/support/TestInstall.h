@@ -35,8 +35,16 @@ public:
 
     // Rollkeep's data module over this folder, created and connected.
     std::unique_ptr<rollkeep::TLDmlF> createDml();
+    // A data module of either program over this folder, created and connected.
+    template <class Dml> std::unique_ptr<Dml> createDataModule() {
+        auto dml = std::make_unique<Dml>(dir());
+        expectCreated(*dml);
+        return dml;
+    }
 
 private:
+    static void expectCreated(TLDmlBase& dml);
+
     QTemporaryDir dir_;
     QString dataConn_;
     QString sysConn_;
@@ -55,6 +63,9 @@ struct SampleDistrict {
 
     static SampleDistrict create(const QSqlDatabase& data);
 };
+
+// Every object of the database with its statement, one "type|name|sql" row each, in order.
+QStringList schemaOf(const QSqlDatabase& database);
 
 // Inserts a row into a table from column/value pairs and returns its new ID.
 int insertRow(const QSqlDatabase& database, const QString& table, const QVariantMap& values);

@@ -5,6 +5,7 @@
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/common/users/UserTestSupport.h"
+#include "tests/support/StartupSession.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using test::StartupSeen;
 using test::TestInstall;
 
 namespace {
@@ -23,33 +25,8 @@ int usersOnline(TestInstall& t) {
     return db::scalar(t.system(), "SELECT count(*) FROM LUsers WHERE OnLine<>0").toInt();
 }
 
-// What the session saw while it ran.
-struct Seen {
-    bool loginAsked = false;
-    bool splashGone = false;
-    bool mainWindowHidden = false;
-    bool mainWindowShown = false;
-    QString dataConnection;
-    QString systemConnection;
-};
-
-startup::Session watchingSession(Seen& seen, bool loginOk, int exitCode) {
-    startup::Session s;
-    s.login = [&seen, loginOk](QWidget* mainWindow) {
-        seen.loginAsked = true;
-        seen.splashGone = LStartF == nullptr;
-        seen.mainWindowHidden = mainWindow && mainWindow == LMainF && !mainWindow->isVisible();
-        seen.dataConnection = rollkeep::LDmlF->dataConnectionName();
-        seen.systemConnection = rollkeep::LDmlF->sysConnectionName();
-        if (loginOk)
-            rollkeep::LDmlF->SetCurrentUserOnline("admin");
-        return loginOk;
-    };
-    s.messageLoop = [&seen, exitCode] {
-        seen.mainWindowShown = LMainF && LMainF->isVisible();
-        return exitCode;
-    };
-    return s;
+startup::Session watchingSession(StartupSeen& seen, bool loginOk, int exitCode) {
+    return test::watchingSession(seen, loginOk, exitCode, [] { return LMainF; });
 }
 
 } // namespace
@@ -58,7 +35,7 @@ TEST(Startup, LoginDecidesBetweenTheMessageLoopAndTheTearDown) {
     for (bool loginOk : {false, true}) {
         SCOPED_TRACE(loginOk ? "logged in" : "cancelled");
         TestInstall t;
-        Seen seen;
+        StartupSeen seen;
         const int result = startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, loginOk, 7));
         EXPECT_EQ(result, loginOk ? 7 : 0);
         EXPECT_TRUE(seen.loginAsked);
@@ -80,7 +57,7 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
     TestInstall t;
     QFile::remove(t.path("System/DBInfo.Ini"));
     error_log::setFile(QString()); // the start-up sets the install folder's own log file
-    Seen seen;
+    StartupSeen seen;
     EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
     EXPECT_FALSE(seen.loginAsked);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);

@@ -17,14 +17,6 @@ using test::TestInstall;
 
 namespace {
 const QString kConnectError = QString::fromUtf8(TLDmlBase::kConnectError);
-
-QStringList schemaOf(const QSqlDatabase& d) {
-    QStringList rows;
-    QSqlQuery q = db::run(d, "SELECT type, name, sql FROM sqlite_master ORDER BY type, name");
-    while (q.next())
-        rows << q.value(0).toString() + '|' + q.value(1).toString() + '|' + q.value(2).toString();
-    return rows;
-}
 } // namespace
 
 TEST(DataModule, RefusesIncompleteSettingsAndMissingOrForeignDatabases) {
@@ -94,9 +86,9 @@ TEST(DataModule, SchemaWorkAddsOnlyWhatIsMissing) {
               4);
 
     // An up-to-date database is left exactly as it is.
-    const QStringList before = schemaOf(d);
+    const QStringList before = test::schemaOf(d);
     { auto dml = t.createDml(); }
-    EXPECT_EQ(schemaOf(d), before);
+    EXPECT_EQ(test::schemaOf(d), before);
 }
 
 TEST(DataModule, LevelOneRowsBecomeTopNodesAtEveryStart) {

@@ -1,0 +1,30 @@
+#include "markkeep/app/MarkkeepProgram.h"
+
+#include "common/report/LRepGrid.h"
+#include "common/setup/DataBackup.h"
+#include "common/users/UserForms.h"
+#include "markkeep/app/LMain.h"
+#include "markkeep/base/GradeRoutines.h"
+#include "markkeep/base/LDml.h"
+
+namespace markkeep {
+
+void applyMarkkeepRules() {
+    user_forms::setUserHelpActive(false);
+    data_backup::setMarkkeepRules(true);
+    TLRepGridF::AutoFitRowLimit = kAutoFitRows;
+}
+
+startup::Program markkeepProgram() {
+    applyMarkkeepRules();
+    startup::Program p;
+    p.title = QStringLiteral("Quillmark成绩管理系统");
+    p.splashPicture = QStringLiteral("System/CJStart.bmp");
+    p.programName = QString::fromUtf8(kMarkkeepName);
+    p.splashDelay = 1000001;
+    p.createDataModule = [](const QString& appDir) { return std::make_unique<TLDmlF>(appDir); };
+    p.createMainWindow = [] { return std::make_unique<TLMainF>(); };
+    return p;
+}
+
+} // namespace markkeep

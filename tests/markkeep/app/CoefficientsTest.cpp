@@ -1,0 +1,157 @@
+#include "markkeep/app/DSetlLayQty.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestInstall.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace markkeep;
+using test::TestInstall;
+
+namespace {
+
+QStringList captionsOf(const QTreeWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows << list->topLevelItem(i)->text(0) + '|' + list->topLevelItem(i)->text(1);
+    return rows;
+}
+
+// Double-clicks the school's row, types text into the editor that opens and confirms it.
+void enter(TDSetlLayQtyF& window, int row, const QString& text) {
+    auto* list = window.findChild<QTreeWidget*>("ListView1");
+    QApplication::processEvents(); // the list laid out
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    const QRect cell = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* editor = list->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+double stored(const QSqlDatabase& d, const char* column, int id) {
+    return db::scalar(d, QString("SELECT %1 FROM XClassStru WHERE ID=:id").arg(column), {{"id", id}}).toDouble();
+}
+
+} // namespace
+
+TEST(SchoolCoefficients, CaptionsAndEntries) {
+    struct Caption {
+        double value;
+        const char* caption;
+    };
+    for (const Caption& c : {Caption{0, "未设置"}, Caption{0.004, "未设置"}, Caption{1.2, "1.20"},
+                             Caption{0.955, "0.95"}, Caption{9.999, "10.00"}})
+        EXPECT_EQ(CoefficientCaption(c.value), QString::fromUtf8(c.caption)) << c.value;
+
+    struct Entry {
+        const SchoolCoefficient* kind;
+        const char* text;
+        const char* result; // the caption, or the message
+    };
+    const Entry entries[] = {
+        {&kLevelCoefficient, "1.5", "1.50"},
+        {&kLevelCoefficient, " 9.999 ", "10.00"}, // below the bound as typed
+        {&kLevelCoefficient, "10", "必须大于零且小于10！"},
+        {&kLevelCoefficient, "0", "必须大于零且小于10！"},
+        {&kLevelCoefficient, "-1", "必须大于零且小于10！"},
+        {&kLevelCoefficient, "abc", "只能为数字！"},
+        {&kLevelCoefficient, "", "只能为数字！"},
+        {&kPromotionRatio, "0.95", "0.95"},
+        {&kPromotionRatio, "1.999", "2.00"},
+        {&kPromotionRatio, "2", "必须大于零且小于2！"},
+    };
+    for (const Entry& e : entries) {
+        const CoefficientEntry result = CheckCoefficientEntry(*e.kind, QString::fromUtf8(e.text));
+        EXPECT_EQ(result.accepted ? result.caption : result.message, QString::fromUtf8(e.result)) << e.text;
+    }
+}
+
+TEST(SchoolCoefficients, WithoutSchoolsOnlyThePlaceholderShows) {
+    TestInstall t;
+    db::run(t.data(), "DELETE FROM XClassStru WHERE CodeKind=-1");
+    auto dml = t.createDataModule<TLDmlF>();
+    TDSetSchoolRiseRateF window;
+    window.show();
+    auto* list = window.findChild<QTreeWidget*>("ListView1");
+    EXPECT_EQ(captionsOf(list), QStringList({"没有学校。|请导入下属学校及其班级后再进行设置"}));
+    EXPECT_EQ(list->headerItem()->text(0), "升应/毕实系数");
+    EXPECT_FALSE(window.findChild<QPushButton*>("Button1")->isEnabled());
+    QApplication::processEvents();
+    const QPoint placeholder = list->visualItemRect(list->topLevelItem(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, placeholder);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, placeholder);
+    EXPECT_EQ(list->viewport()->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST(SchoolCoefficients, EditedValuesAreWrittenOnTheSchoolAndEverythingBelowIt) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=0");
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=1.5 WHERE ID=:id", {{"id", district.schoolB}});
+    auto dml = t.createDataModule<TLDmlF>();
+
+    TDSetlLayQtyF window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "学校层次系数设置");
+    EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(),
+              "配置下属各学校的层次系数。在列表中双击你要设置的学校，可以在层次系数栏里进行设置。");
+    auto* list = window.findChild<QTreeWidget*>("ListView1");
+    EXPECT_EQ(captionsOf(list), QStringList({"未设置|第一中学", "1.50|实验小学"}));
+    EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
+
+    // Refused entries leave the caption as it was.
+    enter(window, 0, "10");
+    enter(window, 0, "abc");
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, "必须大于零且小于10！");
+    EXPECT_EQ(dialog_script::shownBoxes()[1].text, "只能为数字！");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "未设置");
+    enter(window, 0, "2.345");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "2.35");
+
+    // Another school's unit changes meanwhile; OK writes every school with a value, changed or not.
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=3 WHERE ID=:id", {{"id", district.classB1}});
+    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    for (int id : {district.schoolA, district.gradeA1, district.classA1, district.classA2})
+        EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 2.35) << id;
+    for (int id : {district.schoolB, district.gradeB1, district.classB1})
+        EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 1.5) << id;
+    EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", district.topId), 0);
+    EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.classA1), 1);
+}
+
+TEST(SchoolCoefficients, ASchoolLeftUnsetIsNotWrittenAndCancelWritesNothing) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET ExamQuotiety=0 WHERE UnitCode LIKE '010%'");
+    db::run(d, "UPDATE XClassStru SET ExamQuotiety=0.5 WHERE ID=:id", {{"id", district.classA1}});
+    auto dml = t.createDataModule<TLDmlF>();
+    {
+        TDSetSchoolRiseRateF window;
+        window.show();
+        enter(window, 1, "0.9");
+        QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    }
+    EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.schoolB), 1);
+    TDSetSchoolRiseRateF window;
+    window.show();
+    EXPECT_EQ(window.findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->text(0), "未设置");
+    enter(window, 1, "0.9");
+    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.classA1), 0.5);
+    EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.classB1), 0.9);
+}
