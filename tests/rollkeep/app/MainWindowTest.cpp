@@ -321,6 +321,8 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         {"CustomItem15", "学生状态配置"},
         {"CustomItem8", "班级机构设置"},
         {"UnitsButton", "班级机构设置"},
+        {"CustomItem16", "学生日常管理"},
+        {"DailyButton", "学生日常管理"},
     };
     for (const auto& c : commands) {
         QString shown;
@@ -340,7 +342,7 @@ TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
     auto dml = t.createDml();
     TLMainF w;
     // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
-    for (const char* name : {"CustomItem16", "CustomItem4", "DailyButton", "TotalsButton"})
+    for (const char* name : {"CustomItem4", "TotalsButton"})
         EXPECT_FALSE(action(w, name)->isEnabled()) << name;
     for (const char* name : {"CustomItem7", "CustomItem33", "CodesButton", "BackupButton"})
         EXPECT_TRUE(action(w, name)->isEnabled()) << name;
