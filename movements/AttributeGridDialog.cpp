@@ -97,6 +97,27 @@ QAction* addValueItem(QMenu* menu, const QString& value) {
 
 } // namespace
 
+AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& word, const QString& dateColumn,
+                                      const QString& question, const movement::MovementRecord& record) {
+    AttributeDialogSpec s;
+    s.objectName = objectName;
+    s.caption = "学生" + word + "管理";
+    s.word = word;
+    s.instruction = "设置好" + word + "属性，按确定对学生进行" + word + "。";
+    s.studentsLabel = word + "学生：";
+    s.column1Title = word + "属性";
+    s.column2Title = "录入" + word + "属性值";
+    s.rows = {{word + "种类", "Kind"},
+              {word + "单位", "ByUnit"},
+              {word + "日期", dateColumn, AttributeKind::Date},
+              {"备注", "Note"}};
+    s.acceptEmpty = true;
+    s.badDate = "你录入的日期型数据有误，请重新录入！";
+    s.question = question;
+    s.record = &record;
+    return s;
+}
+
 AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const MovementSelection& selection,
                                          QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::AttributeGridDialog>()), spec_(spec), selection_(selection) {

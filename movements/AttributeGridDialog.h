@@ -43,6 +43,11 @@ struct AttributeDialogSpec {
     const movement::MovementRecord* record = nullptr;
 };
 
+// The reward and punishment dialogs, alike around their word ("奖励", "处罚"): kind, unit, date and note rows
+// with the texts made of the word, the dialog's date column, its question and its record.
+AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& word, const QString& dateColumn,
+                                      const QString& question, const movement::MovementRecord& record);
+
 // The attribute-grid dialog frame: a two-column grid with one row per attribute of a movement, its caption on the
 // left and its value on the right, typed (at most 50 bytes in GB2312) or picked from a pop-up list of code values,
 // today's date or classes. OK checks the values, asks, runs the movement over the students the dialog was given and

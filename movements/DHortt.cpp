@@ -3,25 +3,8 @@
 #include "movements/MovementRecords.h"
 
 const AttributeDialogSpec& TDHorttF::Spec() {
-    static const AttributeDialogSpec spec = [] {
-        AttributeDialogSpec s;
-        s.objectName = "DHorttF";
-        s.caption = "学生奖励管理";
-        s.word = "奖励";
-        s.instruction = "设置好奖励属性，按确定对学生进行奖励。";
-        s.studentsLabel = "奖励学生：";
-        s.column1Title = "奖励属性";
-        s.column2Title = "录入奖励属性值";
-        s.rows = {{"奖励种类", "Kind"},
-                  {"奖励单位", "ByUnit"},
-                  {"奖励日期", "HortationDate", AttributeKind::Date},
-                  {"备注", "Note"}};
-        s.acceptEmpty = true;
-        s.badDate = "你录入的日期型数据有误，请重新录入！";
-        s.question = "真的要执行奖励吗？";
-        s.record = &movement::hortationRecord();
-        return s;
-    }();
+    static const AttributeDialogSpec spec =
+        conductDialogSpec("DHorttF", "奖励", "HortationDate", "真的要执行奖励吗？", movement::hortationRecord());
     return spec;
 }
 

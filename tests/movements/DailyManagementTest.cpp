@@ -33,13 +33,7 @@ protected:
         tree = w->findChild<QTreeWidget*>("TreeView1");
         list = w->findChild<QTreeView*>("ListView1");
     }
-    QTreeWidgetItem* node(const QString& code) const {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (ClassNodeInfoPtr info = nodeInfo(*it); info && info->UnitCode == code)
-                return *it;
-        ADD_FAILURE() << "no node " << code.toStdString();
-        return nullptr;
-    }
+    QTreeWidgetItem* node(const QString& code) const { return test::treeNode(tree, code); }
     void select(const QString& code) { tree->setCurrentItem(node(code)); }
     // The entries as "name|number|state|sequence".
     QStringList entries() const {

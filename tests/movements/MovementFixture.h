@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,20 +23,7 @@ inline void PrintTo(const QVariant& v, std::ostream* os) {
 
 namespace movetest {
 
-// Acts on the next modal dialog of the given class from inside its event loop, and closes it afterwards when the
-// action left it open, so that a test never waits on a dialog.
-template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        if (dialog)
-            act(dialog);
-        else
-            ADD_FAILURE() << "expected dialog not shown";
-        if (auto* open = qobject_cast<QDialog*>(modal); open && open->isVisible())
-            open->reject();
-    });
-}
+using test::onNextDialog;
 
 // Closes the next result log after keeping its lines.
 inline void keepNextLog(QList<movement::LogLine>* lines) {

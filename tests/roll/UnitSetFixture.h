@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "roll/LUnitSet.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,20 +20,7 @@
 
 namespace rolltest {
 
-// Acts on the next modal dialog of the given class from inside its event loop, and closes it afterwards when the
-// action left it open, so that a test never waits on a dialog.
-template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {
-    QTimer::singleShot(0, [act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        if (dialog)
-            act(dialog);
-        else
-            ADD_FAILURE() << "expected dialog not shown";
-        if (auto* open = qobject_cast<QDialog*>(modal); open && open->isVisible())
-            open->reject();
-    });
-}
+using test::onNextDialog;
 
 inline int count(const QSqlDatabase& data, const QString& sql, const QVariantMap& params = {}) {
     return db::scalar(data, sql, params).toInt();
@@ -73,13 +61,7 @@ struct UnitSetFixture {
         list = w->findChild<QListWidget*>("ListView1");
     }
     // The tree node of the unit with this code.
-    QTreeWidgetItem* node(const QString& code) const {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (ClassNodeInfoPtr info = nodeInfo(*it); info && info->UnitCode == code)
-                return *it;
-        ADD_FAILURE() << "no node " << code.toStdString();
-        return nullptr;
-    }
+    QTreeWidgetItem* node(const QString& code) const { return test::treeNode(tree, code); }
     void select(const QString& code) { tree->setCurrentItem(node(code)); }
     QListWidgetItem* item(const QString& caption) const {
         const QList<QListWidgetItem*> found = list->findItems(caption, Qt::MatchExactly);
