@@ -1,6 +1,5 @@
 #include "platform/Gb2312.h"
 
-#include <cstring>
 #include <iconv.h>
 #include <vector>
 
@@ -69,35 +68,36 @@ const std::vector<quint16>& codeTable() {
 }
 } // namespace
 
-QByteArray sortKey(const QString& text) {
-    const std::vector<quint16>& codes = codeTable();
-    QByteArray key;
-    key.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c < 0x80) {
-            key.append(char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-            continue;
-        }
-        if (const quint16 code = codes[c]) {
-            key.append(char(code >> 8)).append(char(code & 0xFF));
-            continue;
-        }
-        // Not in the code page: after every character that is, by its code point.
-        char32_t point = c;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            point = QChar::surrogateToUcs4(c, text.at(++i).unicode());
-        key.append(char(0xFF)).append(char(point >> 16)).append(char(point >> 8 & 0xFF)).append(char(point & 0xFF));
+namespace {
+// The rank of the character that begins at i in the order of compare, and how many UTF-16 units it takes: ASCII
+// first, then the characters of the code page, then the others.
+quint32 rankAt(QStringView text, qsizetype i, qsizetype* units, const std::vector<quint16>& codes) {
+    const char16_t c = text[i].unicode();
+    *units = 1;
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+    if (const quint16 code = codes[c])
+        return 0x10000u + code;
+    char32_t point = c;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        point = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+        *units = 2;
     }
-    return key;
+    return 0x1000000u + point;
 }
+} // namespace
 
-int compare(const QString& a, const QString& b) {
-    const QByteArray ka = sortKey(a), kb = sortKey(b);
-    const int n = std::memcmp(ka.constData(), kb.constData(), size_t(qMin(ka.size(), kb.size())));
-    if (n != 0)
-        return n;
-    return ka.size() < kb.size() ? -1 : ka.size() > kb.size() ? 1 : 0;
+int compare(QStringView a, QStringView b) {
+    const std::vector<quint16>& codes = codeTable();
+    qsizetype i = 0, j = 0, ua = 1, ub = 1;
+    for (; i < a.size() && j < b.size(); i += ua, j += ub) {
+        const quint32 ra = rankAt(a, i, &ua, codes), rb = rankAt(b, j, &ub, codes);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
 }
 
 } // namespace gb2312

@@ -335,7 +335,6 @@ TEST(Gb2312, OrdersTextsByTheirCodes) {
         EXPECT_LT(gb2312::compare(ordered[i], ordered[i + 1]), 0) << i;
         EXPECT_GT(gb2312::compare(ordered[i + 1], ordered[i]), 0) << i;
     }
-    EXPECT_EQ(gb2312::compare("Abc", "aBC"), 0);
-    EXPECT_EQ(gb2312::sortKey(QString::fromUtf8("张A")), QByteArray("\xD5\xC5"
-                                                                    "a"));
+    EXPECT_EQ(gb2312::compare(u"Abc", u"aBC"), 0);
+    EXPECT_EQ(gb2312::compare(QString::fromUtf8("张A"), QString::fromUtf8("张a")), 0);
 }
