@@ -40,6 +40,7 @@ protected:
 
 private:
     Ui::TDProcessInfoF* ui;
+    QIcon icons_[3]; // the pictures of the three kinds of line, made once for all lines
 };
 
 // The log window while it exists: created, filled, shown and freed by one command.
