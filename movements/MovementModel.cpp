@@ -88,6 +88,32 @@ private:
     QHash<QString, QSqlQuery> cache_;
 };
 
+// The transaction of one student (BEGIN IMMEDIATE, as every write transaction), through the run's prepared
+// statements; rolled back unless committed.
+class StudentTransaction {
+public:
+    explicit StudentTransaction(Statements& statements) : statements_(statements) {
+        statements_.exec("BEGIN IMMEDIATE", {});
+    }
+    ~StudentTransaction() {
+        if (!done_) {
+            try {
+                statements_.exec("ROLLBACK", {});
+            } catch (const DbError&) {
+                // Nothing is left to undo when the database has ended the transaction itself.
+            }
+        }
+    }
+    void commit() {
+        statements_.exec("COMMIT", {});
+        done_ = true;
+    }
+
+private:
+    Statements& statements_;
+    bool done_ = false;
+};
+
 // What the writes of one student read.
 struct StudentContext {
     const MovementStudent* student = nullptr;
@@ -229,9 +255,12 @@ RunResult Run::go(Progress* progress) {
         order << (record_.forward ? i : n - 1 - i);
     int visited = 0;
     try {
-        // Every column of the student's row but the photo: what the writes may take from it.
-        QStringList columns = db::columnNames(data_, "XStudents");
-        columns.removeIf([](const QString& c) { return c.compare("Photo", Qt::CaseInsensitive) == 0; });
+        // The columns of the student's row that the run reads: its kind and class, and what the writes take.
+        QStringList columns = {"StudentKind", "ClassID"};
+        for (const Write& w : record_.writes)
+            for (const ColumnValue& c : w.columns)
+                if (c.source == Source::StudentColumn && !columns.contains(c.arg.toString(), Qt::CaseInsensitive))
+                    columns << c.arg.toString();
         for (QString& c : columns)
             c = db::quoteName(c);
         studentSql_ = QString("SELECT %1 FROM XStudents WHERE ID=?").arg(columns.join(','));
@@ -263,7 +292,7 @@ RunResult Run::go(Progress* progress) {
         StudentContext s;
         s.student = &student;
         try {
-            db::Transaction tx(data_);
+            StudentTransaction tx(statements_);
             if (!read(s)) {
                 done.outcome = Outcome::Missing;
                 line(QString::fromUtf8(kStudentMissingLine).arg(student.name), kInfoRefused);

@@ -79,10 +79,13 @@ void StudentListModel::sortRows() {
     if (sortKey_ == kSortSequence || order_.empty())
         return;
     const int column = sortKey_ - 1;
-    std::vector<QByteArray> keys(size_t(students_.rowCount()));
+    std::vector<QString> texts(size_t(students_.rowCount()));
     for (int row : order_)
-        keys[size_t(row)] = gb2312::sortKey(text(row, column));
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        texts[size_t(row)] = text(row, column);
+    auto before = [&](int a, int b) { return gb2312::compare(texts[size_t(a)], texts[size_t(b)]) < 0; };
+    // The query gives the rows by number, so that order often stands already.
+    if (!std::is_sorted(order_.begin(), order_.end(), before))
+        std::stable_sort(order_.begin(), order_.end(), before);
 }
 
 movement::MovementStudent StudentListModel::student(int row) const {
