@@ -186,7 +186,6 @@ TDSduMlgF::TDSduMlgF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     delete own;
     ui->ListView1Icons->setIconSize(QSize(32, 32));
     ui->ListView1Icons->setGridSize(QSize(96, 64));
-    ui->ListView1Icons->setWordWrap(true);
 
     recordModel_ = new RecordModel(&recordRows_, this, ui->DBGrid1->horizontalHeader()->font());
     recordRows_.setLogChanges(false);
@@ -229,6 +228,8 @@ void TDSduMlgF::buildCommands() {
     bar->setIconSize(QSize(24, 24));
     bar->setMovable(false);
     ui->mainLayout->insertWidget(0, bar);
+    ui->mainLayout->setStretchFactor(ui->Splitter1, 1);
+    ui->StatusBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
