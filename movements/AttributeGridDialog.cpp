@@ -127,6 +127,8 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
     ui->Label1->setText(spec.instruction);
     ui->Label2->setText(spec.studentsLabel);
+    ui->Button1->setText(spec.okText);
+    ui->Button2->setText(spec.cancelText);
     QStringList names;
     for (const movement::MovementStudent& s : selection.students)
         names << s.name;
@@ -148,8 +150,8 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
     model_->setCaption("F1", spec.column1Title);
     model_->setCaption("F2", spec.column2Title);
     model_->setColumnReadOnly("F1", true);
-    model_->setColumnWidth("F1", 200);
-    model_->setColumnWidth("F2", 350);
+    model_->setColumnWidth("F1", spec.column1Width);
+    model_->setColumnWidth("F2", spec.column2Width);
     model_->setColumnVisible("FID", false);
     model_->setColumnVisible("F3", false);
     QTableView* grid = ui->DBGrid1;

@@ -36,6 +36,10 @@ struct AttributeDialogSpec {
     QString studentsLabel;
     QString column1Title;
     QString column2Title;
+    int column1Width = 200;
+    int column2Width = 350;
+    QString okText = "确定(&O)";
+    QString cancelText = "取消(&C)";
     QList<AttributeRow> rows;
     bool acceptEmpty = false; // an emptied value passes the first check (rewards and punishments)
     QString badDate;
