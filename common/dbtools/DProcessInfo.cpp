@@ -20,6 +20,8 @@ constexpr int kMessageColumnWidth = 500;
 
 TDProcessInfoF::TDProcessInfoF(QWidget* owner) : FormBase(this, &DProcessInfoF, owner) {
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    for (int image : {kInfoMessage, kInfoSucceeded, kInfoRefused})
+        icons_[image] = imageIcon(image);
     ui->InfoListView->setIconSize(QSize(16, 16));
     ui->InfoListView->setColumnWidth(0, kMessageColumnWidth);
     ui->InfoListView->header()->setSectionsClickable(false);
@@ -46,7 +48,8 @@ QIcon TDProcessInfoF::imageIcon(int imageIndex) {
 
 void TDProcessInfoF::addLine(const QString& text, int imageIndex) {
     auto* item = new QTreeWidgetItem(ui->InfoListView, {text});
-    item->setIcon(0, imageIcon(imageIndex));
+    if (imageIndex >= 0 && imageIndex < int(std::size(icons_)))
+        item->setIcon(0, icons_[imageIndex]);
     item->setData(0, kImageRole, imageIndex);
 }
 

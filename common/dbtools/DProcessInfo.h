@@ -39,6 +39,9 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    QIcon icons_[3]; // the pictures of the three kinds of line, made once for all lines
 };
 
 // The log window while it exists: created, filled, shown and freed by one command.

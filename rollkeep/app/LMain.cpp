@@ -14,6 +14,7 @@
 #include "common/startup/LAbout.h"
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
+#include "movements/DSduMlg.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuMangQy.h"
 #include "roll/LStuMang.h"
@@ -68,7 +69,8 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, nullptr},
 
     {Row::Menu, "MenuDaily", "日常工作管理(&G)"},
-    {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。", nullptr},
+    {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。",
+     &TLMainF::CustomItem16Click},
     {Row::Separator, "N5"},
     {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", nullptr},
     {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", nullptr},
@@ -108,7 +110,7 @@ const ToolRow kTools[] = {
     {"EnrolmentButton", "学生入籍管理", nullptr, QStyle::SP_ArrowForward, true},
     {"RosterButton", "学生学籍管理", &TLMainF::CustomItem12Click, QStyle::SP_FileDialogDetailedView},
     {"ToolSeparator3"},
-    {"DailyButton", "学生日常管理", nullptr, QStyle::SP_FileDialogContentsView},
+    {"DailyButton", "学生日常管理", &TLMainF::CustomItem16Click, QStyle::SP_FileDialogContentsView},
     {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
     {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
@@ -201,6 +203,9 @@ void TLMainF::CustomItem7Click() {
 }
 void TLMainF::CustomItem8Click() {
     showModal<TLUnitSetF>(this);
+}
+void TLMainF::CustomItem16Click() {
+    showModal<TDSduMlgF>(this);
 }
 void TLMainF::CustomItem5Click() {
     showModal<TLDataCfgF>(this);

@@ -44,6 +44,7 @@ public slots:
     void ExitClick();
     void CustomItem7Click();
     void CustomItem8Click();
+    void CustomItem16Click();
     void CustomItem5Click();
     void CustomItem15Click();
     void CustomItem12Click();

@@ -415,3 +415,28 @@ TEST(Gb2312, CountsAndCutsBytesAtCharacterBoundaries) {
         EXPECT_EQ(gb2312::leftBytes(c.text, c.max), c.left) << c.text.toStdString() << " " << c.max;
     }
 }
+
+// Texts sort as in the GB2312 code page: ASCII first with letters regardless of case, Chinese characters in the
+// code's (pinyin) order, characters the code page lacks last.
+TEST(Gb2312, OrdersTextsByTheirCodes) {
+    const QString outside = QString::fromUcs4(U"\U00020000");
+    const QStringList ordered = {"",
+                                 "1",
+                                 "abc",
+                                 "ABD",
+                                 "Z",
+                                 QString::fromUtf8("阿"),
+                                 QString::fromUtf8("白"),
+                                 QString::fromUtf8("王"),
+                                 QString::fromUtf8("王芳"),
+                                 QString::fromUtf8("张"),
+                                 QString::fromUtf8("赵"),
+                                 QString::fromUtf8("丌"),
+                                 outside};
+    for (int i = 0; i + 1 < ordered.size(); ++i) {
+        EXPECT_LT(gb2312::compare(ordered[i], ordered[i + 1]), 0) << i;
+        EXPECT_GT(gb2312::compare(ordered[i + 1], ordered[i]), 0) << i;
+    }
+    EXPECT_EQ(gb2312::compare(u"Abc", u"aBC"), 0);
+    EXPECT_EQ(gb2312::compare(QString::fromUtf8("张A"), QString::fromUtf8("张a")), 0);
+}

@@ -7,6 +7,7 @@
 #include "roll/LUnitSet.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -59,13 +60,7 @@ struct UnitSetFixture {
         list = w->findChild<QListWidget*>("ListView1");
     }
     // The tree node of the unit with this code.
-    QTreeWidgetItem* node(const QString& code) const {
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            if (ClassNodeInfoPtr info = nodeInfo(*it); info && info->UnitCode == code)
-                return *it;
-        ADD_FAILURE() << "no node " << code.toStdString();
-        return nullptr;
-    }
+    QTreeWidgetItem* node(const QString& code) const { return test::treeNode(tree, code); }
     // Acts on the next modal dialog of the given class from inside its event loop, and closes it afterwards when
     // the action left it open, so that the command that opened it returns.
     template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {

@@ -317,6 +317,8 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         {"CustomItem15", "学生状态配置"},
         {"CustomItem8", "班级机构设置"},
         {"UnitsButton", "班级机构设置"},
+        {"CustomItem16", "学生日常管理"},
+        {"DailyButton", "学生日常管理"},
     };
     for (const auto& c : commands) {
         QString shown;
@@ -334,7 +336,7 @@ TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
     auto dml = t.createDml();
     TLMainF w;
     // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
-    for (const char* name : {"CustomItem16", "CustomItem18", "DailyButton", "GraduationButton"})
+    for (const char* name : {"CustomItem18", "GraduationButton"})
         EXPECT_FALSE(action(w, name)->isEnabled()) << name;
     for (const char* name :
          {"CustomItem7", "CustomItem12", "CustomItem4", "CodesButton", "RosterButton", "TotalsButton"})

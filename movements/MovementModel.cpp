@@ -1,0 +1,334 @@
+#include "movements/MovementModel.h"
+
+#include "common/core/LongWork.h"
+#include "common/dbtools/DProcessInfo.h"
+#include "platform/Database.h"
+#include "rollkeep/base/StudentNumbers.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace movement {
+
+const char* const kJournalTable = "XUnconvty";
+const char* const kStateNotConfigured = "没有配置此操作发生后的学生状态,请先配置!";
+const char* const kStudentMissingLine = "学生 [%1] 已不在学籍中，未作处理！";
+const char* const kStudentFailedLine = "学生 [%1] 处理失败，其数据未作改动：%2";
+const char* const kRunStoppedLine = "处理已中止，其余 [%1] 个学生未处理！";
+const char* const kRunFailedLine = "处理失败：%1";
+
+int exitChangeKind(const QString& kindText) {
+    return kindText == "0" ? 1 : 2;
+}
+
+Write journalExitRow(const QString& kindText, const QString& dstColumn, Source date) {
+    Write w{WriteKind::Insert, kJournalTable, {}};
+    w.columns = {{"ClassID", Source::StudentClass},       {"Name", Source::ListName}, {"StudentNo", Source::ListNumber},
+                 {"UnconvKind", Source::Fixed, kindText}, {"UnconvDate", date},       {"SrcClass", Source::ClassName}};
+    if (!dstColumn.isEmpty())
+        w.columns.append({"DstClass", Source::Attribute, dstColumn});
+    w.columns.append({"ChangeKind", Source::ExitChange});
+    w.columns.append({"Note", Source::Attribute, "Note"});
+    return w;
+}
+
+Write journalEntryRow(const QString& kindText) {
+    return {WriteKind::Insert,
+            kJournalTable,
+            {{"ClassID", Source::TargetClassId},
+             {"Name", Source::ListName},
+             {"StudentNo", Source::ListNumber},
+             {"UnconvKind", Source::Fixed, kindText},
+             {"UnconvDate", Source::MovementDate},
+             {"SrcClass", Source::ClassName},
+             {"DstClass", Source::TargetClassName},
+             {"ChangeKind", Source::Fixed, kEntryChange},
+             {"Note", Source::Attribute, "Note"}}};
+}
+
+int RunResult::count(Outcome outcome) const {
+    int n = 0;
+    for (const StudentResult& s : students)
+        n += s.outcome == outcome;
+    return n;
+}
+
+namespace {
+
+// A log text with the number or name put in; a movement without log texts gives empty lines.
+QString fill(const QString& text, const QString& value) {
+    return text.isEmpty() ? text : text.arg(value);
+}
+
+// The statements of one run, each prepared once and used for every student.
+class Statements {
+public:
+    explicit Statements(const QSqlDatabase& data) : data_(data) {}
+
+    QSqlQuery& exec(const QString& sql, const QVariantList& values) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            QSqlQuery q(data_);
+            if (!q.prepare(sql))
+                throw DbError(db::errorText(q.lastError()));
+            it = cache_.insert(sql, q);
+        }
+        QSqlQuery& q = it.value();
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, db::boundValue(values[i]));
+        if (!q.exec())
+            throw DbError(db::errorText(q.lastError()));
+        return q;
+    }
+
+private:
+    QSqlDatabase data_;
+    QHash<QString, QSqlQuery> cache_;
+};
+
+// The transaction of one student (BEGIN IMMEDIATE, as every write transaction), through the run's prepared
+// statements; rolled back unless committed.
+class StudentTransaction {
+public:
+    explicit StudentTransaction(Statements& statements) : statements_(statements) {
+        statements_.exec("BEGIN IMMEDIATE", {});
+    }
+    ~StudentTransaction() {
+        if (!done_) {
+            try {
+                statements_.exec("ROLLBACK", {});
+            } catch (const DbError&) {
+                // Nothing is left to undo when the database has ended the transaction itself.
+            }
+        }
+    }
+    void commit() {
+        statements_.exec("COMMIT", {});
+        done_ = true;
+    }
+
+private:
+    Statements& statements_;
+    bool done_ = false;
+};
+
+// What the writes of one student read.
+struct StudentContext {
+    const MovementStudent* student = nullptr;
+    QSqlRecord row;
+    QString kindText;
+    QVariant classId;
+    QString className;
+};
+
+class Run {
+public:
+    Run(const QSqlDatabase& data, const MovementRecord& record, const RunInput& input)
+        : data_(data), record_(record), input_(input), statements_(data) {
+        for (const AttributeValue& a : input.attributes)
+            attributes_.insert(a.column, a.value);
+    }
+
+    RunResult go(Progress* progress);
+
+private:
+    int stateOf(const QString& code) {
+        const QString key = code.isEmpty() ? record_.actionCode : code;
+        auto it = states_.find(key);
+        if (it == states_.end())
+            it = states_.insert(key, GetStateIdByName(data_, key));
+        return it.value();
+    }
+    QVariant attribute(const QString& column) const {
+        auto it = attributes_.find(column);
+        return it == attributes_.end() ? QVariant() : QVariant(it.value());
+    }
+    QVariant valueOf(const ColumnValue& c, const StudentContext& s) {
+        switch (c.source) {
+        case Source::Fixed:
+            return c.arg;
+        case Source::ListName:
+            return s.student->name;
+        case Source::ListNumber:
+            return s.student->studentNo;
+        case Source::StudentClass:
+            return s.classId;
+        case Source::ClassName:
+            return s.className;
+        case Source::StudentColumn:
+            return s.row.value(c.arg.toString());
+        case Source::Attribute:
+            return attribute(c.arg.toString());
+        case Source::MovementDate:
+            return attribute(record_.dateColumn);
+        case Source::Today:
+            return input_.today;
+        case Source::ExitChange:
+            return exitChangeKind(s.kindText);
+        case Source::State:
+            return stateOf(c.arg.toString());
+        case Source::TargetClassId:
+            return input_.target.id;
+        case Source::TargetClassName:
+            return input_.target.name;
+        case Source::Attributes:
+            break;
+        }
+        return QVariant();
+    }
+    // The columns and values of a write, Attributes spread into the columns of the collected values.
+    void resolve(const Write& w, const StudentContext& s, QStringList* names, QVariantList* values) {
+        for (const ColumnValue& c : w.columns) {
+            if (c.source == Source::Attributes) {
+                for (const AttributeValue& a : input_.attributes) {
+                    *names << db::quoteName(a.column);
+                    *values << a.value;
+                }
+                continue;
+            }
+            *names << db::quoteName(c.column);
+            *values << valueOf(c, s);
+        }
+    }
+    void write(const Write& w, const StudentContext& s) {
+        QStringList names;
+        QVariantList values;
+        resolve(w, s, &names, &values);
+        switch (w.kind) {
+        case WriteKind::Insert:
+            statements_.exec(QString("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(db::quoteName(w.table), names.join(','),
+                                      QStringList(names.size(), QStringLiteral("?")).join(',')),
+                             values);
+            break;
+        case WriteKind::UpdateStudent:
+            for (QString& n : names)
+                n += "=?";
+            values << s.student->id;
+            statements_.exec(QString("UPDATE XStudents SET %1 WHERE ID=?").arg(names.join(',')), values);
+            break;
+        case WriteKind::DeleteStudent:
+            statements_.exec("DELETE FROM XStudents WHERE ID=?", {s.student->id});
+            break;
+        }
+    }
+    // Reads the student's row and class; false when the student is no longer on the roll.
+    bool read(StudentContext& s) {
+        QSqlQuery& q = statements_.exec(studentSql_, {s.student->id});
+        if (!q.next()) {
+            q.finish();
+            return false;
+        }
+        s.row = q.record();
+        q.finish();
+        s.kindText = s.row.value("StudentKind").toString();
+        s.classId = s.row.value("ClassID");
+        QSqlQuery& c = statements_.exec("SELECT UnitCode_c FROM XClassStru WHERE ID=?", {s.classId});
+        if (c.next())
+            s.className = c.value(0).toString();
+        c.finish();
+        return true;
+    }
+    void line(const QString& text, int image) { result_.lines.append({text, image}); }
+
+    QSqlDatabase data_;
+    const MovementRecord& record_;
+    const RunInput& input_;
+    Statements statements_;
+    QHash<QString, QString> attributes_;
+    QHash<QString, int> states_;
+    QString studentSql_;
+    RunResult result_;
+};
+
+RunResult Run::go(Progress* progress) {
+    const int n = input_.students.size();
+    const RunTexts& texts = record_.texts;
+    line(fill(texts.start, QString::number(n)), kInfoMessage);
+    line(" ", kInfoSpacer);
+    if (progress)
+        progress->setMaximum(n);
+    QList<int> order;
+    for (int i = 0; i < n; ++i)
+        order << (record_.forward ? i : n - 1 - i);
+    int visited = 0;
+    try {
+        // The columns of the student's row that the run reads: its kind and class, and what the writes take.
+        QStringList columns = {"StudentKind", "ClassID"};
+        for (const Write& w : record_.writes)
+            for (const ColumnValue& c : w.columns)
+                if (c.source == Source::StudentColumn && !columns.contains(c.arg.toString(), Qt::CaseInsensitive))
+                    columns << c.arg.toString();
+        for (QString& c : columns)
+            c = db::quoteName(c);
+        studentSql_ = QString("SELECT %1 FROM XStudents WHERE ID=?").arg(columns.join(','));
+        if (!record_.actionCode.isEmpty()) {
+            const int state = stateOf(QString());
+            if (state == -1) {
+                result_.error = QString::fromUtf8(kStateNotConfigured);
+                line(result_.error, kInfoRefused);
+                order.clear();
+            } else {
+                result_.stateText = GetCodeValueById(data_, state);
+            }
+        }
+    } catch (const DbError& e) {
+        result_.error = e.message();
+        line(QString::fromUtf8(kRunFailedLine).arg(e.message()), kInfoRefused);
+        order.clear();
+    }
+    for (int index : order) {
+        const MovementStudent& student = input_.students[index];
+        StudentResult& done = result_.students.emplace_back(StudentResult{student.id, Outcome::NotVisited});
+        if (progress)
+            progress->setValue(visited);
+        ++visited;
+        if (record_.skipWhenInState && student.stateText == result_.stateText) {
+            done.outcome = Outcome::Skipped;
+            continue;
+        }
+        StudentContext s;
+        s.student = &student;
+        try {
+            StudentTransaction tx(statements_);
+            if (!read(s)) {
+                done.outcome = Outcome::Missing;
+                line(QString::fromUtf8(kStudentMissingLine).arg(student.name), kInfoRefused);
+                continue;
+            }
+            if (record_.refusedKinds.contains(s.kindText)) {
+                done.outcome = Outcome::Refused;
+                line(fill(texts.refusal, student.name), kInfoRefused);
+                continue;
+            }
+            for (const Write& w : record_.writes)
+                write(w, s);
+            tx.commit();
+            done.outcome = Outcome::Done;
+            line(fill(texts.success, student.name), kInfoSucceeded);
+        } catch (const DbError& e) {
+            done.outcome = Outcome::Failed;
+            result_.error = e.message();
+            line(QString::fromUtf8(kStudentFailedLine).arg(student.name, e.message()), kInfoRefused);
+            if (const int left = order.size() - visited; left > 0)
+                line(QString::fromUtf8(kRunStoppedLine).arg(left), kInfoRefused);
+            break;
+        }
+    }
+    if (progress)
+        progress->setValue(visited);
+    line(" ", kInfoSpacer);
+    line(fill(texts.end, QString::number(n)), kInfoMessage);
+    return std::move(result_);
+}
+
+} // namespace
+
+RunResult runMovement(const QSqlDatabase& data, const MovementRecord& record, const RunInput& input,
+                      Progress* progress) {
+    return Run(data, record, input).go(progress);
+}
+
+} // namespace movement
