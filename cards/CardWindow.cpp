@@ -139,13 +139,35 @@ TCardWindow::~TCardWindow() {
     for (QTableView* grid : grids_)
         grid->setModel(nullptr);
     setup_.rows->clearFilter();
+    setup_.rows->emptyRows();
 }
+
+namespace {
+
+// The cells of a card grid: read-only columns shaded, measurements at the right.
+class CardCellDelegate : public ColouredColumnsDelegate {
+public:
+    using ColouredColumnsDelegate::ColouredColumnsDelegate;
+    QSet<QString> rightAligned; // lower-case field names
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        ColouredColumnsDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const DataSetModel*>(index.model());
+        if (model && rightAligned.contains(model->fieldName(index.column()).toLower()))
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+
+} // namespace
 
 DataSetModel* makeCardGrid(QTableView* grid, DataSet* rows, const CardTab& tab, bool editable) {
     auto* model = new DataSetModel(rows, grid);
     QStringList order;
-    auto* delegate = new ColouredColumnsDelegate(grid);
+    auto* delegate = new CardCellDelegate(grid);
     for (const CardColumn& c : tab.columns) {
+        if (c.alignRight)
+            delegate->rightAligned.insert(QString(c.field).toLower());
         order << c.field;
         model->setCaption(c.field, QString::fromUtf8(c.title));
         model->setColumnReadOnly(c.field, c.readOnly || !editable);
@@ -246,6 +268,7 @@ void TCardWindow::FormCreate() {
     setup_.rows->clearFilter();
     setup_.rows->emptyRows();
     SetModified(false);
+    SetEnterMode(0);
     treeReady_ = false;
     LoadClassTree(dml->ADOConnTeacher(), ui->TreeView1, 1);
     QTreeWidgetItem* leaf = ui->TreeView1->topLevelItem(0);

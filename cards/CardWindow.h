@@ -30,9 +30,10 @@ class TCardWindow;
 struct CardColumn {
     const char* field;
     const char* title;
-    bool readOnly = false; // shaded, not edited
-    bool pick = false;     // a double-click offers the values of the code class named like the title
-    int width = -1;        // pixels; -1 the grid's default
+    bool readOnly = false;   // shaded, not edited
+    bool pick = false;       // a double-click offers the values of the code class named like the title
+    int width = -1;          // pixels; -1 the grid's default
+    bool alignRight = false; // measurements stand at the right of their cells
 };
 
 // One card table: its tab, the table the rows are written to and the view they are read from.

@@ -17,13 +17,13 @@ CardWindowSetup healthSetup() {
                     {"StudentNo", "学号", true},
                     {"AcademicYear", "学年", false, true},
                     {"Term", "学期", false, true},
-                    {"SG_Stature", "身高(cm)"},
-                    {"TZ_Avoirdupois", "体重(kg)"},
-                    {"SL_Eye_Left", "视力(左)"},
-                    {"SL_Eye_Right", "视力(右)"},
-                    {"XW_Circumference", "胸围"},
-                    {"FHL_Vital_capacity", "肺活量"},
-                    {"LC_Age_Tooth", "龄齿"},
+                    {"SG_Stature", "身高(cm)", false, false, -1, true},
+                    {"TZ_Avoirdupois", "体重(kg)", false, false, -1, true},
+                    {"SL_Eye_Left", "视力(左)", false, false, -1, true},
+                    {"SL_Eye_Right", "视力(右)", false, false, -1, true},
+                    {"XW_Circumference", "胸围", false, false, -1, true},
+                    {"FHL_Vital_capacity", "肺活量", false, false, -1, true},
+                    {"LC_Age_Tooth", "龄齿", false, false, -1, true},
                     {"H_Note", "患病情况"}}}};
     setup.rows = &rollkeep::LDmlF->CDS_JKGL;
     setup.leaveQuestion = QStringLiteral("学生健康表数据已更改，您要保存当前数据吗？");
