@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -105,10 +106,10 @@ private:
     StudentGrid* owner_;
 };
 
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode) {
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn) {
     if (rows <= 0 || columns <= 0)
         return at;
-    const int second = columns > 1 ? 1 : 0;
+    const int second = std::clamp(wrapColumn, 0, columns - 1);
     if (mode == 0) {
         if (at.column < columns - 1)
             return {at.row, at.column + 1};

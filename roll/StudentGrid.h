@@ -223,4 +223,5 @@ struct GridCell {
     int column = 0;
     bool operator==(const GridCell&) const = default;
 };
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode);
+// wrapColumn: the column a wrap comes back to (the second one by default, the last one when there are fewer).
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn = 1);

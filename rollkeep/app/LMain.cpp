@@ -1,5 +1,8 @@
 #include "rollkeep/app/LMain.h"
 
+#include "cards/DKpgl.h"
+#include "cards/DKpglQy.h"
+#include "cards/DStu_Health.h"
 #include "cards/LTotals.h"
 #include "common/codes/LCodes.h"
 #include "common/core/CommandGuard.h"
@@ -65,8 +68,8 @@ const MenuRow kMenus[] = {
     {Row::Separator, "N3", nullptr, nullptr, nullptr, true},
     {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", &TLMainF::CustomItem12Click},
     {Row::Separator, "N4"},
-    {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", nullptr},
-    {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, nullptr},
+    {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", &TLMainF::CustomItem37Click},
+    {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, &TLMainF::CustomItem29Click},
 
     {Row::Menu, "MenuDaily", "日常工作管理(&G)"},
     {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。",
@@ -77,7 +80,7 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", &TLMainF::CustomItem32Click},
-    {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, nullptr},
+    {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, &TLMainF::CustomItem20Click},
     {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
     {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
     {Row::Separator, "N6"},
@@ -227,6 +230,18 @@ void TLMainF::CustomItem34Click() {
 }
 void TLMainF::CustomItem4Click() {
     showModal<TLTotalsF>(this);
+}
+
+void TLMainF::CustomItem37Click() {
+    showModal<TDKpglF>(this);
+}
+
+void TLMainF::CustomItem29Click() {
+    showModal<TDStu_HealthF>(this);
+}
+
+void TLMainF::CustomItem20Click() {
+    showModal<TDKpglQyF>(this);
 }
 
 void TLMainF::HelpTip() {

@@ -52,6 +52,9 @@ public slots:
     void CustomItem33Click();
     void CustomItem34Click();
     void CustomItem4Click();
+    void CustomItem37Click();
+    void CustomItem29Click();
+    void CustomItem20Click();
     void CustomItem27Click();
     void CustomItem26Click();
     void HelpTip();
