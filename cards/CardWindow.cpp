@@ -592,7 +592,7 @@ bool TCardWindow::SaveCardChanges() {
         auto found = fateOf.constFind(change.row);
         if (found == fateOf.constEnd()) {
             found = fateOf.insert(change.row, int(fates.size()));
-            fates.append(RowFate{change.row});
+            fates.append(RowFate{change.row, false, false, QVariant()});
         }
         RowFate& fate = fates[*found];
         if (change.kind == DataSet::ChangeKind::Insert)

@@ -6,7 +6,11 @@
 #include "rollkeep/base/LDml.h"
 
 BatchEntryTarget cardBatchTarget(TCardWindow* cards) {
-    BatchEntryTarget target{&cards->rows(), cards->activeGrid(), cards->activeModel(), QStringLiteral("StuName")};
+    BatchEntryTarget target;
+    target.rows = &cards->rows();
+    target.grid = cards->activeGrid();
+    target.model = cards->activeModel();
+    target.nameField = QStringLiteral("StuName");
     return target;
 }
 

@@ -44,7 +44,10 @@ const QString& TLMultIptF::SkipValue() {
 namespace {
 // The roster's columns offer the values of their dictionary code class.
 BatchEntryTarget rosterTarget(StudentGrid& students) {
-    BatchEntryTarget target{&students.rows(), students.grid(), students.model()};
+    BatchEntryTarget target;
+    target.rows = &students.rows();
+    target.grid = students.grid();
+    target.model = students.model();
     target.pickList = [&students](const QString&, const QString& field) -> std::optional<QStringList> {
         const DictColumn* column = students.dictColumn(field);
         if (!column || column->dataCode <= 0)
