@@ -20,6 +20,8 @@
 #include "movements/DSduMlg.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuMangQy.h"
+#include "roll/LClsOver.h"
+#include "roll/LOverStuD.h"
 #include "roll/LStuMang.h"
 #include "roll/LUnitSet.h"
 #include "rollkeep/base/DataClear.h"
@@ -75,8 +77,8 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。",
      &TLMainF::CustomItem16Click},
     {Row::Separator, "N5"},
-    {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", nullptr},
-    {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", nullptr},
+    {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", &TLMainF::CustomItem18Click},
+    {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", &TLMainF::CustomItem13Click},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", &TLMainF::CustomItem32Click},
@@ -114,7 +116,7 @@ const ToolRow kTools[] = {
     {"RosterButton", "学生学籍管理", &TLMainF::CustomItem12Click, QStyle::SP_FileDialogDetailedView},
     {"ToolSeparator3"},
     {"DailyButton", "学生日常管理", &TLMainF::CustomItem16Click, QStyle::SP_FileDialogContentsView},
-    {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
+    {"GraduationButton", "班级毕业管理", &TLMainF::CustomItem18Click, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
     {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
     {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_FileIcon},
@@ -218,6 +220,12 @@ void TLMainF::CustomItem15Click() {
 }
 void TLMainF::CustomItem12Click() {
     showModal<TLStuMangF>(this);
+}
+void TLMainF::CustomItem18Click() {
+    showModal<TLClsOverF>(this);
+}
+void TLMainF::CustomItem13Click() {
+    showModal<TLOverStuDF>(this);
 }
 void TLMainF::CustomItem32Click() {
     showModal<TDStuMangQyF>(this);

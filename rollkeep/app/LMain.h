@@ -48,6 +48,8 @@ public slots:
     void CustomItem5Click();
     void CustomItem15Click();
     void CustomItem12Click();
+    void CustomItem18Click();
+    void CustomItem13Click();
     void CustomItem32Click();
     void CustomItem33Click();
     void CustomItem34Click();

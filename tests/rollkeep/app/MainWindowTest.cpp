@@ -336,9 +336,9 @@ TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
     auto dml = t.createDml();
     TLMainF w;
     // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
-    for (const char* name : {"CustomItem18", "GraduationButton"})
+    for (const char* name : {"CustomItem17", "TransferOutButton"})
         EXPECT_FALSE(action(w, name)->isEnabled()) << name;
-    for (const char* name :
-         {"CustomItem7", "CustomItem12", "CustomItem4", "CodesButton", "RosterButton", "TotalsButton"})
+    for (const char* name : {"CustomItem7", "CustomItem12", "CustomItem4", "CustomItem18", "CustomItem13",
+                             "CodesButton", "RosterButton", "TotalsButton", "GraduationButton"})
         EXPECT_TRUE(action(w, name)->isEnabled()) << name;
 }
