@@ -44,7 +44,9 @@ TDHortPunishF::TDHortPunishF(QWidget* parent) : FormBase(this, &DHortPunishF, pa
     const QList<RecordQueryTable> tables = conductTables();
     for (const RecordQueryTable& t : tables)
         ui->Page->addTab(t.caption);
-    ui->Page->setObjectName("Page");
+    // The tabs come after the layout was made: the bar takes their height now.
+    ui->Page->setExpanding(false);
+    ui->Page->setMinimumHeight(ui->Page->sizeHint().height());
 
     StudentGridSetup setup;
     setup.titleFields = {QStringLiteral("StudentNo"), QStringLiteral("Name")};
