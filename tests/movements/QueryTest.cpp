@@ -209,9 +209,17 @@ TEST_F(RecordQuery, MovementsByTableWithTheDictionarysColumns) {
     EXPECT_FALSE(itemTexts(sort->menu()).contains("姓名"));
     EXPECT_TRUE(itemTexts(sort->menu()).contains("学号"));
 
-    // The grid's "数据过滤(&L)" does nothing here.
+    // The grid's "数据过滤(&L)" does nothing here; the tool button filters, with the window's own filter file.
     w.findChild<QAction*>("L1")->trigger();
     EXPECT_EQ(LFilterF, nullptr);
+    QString error;
+    ASSERT_TRUE(
+        filter_builder::saveFile(t.path("Temp/StudtnesYD.Flt"), {{1, "学号", "等于", "010240005", "或者"}}, &error))
+        << error.toStdString();
+    test::ModalScript filterScript;
+    filterScript.then("TLFilterF", [](QWidget* dialog) { dialog->findChild<QAbstractButton*>("BitBtn1")->click(); });
+    click(&w, "ToolButton6");
+    EXPECT_EQ(column(f, "Name"), QStringList({"陈静"}));
 
     // From the last table the face of the button goes back to the journal.
     w.findChild<QAction*>("N17")->trigger();
@@ -229,11 +237,13 @@ TEST_F(RecordQuery, MovementsByTableWithTheDictionarysColumns) {
     EXPECT_EQ(caption, "报表管理器 -- 〖学生异动明细查询〗");
 }
 
+// Every table offered exists and has its dictionary rows.
 TEST_F(RecordQuery, EveryMovementTableExists) {
     const QList<RecordQueryTable> tables = movementQueryTables();
     ASSERT_EQ(tables.size(), 14);
     for (const RecordQueryTable& t : tables)
-        EXPECT_FALSE(db::columnNames(data, t.table).isEmpty()) << t.table.toStdString();
+        EXPECT_FALSE(db::columnNames(data, t.table).isEmpty() || readDictColumns(data, t.table).isEmpty())
+            << t.table.toStdString();
 }
 
 TEST_F(RecordQuery, TheMainWindowOpensBothQueries) {
