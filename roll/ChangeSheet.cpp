@@ -1,5 +1,6 @@
 #include "roll/ChangeSheet.h"
 
+#include "common/core/Hourglass.h"
 #include "common/report/Formyl.h"
 #include "common/report/RepInfo.h"
 #include "platform/DataSet.h"
@@ -226,6 +227,11 @@ std::unique_ptr<qr::TQRPrinter> ChangeSheet::prepare() const {
 }
 
 void ChangeSheet::Preview() const {
-    const std::unique_ptr<qr::TQRPrinter> printer = prepare();
+    std::unique_ptr<qr::TQRPrinter> printer;
+    {
+        // Thousands of students make a few thousand pages: a moment's work.
+        HourglassCursor hourglass;
+        printer = prepare();
+    }
     ShowPreview(printer.get());
 }
