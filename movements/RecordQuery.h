@@ -73,17 +73,13 @@ public:
     void chooseTable(int tag);
     int tableTag() const { return tag_; }
     const QList<RecordQueryTable>& tables() const { return tables_; }
+    // The filter builder over the grid's columns; an executed condition stands after the unit's restriction.
+    void runFilter();
     // Panel 0 with the rows now shown, panel 1 with the hint.
     void showHint(const QString& hint);
 
 private:
     void nodeChanged();
-
-public:
-    // The filter builder over the grid's columns; an executed condition stands after the unit's restriction.
-    void runFilter();
-
-private:
     RecordQueryControls c_;
     QList<RecordQueryTable> tables_;
     int tag_ = 0;
