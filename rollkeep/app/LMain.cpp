@@ -17,7 +17,9 @@
 #include "common/startup/LAbout.h"
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
+#include "movements/DHortPunish.h"
 #include "movements/DSduMlg.h"
+#include "movements/DSurprize.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuMangQy.h"
 #include "roll/LClsOver.h"
@@ -83,8 +85,8 @@ const MenuRow kMenus[] = {
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", &TLMainF::CustomItem32Click},
     {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, &TLMainF::CustomItem20Click},
-    {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
-    {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
+    {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, &TLMainF::CustomItem21Click},
+    {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, &TLMainF::CustomItem22Click},
     {Row::Separator, "N6"},
     {Row::Item, "CustomItem4", "数据统计中心(&T)", "数据统计，成生各种统计报表。", &TLMainF::CustomItem4Click},
 
@@ -118,7 +120,7 @@ const ToolRow kTools[] = {
     {"DailyButton", "学生日常管理", &TLMainF::CustomItem16Click, QStyle::SP_FileDialogContentsView},
     {"GraduationButton", "班级毕业管理", &TLMainF::CustomItem18Click, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
-    {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
+    {"MovementsButton", "学生异动数据查询", &TLMainF::CustomItem22Click, QStyle::SP_FileDialogInfoView},
     {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_FileIcon},
     {"ToolSeparator5"},
     {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
@@ -211,6 +213,12 @@ void TLMainF::CustomItem8Click() {
 }
 void TLMainF::CustomItem16Click() {
     showModal<TDSduMlgF>(this);
+}
+void TLMainF::CustomItem21Click() {
+    showModal<TDHortPunishF>(this);
+}
+void TLMainF::CustomItem22Click() {
+    showModal<TDSurprizeF>(this);
 }
 void TLMainF::CustomItem5Click() {
     showModal<TLDataCfgF>(this);

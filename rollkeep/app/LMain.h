@@ -45,6 +45,8 @@ public slots:
     void CustomItem7Click();
     void CustomItem8Click();
     void CustomItem16Click();
+    void CustomItem21Click();
+    void CustomItem22Click();
     void CustomItem5Click();
     void CustomItem15Click();
     void CustomItem12Click();
