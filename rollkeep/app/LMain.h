@@ -49,6 +49,8 @@ public slots:
     void CustomItem15Click();
     void CustomItem12Click();
     void CustomItem32Click();
+    void CustomItem17Click();
+    void CustomItem19Click();
     void CustomItem33Click();
     void CustomItem34Click();
     void CustomItem4Click();
