@@ -37,6 +37,16 @@ QList<QIcon> studentImages() {
     return images;
 }
 
+// The image of a unit that is new to the local database: its class-tree image with a green mark.
+QIcon newUnitImage(const QIcon& image) {
+    return DrawnIcon(16, [image](QPainter& p) {
+        p.drawPixmap(0, 0, image.pixmap(16, 16));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 160, 60));
+        p.drawEllipse(QRectF(9, 9, 7, 7));
+    });
+}
+
 // Each side's connection lives as long as the dialog shows it.
 struct Side {
     ProtectedDatabase database;
@@ -124,8 +134,12 @@ void TDDataBaseEntryCheckF::MarkNewUnits() {
     while (q.next())
         local.insert(q.value(0).toString().toLower());
     // Parents before children: each leaf keeps its own mark and every inner node ends up reflecting its children.
-    for (QTreeWidgetItemIterator it(ui->ctvImportUnit); *it; ++it)
-        (*it)->setCheckState(0, local.contains(nodeCode(*it).toLower()) ? Qt::Unchecked : Qt::Checked);
+    for (QTreeWidgetItemIterator it(ui->ctvImportUnit); *it; ++it) {
+        const bool known = local.contains(nodeCode(*it).toLower());
+        if (!known)
+            (*it)->setIcon(0, newUnitImage((*it)->icon(0)));
+        (*it)->setCheckState(0, known ? Qt::Unchecked : Qt::Checked);
+    }
 }
 
 void TDDataBaseEntryCheckF::BuildChangeList() {
