@@ -65,8 +65,18 @@ QString studentColumns(const QSqlDatabase& file, bool keepPhotos) {
     return list.join(',');
 }
 
-// Builds the file: an empty protected database beside the target, filled through its private plain copy, compacted,
-// saved and then put in the target's place. unitCondition selects the source's units (parameters in params).
+// Removes a file when it goes out of scope.
+struct RemovedAtEnd {
+    QString path;
+    ~RemovedAtEnd() {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + suffix);
+    }
+};
+
+// Builds the file: a plain database in the program's private temporary folder (mode 0700) filled from the source,
+// then protected in place and put in the target's place; the plain file is removed in every case.
+// unitCondition selects the source's units (parameters in params).
 void writeTransferFile(const QString& dataPath, const QString& target, const QString& password, bool keepPhotos,
                        const QString& unitCondition, const QVariantMap& params, const ExportHooks& hooks,
                        const std::function<void(const QSqlDatabase&)>& prepare = {}) {
@@ -74,54 +84,55 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
         throw TransferError("提示：不能把转出数据写入当前数据库...");
     if (!QFileInfo(dataPath).isFile())
         throw TransferError("提示：源数据库不存在...");
-    const QString part = target + ".part";
-    QFile::remove(part);
     report(hooks.step, "创建转出数据库...");
-    if (!CreateEmptyDatabase(part, password, 1))
+    const RemovedAtEnd plain{MakeTempFileName()};
+    const QString connection = "transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    if (plain.path.isEmpty() || !db::createDatabase(connection, plain.path, &error).isOpen()) {
+        db::closeDatabase(connection);
         throw TransferError("提示：未能成功创建转出数据库...");
+    }
     QString step = "连接转出数据库...";
-    ProtectedDatabase file;
     try {
         report(hooks.step, step);
-        QString error;
-        const QString connection = "transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        if (!file.open(connection, part, password, &error))
-            throw DbError(error);
-        {
-            const QSqlDatabase fdb = file.database();
-            db::run(fdb, "ATTACH DATABASE :path AS src", {{"path", dataPath}});
-            db::Transaction transaction(fdb);
-            if (prepare)
-                prepare(fdb);
-            step = "转出班级表...";
+        const QSqlDatabase fdb = QSqlDatabase::database(connection, false);
+        db::run(fdb, "ATTACH DATABASE :path AS src", {{"path", dataPath}});
+        db::Transaction transaction(fdb);
+        if (prepare)
+            prepare(fdb);
+        step = "转出班级表...";
+        report(hooks.step, step);
+        createLikeSource(fdb, "XClassStru");
+        db::run(fdb, "INSERT INTO main.XClassStru SELECT * FROM src.XClassStru WHERE " + unitCondition, params);
+        for (const TableCopy& copy : kTableCopies) {
+            step = QString::fromUtf8(copy.step);
             report(hooks.step, step);
-            createLikeSource(fdb, "XClassStru");
-            db::run(fdb, "INSERT INTO main.XClassStru SELECT * FROM src.XClassStru WHERE " + unitCondition, params);
-            for (const TableCopy& copy : kTableCopies) {
-                step = QString::fromUtf8(copy.step);
-                report(hooks.step, step);
-                if (!createLikeSource(fdb, copy.table))
-                    continue;
-                const QString columns =
-                    QString(copy.table) == "XStudents" ? studentColumns(fdb, keepPhotos) : QString("*");
-                db::run(fdb, QString("INSERT INTO main.%1 SELECT %2 FROM src.%1 WHERE %3")
-                                 .arg(copy.table, columns, copy.condition));
-            }
-            transaction.commit();
-            db::run(fdb, "DETACH DATABASE src");
-            step = "压缩数据库...";
-            db::run(fdb, "VACUUM");
+            if (!createLikeSource(fdb, copy.table))
+                continue;
+            const QString columns = QString(copy.table) == "XStudents" ? studentColumns(fdb, keepPhotos) : QString("*");
+            db::run(
+                fdb,
+                QString("INSERT INTO main.%1 SELECT %2 FROM src.%1 WHERE %3").arg(copy.table, columns, copy.condition));
         }
-        if (!file.save(&error))
-            throw DbError(error);
-        file.close();
+        transaction.commit();
+        db::run(fdb, "DETACH DATABASE src");
+        // The file is written in one pass of inserts: it has no free pages to compact away.
+        db::run(fdb, "PRAGMA journal_mode=DELETE");
     } catch (const DbError&) {
-        file.close();
-        QFile::remove(part);
+        db::closeDatabase(connection);
         throw TransferError("错误:" + step);
     }
+    db::closeDatabase(connection);
+    if (!ChangeDatabasePassword(plain.path, QString(), password))
+        throw TransferError("提示：未能成功保护转出数据库...");
+    // The protected file goes beside the target first, so a failed copy never leaves half a file in its place.
+    const QString part = target + ".part";
+    QFile::remove(part);
     std::error_code ec;
-    std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
+    if (QFile::copy(plain.path, part))
+        std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
+    else
+        ec = std::make_error_code(std::errc::io_error);
     if (ec) {
         QFile::remove(part);
         throw TransferError("提示: 未能成功导出数据到转出数据库...");

@@ -131,10 +131,12 @@ struct TransferMerge::Private {
             names += ',' + keyColumn;
             values << key;
         }
-        exec(local,
-             "INSERT INTO " + table + " (" + names + ") VALUES (" + QStringList(values.size(), "?").join(',') + ")",
-             values);
-        return db::scalar(local, "SELECT last_insert_rowid()").toInt();
+        return exec(local,
+                    "INSERT INTO " + table + " (" + names + ") VALUES (" + QStringList(values.size(), "?").join(',') +
+                        ")",
+                    values)
+            .lastInsertId()
+            .toInt();
     }
     // Copies the columns of a file row into a local table, keyColumn set to key.
     int copyRow(const QString& table, const QStringList& columns, const QSqlRecord& row, const QString& keyColumn,
@@ -215,11 +217,19 @@ struct TransferMerge::Private {
         QHash<QString, QSqlRecord> localByNo; // the first local student of each number
         QHash<QString, Journal> fileJournal;
         QHash<QString, Journal> localJournal;
+        QHash<QString, QHash<qint64, QList<QSqlRecord>>> cards; // per card table: the file student's rows
     };
     ClassRows classRows(int fileClass, int localClass) {
         ClassRows c;
         c.fileStudents = rows(file, studentSelect(), {fileClass});
         c.fileJournal = journals(file, fileClass);
+        for (auto it = cardColumns.constBegin(); it != cardColumns.constEnd(); ++it)
+            for (const QSqlRecord& r : rows(file,
+                                            "SELECT * FROM " + it.key() +
+                                                " WHERE StudentID IN (SELECT ID FROM XStudents WHERE ClassID=?) "
+                                                "ORDER BY ID",
+                                            {fileClass}))
+                c.cards[it.key()][r.value("StudentID").toLongLong()] << r;
         if (localClass < 0)
             return c;
         c.localStudents = rows(local, studentSelect(), {localClass});
@@ -255,8 +265,9 @@ struct TransferMerge::Private {
     }
 
     // Writes the file student into the local row localId (-1: a new row) of class localClass, then his card rows.
-    void writeStudent(const QSqlRecord& student, int localId, int localClass) {
-        if (localId < 0) {
+    void writeStudent(const QSqlRecord& student, int localId, int localClass, const ClassRows& rowsOfClass) {
+        const bool added = localId < 0;
+        if (added) {
             localId = copyRow("XStudents", studentColumns, student, "ClassID", localClass);
         } else {
             QVariantList values;
@@ -271,11 +282,24 @@ struct TransferMerge::Private {
         }
         for (auto it = cardColumns.constBegin(); it != cardColumns.constEnd(); ++it) {
             const QString& table = it.key();
-            exec(local, "DELETE FROM " + table + " WHERE StudentID=?", {localId});
-            for (const QSqlRecord& r :
-                 rows(file, "SELECT * FROM " + table + " WHERE StudentID=? ORDER BY ID", {student.value("ID")}))
+            if (!added)
+                exec(local, "DELETE FROM " + table + " WHERE StudentID=?", {localId});
+            for (const QSqlRecord& r : rowsOfClass.cards.value(table).value(student.value("ID").toLongLong()))
                 copyRow(table, *it, r, "StudentID", localId);
         }
+    }
+
+    // Runs the students of a class that needs no questions in one write transaction, each student in a savepoint
+    // of his own (a nested db::Transaction): a failure undoes only the student it met, and those before it stay.
+    template <class Work> void classTransaction(Work&& work) {
+        db::Transaction outer(local);
+        try {
+            work();
+        } catch (...) {
+            outer.commit();
+            throw;
+        }
+        outer.commit();
     }
 
     // Removes a local student with his card and health rows.
@@ -362,19 +386,25 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
                      : "开始对 【" + n + " 】 的学生进行数据更新转入,异动情况如下……",
             0);
         log(" ", -1);
-        QSet<QString> seen;
         int position = 0;
+        if (newClass) {
+            d->classTransaction([&] {
+                for (const QSqlRecord& s : fileStudents) {
+                    if (hooks.progress)
+                        hooks.progress(n, ++position, int(fileStudents.size()));
+                    db::Transaction t(d->local);
+                    d->writeStudent(s, -1, lc, c);
+                    t.commit();
+                }
+            });
+            continue;
+        }
+        QSet<QString> seen;
         for (const QSqlRecord& s : fileStudents) {
             if (hooks.progress)
                 hooks.progress(n, ++position, int(fileStudents.size()));
             const QString no = s.value("StudentNo").toString();
             const QString nm = s.value("Name").toString();
-            if (newClass) {
-                db::Transaction t(d->local);
-                d->writeStudent(s, -1, lc);
-                t.commit();
-                continue;
-            }
             seen.insert(no);
             const Journal fj = fileJournal.value(no);
             const auto found = localByNo.constFind(no);
@@ -395,7 +425,7 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
                     log(message, 2);
                     d->copyMissingJournal(fj, lc, localJournal);
                 }
-                d->writeStudent(s, found->value("ID").toInt(), lc);
+                d->writeStudent(s, found->value("ID").toInt(), lc, c);
                 t.commit();
                 continue;
             }
@@ -418,11 +448,9 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
             db::Transaction t(d->local);
             log(text, 2);
             d->copyMissingJournal(fj, lc, localJournal);
-            d->writeStudent(s, -1, lc);
+            d->writeStudent(s, -1, lc, c);
             t.commit();
         }
-        if (newClass)
-            continue;
         // Local students the file's class no longer has.
         for (const QSqlRecord& l : localStudents) {
             const QString no = l.value("StudentNo").toString();
@@ -551,37 +579,39 @@ void TransferMerge::mergeSelected(const QSet<QString>& units, const QSet<Student
         const QHash<QString, Journal>& fileJournal = c.fileJournal;
         QHash<QString, Journal>& localJournal = c.localJournal;
         const bool newClass = localStudents.isEmpty();
-        QSet<QString> seen;
-        int position = 0;
-        for (const QSqlRecord& s : fileStudents) {
-            if (hooks.progress)
-                hooks.progress(unit.value("UnitCode_c").toString(), ++position, int(fileStudents.size()));
-            const QString no = s.value("StudentNo").toString();
-            if (!students.contains(studentKey(code, no)))
-                continue;
-            db::Transaction t(d->local);
-            if (newClass) {
-                d->writeStudent(s, -1, lc);
-            } else {
-                seen.insert(no);
-                const auto l = localByNo.constFind(no);
-                if (l == localByNo.constEnd() || stateDiffers(*l, s))
-                    d->copyMissingJournal(fileJournal.value(no), lc, localJournal);
-                d->writeStudent(s, l == localByNo.constEnd() ? -1 : l->value("ID").toInt(), lc);
+        d->classTransaction([&] {
+            QSet<QString> seen;
+            int position = 0;
+            for (const QSqlRecord& s : fileStudents) {
+                if (hooks.progress)
+                    hooks.progress(unit.value("UnitCode_c").toString(), ++position, int(fileStudents.size()));
+                const QString no = s.value("StudentNo").toString();
+                if (!students.contains(studentKey(code, no)))
+                    continue;
+                db::Transaction t(d->local);
+                if (newClass) {
+                    d->writeStudent(s, -1, lc, c);
+                } else {
+                    seen.insert(no);
+                    const auto l = localByNo.constFind(no);
+                    if (l == localByNo.constEnd() || stateDiffers(*l, s))
+                        d->copyMissingJournal(fileJournal.value(no), lc, localJournal);
+                    d->writeStudent(s, l == localByNo.constEnd() ? -1 : l->value("ID").toInt(), lc, c);
+                }
+                t.commit();
             }
-            t.commit();
-        }
-        if (newClass)
-            continue;
-        for (const QSqlRecord& l : localStudents) {
-            const QString no = l.value("StudentNo").toString();
-            if (seen.contains(no) || !students.contains(studentKey(code, no)))
-                continue;
-            db::Transaction t(d->local);
-            d->copyMissingJournal(fileJournal.value(no), lc, localJournal);
-            d->deleteStudent(l.value("ID").toInt());
-            t.commit();
-        }
+            if (newClass)
+                return;
+            for (const QSqlRecord& l : localStudents) {
+                const QString no = l.value("StudentNo").toString();
+                if (seen.contains(no) || !students.contains(studentKey(code, no)))
+                    continue;
+                db::Transaction t(d->local);
+                d->copyMissingJournal(fileJournal.value(no), lc, localJournal);
+                d->deleteStudent(l.value("ID").toInt());
+                t.commit();
+            }
+        });
     }
 }
 
