@@ -1,5 +1,6 @@
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/IniFile.h"
 #include "tests/support/TestInstall.h"
 #include "transfers/TransferExport.h"
 #include "transfers/TransferFile.h"
@@ -87,6 +88,7 @@ TEST_F(TransferEngine, ChosenClassesRoundTripMergesStudentsCardsAndJournalAsked)
     insertRow(a->data(), "XResume", {{"StudentID", zhang}, {"DateFromTo", "2018-2024"}, {"InSchool", "实验小学"}});
     insertRow(a->data(), "XHealth", {{"StudentID", zhang}, {"AcademicYear", "2024-2025"}});
     db::run(a->data(), "UPDATE XStudents SET Photo=X'0102' WHERE ID=:id", {{"id", zhang}});
+    insertRow(a->data(), "XResume", {{"StudentID", district.studentsA1[2]}, {"InSchool", "第二小学"}});
 
     const QString file = out + "classes.mdb";
     exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
@@ -112,6 +114,7 @@ TEST_F(TransferEngine, ChosenClassesRoundTripMergesStudentsCardsAndJournalAsked)
                         "WHERE s.StudentNo='010240001' AND r.InSchool='实验小学'"),
               1);
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XHealth"), 1);
+    EXPECT_EQ(count(*b, "SELECT count(*) FROM XResume"), 2);
     EXPECT_EQ(column(b->data(), "SELECT CodeLevel FROM XClassStru ORDER BY UnitCode"),
               (QStringList{"1", "2", "3", "4"}));
 
@@ -158,6 +161,7 @@ TEST_F(TransferEngine, ChosenClassesRoundTripMergesStudentsCardsAndJournalAsked)
     EXPECT_EQ(count(*b, "SELECT State FROM XStudents WHERE StudentNo='010240002'"), other);
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Photo<>''"), 1); // photos this time
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XUnconvty WHERE ClassID=:c", {{"c", classB}}), 2);
+    EXPECT_EQ(count(*b, "SELECT count(*) FROM XResume WHERE InSchool='第二小学'"), 0); // left with 李娜
 
     // The same file again: nothing differs, so nothing is asked; journal and card rows are not doubled.
     Recorder third;
@@ -266,6 +270,25 @@ TEST_F(TransferEngine, OnlyProtectedFilesOfKnownTablesAreTransferFiles) {
         }
         EXPECT_EQ(isTransferFile(path, kPassword, local), c.accepted) << c.statements;
     }
+}
+
+TEST_F(TransferEngine, AFileBelowTheLocalRootGoesOneLevelDeeper) {
+    db::run(b->data(), "DELETE FROM XClassStru");
+    insertUnit(b->data(), "0", "", "市教育局", 1, -2);
+    exportClasses(a->dataPath(), {"01000"}, out + "deeper.mdb", kPassword, false);
+    Recorder r;
+    merge(out + "deeper.mdb", r);
+    EXPECT_EQ(column(b->data(), "SELECT UnitCode || ':' || ParentCode || ':' || CodeLevel FROM XClassStru ORDER BY "
+                                "UnitCode"),
+              (QStringList{"0::1", "01:0:2", "010:01:3", "0100:010:4", "01000:0100:5"}));
+}
+
+TEST_F(TransferEngine, PasswordIsASettingAndAFailedWriteLeavesNothing) {
+    EXPECT_EQ(transferPassword(a->path("System")), "plomvirtuskadenhowle");
+    writeIniString(a->path("System/System.Ini"), "Transfer", "Password", "another");
+    EXPECT_EQ(transferPassword(a->path("System")), "another");
+    EXPECT_THROW(exportClasses(a->dataPath(), {"01000"}, a->path("missing/x.mdb"), kPassword, false), TransferError);
+    EXPECT_FALSE(QFile::exists(a->path("missing/x.mdb.part")));
 }
 
 TEST_F(TransferEngine, TargetsStayInTheFolderAndNeverReplaceTheDataDatabase) {
