@@ -30,6 +30,8 @@
 #include "rollkeep/base/LDataCfg.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/LStateCfg.h"
+#include "transfers/DDBentry.h"
+#include "transfers/DDbOut.h"
 #include "ui_LMain.h"
 
 #include <QCloseEvent>
@@ -94,8 +96,8 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem33", "数据备份(&B)", "备份用户数据。", &TLMainF::CustomItem33Click},
     {Row::Item, "CustomItem34", "数据恢复(&R)", "恢复用户数据。", &TLMainF::CustomItem34Click},
     {Row::Separator, "N7"},
-    {Row::Item, "CustomItem17", "数据转出(&O)", "转出学籍数据。", nullptr},
-    {Row::Item, "CustomItem19", "数据转入(&I)", "转入学籍数据。", nullptr},
+    {Row::Item, "CustomItem17", "数据转出(&O)", "转出学籍数据。", &TLMainF::CustomItem17Click},
+    {Row::Item, "CustomItem19", "数据转入(&I)", "转入学籍数据。", &TLMainF::CustomItem19Click},
     {Row::Separator, "N8"},
     {Row::Item, "CustomItem27", "数据压缩(&Z)", nullptr, &TLMainF::CustomItem27Click},
     {Row::Item, "CustomItem26", "数据清空(&C)", nullptr, &TLMainF::CustomItem26Click},
@@ -126,8 +128,8 @@ const ToolRow kTools[] = {
     {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
     {"RestoreButton", "数据恢复", &TLMainF::CustomItem34Click, QStyle::SP_BrowserReload},
     {"ToolSeparator6"},
-    {"TransferOutButton", "数据转出", nullptr, QStyle::SP_ArrowUp},
-    {"TransferInButton", "数据转入", nullptr, QStyle::SP_ArrowDown},
+    {"TransferOutButton", "数据转出", &TLMainF::CustomItem17Click, QStyle::SP_ArrowUp},
+    {"TransferInButton", "数据转入", &TLMainF::CustomItem19Click, QStyle::SP_ArrowDown},
     {"ToolSeparator7"},
     {"HelpButton", "帮助", &TLMainF::HelpTip, QStyle::SP_DialogHelpButton},
     {"ExitButton", "退出系统", &TLMainF::ExitClick, QStyle::SP_DialogCloseButton},
@@ -243,6 +245,12 @@ void TLMainF::CustomItem33Click() {
 }
 void TLMainF::CustomItem34Click() {
     showModal<TLRestoreDBF>(this);
+}
+void TLMainF::CustomItem17Click() {
+    showModal<TDDbOutF>(this);
+}
+void TLMainF::CustomItem19Click() {
+    showModal<TDDBentryF>(this);
 }
 void TLMainF::CustomItem4Click() {
     showModal<TLTotalsF>(this);

@@ -53,6 +53,8 @@ public slots:
     void CustomItem18Click();
     void CustomItem13Click();
     void CustomItem32Click();
+    void CustomItem17Click();
+    void CustomItem19Click();
     void CustomItem33Click();
     void CustomItem34Click();
     void CustomItem4Click();
