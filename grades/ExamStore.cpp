@@ -32,6 +32,13 @@ bool processRuns(qint64 pid) {
 
 } // namespace
 
+void RunOnOwnConnection(const QString& path, const std::function<void(const QSqlDatabase&)>& work) {
+    WorkerConnection connection(path);
+    if (!connection.database().isOpen())
+        throw DbError(connection.error());
+    work(connection.database());
+}
+
 bool ExamNameExists(const QSqlDatabase& data, const QString& name) {
     return db::scalar(data, "SELECT 1 FROM CExam WHERE ExamName = :Name COLLATE NOCASE", {{"Name", name}}).isValid();
 }

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Progress;
 
@@ -24,6 +25,10 @@ struct NewExamSpec {
     QStringList unitCodes; // units taking part, each standing for every class below it
     bool withAddress = false;
 };
+
+// Runs work on a connection of its own to the database file (the calling thread's connections belong to it).
+// Throws DbError when the file cannot be opened.
+void RunOnOwnConnection(const QString& path, const std::function<void(const QSqlDatabase&)>& work);
 
 // True when an examination of that name exists (compared as the database compares names).
 bool ExamNameExists(const QSqlDatabase& data, const QString& name);

@@ -56,12 +56,7 @@ QString dataPath() {
 // Runs work on a connection of its own to the data database while the window keeps painting.
 void runOnWorker(const std::function<void(const QSqlDatabase&)>& work) {
     const QString path = dataPath();
-    runWhileHandlingEvents([&](Progress&) {
-        WorkerConnection connection(path);
-        if (!connection.database().isOpen())
-            throw DbError(connection.error());
-        work(connection.database());
-    });
+    runWhileHandlingEvents([&](Progress&) { RunOnOwnConnection(path, work); });
 }
 
 // The score model: the fixed columns coloured, every cell left-aligned.
@@ -790,10 +785,8 @@ void TLExamMangF::ComputeClick() {
     t->subjects = ExamSubjects(dataConnection(), t->exam.ID);
     const QString path = dataPath();
     runLongWork(this, QStringLiteral("正在计算成绩……"), [&](Progress&) {
-        WorkerConnection connection(path);
-        if (!connection.database().isOpen())
-            throw DbError(connection.error());
-        ComputeScores(connection.database(), t->working, t->subjects, t->unitCode);
+        RunOnOwnConnection(path,
+                           [&](const QSqlDatabase& c) { ComputeScores(c, t->working, t->subjects, t->unitCode); });
     });
     LoadRows(*t);
     t->changed = true;
@@ -811,10 +804,8 @@ bool TLExamMangF::SaveClick() {
         HourglassCursor hourglass;
         const QString path = dataPath();
         runLongWork(this, QStringLiteral("正在保存数据……"), [&](Progress&) {
-            WorkerConnection connection(path);
-            if (!connection.database().isOpen())
-                throw DbError(connection.error());
-            SaveWorkingTable(connection.database(), t->exam.GradeTableName, t->working);
+            RunOnOwnConnection(path,
+                               [&](const QSqlDatabase& c) { SaveWorkingTable(c, t->exam.GradeTableName, t->working); });
         });
     } catch (const std::exception& e) {
         showApplicationError(this, QString::fromUtf8(e.what()), error_log::causeOf(e));

@@ -134,10 +134,7 @@ void TLNewExamF::Button1Click() {
     try {
         runWhileHandlingEvents(
             [&](Progress& progress) {
-                WorkerConnection connection(path);
-                if (!connection.database().isOpen())
-                    throw DbError(connection.error());
-                id = CreateExam(connection.database(), spec, &progress);
+                RunOnOwnConnection(path, [&](const QSqlDatabase& c) { id = CreateExam(c, spec, &progress); });
             },
             [this](const Progress& progress) {
                 if (!ProgressSink)
