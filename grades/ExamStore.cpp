@@ -184,8 +184,6 @@ void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, con
     }
     DbQuery command(data.connectionName());
     markkeep::CopyGradeTable(command, gradeTable, working);
-    db::run(data,
-            "CREATE INDEX " + db::quoteName(working + "_ClassID") + " ON " + db::quoteName(working) + " (ClassID)");
     transaction.commit();
 }
 
