@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -300,4 +301,72 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     centre->close();
     EXPECT_TRUE(shownBoxes().isEmpty());
     EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
+}
+
+TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    auto subMenu = [&](const QString& title) {
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    QMenu* sort = subMenu("排序方式");
+    QMenu* view = subMenu("科目视图");
+    ASSERT_TRUE(sort && view);
+    QStringList captions;
+    for (QAction* a : view->actions())
+        captions << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, QStringList({"显示所有科目(&S)", "隐藏所有科目(&H)", "-", "A", "B", "C", "P"}));
+    sort->actions().at(0)->trigger(); // 学号: descending first
+    const QString first = centre->CurrentQuery->value(0, "StudentNo").toString();
+    EXPECT_EQ(first, "010240003");
+    centre->CurrentTree->setCurrentItem(test::treeNode(centre->CurrentTree, "010"));
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 5);
+    EXPECT_EQ(centre->CurrentQuery->value(0, "StudentNo").toString(), "010240005");
+    emit menu->aboutToShow();
+    sort->actions().at(0)->trigger(); // again: ascending
+    EXPECT_EQ(centre->CurrentQuery->value(0, "StudentNo").toString(), "010240001");
+
+    view->actions().at(1)->trigger(); // hide every subject
+    for (int c = 3; c < 7; ++c)
+        EXPECT_TRUE(centre->CurrentGrid->isColumnHidden(c)) << c;
+    view->actions().at(0)->trigger();
+    EXPECT_FALSE(centre->CurrentGrid->isColumnHidden(4));
+}
+
+TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {
+    const int id = createExam();
+    db::run(data, "UPDATE CExam SET ExamOvered = 1 WHERE ID = :ID", {{"ID", id}});
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(cell(*centre), QPoint(0, 4));
+
+    // A change whose save fails: the tab, its working table and its flag stay, and the window stays open.
+    db::run(data, "UPDATE " + centre->CurrentWorkingTable() + " SET A = 50");
+    centre->SetCurrentChanged(true);
+    db::run(data, "DROP INDEX " + table + "_State");
+    db::run(data, "CREATE INDEX " + table + "_State ON XStudents (State)");
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(centre->CloseExamClick());
+    EXPECT_EQ(centre->OpenExamIDs(), QList<int>{id});
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_TRUE(db::tableExists(data, centre->CurrentWorkingTable()));
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A IS NOT NULL").toInt(), 0);
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(centre->close());
+    db::run(data, "DROP INDEX " + table + "_State");
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(centre->close());
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 50").toInt(), 6);
 }
