@@ -607,8 +607,6 @@ void TLExamMangF::PostCurrentRow() {
     ExamTab* t = activeTab();
     if (!t || !t->opened)
         return;
-    if (QWidget* editor = t->grid->indexWidget(t->grid->currentIndex()); editor)
-        t->grid->setFocus();
     // The test a row gets before it is written, for the column the cursor stands in.
     const QModelIndex at = t->grid->currentIndex();
     if (at.isValid() && !t->model->isColumnReadOnly(at.column()) && t->model->isColumnVisible(at.column())) {
@@ -626,7 +624,8 @@ void TLExamMangF::PostCurrentRow() {
 void TLExamMangF::GridCurrentChanged(ExamTab& t, const QModelIndex& current, const QModelIndex& previous) {
     if (current.isValid())
         t.set->setCurrentRow(current.row());
-    if (previous.isValid() && current.isValid() && current.column() != previous.column()) {
+    const bool left = previous.isValid() && previous.row() < t.set->rowCount();
+    if (left && current.isValid() && current.column() != previous.column()) {
         // Leaving the column: the sideways test of the cell left.
         StayInColumn = false;
         const QString field = t.model->fieldName(previous.column());
@@ -641,7 +640,7 @@ void TLExamMangF::GridCurrentChanged(ExamTab& t, const QModelIndex& current, con
             }
         }
     }
-    if (previous.isValid() && current.row() != previous.row() && previous.row() < t.set->rowCount()) {
+    if (left && current.row() != previous.row()) {
         // Leaving the row: its test, then the row goes to the working table.
         const QString field = t.model->fieldName(previous.column());
         if (!t.model->isColumnReadOnly(previous.column())) {
