@@ -1,6 +1,7 @@
 // Loading the students of a large district into a DataSet and into a grid, and sorting them, against bare SQLite
 // stepping over the same rows and a bare collated sort; and the memory the loaded rows take, against the bytes
 // of the values themselves.
+#include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/core/DictColumns.h"
@@ -42,25 +43,6 @@ template <typename Read> int step(const char* sql, Read read) {
     }
     sqlite3_finalize(st);
     return rows;
-}
-
-// The baseline: the raw statement stepped, every value read in its own storage class.
-int bareStep(const char* sql) {
-    return step(sql, [](sqlite3_stmt* st, int c, int storage) {
-        switch (storage) {
-        case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-            break;
-        case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-            break;
-        case SQLITE_NULL:
-            break;
-        default:
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-        }
-    });
 }
 
 // The bytes of the values themselves: texts and blobs as stored, 8 for a number.
@@ -159,7 +141,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    const int rows = bareStep(kSql); // also warms the page cache
+    const int rows = bareStep(data, kSql); // also warms the page cache
     const int columns = int(db::columnNames(data, "XStudents").size());
     const double values = valueMb(kSql);
 
@@ -193,9 +175,9 @@ int main(int argc, char** argv) {
     DataSet sorted;
     sorted.fillFromQuery(data, kSql);
     const NameRows names = nameRows();
-    bench::addTimed("step", [] { benchmark::DoNotOptimize(bareStep(kSql)); });
+    bench::addTimed("step", [] { benchmark::DoNotOptimize(bareStep(data, kSql)); });
     bench::addTimed("fill", [] { benchmark::DoNotOptimize(fill(kSql)); });
-    bench::addTimed("step30", [] { benchmark::DoNotOptimize(bareStep(kSql30)); });
+    bench::addTimed("step30", [] { benchmark::DoNotOptimize(bareStep(data, kSql30)); });
     bench::addTimed("fill30", [] { benchmark::DoNotOptimize(fill(kSql30)); });
     bench::addTimed("grid", grid);
     bench::addTimed("sort", [&sorted] {
