@@ -1,6 +1,7 @@
 #include "common/core/MainForm.h"
 
 #include <QLabel>
+#include <QEvent>
 #include <QPainter>
 #include <QStatusBar>
 
