@@ -4,14 +4,36 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class DataSetModel;
 class QAction;
 class QMenu;
 class QTreeWidget;
+class QTableView;
 class QTreeWidgetItem;
 class StudentGrid;
+
+// What a batch-entry wizard fills: a list's rows and the grid that shows them, and how the list differs from the
+// others.
+struct BatchEntrySource {
+    DataSet* rows = nullptr;
+    QTableView* grid = nullptr;          // its columns are the ones offered, in the order shown
+    const DataSetModel* model = nullptr; // the grid's model
+    QStringList neverOffered;            // fields never offered, even when editable
+    // The caption of a row's item in the lists.
+    std::function<QString(int row)> caption;
+    // The values offered for a column by the double-click menu; nothing: the column has no menu.
+    std::function<std::optional<QStringList>(const QString& field, const QString& caption)> codeValues;
+    // Writes the values into the rows with these IDs.
+    std::function<void(const QList<qlonglong>& ids, const QVariantMap& values)> write;
+    // After a move the item standing where the first moved one stood is selected.
+    bool reselectAfterMove = false;
+};
 
 namespace Ui {
 class TLMultIptF;
@@ -24,6 +46,9 @@ class TLMultIptF : public QDialog {
 public:
     TLMultIptF(StudentGrid& students, QWidget* owner);
     ~TLMultIptF() override;
+
+    // True once the values have been written.
+    bool Executed = false;
 
     // The value table: FID, F1 the column's caption, F2 the value, F3 the field.
     DataSet ClientDataSet1;
@@ -43,14 +68,19 @@ public slots:
     void PickValue(QAction* item);
 
 protected:
+    // A wizard over another list (the global names it only when global is true).
+    TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool global);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QTreeWidget* availableList() const;
+    QTreeWidget* chosenList() const;
 
 private:
     // A drop on a list, from the other one only.
     bool acceptsDrop(QObject* list, QObject* source) const;
 
     std::unique_ptr<Ui::TLMultIptF> ui;
-    StudentGrid& students_;
+    BatchEntrySource source_;
+    bool global_ = true;
     DataSetModel* values_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPoint lastMouseUp_;

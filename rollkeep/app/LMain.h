@@ -47,6 +47,8 @@ public slots:
     void CustomItem16Click();
     void CustomItem5Click();
     void CustomItem15Click();
+    void CustomItem9Click();
+    void CustomItem10Click();
     void CustomItem12Click();
     void CustomItem32Click();
     void CustomItem33Click();
