@@ -404,3 +404,131 @@ TEST_F(Admission, EnrolmentAndPlacingAreRefusedWithoutStateOrNumberRules) {
     EXPECT_TRUE(entrant(a, "ID").isValid());
     EXPECT_EQ(db::scalar(data(), "Select count(*) From XStudents Where Name='甲'").toInt(), 0);
 }
+
+namespace {
+
+// The assignment dialog over the enrolment window, with the targets and quotas given.
+struct Assignment {
+    TLToShlF window;
+    TLSetClassF dialog{&window};
+    explicit Assignment(const QList<std::pair<int, QString>>& targets) {
+        dialog.setStudentList(&window);
+        auto* classes = dialog.findChild<QTreeWidget*>("SourceClassView");
+        auto* list = dialog.findChild<QTreeWidget*>("ClassListView");
+        for (const auto& [classId, quota] : targets) {
+            for (int i = 0; i < classes->topLevelItemCount(); ++i)
+                if (classes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == classId)
+                    classes->setCurrentItem(classes->topLevelItem(i));
+            click(&dialog, "SpeedButton1");
+            dialog.setQuota(list->topLevelItem(list->topLevelItemCount() - 1), quota);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(Admission, QuotasAreCheckedBeforeAnybodyIsPlaced) {
+    for (int i = 0; i < 50; ++i)
+        addEntrant(QString("生%1").arg(i), "男", i);
+    Assignment a({{d.classA1, "30"}, {d.classA2, "30"}});
+    auto* list = a.dialog.findChild<QTreeWidget*>("ClassListView");
+    EXPECT_EQ(captions(list, 1), QStringList({"初一(1)班", "初一(2)班"}));
+    click(&a.dialog, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "各个班级分配的学生名额总数不能大于未分班学生总数！");
+
+    // Quotas are whole numbers of at least 1; a class comes once; ">>" gives every class, unset.
+    struct Case {
+        QString typed;
+        QString message;
+        QString kept;
+    };
+    for (const Case& c : {Case{"0", "不能小于1！", "30"}, Case{"-3", "不能小于1！", "30"},
+                          Case{"x", "只能为数字！", "30"}, Case{"25", "", "25"}}) {
+        dialog_script::clear();
+        a.dialog.setQuota(list->topLevelItem(0), c.typed);
+        EXPECT_EQ(dialog_script::lastText(), c.message);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), c.kept);
+    }
+    auto* classes = a.dialog.findChild<QTreeWidget*>("SourceClassView");
+    for (int i = 0; i < classes->topLevelItemCount(); ++i)
+        if (classes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == d.classA2)
+            classes->setCurrentItem(classes->topLevelItem(i));
+    click(&a.dialog, "SpeedButton1");
+    EXPECT_EQ(dialog_script::lastText(), "此班级已在列表中！");
+    click(&a.dialog, "SpeedButton2");
+    EXPECT_EQ(captions(list), QStringList({"未设置", "未设置", "未设置"}));
+    click(&a.dialog, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "请先给所有班级分配学生名额！");
+    EXPECT_EQ(db::scalar(data(), "Select count(*) From XToSchool Where ClassID<>-1").toInt(), 0);
+}
+
+TEST_F(Admission, ScoreBlocksGiveTheBestToTheFirstTarget) {
+    for (int i = 1; i <= 50; ++i)
+        addEntrant(QString("生%1").arg(i), "男", i);
+    Assignment a({{d.classA2, "20"}, {d.classA1, "20"}});
+    // Dragging the second target before the first gives it the best block.
+    auto* list = a.dialog.findChild<QTreeWidget*>("ClassListView");
+    a.dialog.moveTarget(list->topLevelItem(1), list->topLevelItem(0));
+    EXPECT_EQ(captions(list, 1), QStringList({"初一(1)班", "初一(2)班"}));
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&a.dialog, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "40当前未分班学生的分班工作完成！");
+    const QMap<QString, QString> placed = placements();
+    EXPECT_EQ(placed.value("生50"), QString("%1 010240006").arg(d.classA1));
+    EXPECT_EQ(placed.value("生31"), QString("%1 010240025").arg(d.classA1));
+    EXPECT_EQ(placed.value("生30"), QString("%1 010240026").arg(d.classA2));
+    EXPECT_EQ(placed.value("生11"), QString("%1 010240045").arg(d.classA2));
+    EXPECT_EQ(placed.value("生10"), "-1 未分配");
+    EXPECT_EQ(a.window.listedCount(), 10);
+    const QStringList log = a.dialog.logLines();
+    EXPECT_EQ(log.mid(0, 4),
+              QStringList({"开始对 50 个未分班学生进行分班处理……", " ", "把 20 个学生分到[初一(1)班]中……",
+                           "学生[ 生50] 已经分到 [初一(1)班] 中，给定学号为 [010240006]！"}));
+    EXPECT_EQ(log.mid(23, 4),
+              QStringList({"20 个学生已经分到 [初一(1)班] 中！", " ", "把 20 个学生分到 [初一(2)班] 中……",
+                           "学生[ 生30] 已经分到 [初一(2)班] 中，给定学号为 [010240026]！"}));
+    EXPECT_EQ(log.mid(log.size() - 2), QStringList({" ", "40 个学生分班工作完成！"}));
+}
+
+TEST_F(Admission, AlternatingBySexTakesTheBestBoyAndTheBestOtherInTurn) {
+    for (const auto& [name, sex, score] : {std::tuple{"男1", "男", 99},
+                                           {"男2", "男", 98},
+                                           {"男3", "男", 97},
+                                           {"男4", "男", 96},
+                                           {"女1", "女", 95},
+                                           {"女2", "女", 94}})
+        addEntrant(name, sex, score);
+    Assignment a({{d.classA1, "3"}, {d.classA2, "3"}});
+    a.dialog.findChild<QRadioButton*>("RadioButton2")->setChecked(true);
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&a.dialog, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "6当前未分班学生的分班工作完成！");
+    const QMap<QString, QString> placed = placements();
+    const QString a1 = QString::number(d.classA1) + " ", a2 = QString::number(d.classA2) + " ";
+    EXPECT_EQ(placed.value("男1"), a1 + "010240006");
+    EXPECT_EQ(placed.value("女1"), a1 + "010240007");
+    EXPECT_EQ(placed.value("男3"), a1 + "010240008");
+    EXPECT_EQ(placed.value("男2"), a2 + "010240009");
+    EXPECT_EQ(placed.value("女2"), a2 + "010240010");
+    EXPECT_EQ(placed.value("男4"), a2 + "010240011");
+    const QStringList log = a.dialog.logLines();
+    EXPECT_EQ(log.mid(2, 6),
+              QStringList({"学生[ 男1][男] 已经分到 [初一(1)班] 中！", "学生[ 女1][女] 已经分到 [初一(1)班] 中！",
+                           "学生[ 男2][男] 已经分到 [初一(2)班] 中！", "学生[ 女2][女] 已经分到 [初一(2)班] 中！",
+                           "学生[ 男3][男] 已经分到 [初一(1)班] 中！", "学生[ 男4][男] 已经分到 [初一(2)班] 中！"}));
+    EXPECT_TRUE(log.contains("[初一(1)班]学生[ 女1][女] 新学号为 [010240007] ！"));
+    EXPECT_EQ(log.last(), "6 个学生排班工作完成！");
+}
+
+TEST_F(Admission, AnEmptySexCountsWithTheOthersAndARunEndsWhenTheListsRunOut) {
+    addEntrant("男1", "男", 90);
+    addEntrant("无1", QString(), 80);
+    addEntrant("女1", "女", 70);
+    admission::AssignmentSink sink;
+    // Quotas above what the lists hold: the run stops and reports the number actually placed.
+    EXPECT_EQ(admission::assignBySex(data(), {{d.classA1, "初一(1)班", 2}, {d.classA2, "初一(2)班", 3}}, 3, sink), 3);
+    const QMap<QString, QString> placed = placements();
+    EXPECT_EQ(placed.value("男1"), QString("%1 010240006").arg(d.classA1));
+    EXPECT_EQ(placed.value("无1"), QString("%1 010240007").arg(d.classA1));
+    EXPECT_EQ(placed.value("女1"), QString("%1 010240008").arg(d.classA2));
+}
