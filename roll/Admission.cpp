@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "rollkeep/base/StudentNumbers.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace admission {
@@ -104,6 +105,7 @@ bool classHasNumberRules(const QSqlDatabase& data, int classId) {
 
 PlacementResult placeInClass(const QSqlDatabase& data, const QList<qlonglong>& ids, int classId) {
     PlacementResult result;
+    db::Transaction transaction(data);
     for (qlonglong id : ids) {
         QSqlQuery q = db::run(data, "Select Name, Sex, StudentNo From XToSchool Where ID=:ID", {{"ID", id}});
         if (!q.next())
@@ -123,6 +125,7 @@ PlacementResult placeInClass(const QSqlDatabase& data, const QList<qlonglong>& i
         }
         result.placed.append({id, e.name, e.sex, number});
     }
+    transaction.commit();
     return result;
 }
 
@@ -164,23 +167,51 @@ QStringList copiedColumns(const QSqlDatabase& data) {
     return columns;
 }
 
-bool enrol(const QSqlDatabase& data, qlonglong id, int state, const QDate& today, const QStringList& columns) {
-    db::Transaction transaction(data);
-    QSqlQuery q = db::run(data, "Select ClassID, StudentNo From XToSchool Where ID=:ID", {{"ID", id}});
-    if (!q.next())
-        return false;
-    const QString number = q.value(1).toString();
-    if (q.value(0).toInt() <= 0 || number.isEmpty() || number == kUnassigned || number == "-1")
-        return false;
+struct Enroller::Statements {
+    QSqlQuery check, copy, remove;
+};
+
+Enroller::Enroller(const QSqlDatabase& data, int state, const QDate& today)
+    : data_(data), statements_(std::make_unique<Statements>()) {
     QStringList quoted;
-    for (const QString& c : columns)
+    for (const QString& c : copiedColumns(data))
         quoted << db::quoteName(c);
     const QString list = quoted.join(',');
-    db::run(data,
-            "Insert Into XStudents (" + list + ", InSchoolDate, State) Select " + list +
-                ", :Today, :State From XToSchool Where ID=:ID",
-            {{"Today", today}, {"State", state}, {"ID", id}});
-    db::run(data, "Delete From XToSchool Where ID=:ID", {{"ID", id}});
+    auto prepare = [&](QSqlQuery& q, const QString& sql) {
+        q = QSqlQuery(data);
+        if (!q.prepare(sql))
+            throw DbError(db::errorText(q.lastError()));
+    };
+    prepare(statements_->check, "Select ClassID, StudentNo From XToSchool Where ID=:ID");
+    prepare(statements_->copy, "Insert Into XStudents (" + list + ", InSchoolDate, State) Select " + list +
+                                   ", :Today, :State From XToSchool Where ID=:ID");
+    prepare(statements_->remove, "Delete From XToSchool Where ID=:ID");
+    statements_->copy.bindValue(":Today", db::boundValue(today));
+    statements_->copy.bindValue(":State", state);
+}
+
+Enroller::~Enroller() = default;
+
+bool Enroller::enrol(qlonglong id) {
+    auto exec = [](QSqlQuery& q) {
+        if (!q.exec())
+            throw DbError(db::errorText(q.lastError()));
+    };
+    db::Transaction transaction(data_);
+    QSqlQuery& check = statements_->check;
+    check.bindValue(":ID", id);
+    exec(check);
+    if (!check.next())
+        return false;
+    const QString number = check.value(1).toString();
+    const bool placed = check.value(0).toInt() > 0;
+    check.finish();
+    if (!placed || number.isEmpty() || number == kUnassigned || number == "-1")
+        return false;
+    statements_->copy.bindValue(":ID", id);
+    exec(statements_->copy);
+    statements_->remove.bindValue(":ID", id);
+    exec(statements_->remove);
     transaction.commit();
     return true;
 }

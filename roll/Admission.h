@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The work on the admission list XToSchool that its windows share: the three-box birth date, placing entrants in
@@ -45,9 +46,9 @@ struct PlacementResult {
     bool numbersRanOut = false;
 };
 
-// Places the entrants in the class, in the given order, each in a transaction of its own: ClassID becomes the
-// class, and an entrant without a number gets the class's next number (so numbers follow the order). An entrant
-// with a number keeps it. Stops before an entrant whose number cannot be made.
+// Places the entrants in the class, in the given order, in one transaction: ClassID becomes the class, and an
+// entrant without a number gets the class's next number (so numbers follow the order). An entrant with a number
+// keeps it. Stops before an entrant whose number cannot be made; those placed before stay placed.
 PlacementResult placeInClass(const QSqlDatabase& data, const QList<qlonglong>& ids, int classId);
 
 // Puts the entrants back among the unplaced, without number, in one transaction.
@@ -64,10 +65,23 @@ void setNumber(const QSqlDatabase& data, qlonglong id, const QString& number);
 // roll has (names compared without regard to letter case), as the roll names them.
 QStringList copiedColumns(const QSqlDatabase& data);
 
-// Enrols one placed entrant in one transaction: a roll row with the entrant's values, InSchoolDate today and the
-// given state, and the entrant's admission row removed. False (nothing written) when the entrant is not placed in
-// a class, has no number or is gone.
-bool enrol(const QSqlDatabase& data, qlonglong id, int state, const QDate& today, const QStringList& columns);
+// Enrols placed entrants onto the roll, each in one transaction: a roll row with the entrant's values, InSchoolDate
+// today and the given state, and the entrant's admission row removed. The statements are prepared once for all the
+// entrants of a run.
+class Enroller {
+public:
+    Enroller(const QSqlDatabase& data, int state, const QDate& today);
+    ~Enroller();
+    Enroller(const Enroller&) = delete;
+    Enroller& operator=(const Enroller&) = delete;
+    // False (nothing written) when the entrant is not placed in a class, has no number or is gone.
+    bool enrol(qlonglong id);
+
+private:
+    struct Statements;
+    QSqlDatabase data_;
+    std::unique_ptr<Statements> statements_;
+};
 
 // ---- Automatic class assignment.
 

@@ -34,7 +34,7 @@ const QString& TLSetClassF::Unset() {
 TLSetClassF::TLSetClassF(QWidget* owner) : FormBase(this, &LSetClassF, owner) {
     setObjectName("LSetClassF");
     ui->PageControl1->setCurrentIndex(0);
-    ui->ClassListView->setColumnWidth(0, 80);
+    ui->ClassListView->setColumnWidth(0, 110);
     ui->ClassListView->viewport()->installEventFilter(this);
     ui->ClassListView->installEventFilter(this);
     ui->InfoListView->setColumnWidth(0, 500);

@@ -370,10 +370,8 @@ void TLToShlF::ToolButton6Click() {
     if (!node || itemId(ui->ListView1->currentItem()) == 0)
         return;
     int state = -1;
-    QStringList columns;
     {
         HourglassCursor hourglass;
-        columns = admission::copiedColumns(data());
         state = GetStateIdByName(data(), "RJ");
     }
     if (state == -1) {
@@ -390,7 +388,7 @@ void TLToShlF::ToolButton6Click() {
     InClassLog->show();
     InClassLog->AddInClassInfo(QStringLiteral("开始对选定的学生进行入籍处理……"), 0);
     QList<QTreeWidgetItem*> done;
-    const QDate today = appclock::today();
+    admission::Enroller enroller(data(), state, appclock::today());
     {
         HourglassCursor hourglass;
         // Each entrant is enrolled whole in a transaction of its own; an error stops the run, and the log keeps
@@ -398,7 +396,7 @@ void TLToShlF::ToolButton6Click() {
         try {
             for (QTreeWidgetItem* item : items) {
                 const QString name = item->text(1);
-                if (admission::enrol(data(), itemId(item), state, today, columns)) {
+                if (enroller.enrol(itemId(item))) {
                     InClassLog->AddInClassInfo(QStringLiteral("学生 [") + name + QStringLiteral("] 已成功入籍。"), 1);
                     done << item;
                 } else {
