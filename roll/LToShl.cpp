@@ -367,7 +367,7 @@ void TLToShlF::ListView1Edited(QTreeWidgetItem* item, int column) {
 
 void TLToShlF::ToolButton6Click() {
     const ClassNodeInfoPtr node = nodeInfo(ui->TreeView1->currentItem());
-    if (!node || itemId(ui->ListView1->currentItem()) == 0)
+    if (!node || selectedDataItems().isEmpty())
         return;
     int state = -1;
     {

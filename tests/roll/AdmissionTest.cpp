@@ -351,7 +351,18 @@ TEST_F(Admission, EntrantsArePlacedNumberedAndEnrolledWithTheStateOfRJ) {
     EXPECT_FALSE(entrant(a, "ID").isValid());
     EXPECT_FALSE(entrant(b, "ID").isValid());
     EXPECT_TRUE(entrant(c, "ID").isValid());
-    (void)e;
+
+    // The entrants of the other school's class, enrolled with their own numbers.
+    w.TreeView1()->setCurrentItem(test::treeNode(w.TreeView1(), "01100"));
+    w.A1Click();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&w, "ToolButton6");
+    EXPECT_FALSE(entrant(c, "ID").isValid());
+    EXPECT_FALSE(entrant(e, "ID").isValid());
+    EXPECT_EQ(db::scalar(data(), "Select group_concat(StudentNo||' '||ClassID||' '||State, ',') From "
+                                 "(Select * From XStudents Where Name in ('丙','丁') Order By StudentNo)")
+                  .toString(),
+              QString("011240002 %1 %2,011240003 %1 %2").arg(d.classB1).arg(inSchool));
 
     // Cancelling a placement puts the entrant back among the unplaced, without number.
     w.TreeView1()->setCurrentItem(test::treeNode(w.TreeView1(), "01001"));
