@@ -8,13 +8,13 @@
 TDJKGLPLF::TDJKGLPLF(TCardWindow* health)
     : TLMultIptF(
           [health] {
-              BatchEntryTarget target = cardBatchTarget(health);
-              target.pickList = [](const QString& title, const QString&) -> std::optional<QStringList> {
-                  return codeValuesOfType(rollkeep::LDmlF->ADOConnTeacher(), title)
-                         << QStringLiteral("-") << SkipValue();
+              BatchEntrySource source = cardBatchSource(health);
+              // The code class named like the column's title.
+              source.codeValues = [](const QString&, const QString& title) -> std::optional<QStringList> {
+                  return codeValuesOfType(rollkeep::LDmlF->ADOConnTeacher(), title);
               };
-              return target;
+              return source;
           }(),
-          health) {
+          health, false) {
     setObjectName("DJKGLPLF");
 }

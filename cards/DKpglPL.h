@@ -12,5 +12,6 @@ public:
     explicit TDKpglPLF(TCardWindow* cards);
 };
 
-// What a batch entry of a card window works on: its active grid and rows, each listed by student number and name.
-BatchEntryTarget cardBatchTarget(TCardWindow* cards);
+// What a batch entry of a card window works on: its active grid and rows, each listed by student number and name,
+// the values written into the rows (the card window's save writes them).
+BatchEntrySource cardBatchSource(TCardWindow* cards);

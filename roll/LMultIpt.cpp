@@ -8,6 +8,7 @@
 #include "common/core/SharedRoutines.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
+#include "roll/ItemLists.h"
 #include "roll/StudentGrid.h"
 #include "ui_LMultIpt.h"
 
@@ -42,30 +43,43 @@ const QString& TLMultIptF::SkipValue() {
 }
 
 namespace {
-// The roster's columns offer the values of their dictionary code class.
-BatchEntryTarget rosterTarget(StudentGrid& students) {
-    BatchEntryTarget target;
-    target.rows = &students.rows();
-    target.grid = students.grid();
-    target.model = students.model();
-    target.pickList = [&students](const QString&, const QString& field) -> std::optional<QStringList> {
+// The roster's list: its rows in memory, its dictionary's code classes.
+BatchEntrySource rosterSource(StudentGrid& students) {
+    BatchEntrySource source;
+    source.rows = &students.rows();
+    source.grid = students.grid();
+    source.model = students.model();
+    source.caption = [&students](int row) {
+        const DataSet& rows = students.rows();
+        const int no = rows.columnIndex("StudentNo"), name = rows.columnIndex("Name");
+        return "[" + (no >= 0 ? rows.text(row, no) : QString()) + "]" + (name >= 0 ? rows.text(row, name) : QString());
+    };
+    source.codeValues = [&students](const QString& field, const QString&) -> std::optional<QStringList> {
         const DictColumn* column = students.dictColumn(field);
         if (!column || column->dataCode <= 0)
             return std::nullopt;
-        return codeValuesOfClass(students.data(), column->dataCode) << QStringLiteral("-") << TLMultIptF::SkipValue();
+        return codeValuesOfClass(students.data(), column->dataCode);
     };
-    return target;
+    source.write = [&students](const QList<qlonglong>& ids, const QVariantMap& values) {
+        const QSet<qlonglong> chosen(ids.begin(), ids.end());
+        DataSet& rows = students.rows();
+        const int id = rows.columnIndex("ID");
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (chosen.contains(rows.value(r, id).toLongLong()))
+                rows.setValues(r, values);
+    };
+    return source;
 }
 } // namespace
 
-TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner) : TLMultIptF(rosterTarget(students), owner) {
-    setObjectName("LMultIptF");
-    LMultIptF = this;
-}
+TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner) : TLMultIptF(rosterSource(students), owner, true) {}
 
-TLMultIptF::TLMultIptF(const BatchEntryTarget& target, QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TLMultIptF>()), target_(target) {
+TLMultIptF::TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool global)
+    : QDialog(owner), ui(std::make_unique<Ui::TLMultIptF>()), source_(source), global_(global) {
     ui->setupUi(this);
+    setObjectName("LMultIptF");
+    if (global_)
+        LMultIptF = this;
     ui->PageControl1->setCurrentIndex(0);
     for (QTreeWidget* list : {ui->ListView1, ui->ListView2}) {
         list->setColumnWidth(0, 250);
@@ -88,16 +102,14 @@ TLMultIptF::TLMultIptF(const BatchEntryTarget& target, QWidget* owner)
     ui->DBGrid1->viewport()->installEventFilter(this);
 
     // The list's rows stay away from their grid while the wizard is open.
-    DataSet& rows = *target_.rows;
+    DataSet& rows = *source_.rows;
     rows.disableControls();
-    const int no = rows.columnIndex("StudentNo"), name = rows.columnIndex(target_.nameField),
-              id = rows.columnIndex("ID");
+    const int id = rows.columnIndex("ID");
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
-        auto* item = new QTreeWidgetItem(QStringList{"[" + (no >= 0 ? rows.text(r, no) : QString()) + "]" +
-                                                     (name >= 0 ? rows.text(r, name) : QString())});
+        auto* item = new QTreeWidgetItem(QStringList{source_.caption(r)});
         item->setIcon(0, icon);
         if (id >= 0)
             item->setData(0, kIdRole, rows.value(r, id));
@@ -107,26 +119,23 @@ TLMultIptF::TLMultIptF(const BatchEntryTarget& target, QWidget* owner)
 }
 
 TLMultIptF::~TLMultIptF() {
-    target_.rows->enableControls();
+    source_.rows->enableControls();
     if (LMultIptF == this)
         LMultIptF = nullptr;
+}
+
+QTreeWidget* TLMultIptF::availableList() const {
+    return ui->ListView1;
+}
+
+QTreeWidget* TLMultIptF::chosenList() const {
+    return ui->ListView2;
 }
 
 // ---- Page 1: the students
 
 void TLMultIptF::MoveItems(QTreeWidget* from, QTreeWidget* to) {
-    QSet<int> selected;
-    for (const QModelIndex& index : from->selectionModel()->selectedRows())
-        selected.insert(index.row());
-    if (!selected.isEmpty()) {
-        // Whole lists are taken and given back, so that moving thousands of items costs no more than listing them.
-        const QList<QTreeWidgetItem*> items = from->invisibleRootItem()->takeChildren();
-        QList<QTreeWidgetItem*> kept, moved;
-        for (int i = 0; i < items.size(); ++i)
-            (selected.contains(i) ? moved : kept) << items[i];
-        from->addTopLevelItems(kept);
-        to->addTopLevelItems(moved);
-    }
+    moveSelectedItems(from, to, source_.reselectAfterMove);
     ui->Button2->setEnabled(ui->ListView2->topLevelItemCount() > 0);
 }
 
@@ -162,14 +171,14 @@ void TLMultIptF::Button2Click() {
     ClientDataSet1.setIndexFieldNames("FID");
     ClientDataSet1.setLogChanges(false);
     // The list's columns as the user sees them, those that take a typed value.
-    QTableView* grid = target_.grid;
-    const DataSetModel* model = target_.model;
-    for (int column : grid_columns::shownColumns(grid)) {
+    const DataSetModel* model = source_.model;
+    for (int column : grid_columns::shownColumns(source_.grid)) {
         const int field = model->fieldColumn(column);
         if (field < 0 || model->isColumnReadOnly(column))
             continue;
-        const DataSet::Column& c = target_.rows->column(field);
-        if (c.type == DataSet::Type::Bool || c.type == DataSet::Type::Blob || c.autoIncrement)
+        const DataSet::Column& c = source_.rows->column(field);
+        if (c.type == DataSet::Type::Bool || c.type == DataSet::Type::Blob || c.autoIncrement ||
+            source_.neverOffered.contains(c.name, Qt::CaseInsensitive))
             continue;
         ClientDataSet1.appendRow({{"F1", model->caption(column)}, {"F2", SkipValue()}, {"F3", c.name}});
     }
@@ -196,21 +205,21 @@ void TLMultIptF::DBGrid1DblClick() {
     const QModelIndex cell = ui->DBGrid1->currentIndex();
     if (!values_ || !cell.isValid() || values_->fieldName(cell.column()) != "F2")
         return;
-    if (!target_.pickList)
-        return;
-    bool offered = false;
+    std::optional<QStringList> codes;
     runGuarded(this, [&] {
-        const std::optional<QStringList> items = target_.pickList(ClientDataSet1.value(cell.row(), "F1").toString(),
-                                                                  ClientDataSet1.value(cell.row(), "F3").toString());
-        if (!items)
-            return;
-        PopupMenu1->clear();
-        for (const QString& item : *items)
-            item == QLatin1String("-") ? PopupMenu1->addSeparator() : PopupMenu1->addAction(item);
-        offered = true;
+        codes = source_.codeValues(ClientDataSet1.value(cell.row(), "F3").toString(),
+                                   ClientDataSet1.value(cell.row(), "F1").toString());
     });
-    if (!offered)
+    if (!codes)
         return;
+    {
+        PopupMenu1->clear();
+        for (const QString& code : *codes)
+            PopupMenu1->addAction(code);
+        if (!codes->isEmpty())
+            PopupMenu1->addSeparator();
+        PopupMenu1->addAction(SkipValue());
+    }
     if (mouseUpNew_) {
         menuPoint_ = ui->DBGrid1->viewport()->mapToGlobal(lastMouseUp_);
         mouseUpNew_ = false;
@@ -237,7 +246,7 @@ void TLMultIptF::Button6Click() {
         showInfo(this, QStringLiteral("不能执行！您至少要设置一列的值。"));
         return;
     }
-    DataSet& rows = *target_.rows;
+    DataSet& rows = *source_.rows;
     for (int i = 0; i < fields.size(); ++i) {
         const DataSet::Type type = rows.column(rows.columnIndex(fields[i])).type;
         const QString value = values[i].toString();
@@ -253,21 +262,23 @@ void TLMultIptF::Button6Click() {
     if (!askYesNo(this, QStringLiteral("真的要执行吗？")))
         return;
 
-    QSet<qlonglong> chosen;
+    QList<qlonglong> chosen;
     for (int i = 0; i < ui->ListView2->topLevelItemCount(); ++i)
-        chosen.insert(ui->ListView2->topLevelItem(i)->data(0, kIdRole).toLongLong());
+        chosen << ui->ListView2->topLevelItem(i)->data(0, kIdRole).toLongLong();
     QVariantMap fieldValues;
     for (int i = 0; i < fields.size(); ++i)
         fieldValues.insert(fields[i], values[i].toString().isEmpty() ? QVariant() : values[i]);
+    bool written = false;
     {
         HourglassCursor hourglass;
-        const int id = rows.columnIndex("ID");
         runGuarded(this, [&] {
-            for (int r = 0; r < rows.rowCount(); ++r)
-                if (chosen.contains(rows.value(r, id).toLongLong()))
-                    rows.setValues(r, fieldValues);
+            source_.write(chosen, fieldValues);
+            written = true;
         });
     }
+    if (!written)
+        return;
+    Executed = true;
     showInfo(this, QStringLiteral("批量录入工作执行完成！"));
     accept();
 }

@@ -4,8 +4,8 @@
 
 #include <QDialog>
 #include <QPoint>
-#include <QSqlDatabase>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,35 +14,41 @@ class DataSetModel;
 class QAction;
 class QMenu;
 class QTreeWidget;
-class QTreeWidgetItem;
 class QTableView;
+class QTreeWidgetItem;
 class StudentGrid;
+
+// What a batch-entry wizard fills: a list's rows and the grid that shows them, and how the list differs from the
+// others.
+struct BatchEntrySource {
+    DataSet* rows = nullptr;
+    QTableView* grid = nullptr;          // its columns are the ones offered, in the order shown
+    const DataSetModel* model = nullptr; // the grid's model
+    QStringList neverOffered;            // fields never offered, even when editable
+    // The caption of a row's item in the lists.
+    std::function<QString(int row)> caption;
+    // The values offered for a column by the double-click menu; nothing: the column has no menu.
+    std::function<std::optional<QStringList>(const QString& field, const QString& caption)> codeValues;
+    // Writes the values into the rows with these IDs.
+    std::function<void(const QList<qlonglong>& ids, const QVariantMap& values)> write;
+    // After a move the item standing where the first moved one stood is selected.
+    bool reselectAfterMove = false;
+};
 
 namespace Ui {
 class TLMultIptF;
 }
 
-// What a batch entry works on: the rows of a grid (each with its ID), the grid as the user sees it, and where the
-// pick list of a column's value comes from.
-struct BatchEntryTarget {
-    DataSet* rows = nullptr;
-    QTableView* grid = nullptr;
-    DataSetModel* model = nullptr;
-    QString nameField = QStringLiteral("Name"); // shown after the student number in the lists
-    // The items of the pick list of a column (its title and field), "-" standing for a separator; nothing when
-    // the column offers no list.
-    std::function<std::optional<QStringList>(const QString& title, const QString& field)> pickList;
-};
-
-// The batch-entry wizard "批量录入向导": the chosen rows of a list get the same values in the chosen columns, as if
-// typed there; the list's save writes them.
+// The batch-entry wizard "批量录入向导": the chosen students of a list get the same values in the chosen columns,
+// in the list's rows, as if typed there; the list's save writes them.
 class TLMultIptF : public QDialog {
     Q_OBJECT
 public:
-    // The roster's batch entry (LMultIptF names it while it lives).
     TLMultIptF(StudentGrid& students, QWidget* owner);
-    TLMultIptF(const BatchEntryTarget& target, QWidget* owner);
     ~TLMultIptF() override;
+
+    // True once the values have been written.
+    bool Executed = false;
 
     // The value table: FID, F1 the column's caption, F2 the value, F3 the field.
     DataSet ClientDataSet1;
@@ -62,14 +68,19 @@ public slots:
     void PickValue(QAction* item);
 
 protected:
+    // A wizard over another list (the global names it only when global is true).
+    TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool global);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QTreeWidget* availableList() const;
+    QTreeWidget* chosenList() const;
 
 private:
     // A drop on a list, from the other one only.
     bool acceptsDrop(QObject* list, QObject* source) const;
 
     std::unique_ptr<Ui::TLMultIptF> ui;
-    BatchEntryTarget target_;
+    BatchEntrySource source_;
+    bool global_ = true;
     DataSetModel* values_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPoint lastMouseUp_;

@@ -22,9 +22,11 @@
 #include "movements/DSurprize.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuMangQy.h"
+#include "roll/DToSchl.h"
 #include "roll/LClsOver.h"
 #include "roll/LOverStuD.h"
 #include "roll/LStuMang.h"
+#include "roll/LToShl.h"
 #include "roll/LUnitSet.h"
 #include "rollkeep/base/DataClear.h"
 #include "rollkeep/base/LDataCfg.h"
@@ -68,9 +70,9 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem15", "学生状态配置(&Y)", "配置系统动作发生时学生的状态。", &TLMainF::CustomItem15Click},
 
     {Row::Menu, "MenuRoll", "学籍数据管理(&M)"},
-    {Row::Item, "CustomItem9", "学生入学管理(&I)", "学生入学管理。", nullptr, true},
-    {Row::Item, "CustomItem10", "学生入籍管理(&J)", "对入学的学生进行分班、自动分配学号，并进行入籍处理。", nullptr,
-     true},
+    {Row::Item, "CustomItem9", "学生入学管理(&I)", "学生入学管理。", &TLMainF::CustomItem9Click, true},
+    {Row::Item, "CustomItem10", "学生入籍管理(&J)", "对入学的学生进行分班、自动分配学号，并进行入籍处理。",
+     &TLMainF::CustomItem10Click, true},
     {Row::Separator, "N3", nullptr, nullptr, nullptr, true},
     {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", &TLMainF::CustomItem12Click},
     {Row::Separator, "N4"},
@@ -115,8 +117,8 @@ const ToolRow kTools[] = {
     {"CodesButton", "代码管理", &TLMainF::CustomItem7Click, QStyle::SP_FileDialogListView},
     {"UnitsButton", "班级机构管理", &TLMainF::CustomItem8Click, QStyle::SP_DirIcon},
     {"ToolSeparator2"},
-    {"AdmissionButton", "学生入学管理", nullptr, QStyle::SP_FileDialogNewFolder, true},
-    {"EnrolmentButton", "学生入籍管理", nullptr, QStyle::SP_ArrowForward, true},
+    {"AdmissionButton", "学生入学管理", &TLMainF::CustomItem9Click, QStyle::SP_FileDialogNewFolder, true},
+    {"EnrolmentButton", "学生入籍管理", &TLMainF::CustomItem10Click, QStyle::SP_ArrowForward, true},
     {"RosterButton", "学生学籍管理", &TLMainF::CustomItem12Click, QStyle::SP_FileDialogDetailedView},
     {"ToolSeparator3"},
     {"DailyButton", "学生日常管理", &TLMainF::CustomItem16Click, QStyle::SP_FileDialogContentsView},
@@ -227,6 +229,12 @@ void TLMainF::CustomItem5Click() {
 }
 void TLMainF::CustomItem15Click() {
     showModal<TLStateCfgF>(this);
+}
+void TLMainF::CustomItem9Click() {
+    showModal<TDToSchlF>(this);
+}
+void TLMainF::CustomItem10Click() {
+    showModal<TLToShlF>(this);
 }
 void TLMainF::CustomItem12Click() {
     showModal<TLStuMangF>(this);

@@ -49,6 +49,8 @@ public slots:
     void CustomItem22Click();
     void CustomItem5Click();
     void CustomItem15Click();
+    void CustomItem9Click();
+    void CustomItem10Click();
     void CustomItem12Click();
     void CustomItem18Click();
     void CustomItem13Click();

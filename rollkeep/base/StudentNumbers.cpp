@@ -47,21 +47,25 @@ QString prefixEnd(const QString& prefix) {
 // number can equal them.
 qint64 highestSequence(const QSqlDatabase& connection, const QString& table, const QStringList& prefixes,
                        const QString& extraCondition) {
+    // One index range per distinct prefix, each read from the index alone.
+    QStringList distinct = prefixes;
+    distinct.removeDuplicates();
     QStringList ranges;
     QVariantMap params{{"Start", prefixes.first().size() + 1}};
-    for (int i = 0; i < prefixes.size(); ++i) {
-        if (prefixes[i].isEmpty()) {
-            ranges = QStringList{"1=1"};
+    for (int i = 0; i < distinct.size(); ++i) {
+        if (distinct[i].isEmpty()) {
+            ranges = QStringList{QString("Select StudentNo From %1").arg(table)};
             break;
         }
-        ranges << QString("(StudentNo >= :Low%1 and StudentNo < :High%1)").arg(i);
-        params.insert(QString("Low%1").arg(i), prefixes[i]);
-        params.insert(QString("High%1").arg(i), prefixEnd(prefixes[i]));
+        ranges
+            << QString("Select StudentNo From %1 where StudentNo >= :Low%2 and StudentNo < :High%2").arg(table).arg(i);
+        params.insert(QString("Low%1").arg(i), distinct[i]);
+        params.insert(QString("High%1").arg(i), prefixEnd(distinct[i]));
     }
-    const QString sql = QString("Select Max(Cast(substr(StudentNo, :Start) as Integer)) From %1 "
-                                "where (%2) and substr(StudentNo, :Start) <> '' "
-                                "and substr(StudentNo, :Start) not glob '*[^0-9]*'%3")
-                            .arg(table, ranges.join(" or "), extraCondition);
+    const QString sql = QString("Select Max(Cast(substr(StudentNo, :Start) as Integer)) From (%1) "
+                                "where substr(StudentNo, :Start) <> '' "
+                                "and substr(StudentNo, :Start) not glob '*[^0-9]*'%2")
+                            .arg(ranges.join(" Union All "), extraCondition);
     const QVariant value = db::scalar(connection, sql, params);
     return value.isNull() ? 0 : value.toLongLong();
 }
@@ -87,24 +91,20 @@ bool IsAllChar(const QString& text, const QString& ch) {
 }
 
 QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCode) {
-    struct Unit {
-        QString code;
-        int kind;
-    };
-    QList<Unit> units;
-    QSqlQuery q = db::run(connection, "Select UnitCode,CodeKind From XClassStru");
-    while (q.next())
-        units.append({q.value(0).toString(), q.value(1).toInt()});
-    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.code < b.code; });
-
-    const auto found = std::find_if(units.cbegin(), units.cend(), [&](const Unit& u) { return u.code == unitCode; });
-    if (found == units.cend())
+    if (!db::scalar(connection, "Select 1 From XClassStru Where UnitCode=:Code", {{"Code", unitCode}}).isValid())
         return "-1";
-    // Every unit above the class sorts before it; the nearest school among them is the class's school.
-    for (auto it = std::make_reverse_iterator(found + 1); it != units.crend(); ++it)
-        if (it->kind == -1 && unitCode.startsWith(it->code))
-            return it->code;
-    return "-1";
+    // Every unit above the code begins it; the nearest school among them is the one with the longest code.
+    QStringList placeholders;
+    QVariantMap params;
+    for (int n = 1; n <= unitCode.size(); ++n) {
+        placeholders << QString(":P%1").arg(n);
+        params.insert(QString("P%1").arg(n), unitCode.left(n));
+    }
+    const QVariant school = db::scalar(connection,
+                                       "Select UnitCode From XClassStru Where CodeKind=-1 and UnitCode in (" +
+                                           placeholders.join(',') + ") Order By length(UnitCode) Desc Limit 1",
+                                       params);
+    return school.isValid() ? school.toString() : QStringLiteral("-1");
 }
 
 QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex) {

@@ -386,7 +386,7 @@ TEST_F(CardWindow, HealthWindowDifferences) {
     auto* pick = wizard.findChild<QMenu*>("PopupMenu1");
     entry->setCurrentIndex(entry->model()->index(values.findRow({"F1"}, {"视力(左)"}), 1));
     wizard.DBGrid1DblClick();
-    EXPECT_EQ(menuItems(pick), QStringList({"-", "[此列不录入]"}));
+    EXPECT_EQ(menuItems(pick), QStringList({"[此列不录入]"})); // no code class of that name: only the skip item
     pick->hide();
     entry->setCurrentIndex(entry->model()->index(values.findRow({"F1"}, {"学期"}), 1));
     wizard.DBGrid1DblClick();

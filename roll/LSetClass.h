@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/core/FormBase.h"
+
+#include <QDialog>
+#include <QSqlDatabase>
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+class TLToShlF;
+
+namespace Ui {
+class TLSetClassF;
+}
+
+// The automatic class assignment "自动分班处理": target classes with a quota each, then the unplaced entrants go
+// to them by score in blocks or alternately by sex, each with a new number, while a log shows every step. The
+// entrants placed leave the enrolment window's list.
+class TLSetClassF : public FormBase<TLSetClassF, QDialog, Ui::TLSetClassF> {
+    Q_OBJECT
+public:
+    explicit TLSetClassF(QWidget* owner = nullptr);
+    ~TLSetClassF() override;
+
+    // The enrolment window whose unplaced entrants are assigned; set before showing.
+    void setStudentList(TLToShlF* window);
+
+    static const QString& Unset(); // "未设置"
+    // Adds the selected class of the class list (all: every class, replacing the targets).
+    void AddTargetClasses(bool all);
+    // The quota of a target as the user typed it; false (and the old quota back) when it is refused.
+    bool setQuota(QTreeWidgetItem* target, const QString& text);
+    // Moves a target before another one.
+    void moveTarget(QTreeWidgetItem* target, QTreeWidgetItem* before);
+    // The lines of the log, in order.
+    QStringList logLines() const;
+
+    QMenu* PopupMenu1 = nullptr;
+
+public slots:
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void N2Click(); // edit the quota
+    void D1Click(); // delete the target
+    void N1Click(); // clear the targets
+    void Button1Click();
+    void ClassListViewEdited(QTreeWidgetItem* item, int column);
+    void ClassListViewChange();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QSqlDatabase data() const;
+    void targetsChanged(const QString& emptyHint);
+    void addTarget(QTreeWidgetItem* classItem);
+    void removePlaceholder();
+
+    TLToShlF* students_ = nullptr;
+    QAction* N2 = nullptr;
+    QAction* D1 = nullptr;
+    QAction* N1 = nullptr;
+    bool settingQuota_ = false;
+    bool refused_ = false;
+    bool selectionMoved_ = false;
+};
+
+extern TLSetClassF* LSetClassF;
