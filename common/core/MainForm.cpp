@@ -1,7 +1,7 @@
 #include "common/core/MainForm.h"
 
-#include <QLabel>
 #include <QEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
 
