@@ -107,7 +107,7 @@ QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCo
     return "-1";
 }
 
-QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex) {
+QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage) {
     const QString sexDigit = sex == QStringLiteral("男") ? "1" : "0";
 
     QSqlQuery unit = db::run(connection, "Select UnitCode, ClassStartDate, OverDate From XClassStru where ID=:ID",
@@ -167,7 +167,8 @@ QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QSt
         capacity -= 1;
     }
     if (highest >= capacity) {
-        showInfo(nullptr, QString::fromUtf8(kStudentNoSequenceFull));
+        if (showMessage)
+            showInfo(nullptr, QString::fromUtf8(kStudentNoSequenceFull));
         return "-1";
     }
     return prefix + zeroFilled(QString::number(highest + 1), sequenceLength);
