@@ -156,10 +156,11 @@ TEST_F(DailyManagement, GuardsOfTheCommands) {
     EXPECT_FALSE(w->CommandAllowed("ToolButton33"));
     EXPECT_EQ(dialog_script::lastText(), "必须选定学校或学校以下单位才能进行学生的转学处理!");
 
-    for (const char* on : {"ToolButton1", "ToolButton2", "ToolButton29", "ToolButton4", "ToolButton5", "ToolButton32",
-                           "ToolButton33", "ToolButton7", "ToolButton8", "ToolButton30", "ToolButton10", "ToolButton11",
-                           "ToolButton13", "ToolButton14", "ToolButton16", "ToolButton17", "ToolButton19",
-                           "ToolButton20", "ToolButton21", "ToolButton25", "ToolButton31"})
+    for (const char* on :
+         {"ToolButton1",  "ToolButton2",  "ToolButton29", "ToolButton4",  "ToolButton5",  "ToolButton32",
+          "ToolButton33", "ToolButton7",  "ToolButton8",  "ToolButton30", "ToolButton10", "ToolButton11",
+          "ToolButton13", "ToolButton14", "ToolButton16", "ToolButton17", "ToolButton19", "ToolButton20",
+          "ToolButton21", "ToolButton25", "ToolButton31"})
         EXPECT_TRUE(w->findChild<QToolButton*>(on)->isEnabled()) << on;
     // In the context menu the commands want a chosen student as well.
     w->PopupMenu1Popup();
