@@ -87,24 +87,18 @@ bool IsAllChar(const QString& text, const QString& ch) {
 }
 
 QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCode) {
-    struct Unit {
-        QString code;
-        int kind;
-    };
-    QList<Unit> units;
-    QSqlQuery q = db::run(connection, "Select UnitCode,CodeKind From XClassStru");
-    while (q.next())
-        units.append({q.value(0).toString(), q.value(1).toInt()});
-    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.code < b.code; });
-
-    const auto found = std::find_if(units.cbegin(), units.cend(), [&](const Unit& u) { return u.code == unitCode; });
-    if (found == units.cend())
+    if (!db::scalar(connection, "Select 1 From XClassStru where UnitCode=:Code", {{"Code", unitCode}}).isValid())
         return "-1";
-    // Every unit above the class sorts before it; the nearest school among them is the class's school.
-    for (auto it = std::make_reverse_iterator(found + 1); it != units.crend(); ++it)
-        if (it->kind == -1 && unitCode.startsWith(it->code))
-            return it->code;
-    return "-1";
+    // Every unit above the class has a code that begins the class's code; the nearest school among them has the
+    // longest. Only the schools are read: this runs once per student number made.
+    QString nearest = "-1";
+    QSqlQuery q = db::run(connection, "Select UnitCode From XClassStru where CodeKind=-1");
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        if (unitCode.startsWith(code) && (nearest == "-1" || code.size() > nearest.size()))
+            nearest = code;
+    }
+    return nearest;
 }
 
 QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage) {
@@ -154,7 +148,9 @@ QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QSt
         boys += rule.name == kSexCode ? zeroFilled("1", rule.length) : filled;
     }
 
-    const QStringList prefixes{girls, boys};
+    // Without a sex digit both are the number's prefix: its range is read once.
+    QStringList prefixes{girls, boys};
+    prefixes.removeDuplicates();
     const qint64 highest = qMax(highestSequence(connection, "XToSchool", prefixes, " and StudentNo<>'未分配'"),
                                 highestSequence(connection, "XStudents", prefixes, QString()));
 
