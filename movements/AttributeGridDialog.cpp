@@ -136,6 +136,9 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
     ui->Label3->setToolTip(studentNames_);
     ui->Label2->setVisible(spec.showStudents);
     ui->Label3->setVisible(spec.showStudents);
+    // Without the students' row the instruction takes the header's width, beside the icon.
+    if (!spec.showStudents)
+        ui->Label1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showStudentNames();
 
     attributes_.setLogChanges(false);

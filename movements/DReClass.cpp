@@ -79,6 +79,7 @@ ReturnWizard::ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCo
     ui->DesView->setHeaderLabels(spec.destTitles);
     for (QTreeWidget* view : {ui->SourceView, ui->DesView}) {
         view->header()->setSectionsClickable(false);
+        view->setColumnWidth(0, 150);
         view->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
     }
