@@ -1,6 +1,7 @@
 #include "movements/DChangeShool.h"
 #include "movements/DLeaving.h"
 #include "movements/DReClass.h"
+#include "movements/DSduMlg.h"
 #include "movements/DTakeIn.h"
 #include "tests/movements/MovementFixture.h"
 
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace movetest;
@@ -267,4 +270,30 @@ TEST_F(MovementDialogs, WizardsListMoveAndRun) {
     const QList<movement::LogLine> returned = confirm([&] { back.Button6Click(); });
     EXPECT_EQ(returned.value(2).text, "借读学生 [杨勇] 已成功进行返校处理！");
     EXPECT_EQ(count(data, "SELECT IsReSchool FROM XOutClassJ"), 1);
+}
+
+// The daily-management window opens each movement's dialog with the chosen students and lists the node's
+// students again when it has gone.
+TEST_F(MovementDialogs, DailyManagementOpensTheMovementDialogs) {
+    TDSduMlgF window;
+    window.show();
+    auto* list = window.findChild<QTreeView*>("ListView1");
+    list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QString names;
+    onNextDialog<TDOutClassF>([&](TDOutClassF* dialog) {
+        names = dialog->studentNames();
+        fill(*dialog, "2025-03-08", "");
+        QList<movement::LogLine> log;
+        keepNextLog(&log);
+        dialog_script::pushAnswer(QMessageBox::Yes);
+        dialog->Button1Click();
+    });
+    window.findChild<QToolButton*>("ToolButton8")->click();
+    EXPECT_EQ(names, "张伟");
+    EXPECT_EQ(list->model()->index(0, 5).data().toString(), stateText(stateOf("JC")));
+
+    bool opened = false;
+    onNextDialog<TDReSchoolF>([&](TDReSchoolF* wizard) { opened = wizard->sourceView()->topLevelItemCount() == 1; });
+    window.findChild<QToolButton*>("ToolButton30")->click();
+    EXPECT_TRUE(opened);
 }

@@ -366,3 +366,49 @@ TEST_F(MovementMoves, WizardsCloseTheRightRecords) {
     EXPECT_EQ(count(data, "SELECT count(*) FROM XOutClassJ WHERE IsReSchool=1 AND Name='刘洋'"), 1);
     EXPECT_EQ(count(data, "SELECT count(*) FROM XOutClassJ WHERE IsReSchool=1"), 1);
 }
+
+// Refusals by kind: the class moves and the district borrowing take only attending students, the district transfer
+// a lent-out one as well; a student who came in (kind 1) leaves with ChangeKind 2.
+TEST_F(MovementMoves, RefusalsByKind) {
+    const int zhang = d.studentsA1[0];
+    const QVariantMap before = row(data, "SELECT * FROM XStudents WHERE ID=:id", {{"id", zhang}});
+    const QList<movement::AttributeValue> district = {
+        {"OutDate", "2025-03-10"}, {"To", "实验小学"}, {"From", "第一中学"}, {"Note", ""}};
+    struct Case {
+        const char* name;
+        const movement::MovementRecord& (*record)();
+        QList<movement::AttributeValue> attributes;
+        int target;
+        const char* refusal; // of a refused kind, after "学生 [张伟] 不为当前就读学生，不能进行"
+        QStringList refused;
+    };
+    const QList<Case> cases = {
+        {"class change",
+         &movement::classChangeRecord,
+         {{"ChgDate", "2025-03-08"}},
+         d.classA2,
+         "转班处理！",
+         {"2", "3"}},
+        {"district transfer", &movement::districtTransferRecord, district, d.classB1, "转学处理！", {"2"}},
+        {"district borrowing", &movement::districtBorrowRecord, district, d.classB1, "借读处理！", {"2", "3"}},
+    };
+    for (const Case& c : cases) {
+        for (const QString kind : {"1", "2", "3"}) {
+            SCOPED_TRACE(std::string(c.name) + " kind " + kind.toStdString());
+            db::run(data, "DELETE FROM XStudents WHERE ID=:id OR Name='张伟'", {{"id", zhang}});
+            test::insertRow(data, "XStudents", before);
+            setKind(zhang, kind);
+            db::run(data, "DELETE FROM XUnconvty");
+            const movement::RunResult result =
+                run(c.record(), listed(QList<int>{zhang}), c.attributes, target(c.target));
+            if (c.refused.contains(kind)) {
+                EXPECT_EQ(result.lines[2], LogLine({QString("学生 [张伟] 不为当前就读学生，不能进行") + c.refusal, 2}));
+                EXPECT_TRUE(journal().isEmpty());
+                EXPECT_EQ(student(zhang).value("ClassID").toInt(), d.classA1);
+            } else {
+                EXPECT_EQ(result.lines[2].image, 1);
+                EXPECT_EQ(count(data, "SELECT ChangeKind FROM XUnconvty ORDER BY ID LIMIT 1"), 2);
+            }
+        }
+    }
+}
