@@ -2,6 +2,10 @@
 
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
+
+#include <cstdio>
 
 #include <stdexcept>
 
@@ -18,4 +22,19 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
     }
     db::closeDatabase("bench-generate");
     return path;
+}
+
+void chooseBenchPlatform() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size) {
+    dialog_script::setScripted(true);
+    makeBenchInstall(dir, size);
+    auto dml = std::make_unique<rollkeep::TLDmlF>(dir);
+    if (dml->DataModuleCreate())
+        return dml;
+    std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+    return nullptr;
 }

@@ -6,6 +6,18 @@
 
 #include <QString>
 
+#include <memory>
+
+namespace rollkeep {
+class TLDmlF;
+}
+
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
 // path.
 QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
+
+// The start of a benchmark that works through Rollkeep's windows: the offscreen platform unless another is asked
+// for, scripted message boxes, and a large district at dir opened by Rollkeep's data module (null after saying why
+// on standard error when it does not open). Call before the QApplication is made: it sets the platform.
+void chooseBenchPlatform();
+std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = {});

@@ -69,18 +69,13 @@ void add(const char* name, std::function<void(benchmark::State&)> body) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     QTemporaryDir dir;
-    makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
-    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QSqlDatabase data = dml->ADOConnTeacher();
 
     TLStuMangF roster;
     roster.resize(1600, 1000);

@@ -41,11 +41,31 @@ const QString& TLMultIptF::SkipValue() {
     return value;
 }
 
-TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TLMultIptF>()), students_(students) {
-    ui->setupUi(this);
+namespace {
+// The roster's columns offer the values of their dictionary code class.
+BatchEntryTarget rosterTarget(StudentGrid& students) {
+    BatchEntryTarget target;
+    target.rows = &students.rows();
+    target.grid = students.grid();
+    target.model = students.model();
+    target.pickList = [&students](const QString&, const QString& field) -> std::optional<QStringList> {
+        const DictColumn* column = students.dictColumn(field);
+        if (!column || column->dataCode <= 0)
+            return std::nullopt;
+        return codeValuesOfClass(students.data(), column->dataCode) << QStringLiteral("-") << TLMultIptF::SkipValue();
+    };
+    return target;
+}
+} // namespace
+
+TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner) : TLMultIptF(rosterTarget(students), owner) {
     setObjectName("LMultIptF");
     LMultIptF = this;
+}
+
+TLMultIptF::TLMultIptF(const BatchEntryTarget& target, QWidget* owner)
+    : QDialog(owner), ui(std::make_unique<Ui::TLMultIptF>()), target_(target) {
+    ui->setupUi(this);
     ui->PageControl1->setCurrentIndex(0);
     for (QTreeWidget* list : {ui->ListView1, ui->ListView2}) {
         list->setColumnWidth(0, 250);
@@ -68,9 +88,10 @@ TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner)
     ui->DBGrid1->viewport()->installEventFilter(this);
 
     // The list's rows stay away from their grid while the wizard is open.
-    DataSet& rows = students_.rows();
+    DataSet& rows = *target_.rows;
     rows.disableControls();
-    const int no = rows.columnIndex("StudentNo"), name = rows.columnIndex("Name"), id = rows.columnIndex("ID");
+    const int no = rows.columnIndex("StudentNo"), name = rows.columnIndex(target_.nameField),
+              id = rows.columnIndex("ID");
     const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
     QList<QTreeWidgetItem*> items;
     items.reserve(rows.rowCount());
@@ -86,7 +107,7 @@ TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner)
 }
 
 TLMultIptF::~TLMultIptF() {
-    students_.rows().enableControls();
+    target_.rows->enableControls();
     if (LMultIptF == this)
         LMultIptF = nullptr;
 }
@@ -141,13 +162,13 @@ void TLMultIptF::Button2Click() {
     ClientDataSet1.setIndexFieldNames("FID");
     ClientDataSet1.setLogChanges(false);
     // The list's columns as the user sees them, those that take a typed value.
-    QTableView* grid = students_.grid();
-    const DataSetModel* model = students_.model();
+    QTableView* grid = target_.grid;
+    const DataSetModel* model = target_.model;
     for (int column : grid_columns::shownColumns(grid)) {
         const int field = model->fieldColumn(column);
         if (field < 0 || model->isColumnReadOnly(column))
             continue;
-        const DataSet::Column& c = students_.rows().column(field);
+        const DataSet::Column& c = target_.rows->column(field);
         if (c.type == DataSet::Type::Bool || c.type == DataSet::Type::Blob || c.autoIncrement)
             continue;
         ClientDataSet1.appendRow({{"F1", model->caption(column)}, {"F2", SkipValue()}, {"F3", c.name}});
@@ -175,17 +196,21 @@ void TLMultIptF::DBGrid1DblClick() {
     const QModelIndex cell = ui->DBGrid1->currentIndex();
     if (!values_ || !cell.isValid() || values_->fieldName(cell.column()) != "F2")
         return;
-    const DictColumn* column = students_.dictColumn(ClientDataSet1.value(cell.row(), "F3").toString());
-    if (!column || column->dataCode <= 0)
+    if (!target_.pickList)
         return;
+    bool offered = false;
     runGuarded(this, [&] {
-        const QStringList codes = codeValuesOfClass(students_.data(), column->dataCode);
+        const std::optional<QStringList> items = target_.pickList(ClientDataSet1.value(cell.row(), "F1").toString(),
+                                                                  ClientDataSet1.value(cell.row(), "F3").toString());
+        if (!items)
+            return;
         PopupMenu1->clear();
-        for (const QString& code : codes)
-            PopupMenu1->addAction(code);
-        PopupMenu1->addSeparator();
-        PopupMenu1->addAction(SkipValue());
+        for (const QString& item : *items)
+            item == QLatin1String("-") ? PopupMenu1->addSeparator() : PopupMenu1->addAction(item);
+        offered = true;
     });
+    if (!offered)
+        return;
     if (mouseUpNew_) {
         menuPoint_ = ui->DBGrid1->viewport()->mapToGlobal(lastMouseUp_);
         mouseUpNew_ = false;
@@ -212,7 +237,7 @@ void TLMultIptF::Button6Click() {
         showInfo(this, QStringLiteral("不能执行！您至少要设置一列的值。"));
         return;
     }
-    DataSet& rows = students_.rows();
+    DataSet& rows = *target_.rows;
     for (int i = 0; i < fields.size(); ++i) {
         const DataSet::Type type = rows.column(rows.columnIndex(fields[i])).type;
         const QString value = values[i].toString();

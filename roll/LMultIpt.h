@@ -4,25 +4,44 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class DataSetModel;
 class QAction;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTableView;
 class StudentGrid;
 
 namespace Ui {
 class TLMultIptF;
 }
 
-// The batch-entry wizard "批量录入向导": the chosen students of a list get the same values in the chosen columns,
-// in the list's rows, as if typed there; the list's save writes them.
+// What a batch entry works on: the rows of a grid (each with its ID), the grid as the user sees it, and where the
+// pick list of a column's value comes from.
+struct BatchEntryTarget {
+    DataSet* rows = nullptr;
+    QTableView* grid = nullptr;
+    DataSetModel* model = nullptr;
+    QString nameField = QStringLiteral("Name"); // shown after the student number in the lists
+    // The items of the pick list of a column (its title and field), "-" standing for a separator; nothing when
+    // the column offers no list.
+    std::function<std::optional<QStringList>(const QString& title, const QString& field)> pickList;
+};
+
+// The batch-entry wizard "批量录入向导": the chosen rows of a list get the same values in the chosen columns, as if
+// typed there; the list's save writes them.
 class TLMultIptF : public QDialog {
     Q_OBJECT
 public:
+    // The roster's batch entry (LMultIptF names it while it lives).
     TLMultIptF(StudentGrid& students, QWidget* owner);
+    TLMultIptF(const BatchEntryTarget& target, QWidget* owner);
     ~TLMultIptF() override;
 
     // The value table: FID, F1 the column's caption, F2 the value, F3 the field.
@@ -50,7 +69,7 @@ private:
     bool acceptsDrop(QObject* list, QObject* source) const;
 
     std::unique_ptr<Ui::TLMultIptF> ui;
-    StudentGrid& students_;
+    BatchEntryTarget target_;
     DataSetModel* values_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPoint lastMouseUp_;

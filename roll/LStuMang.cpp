@@ -10,6 +10,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "roll/ChangeSheet.h"
 #include "roll/LChgClass.h"
 #include "roll/LMultIpt.h"
 #include "roll/LPhotoIn.h"
@@ -159,6 +160,8 @@ TLStuMangF::TLStuMangF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     connect(ui->ToolButton17, &QToolButton::clicked, this, &TLStuMangF::ToolButton17Click);
     connect(ui->ToolButton19, &QToolButton::clicked, this, &TLStuMangF::ToolButton19Click);
     connect(ui->ToolButton21, &QToolButton::clicked, this, &TLStuMangF::ToolButton21Click);
+    connectGuarded(ui->ToolButton25, &QToolButton::clicked, this, &TLStuMangF::ToolButton25Click);
+    connectGuarded(ui->ToolButton13, &QToolButton::clicked, this, &TLStuMangF::ToolButton13Click);
     connect(ui->ToolButton10, &QToolButton::clicked, this, &TLStuMangF::ToolButton10Click);
     connect(ui->ToolButton20, &QToolButton::clicked, this, &TLStuMangF::ToolButton20Click);
     connect(ui->ToolButton23, &QToolButton::clicked, this, &TLStuMangF::ToolButton23Click);
@@ -388,6 +391,17 @@ void TLStuMangF::ToolButton19Click() {
 
 void TLStuMangF::ToolButton21Click() {
     Students->print(this);
+}
+
+// The change sheets print the rows loaded here, as they stand.
+void TLStuMangF::ToolButton25Click() {
+    Students->finishLoading();
+    TDXiaoStuDataPrintF(*ClientDataSet1).Preview();
+}
+
+void TLStuMangF::ToolButton13Click() {
+    Students->finishLoading();
+    TDStuDataPrintF(*ClientDataSet1).Preview();
 }
 
 void TLStuMangF::ToolButton10Click() {

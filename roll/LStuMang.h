@@ -73,6 +73,8 @@ public slots:
     void ToolButton17Click(); // next sort order
     void ToolButton19Click(); // column settings
     void ToolButton21Click(); // print
+    void ToolButton25Click(); // primary change sheet
+    void ToolButton13Click(); // secondary change sheet
     void ToolButton10Click(); // Excel
     void ToolButton20Click(); // photo mode
     void ToolButton23Click(); // help

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -32,11 +33,8 @@ namespace {
 const QString kStudentNo = QStringLiteral("StudentNo");
 const QString kName = QStringLiteral("Name");
 const QString kPhoto = QStringLiteral("Photo");
-const QString kDictionaryTable = QStringLiteral("XStudents");
 // Columns every load holds, whatever the dictionary says: saving and the class change need them.
 const QStringList kNeededFields = {QStringLiteral("ID"), kStudentNo, kName, QStringLiteral("ClassID")};
-// The colour of the student-number column ($00CCE6E4).
-const QColor kTitleColour(228, 230, 204);
 
 bool isEnterKey(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -105,10 +103,10 @@ private:
     StudentGrid* owner_;
 };
 
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode) {
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn) {
     if (rows <= 0 || columns <= 0)
         return at;
-    const int second = columns > 1 ? 1 : 0;
+    const int second = std::clamp(wrapColumn, 0, columns - 1);
     if (mode == 0) {
         if (at.column < columns - 1)
             return {at.row, at.column + 1};
@@ -126,7 +124,7 @@ StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTabl
     grid_->setModel(model_);
     delegate_ = new StudentCellDelegate(this, grid_);
     for (const QString& field : setup_.titleFields)
-        delegate_->setColumnColour(field, kTitleColour, true);
+        delegate_->setColumnColour(field, setup_.titleColour, setup_.titleFont);
     grid_->setItemDelegate(delegate_);
     grid_->installEventFilter(this);
     grid_->setEditTriggers(setup_.editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
@@ -190,7 +188,7 @@ void StudentGrid::open() {
         return QString();
     };
     QStringList names;
-    for (const DictColumn& c : readDictColumns(d, kDictionaryTable)) {
+    for (const DictColumn& c : dictionaryColumns()) {
         const QString column = tableColumn(c.fieldName);
         if (!column.isEmpty() && column.compare(kPhoto, Qt::CaseInsensitive) != 0 &&
             !names.contains(column, Qt::CaseInsensitive))
@@ -204,7 +202,7 @@ void StudentGrid::open() {
         fieldList_ << db::quoteName(name);
 
     if (rollkeep::LDmlF)
-        rollkeep::LDmlF->LQyDataDict_TblInfo.setParam("ATableName", kDictionaryTable);
+        rollkeep::LDmlF->LQyDataDict_TblInfo.setParam("ATableName", setup_.dictionaryTable);
     buildColumns();
     sortField_ = kStudentNo;
 
@@ -348,7 +346,7 @@ const DictColumn* StudentGrid::dictColumn(const QString& field) const {
 }
 
 void StudentGrid::buildColumns() {
-    dictionary_ = readDictColumns(data(), kDictionaryTable);
+    dictionary_ = dictionaryColumns();
     // The current row stays current; a selection of cells does not outlive new columns.
     rememberPosition();
     selectedCells_.clear();
@@ -393,6 +391,24 @@ void StudentGrid::buildColumns() {
     restorePosition();
     MakeDropdownRadioGroup(sortButton_);
     MakeMenuRadioGroup(sortSubmenu_);
+}
+
+QList<DictColumn> StudentGrid::dictionaryColumns() const {
+    return setup_.fixedColumns.isEmpty() ? readDictColumns(data(), setup_.dictionaryTable) : setup_.fixedColumns;
+}
+
+void StudentGrid::changeTable(const QString& table, const QString& dictionaryTable,
+                              const QList<DictColumn>& fixedColumns, const QString& reportCaption) {
+    finishLoading();
+    setup_.table = table;
+    setup_.dictionaryTable = dictionaryTable;
+    setup_.fixedColumns = fixedColumns;
+    setup_.reportCaption = reportCaption;
+    if (rollkeep::LDmlF)
+        rollkeep::LDmlF->LQyDataDict_TblInfo.setParam("ATableName", dictionaryTable);
+    sortField_ = kStudentNo;
+    buildColumns();
+    load();
 }
 
 void StudentGrid::sortBy(QAction* item) {
@@ -484,7 +500,8 @@ void StudentGrid::moveOnEnter() {
     if (!current.isValid() || shown.isEmpty())
         return;
     const int at = std::max<int>(0, shown.indexOf(current.column()));
-    const GridCell next = cellAfterEnter({current.row(), at}, model_->rowCount(), int(shown.size()), enterMode_);
+    const GridCell next =
+        cellAfterEnter({current.row(), at}, model_->rowCount(), int(shown.size()), enterMode_, setup_.enterWrapColumn);
     grid_->setCurrentIndex(model_->index(next.row, shown[next.column]));
 }
 
@@ -607,7 +624,7 @@ void StudentGrid::writeColumnLayout() {
                 "Where TableName=:ATableName and FieldName=:AFieldName",
                 {{"AIndex", i},
                  {"AWidth", grid_->columnWidth(shown[i])},
-                 {"ATableName", kDictionaryTable},
+                 {"ATableName", setup_.dictionaryTable},
                  {"AFieldName", model_->fieldName(shown[i])}});
     transaction.commit();
 }

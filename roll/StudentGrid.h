@@ -50,12 +50,18 @@ private:
 // graduates browser those of XOverStudents; all of them take their columns from the XStudents dictionary rows.
 struct StudentGridSetup {
     QString table = QStringLiteral("XStudents"); // where the rows come from
+    // The dictionary rows that shape the grid; fixedColumns, when given, stand in their place.
+    QString dictionaryTable = QStringLiteral("XStudents");
+    QList<DictColumn> fixedColumns;
     // The list's own restriction besides the selected node's subtree; a filter never reaches past it.
     QString ownCondition = QStringLiteral("StudentKind<>2 and StudentKind<>3");
     int treeMode = 1;        // LoadClassTree mode
     bool editable = false;   // the grid edits the rows (the roster)
     bool selectAll = false;  // every column of the table is loaded, not only the dictionary's
-    QStringList titleFields; // columns drawn in the title colour and font
+    QStringList titleFields; // columns drawn in the title colour (and font, with titleFont)
+    QColor titleColour = QColor(228, 230, 204);
+    bool titleFont = true;
+    int enterWrapColumn = 1; // where Enter goes on after the last column (mode 0) or the last row (mode 1)
     QString filterFile;      // the filter file in the Temp folder
     QString reportFile;      // the report's layout file in the Reports folder
     QString reportCaption;
@@ -154,6 +160,11 @@ public:
     std::optional<FilterCondition> askFilter(QWidget* owner);
     // Prints the rows through the report generator (the columns shown, in the order shown).
     void print(QWidget* owner);
+    // Shows another table: its rows, columns and report caption replace the current ones, the order goes back to
+    // the student number and a filter is dropped. Throws DbError.
+    void changeTable(const QString& table, const QString& dictionaryTable, const QList<DictColumn>& fixedColumns,
+                     const QString& reportCaption);
+
     // The column settings dialog; the columns are built again when it applied. photo: offer the photo column.
     void runColumnSettings(QWidget* owner, bool photo);
     // Writes the order (from 0) and widths of the shown columns into the dictionary rows, in one transaction.
@@ -169,6 +180,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QList<DictColumn> dictionaryColumns() const;
     void allRowsIn();
     void rememberPosition();
     void restorePosition();
@@ -223,4 +235,6 @@ struct GridCell {
     int column = 0;
     bool operator==(const GridCell&) const = default;
 };
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode);
+// After the last column (mode 0) or the last row (mode 1) it goes on in column wrapColumn (the second one by
+// default, the last one when there are fewer).
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn = 1);

@@ -7,19 +7,23 @@
 #include <QSqlQuery>
 #include <QTableView>
 
-QStringList codeValuesOfClass(const QSqlDatabase& data, int headerId) {
-    const QVariant className = db::scalar(
-        data, "Select CodeTypeName from XCodeData where ID=:AID and CodeValue='#Keep Kind#'", {{"AID", headerId}});
-    QStringList values;
-    if (!className.isValid())
-        return values;
+QStringList codeValuesOfType(const QSqlDatabase& data, const QString& typeName) {
     QSqlQuery q = db::run(data,
                           "Select CodeValue From XCodeData where CodeTypeName =:ACodeTypeName and "
                           "CodeValue <> '#Keep Kind#' order by ID",
-                          {{"ACodeTypeName", className}});
+                          {{"ACodeTypeName", typeName}});
+    QStringList values;
     while (q.next())
         values << q.value(0).toString();
     return values;
+}
+
+QStringList codeValuesOfClass(const QSqlDatabase& data, int headerId) {
+    const QVariant className = db::scalar(
+        data, "Select CodeTypeName from XCodeData where ID=:AID and CodeValue='#Keep Kind#'", {{"AID", headerId}});
+    if (!className.isValid())
+        return {};
+    return codeValuesOfType(data, className.toString());
 }
 
 QList<DictColumn> readDictColumns(const QSqlDatabase& data, const QString& tableName) {

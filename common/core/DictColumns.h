@@ -25,6 +25,8 @@ struct DictColumn {
 // The dictionary rows of a table in FieldIndex order, each coded column with its pick list.
 QList<DictColumn> readDictColumns(const QSqlDatabase& data, const QString& tableName);
 
+// The values of the code class of this name, in the order they were made.
+QStringList codeValuesOfType(const QSqlDatabase& data, const QString& typeName);
 // The values of the code class whose header row (CodeValue "#Keep Kind#") has the given ID; empty when none has.
 QStringList codeValuesOfClass(const QSqlDatabase& data, int headerId);
 

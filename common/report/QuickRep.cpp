@@ -301,6 +301,8 @@ private:
                     op.rect = QRectF(rect.topLeft(), QSizeF(textSize(item.font, op.text)));
                     op.flags |= Qt::TextDontClip;
                 } else {
+                    if (item.kind == ItemKind::DBText && item.fitWidth)
+                        fitToWidth(op, item.width);
                     op.rect = rect;
                     if (item.kind == ItemKind::Label)
                         op.flags |= Qt::TextDontClip;
@@ -336,10 +338,10 @@ private:
         return frame;
     }
 
-    // A total stays inside its column: drawn smaller while it stays readable (down to two thirds of its size),
-    // else cut short with an ellipsis (a clipped number would read as another number). The largest size that
-    // fits is found by halving the range of sizes, since a text grows with its font: a few steps, whatever
-    // the font's size.
+    // A total (or a field kept within its box) stays inside its column: drawn smaller while it stays readable (down to
+    // two thirds of its size), else cut short with an ellipsis (a clipped number would read as another number). The
+    // largest size that fits is found by halving the range of sizes, since a text grows with its font: a few steps,
+    // whatever the font's size.
     static void fitToWidth(DrawOp& op, int width) {
         if (textSize(op.font, op.text).width() <= width)
             return;

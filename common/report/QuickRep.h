@@ -49,6 +49,7 @@ struct Item {
     QString mask;             // "0.00" or empty
     Aggregate aggregate = Aggregate::None;
     bool resetAfterPrint = false; // the total starts again after each printing
+    bool fitWidth = false;        // DBText: a value wider than the item is drawn smaller, or cut with an ellipsis
 };
 
 enum class BandType { PageHeader, ColumnHeader, Detail, Summary, PageFooter };

@@ -1,5 +1,7 @@
 #include "markkeep/app/LMain.h"
 
+#include "grades/LExamMang.h"
+
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
@@ -76,7 +78,8 @@ const MenuRow kMenus[] = {
      kTemplateImage},
 
     {Row::Menu, "MenuExams", "考试成绩管理(&E)"},
-    {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", nullptr, false, kExamCentreImage},
+    {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", &TLMainF::CustomItem4Click, false,
+     kExamCentreImage},
     {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, nullptr, false, kSignUpImage},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
@@ -112,7 +115,7 @@ const ToolRow kTools[] = {
     {"ToolSeparator2"},
     {"ToolButton5", "考试科目模板配置", nullptr, kTemplateImage},
     {"ToolSeparator3"},
-    {"ToolButton8", "考试管理中心", nullptr, kExamCentreImage},
+    {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
     {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
     {"ToolSeparator4"},
     {"ToolButton10", "数据统计分析", nullptr, kStatisticsImage},
@@ -196,6 +199,9 @@ void TLMainF::CustomItem16Click() {
 }
 void TLMainF::CustomItem23Click() {
     showModal<TDSetSchoolRiseRateF>(this);
+}
+void TLMainF::CustomItem4Click() {
+    showModal<grades::TLExamMangF>(this);
 }
 void TLMainF::CustomItem6Click() {
     showModal<TLBakDBF>(this);

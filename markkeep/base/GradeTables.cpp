@@ -243,7 +243,10 @@ void CopyGradeTable(DbQuery& command, const QString& from, const QString& to) {
 }
 
 void SaveGradeTable(DbQuery& command, const QString& table) {
-    const QString working = table + "Temp";
+    SaveGradeTable(command, table, table + "Temp");
+}
+
+void SaveGradeTable(DbQuery& command, const QString& table, const QString& working) {
     const QList<StoredColumn> columns = storedColumns(command.database(), working);
     const QString names = quotedList(columns);
     swapIn(

@@ -82,6 +82,8 @@ void CopyGradeTable(DbQuery& command, const QString& from, const QString& to);
 // Saving: puts a copy of the working table (table + "Temp") in place of the score table, with the key on ID and
 // the four indexes. The working table stays.
 void SaveGradeTable(DbQuery& command, const QString& table);
+// The same from a working table of another name.
+void SaveGradeTable(DbQuery& command, const QString& table, const QString& working);
 // Re-creating after the subjects changed: the score table is made anew by the rule from subjects (with HomeAddress
 // when the old table had it); every row keeps its ID, student columns and the scores of the subjects whose names
 // remain, rounded to their decimals now or turned into text for an assessed subject. A subject whose score cannot

@@ -1,5 +1,8 @@
 #include "rollkeep/app/LMain.h"
 
+#include "cards/DKpgl.h"
+#include "cards/DKpglQy.h"
+#include "cards/DStu_Health.h"
 #include "cards/LTotals.h"
 #include "common/codes/LCodes.h"
 #include "common/core/CommandGuard.h"
@@ -14,15 +17,21 @@
 #include "common/startup/LAbout.h"
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
+#include "movements/DHortPunish.h"
 #include "movements/DSduMlg.h"
+#include "movements/DSurprize.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuMangQy.h"
+#include "roll/LClsOver.h"
+#include "roll/LOverStuD.h"
 #include "roll/LStuMang.h"
 #include "roll/LUnitSet.h"
 #include "rollkeep/base/DataClear.h"
 #include "rollkeep/base/LDataCfg.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/LStateCfg.h"
+#include "transfers/DDBentry.h"
+#include "transfers/DDbOut.h"
 #include "ui_LMain.h"
 
 #include <QCloseEvent>
@@ -65,21 +74,21 @@ const MenuRow kMenus[] = {
     {Row::Separator, "N3", nullptr, nullptr, nullptr, true},
     {Row::Item, "CustomItem12", "学生学籍管理(&X)", "进行学生学籍管理工作。", &TLMainF::CustomItem12Click},
     {Row::Separator, "N4"},
-    {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", nullptr},
-    {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, nullptr},
+    {Row::Item, "CustomItem37", "学籍卡片管理(&S)", "学生卡片管理，可生成学生学籍卡片。", &TLMainF::CustomItem37Click},
+    {Row::Item, "CustomItem29", "健康卡片管理(&H)", nullptr, &TLMainF::CustomItem29Click},
 
     {Row::Menu, "MenuDaily", "日常工作管理(&G)"},
     {Row::Item, "CustomItem16", "学生日常管理(&R)", "管理学生日常信息，进行学生异动处理。",
      &TLMainF::CustomItem16Click},
     {Row::Separator, "N5"},
-    {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", nullptr},
-    {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", nullptr},
+    {Row::Item, "CustomItem18", "班级毕业管理(&B)", "对可毕业的班级进行毕业处理。", &TLMainF::CustomItem18Click},
+    {Row::Item, "CustomItem13", "毕业学生管理(&O)", "管理已毕业班级的学生信息。", &TLMainF::CustomItem13Click},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem32", "基本情况查询(&Q)", "查询各种数据。", &TLMainF::CustomItem32Click},
-    {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, nullptr},
-    {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, nullptr},
-    {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, nullptr},
+    {Row::Item, "CustomItem20", "学籍卡片查询(&K)", nullptr, &TLMainF::CustomItem20Click},
+    {Row::Item, "CustomItem21", "奖励处罚查询(&H)", nullptr, &TLMainF::CustomItem21Click},
+    {Row::Item, "CustomItem22", "异动情况查询(&S)", nullptr, &TLMainF::CustomItem22Click},
     {Row::Separator, "N6"},
     {Row::Item, "CustomItem4", "数据统计中心(&T)", "数据统计，成生各种统计报表。", &TLMainF::CustomItem4Click},
 
@@ -87,8 +96,8 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem33", "数据备份(&B)", "备份用户数据。", &TLMainF::CustomItem33Click},
     {Row::Item, "CustomItem34", "数据恢复(&R)", "恢复用户数据。", &TLMainF::CustomItem34Click},
     {Row::Separator, "N7"},
-    {Row::Item, "CustomItem17", "数据转出(&O)", "转出学籍数据。", nullptr},
-    {Row::Item, "CustomItem19", "数据转入(&I)", "转入学籍数据。", nullptr},
+    {Row::Item, "CustomItem17", "数据转出(&O)", "转出学籍数据。", &TLMainF::CustomItem17Click},
+    {Row::Item, "CustomItem19", "数据转入(&I)", "转入学籍数据。", &TLMainF::CustomItem19Click},
     {Row::Separator, "N8"},
     {Row::Item, "CustomItem27", "数据压缩(&Z)", nullptr, &TLMainF::CustomItem27Click},
     {Row::Item, "CustomItem26", "数据清空(&C)", nullptr, &TLMainF::CustomItem26Click},
@@ -111,16 +120,16 @@ const ToolRow kTools[] = {
     {"RosterButton", "学生学籍管理", &TLMainF::CustomItem12Click, QStyle::SP_FileDialogDetailedView},
     {"ToolSeparator3"},
     {"DailyButton", "学生日常管理", &TLMainF::CustomItem16Click, QStyle::SP_FileDialogContentsView},
-    {"GraduationButton", "班级毕业管理", nullptr, QStyle::SP_DialogApplyButton},
+    {"GraduationButton", "班级毕业管理", &TLMainF::CustomItem18Click, QStyle::SP_DialogApplyButton},
     {"ToolSeparator4"},
-    {"MovementsButton", "学生异动数据查询", nullptr, QStyle::SP_FileDialogInfoView},
+    {"MovementsButton", "学生异动数据查询", &TLMainF::CustomItem22Click, QStyle::SP_FileDialogInfoView},
     {"TotalsButton", "数据统计中心", &TLMainF::CustomItem4Click, QStyle::SP_FileIcon},
     {"ToolSeparator5"},
     {"BackupButton", "数据备份", &TLMainF::CustomItem33Click, QStyle::SP_DialogSaveButton},
     {"RestoreButton", "数据恢复", &TLMainF::CustomItem34Click, QStyle::SP_BrowserReload},
     {"ToolSeparator6"},
-    {"TransferOutButton", "数据转出", nullptr, QStyle::SP_ArrowUp},
-    {"TransferInButton", "数据转入", nullptr, QStyle::SP_ArrowDown},
+    {"TransferOutButton", "数据转出", &TLMainF::CustomItem17Click, QStyle::SP_ArrowUp},
+    {"TransferInButton", "数据转入", &TLMainF::CustomItem19Click, QStyle::SP_ArrowDown},
     {"ToolSeparator7"},
     {"HelpButton", "帮助", &TLMainF::HelpTip, QStyle::SP_DialogHelpButton},
     {"ExitButton", "退出系统", &TLMainF::ExitClick, QStyle::SP_DialogCloseButton},
@@ -207,6 +216,12 @@ void TLMainF::CustomItem8Click() {
 void TLMainF::CustomItem16Click() {
     showModal<TDSduMlgF>(this);
 }
+void TLMainF::CustomItem21Click() {
+    showModal<TDHortPunishF>(this);
+}
+void TLMainF::CustomItem22Click() {
+    showModal<TDSurprizeF>(this);
+}
 void TLMainF::CustomItem5Click() {
     showModal<TLDataCfgF>(this);
 }
@@ -215,6 +230,12 @@ void TLMainF::CustomItem15Click() {
 }
 void TLMainF::CustomItem12Click() {
     showModal<TLStuMangF>(this);
+}
+void TLMainF::CustomItem18Click() {
+    showModal<TLClsOverF>(this);
+}
+void TLMainF::CustomItem13Click() {
+    showModal<TLOverStuDF>(this);
 }
 void TLMainF::CustomItem32Click() {
     showModal<TDStuMangQyF>(this);
@@ -225,8 +246,26 @@ void TLMainF::CustomItem33Click() {
 void TLMainF::CustomItem34Click() {
     showModal<TLRestoreDBF>(this);
 }
+void TLMainF::CustomItem17Click() {
+    showModal<TDDbOutF>(this);
+}
+void TLMainF::CustomItem19Click() {
+    showModal<TDDBentryF>(this);
+}
 void TLMainF::CustomItem4Click() {
     showModal<TLTotalsF>(this);
+}
+
+void TLMainF::CustomItem37Click() {
+    showModal<TDKpglF>(this);
+}
+
+void TLMainF::CustomItem29Click() {
+    showModal<TDStu_HealthF>(this);
+}
+
+void TLMainF::CustomItem20Click() {
+    showModal<TDKpglQyF>(this);
 }
 
 void TLMainF::HelpTip() {

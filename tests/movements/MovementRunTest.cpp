@@ -144,7 +144,7 @@ TEST_F(MovementRun, EveryMovementAgainstEveryKindBefore) {
     const int student = d.studentsA1[0]; // 张伟, 010240001, 初一(1)班
     const QVariantMap before = row(data, "SELECT * FROM XStudents WHERE ID=:id", {{"id", student}});
     for (const Movement& m : movements()) {
-        for (const QString& kind : {"0", "1", "2", "3", ""}) {
+        for (const QString kind : {"0", "1", "2", "3", ""}) {
             SCOPED_TRACE(std::string(m.name) + " kind '" + kind.toStdString() + "'");
             db::run(data, "DELETE FROM XStudents WHERE ID=:id", {{"id", student}});
             test::insertRow(data, "XStudents", before);
@@ -181,9 +181,11 @@ TEST_F(MovementRun, EveryMovementAgainstEveryKindBefore) {
             EXPECT_EQ(record.value("HomeAddr"),
                       m.fromRow.contains("HomeAddr") ? before.value("HomeAddress") : QVariant());
             EXPECT_EQ(record.value("HomeTel"), m.fromRow.contains("HomeTel") ? before.value("Tel") : QVariant());
-            for (const char* flag : {"IsReSchool", "IsResume", "IsUnLost"})
-                if (record.contains(flag))
+            for (const char* flag : {"IsReSchool", "IsResume", "IsUnLost"}) {
+                if (record.contains(flag)) {
                     EXPECT_EQ(record.value(flag), QVariant(0)) << flag;
+                }
+            }
             // The journal's exit row.
             EXPECT_EQ(journal.value("ClassID").toInt(), d.classA1);
             EXPECT_EQ(journal.value("Name").toString(), "张伟");

@@ -332,13 +332,15 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
     w.close();
 }
 
-TEST_F(MainWindow, CommandsWhoseWindowIsMissingAreDisabled) {
+TEST_F(MainWindow, EveryVisibleCommandHasItsWindowAndACommandWithoutOneIsDisabled) {
     auto dml = t.createDml();
     TLMainF w;
-    // Windows that the program does not have yet: their menu items and tool buttons are greyed out.
-    for (const char* name : {"CustomItem18", "GraduationButton"})
-        EXPECT_FALSE(action(w, name)->isEnabled()) << name;
-    for (const char* name :
-         {"CustomItem7", "CustomItem12", "CustomItem4", "CodesButton", "RosterButton", "TotalsButton"})
-        EXPECT_TRUE(action(w, name)->isEnabled()) << name;
+    // The help index has no window: its (hidden) item is greyed out.
+    EXPECT_FALSE(action(w, "HelpIndex")->isEnabled());
+    for (QAction* a : w.findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() || !a->isVisible() || a->objectName().isEmpty() || a->objectName() == "U1" ||
+            a->objectName() == "UsersButton")
+            continue; // the user manager follows the user's rights
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    }
 }

@@ -1,0 +1,753 @@
+#include "cards/CardWindow.h"
+
+#include "common/core/ClassTree.h"
+#include "common/core/CommandGuard.h"
+#include "common/core/DictColumns.h"
+#include "common/core/FormImages.h"
+#include "common/core/Hourglass.h"
+#include "common/core/SharedRoutines.h"
+#include "platform/DataSetModel.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
+#include "roll/StudentGrid.h"
+#include "rollkeep/base/LDml.h"
+#include "ui_CardWindow.h"
+
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSet>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kStudentIdRole = Qt::UserRole;
+const QColor kReadOnlyColour(209, 221, 224); // the shade of the columns the user does not edit
+const QString kNoStudents = QStringLiteral("没有学生");
+
+// The columns the save never writes: the key and what the view adds from the student.
+bool isViewOnly(const QString& field) {
+    static const QStringList fields{"ID", "ClassID", "StuName", "StudentNo"};
+    return fields.contains(field, Qt::CaseInsensitive);
+}
+
+// The student list's images: 0 a boy, 1 no student, 2 a girl.
+QList<QIcon> studentImages() {
+    auto person = [](QColor colour) {
+        return DrawnIcon(16, [colour](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawEllipse(QRectF(5, 1, 6, 6));
+            p.drawRoundedRect(QRectF(3, 8, 10, 7), 3, 3);
+        });
+    };
+    return {person(QColor(40, 90, 180)),
+            DrawnIcon(16,
+                      [](QPainter& p) {
+                          p.setPen(QPen(QColor(150, 150, 150), 2));
+                          p.drawEllipse(QRectF(3, 3, 10, 10));
+                          p.drawLine(QPointF(5, 11), QPointF(11, 5));
+                      }),
+            person(QColor(200, 60, 110))};
+}
+
+} // namespace
+
+TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TCardWindow>()), setup_(setup) {
+    ui->setupUi(this);
+    setWindowTitle(setup_.caption);
+    ui->ListView1->setWrapping(true);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->Splitter2->setStretchFactor(1, 1);
+    ui->Splitter1->setSizes({220, 800});
+    ui->Splitter2->setSizes({150, 500});
+    ui->TreeView1->setMinimumWidth(160);
+
+    const QStyle* s = style();
+    const std::pair<QToolButton*, QStyle::StandardPixmap> icons[] = {
+        {ui->ToolButton1, QStyle::SP_ArrowRight},
+        {ui->ToolButton2, QStyle::SP_ArrowDown},
+        {ui->ToolButton01, QStyle::SP_ArrowForward},
+        {ui->ToolButton03, QStyle::SP_TrashIcon},
+        {ui->ToolButton04, QStyle::SP_FileDialogListView},
+        {ui->ToolButton06, QStyle::SP_BrowserReload},
+        {ui->ToolButton05, QStyle::SP_ArrowBack},
+        {ui->ToolButton07, QStyle::SP_DialogSaveButton},
+        {ui->ToolButton08, QStyle::SP_FileDialogContentsView},
+        {ui->ToolButton09, QStyle::SP_FileIcon},
+        {ui->ToolButton10, QStyle::SP_FileDialogDetailedView},
+        {ui->ToolButton11, QStyle::SP_DialogHelpButton},
+        {ui->ToolButton12, QStyle::SP_DialogCloseButton}};
+    for (const auto& [button, icon] : icons)
+        button->setIcon(s->standardIcon(icon));
+    // The card workbooks come with their own windows; until then the command stays off.
+    ui->ToolButton09->setEnabled(false);
+    // Nothing to undo or save until the rows change.
+    for (QToolButton* button : {ui->ToolButton05, ui->ToolButton06, ui->ToolButton07})
+        button->setEnabled(false);
+
+    for (const CardTab& tab : setup_.tabs)
+        buildTab(tab);
+    ui->Page->tabBar()->setVisible(setup_.tabs.size() > 1);
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    connect(PopupMenu2, &QMenu::triggered, this,
+            [this](QAction* item) { runGuarded(this, [&] { PickCodeValue(item); }); });
+    buildContextMenu();
+
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, [this] { SetEnterMode(0); });
+    connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, [this] { SetEnterMode(1); });
+    connectGuarded(ui->ToolButton01, &QToolButton::clicked, this, &TCardWindow::ToolButton01Click);
+    connectGuarded(ui->ToolButton03, &QToolButton::clicked, this, &TCardWindow::ToolButton03Click);
+    connectGuarded(ui->ToolButton04, &QToolButton::clicked, this, &TCardWindow::ToolButton04Click);
+    connectGuarded(ui->ToolButton05, &QToolButton::clicked, this, &TCardWindow::ToolButton05Click);
+    connectGuarded(ui->ToolButton06, &QToolButton::clicked, this, &TCardWindow::ToolButton06Click);
+    connectGuarded(ui->ToolButton07, &QToolButton::clicked, this, &TCardWindow::ToolButton07Click);
+    connectGuarded(ui->ToolButton08, &QToolButton::clicked, this, &TCardWindow::ToolButton08Click);
+    connectGuarded(ui->ToolButton10, &QToolButton::clicked, this, &TCardWindow::ToolButton10Click);
+    connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TCardWindow::ToolButton11Click);
+    connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TCardWindow::ToolButton12Click);
+    connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TCardWindow::TreeView1Change);
+    connectGuarded(ui->Page, &QTabWidget::currentChanged, this, &TCardWindow::PageChange);
+    connectGuarded(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TCardWindow::ListView1DblClick);
+    connectGuarded(ui->ListView1, &QWidget::customContextMenuRequested, this, &TCardWindow::showContextMenu);
+
+    // Every posted edit, sent row and deletion marks the rows as changed.
+    DataSet* set = setup_.rows;
+    connect(set, &DataSet::rowChanged, this, &TCardWindow::dataChanged);
+    connect(set, &DataSet::rowInserted, this, &TCardWindow::dataChanged);
+    connect(set, &DataSet::rowRemoved, this, &TCardWindow::dataChanged);
+    connect(set, &DataSet::reset, this, &TCardWindow::dataChanged);
+
+    runGuarded(this, [this] { FormCreate(); });
+}
+
+TCardWindow::~TCardWindow() {
+    FreeTreeNodeData(ui->TreeView1);
+    // The grids let go of the shared dataset before the window does.
+    for (QTableView* grid : grids_)
+        grid->setModel(nullptr);
+    setup_.rows->clearFilter();
+    setup_.rows->emptyRows();
+}
+
+namespace {
+
+// The cells of a card grid: read-only columns shaded, measurements at the right.
+class CardCellDelegate : public ColouredColumnsDelegate {
+public:
+    using ColouredColumnsDelegate::ColouredColumnsDelegate;
+    QSet<QString> rightAligned; // lower-case field names
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        ColouredColumnsDelegate::initStyleOption(option, index);
+        const auto* model = qobject_cast<const DataSetModel*>(index.model());
+        if (model && rightAligned.contains(model->fieldName(index.column()).toLower()))
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+
+} // namespace
+
+DataSetModel* makeCardGrid(QTableView* grid, DataSet* rows, const CardTab& tab, bool editable) {
+    auto* model = new DataSetModel(rows, grid);
+    QStringList order;
+    auto* delegate = new CardCellDelegate(grid);
+    for (const CardColumn& c : tab.columns) {
+        if (c.alignRight)
+            delegate->rightAligned.insert(QString(c.field).toLower());
+        order << c.field;
+        model->setCaption(c.field, QString::fromUtf8(c.title));
+        model->setColumnReadOnly(c.field, c.readOnly || !editable);
+        model->setColumnWidth(c.field, c.width);
+        if (c.readOnly)
+            delegate->setColumnColour(c.field, kReadOnlyColour);
+    }
+    model->setColumnOrder(order);
+    grid->setItemDelegate(delegate);
+    grid->setModel(model);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    return model;
+}
+
+void showCardColumns(QTableView* grid, DataSetModel* model, const CardTab& tab) {
+    QSet<QString> shown;
+    for (const CardColumn& c : tab.columns)
+        shown.insert(QString(c.field).toLower());
+    for (const QString& field : model->dataSet()->columnNames())
+        model->setColumnVisible(field, shown.contains(field.toLower()));
+    model->applyToView(grid);
+}
+
+void moveCardGridOnEnter(QTableView* grid, int mode, int wrapColumn) {
+    const QModelIndex current = grid->currentIndex();
+    if (!current.isValid())
+        return;
+    QList<int> shown;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!grid->isColumnHidden(header->logicalIndex(visual)))
+            shown << header->logicalIndex(visual);
+    const int at = shown.indexOf(current.column());
+    if (at < 0)
+        return;
+    const GridCell next =
+        cellAfterEnter({current.row(), at}, grid->model()->rowCount(), int(shown.size()), mode, wrapColumn);
+    grid->setCurrentIndex(grid->model()->index(next.row, shown[next.column]));
+}
+
+void TCardWindow::buildTab(const CardTab& tab) {
+    auto* grid = new QTableView(ui->Page);
+    grid->setObjectName(QString("DBGrid%1").arg(grids_.size() + 1));
+    DataSetModel* model = makeCardGrid(grid, setup_.rows, tab, true);
+    grid->installEventFilter(this);
+    grid->viewport()->installEventFilter(this);
+    connectGuarded(grid, &QTableView::doubleClicked, this, &TCardWindow::GridDblClick);
+    ui->Page->addTab(grid, QString::fromUtf8(tab.caption));
+    grids_ << grid;
+    models_ << model;
+}
+
+// The grid shows the tab's columns only, whatever else the view returns.
+void TCardWindow::shapeGrid(int tab) {
+    if (tab >= 0 && tab < grids_.size())
+        showCardColumns(grids_[tab], models_[tab], setup_.tabs[tab]);
+}
+
+void TCardWindow::buildContextMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    if (setup_.sendPerTab) {
+        N1 = PopupMenu1->addMenu(QStringLiteral("发送到"));
+        N1->setObjectName("N1");
+        for (int i = 0; i < setup_.tabs.size(); ++i) {
+            QAction* item = N1->addAction(QString::fromUtf8(setup_.tabs[i].caption));
+            item->setData(i + 1);
+            connectGuarded(item, &QAction::triggered, this, [this] { SendStudents(true); });
+        }
+        // Only the active table takes rows.
+        connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+            for (QAction* item : N1->actions())
+                item->setEnabled(item->data().toInt() == activeTab() + 1);
+        });
+    } else {
+        sendItem_ = PopupMenu1->addAction(setup_.sendCaption);
+        connectGuarded(sendItem_, &QAction::triggered, this, [this] { SendStudents(true); });
+    }
+    PopupMenu1->addSeparator();
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("全选")), &QAction::triggered, this,
+                   [this] { setAllChecked(true); });
+    connectGuarded(PopupMenu1->addAction(QStringLiteral("全清")), &QAction::triggered, this,
+                   [this] { setAllChecked(false); });
+}
+
+void TCardWindow::FormCreate() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    const CardTab& first = setup_.tabs.first();
+    CardTable = first.table;
+    CardView = first.view;
+    rollkeep::TLDmlF* dml = rollkeep::LDmlF;
+    StudentFields = dml->GetStudentFieldList(QString());
+    setup_.rows->clearFilter();
+    setup_.rows->emptyRows();
+    SetModified(false);
+    SetEnterMode(0);
+    treeReady_ = false;
+    LoadClassTree(dml->ADOConnTeacher(), ui->TreeView1, 1);
+    QTreeWidgetItem* leaf = ui->TreeView1->topLevelItem(0);
+    while (leaf && leaf->childCount() > 0)
+        leaf = leaf->child(0);
+    treeReady_ = true;
+    ui->Page->setCurrentIndex(0);
+    if (leaf) {
+        ui->TreeView1->setCurrentItem(leaf);
+        leaf->setExpanded(true);
+    }
+}
+
+// ---- Tree, tabs and rows
+
+bool TCardWindow::confirmLeave() {
+    if (!Modified)
+        return true;
+    const QString text = !setup_.leaveQuestion.isEmpty()
+                             ? setup_.leaveQuestion
+                             : "【" + ui->Page->tabText(currentTab_) + "】表数据已更改，您要保存当前数据吗？";
+    switch (showMessageBox(this, QStringLiteral("提示"), text, MsgIcon::Question,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return SaveCommand();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCardWindow::TreeView1Change(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
+    if (!treeReady_ || reverting_ || !node)
+        return;
+    if (!confirmLeave()) {
+        // The selection goes back to the node whose rows are shown.
+        reverting_ = true;
+        ui->TreeView1->setCurrentItem(previous);
+        reverting_ = false;
+        return;
+    }
+    const ClassNodeInfoPtr info = nodeInfo(node);
+    if (!node->parent() || !info)
+        return;
+    CurrentUnitCode = info->UnitCode;
+    NodeKind = info->CodeKind;
+    nodeCaption_ = node->text(0);
+    restrictToUnit();
+    LoadStudents();
+    LoadCardRows();
+    ui->StatusPanel0->setText(statusText());
+}
+
+void TCardWindow::restrictToUnit() {
+    CardSQL = "Select * From " + db::quoteName(CardView) +
+              " Where ClassID IN(Select ID From XClassStru Where UnitCode Like :AUnitCode" + db::kLikeEscape + ")";
+    CardParams = {{"AUnitCode", db::likeEscaped(CurrentUnitCode) + '%'}};
+}
+
+void TCardWindow::PageChange(int index) {
+    if (reverting_ || index < 0 || index == currentTab_)
+        return;
+    if (!confirmLeave()) {
+        reverting_ = true;
+        ui->Page->setCurrentIndex(currentTab_);
+        reverting_ = false;
+        return;
+    }
+    currentTab_ = index;
+    CardTable = setup_.tabs[index].table;
+    CardView = setup_.tabs[index].view;
+    if (CurrentUnitCode.isEmpty())
+        return;
+    restrictToUnit();
+    LoadCardRows();
+}
+
+void TCardWindow::LoadStudents() {
+    HourglassCursor hourglass;
+    const QString fields = StudentFields.isEmpty() ? QStringLiteral("*") : StudentFields;
+    students_.fillFromQuery(rollkeep::LDmlF->ADOConnTeacher(),
+                            "Select " + fields +
+                                " From XStudents Where ClassID IN (Select ID From XClassStru Where UnitCode Like "
+                                ":AUnitCode" +
+                                db::kLikeEscape +
+                                ") and (StudentKind <> 2) and (StudentKind <>3) ORDER BY StudentNo ASC ",
+                            {{"AUnitCode", db::likeEscaped(CurrentUnitCode) + '%'}});
+    FillStudentList();
+}
+
+void TCardWindow::FillStudentList() {
+    HourglassCursor hourglass;
+    static const QList<QIcon> images = studentImages();
+    QListWidget* list = ui->ListView1;
+    list->setUpdatesEnabled(false);
+    list->clear();
+    const int id = students_.columnIndex("ID"), name = students_.columnIndex("Name"),
+              sex = students_.columnIndex("Sex");
+    for (int r = 0; r < students_.rowCount(); ++r) {
+        auto* item = new QListWidgetItem(name >= 0 ? students_.text(r, name) : QString());
+        const bool girl = sex >= 0 && students_.text(r, sex) == QStringLiteral("女");
+        setItemImage(item, images, girl ? 2 : 0);
+        item->setData(kStudentIdRole, id >= 0 ? students_.value(r, id) : QVariant());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        list->addItem(item);
+    }
+    ui->ToolButton01->setEnabled(list->count() > 0);
+    if (list->count() == 0) {
+        auto* item = new QListWidgetItem(kNoStudents);
+        setItemImage(item, images, 1);
+        list->addItem(item);
+    }
+    list->setUpdatesEnabled(true);
+}
+
+void TCardWindow::LoadCardRows(const std::optional<FilterCondition>& filter) {
+    HourglassCursor hourglass;
+    DataSet& set = *setup_.rows;
+    QString sql = CardSQL;
+    QVariantMap params = CardParams;
+    if (filter) {
+        // The filter stands bracketed after the window's own restriction.
+        const int where = sql.indexOf(QStringLiteral(" Where "));
+        sql = sql.left(where + 7) + filter_builder::andCondition(sql.mid(where + 7), filter->sql);
+        params.insert(filter->values);
+    }
+    set.clearFilter();
+    set.sortBy({}); // the rows of another view may lack the columns of an earlier order
+    set.fillFromQuery(rollkeep::LDmlF->ADOConnTeacher(), sql, params);
+    set.setIndexFieldNames(QStringLiteral("StudentNo"));
+    lastSql_ = sql;
+    lastParams_ = params;
+    shapeGrid(currentTab_);
+    if (set.rowCount() > 0)
+        activeGrid()->setCurrentIndex(activeModel()->index(0, setup_.tabs[currentTab_].firstEditable));
+    SetModified(false);
+}
+
+void TCardWindow::SetModified(bool flag) {
+    if (setup_.modifiedOnChangeOnly && Modified == flag)
+        return;
+    Modified = flag;
+    ui->ToolButton05->setEnabled(flag);
+    ui->ToolButton06->setEnabled(flag);
+    ui->ToolButton07->setEnabled(flag);
+    const bool rows = setup_.rows->rowCount() > 0;
+    ui->ToolButton03->setEnabled(rows);
+    ui->ToolButton04->setEnabled(rows);
+}
+
+void TCardWindow::dataChanged() {
+    if (setup_.rows->ChangeCount() > 0)
+        SetModified(true);
+}
+
+QString TCardWindow::statusText() const {
+    return "[" + nodeCaption_ + "] 有 [" + QString::number(students_.rowCount()) + "] 个学生。";
+}
+
+void TCardWindow::ShowAppHint(const QString& hint) {
+    ui->StatusPanel0->setText(statusText());
+    ui->StatusPanel1->setText(hint);
+}
+
+QTableView* TCardWindow::activeGrid() const {
+    return grids_.value(currentTab_);
+}
+
+DataSetModel* TCardWindow::activeModel() const {
+    return models_.value(currentTab_);
+}
+
+int TCardWindow::activeTab() const {
+    return currentTab_;
+}
+
+// ---- Student list
+
+void TCardWindow::ListView1DblClick(QListWidgetItem* item) {
+    if (!item || !item->data(kStudentIdRole).isValid() || !confirmLeave())
+        return;
+    CardSQL = "Select * From " + db::quoteName(CardView) + " Where StudentID=:AStudentID";
+    CardParams = {{"AStudentID", item->data(kStudentIdRole)}};
+    LoadCardRows();
+}
+
+void TCardWindow::showContextMenu(const QPoint& pos) {
+    QListWidget* list = ui->ListView1;
+    if (list->count() == 0 || !list->item(0)->data(kStudentIdRole).isValid())
+        return;
+    PopupMenu1->popup(list->viewport()->mapToGlobal(pos));
+}
+
+void TCardWindow::setAllChecked(bool checked) {
+    QListWidget* list = ui->ListView1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->flags() & Qt::ItemIsUserCheckable)
+            list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCardWindow::SendStudents(bool fromMenu) {
+    if (fromMenu && NodeKind != 1) {
+        showInfo(this, QStringLiteral("你选择的不是班级结点，只有选择班级结点才能发送数据！"));
+        return;
+    }
+    DataSet& set = *setup_.rows;
+    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    const bool attendance = CardTable.compare(QLatin1String("XKaoQing"), Qt::CaseInsensitive) == 0;
+    QHash<qlonglong, int> rowOfStudent;
+    const int idColumn = students_.columnIndex("ID");
+    for (int r = 0; r < students_.rowCount(); ++r)
+        rowOfStudent.insert(students_.value(r, idColumn).toLongLong(), r);
+    QListWidget* list = ui->ListView1;
+    try {
+        for (int i = 0; i < list->count(); ++i) {
+            const QListWidgetItem* item = list->item(i);
+            if (!(item->flags() & Qt::ItemIsUserCheckable) || item->checkState() != Qt::Checked)
+                continue;
+            const auto found = rowOfStudent.constFind(item->data(kStudentIdRole).toLongLong());
+            if (found == rowOfStudent.constEnd())
+                continue;
+            const int r = *found;
+            QVariantMap values{{"StudentID", students_.value(r, "ID")},
+                               {"StuName", students_.value(r, "Name")},
+                               {"StudentNo", students_.value(r, "StudentNo")},
+                               {"ClassID", students_.value(r, "ClassID")}};
+            if (attendance)
+                values.insert("GradeClass", db::scalar(data, "Select UnitCode_c From XClassStru Where ID=:AID",
+                                                       {{"AID", students_.value(r, "ClassID")}}));
+            const int row = set.appendRow(values);
+            activeGrid()->setCurrentIndex(activeModel()->index(row, setup_.tabs[currentTab_].firstEditable));
+        }
+    } catch (const std::exception& e) {
+        showFailure(this, QStringLiteral("新增数据出错,请重新操作!"), error_log::causeOf(e));
+    }
+}
+
+// ---- Commands
+
+void TCardWindow::ToolButton01Click() {
+    SendStudents(false);
+}
+
+void TCardWindow::ToolButton03Click() {
+    DataSet& set = *setup_.rows;
+    if (set.rowCount() == 0)
+        return;
+    const int row = activeGrid()->currentIndex().isValid() ? activeGrid()->currentIndex().row() : set.currentRow();
+    if (row >= 0 && row < set.rowCount())
+        set.deleteRow(row);
+}
+
+void TCardWindow::ToolButton04Click() {
+    DataSet& set = *setup_.rows;
+    if (set.rowCount() == 0) {
+        showInfo(this, QStringLiteral("没有学生，不能进行批量录入！"));
+        return;
+    }
+    for (const DataSet::Change& change : set.changes())
+        if (change.kind == DataSet::ChangeKind::Insert && set.rowOf(change.row) >= 0) {
+            showInfo(this, QStringLiteral("有新增学生，必须先保存才能进行批量录入！"));
+            return;
+        }
+    if (setup_.batchEntry)
+        setup_.batchEntry(this);
+}
+
+void TCardWindow::ToolButton05Click() {
+    DataSet& set = *setup_.rows;
+    const QList<DataSet::Change> log = set.changes();
+    if (log.isEmpty())
+        return;
+    const DataSet::RowId affected = log.last().row;
+    set.UndoLastChange();
+    if (const int row = set.rowOf(affected); row >= 0)
+        activeGrid()->setCurrentIndex(activeModel()->index(row, qMax(0, activeGrid()->currentIndex().column())));
+    SetModified(set.ChangeCount() > 0);
+}
+
+void TCardWindow::ToolButton06Click() {
+    setup_.rows->CancelUpdates();
+    SetModified(false);
+}
+
+void TCardWindow::ToolButton07Click() {
+    SaveCommand();
+}
+
+bool TCardWindow::SaveCommand() {
+    if (activeGrid())
+        activeGrid()->setFocus(); // an open editor hands its value over
+    DataSet& set = *setup_.rows;
+    if (set.ChangeCount() == 0)
+        return true;
+    if (!SaveCardChanges()) {
+        showInfo(this, QStringLiteral("数据未能成功保存！"));
+        return false;
+    }
+    SetModified(false);
+    set.fillFromQuery(rollkeep::LDmlF->ADOConnTeacher(), lastSql_, lastParams_);
+    shapeGrid(currentTab_);
+    SetModified(false);
+    return true;
+}
+
+bool TCardWindow::SaveCardChanges() {
+    DataSet& set = *setup_.rows;
+    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    // What became of each row the log names, in the order the rows first changed.
+    struct RowFate {
+        DataSet::RowId row;
+        bool inserted = false;
+        bool deleted = false;
+        QVariant id; // the key it was loaded with
+    };
+    QList<RowFate> fates;
+    QHash<DataSet::RowId, int> fateOf;
+    for (const DataSet::Change& change : set.changes()) {
+        auto found = fateOf.constFind(change.row);
+        if (found == fateOf.constEnd()) {
+            found = fateOf.insert(change.row, int(fates.size()));
+            fates.append(RowFate{change.row, false, false, QVariant()});
+        }
+        RowFate& fate = fates[*found];
+        if (change.kind == DataSet::ChangeKind::Insert)
+            fate.inserted = true;
+        if (change.kind == DataSet::ChangeKind::Delete) {
+            fate.deleted = true;
+            fate.id = change.oldValues.value(change.fields.indexOf("ID"));
+        }
+    }
+    // Only columns of the table are written.
+    QSet<QString> tableColumns;
+    for (const QString& c : db::columnNames(data, CardTable))
+        tableColumns.insert(c.toLower());
+    QStringList written;
+    for (const QString& field : set.columnNames())
+        if (!isViewOnly(field) && tableColumns.contains(field.toLower()))
+            written << field;
+    const QString table = db::quoteName(CardTable);
+    try {
+        db::Transaction transaction(data);
+        for (const RowFate& fate : fates) {
+            if (fate.deleted) {
+                if (!fate.inserted)
+                    db::run(data, "Delete From " + table + " Where ID=:AID", {{"AID", fate.id}});
+                continue;
+            }
+            const int row = set.rowOf(fate.row);
+            if (row < 0)
+                continue;
+            if (fate.inserted) {
+                QStringList names, marks;
+                QVariantMap values;
+                for (const QString& field : written)
+                    if (!set.isNull(row, set.columnIndex(field))) {
+                        names << db::quoteName(field);
+                        marks << ":" + field;
+                        values.insert(field, set.value(row, field));
+                    }
+                db::run(data, "Insert Into " + table + " (" + names.join(',') + ") Values (" + marks.join(',') + ")",
+                        values);
+            } else {
+                QStringList sets;
+                QVariantMap values{{"AID", set.value(row, "ID")}};
+                for (const QString& field : written) {
+                    sets << db::quoteName(field) + "=:" + field;
+                    values.insert(field, set.value(row, field));
+                }
+                db::run(data, "Update " + table + " Set " + sets.join(',') + " Where ID=:AID", values);
+            }
+        }
+        transaction.commit();
+    } catch (const std::exception& e) {
+        error_log::write(this, QStringLiteral("数据未能成功保存！"), error_log::causeOf(e));
+        return false;
+    }
+    set.MergeChangeLog();
+    return true;
+}
+
+void TCardWindow::ToolButton08Click() {
+    if (!confirmLeave())
+        return;
+    const std::optional<FilterCondition> condition =
+        RunFilterDialog(this, filter_builder::gridFields(activeGrid()), setup_.filterFile);
+    if (condition)
+        LoadCardRows(condition);
+}
+
+void TCardWindow::ToolButton10Click() {
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, activeGrid()->font(), this);
+    if (ok)
+        activeGrid()->setFont(font);
+}
+
+void TCardWindow::ToolButton11Click() {
+    RunHelpCommand(this);
+}
+
+void TCardWindow::ToolButton12Click() {
+    close();
+}
+
+void TCardWindow::done(int result) {
+    if (Modified) {
+        switch (showMessageBox(this, QStringLiteral("提示"), setup_.closeQuestion, MsgIcon::Question,
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            if (!SaveCommand())
+                return; // nothing is lost: the window stays with its changes
+            break;
+        case QMessageBox::No:
+            setup_.rows->CancelUpdates();
+            SetModified(false);
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::done(result);
+}
+
+// ---- Pick lists and the Enter key
+
+void TCardWindow::GridDblClick() {
+    QTableView* grid = activeGrid();
+    const QModelIndex cell = grid->currentIndex();
+    if (!cell.isValid())
+        return;
+    const QString field = activeModel()->fieldName(cell.column());
+    const CardColumn* column = nullptr;
+    for (const CardColumn& c : setup_.tabs[currentTab_].columns)
+        if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
+            column = &c;
+    if (!column || !column->pick)
+        return;
+    PopupMenu2->clear();
+    for (const QString& value : codeValuesOfType(rollkeep::LDmlF->ADOConnTeacher(), QString::fromUtf8(column->title)))
+        PopupMenu2->addAction(value);
+    if (mouseUpNew_) {
+        menuPoint_ = grid->viewport()->mapToGlobal(lastMouseUp_);
+        mouseUpNew_ = false;
+    }
+    PopupMenu2->popup(menuPoint_);
+}
+
+void TCardWindow::PickCodeValue(QAction* item) {
+    QTableView* grid = activeGrid();
+    const QModelIndex cell = grid ? grid->currentIndex() : QModelIndex();
+    if (item && cell.isValid())
+        activeModel()->setData(cell, item->text(), Qt::EditRole);
+}
+
+void TCardWindow::SetEnterMode(int mode) {
+    EnterMode = mode;
+    ui->ToolButton1->setChecked(mode == 0);
+    ui->ToolButton2->setChecked(mode == 1);
+}
+
+bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {
+    for (QTableView* grid : grids_) {
+        if (watched == grid->viewport() && event->type() == QEvent::MouseButtonRelease) {
+            lastMouseUp_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+            mouseUpNew_ = true;
+        }
+        if (watched == grid && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier)
+                return true; // rows are deleted by the delete button only
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !grid->indexWidget(grid->currentIndex())) {
+                runGuarded(this, [&] { moveCardGridOnEnter(grid, EnterMode, setup_.tabs[currentTab_].firstEditable); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

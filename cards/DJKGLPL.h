@@ -1,0 +1,13 @@
+#pragma once
+
+#include "roll/LMultIpt.h"
+
+class TCardWindow;
+
+// The batch entry of the health-card window "批量录入向导": as the card batch entry, with a column offering the
+// values of the code class named like its title.
+class TDJKGLPLF : public TLMultIptF {
+    Q_OBJECT
+public:
+    explicit TDJKGLPLF(TCardWindow* health);
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "roll/LMultIpt.h"
+
+class TCardWindow;
+
+// The batch entry of the card window "批量录入向导": values for chosen columns of chosen card rows of the active
+// table; a column offers the values of its dictionary code class.
+class TDKpglPLF : public TLMultIptF {
+    Q_OBJECT
+public:
+    explicit TDKpglPLF(TCardWindow* cards);
+};
+
+// What a batch entry of a card window works on: its active grid and rows, each listed by student number and name.
+BatchEntryTarget cardBatchTarget(TCardWindow* cards);

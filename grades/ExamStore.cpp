@@ -1,0 +1,227 @@
+#include "grades/ExamStore.h"
+
+#include "common/core/LongWork.h"
+#include "grades/Formula.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <cerrno>
+#include <signal.h>
+#include <unistd.h>
+
+using markkeep::TExamInfo;
+using markkeep::TSubjectInfo;
+
+namespace grades {
+
+namespace {
+
+const char kUnitRows[] = "ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit escape '\\')";
+
+void step(Progress* progress, int value) {
+    if (progress)
+        progress->setValue(value);
+}
+
+// The "Temp_<process>" suffix of a working copy.
+const QString kWorkingSuffix = QStringLiteral("Temp_");
+
+bool processRuns(qint64 pid) {
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
+}
+
+} // namespace
+
+void RunOnOwnConnection(const QString& path, const std::function<void(const QSqlDatabase&)>& work) {
+    WorkerConnection connection(path);
+    if (!connection.database().isOpen())
+        throw DbError(connection.error());
+    work(connection.database());
+}
+
+bool ExamNameExists(const QSqlDatabase& data, const QString& name) {
+    return db::scalar(data, "SELECT 1 FROM CExam WHERE ExamName = :Name COLLATE NOCASE", {{"Name", name}}).isValid();
+}
+
+int CreateExam(const QSqlDatabase& data, const NewExamSpec& spec, Progress* progress) {
+    if (progress)
+        progress->setMaximum(5);
+    db::Transaction transaction(data);
+    const int id =
+        db::run(data,
+                "INSERT INTO CExam (ExamName, AcademicYear, Term, ExamKind, ExamOvered) "
+                "VALUES (:Name, :Year, :Term, :Kind, 0)",
+                {{"Name", spec.name}, {"Year", spec.academicYear}, {"Term", spec.term}, {"Kind", spec.examKind}})
+            .lastInsertId()
+            .toInt();
+    const QString table = markkeep::GradeTableNameOf(id);
+    db::run(data, "UPDATE CExam SET GradeTableName = :Table WHERE ID = :ID", {{"Table", table}, {"ID", id}});
+    step(progress, 1);
+
+    // The template's subjects, every column after ID and ExamID copied.
+    QStringList columns = db::columnNames(data, "CSubjects");
+    columns.removeIf([](const QString& c) {
+        return c.compare("ID", Qt::CaseInsensitive) == 0 || c.compare("ExamID", Qt::CaseInsensitive) == 0;
+    });
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << db::quoteName(c);
+    db::run(data,
+            "INSERT INTO CSubjects (ExamID, " + quoted.join(", ") + ") SELECT :ID, " + quoted.join(", ") +
+                " FROM CSubjects WHERE ExamID = -1 ORDER BY SubjectIndex, ID",
+            {{"ID", id}});
+    step(progress, 2);
+
+    // Every class of the database: its head-teacher row, then one row per subject in subject order.
+    db::run(data,
+            "INSERT INTO CTeachers (ExamID, ClassID, SubjectID) "
+            "SELECT :ID, c.ID, s.SubjectID FROM XClassStru c CROSS JOIN "
+            "(SELECT -1 AS SubjectID, -1 AS SubjectIndex, -1 AS Seq UNION ALL "
+            " SELECT ID, SubjectIndex, ID FROM CSubjects WHERE ExamID = :ID) s "
+            "WHERE c.CodeKind = 1 ORDER BY c.ID, s.SubjectIndex, s.Seq",
+            {{"ID", id}});
+    step(progress, 3);
+
+    DbQuery command(data.connectionName());
+    markkeep::CreateGradeTable(command, table, ExamSubjects(data, id), spec.withAddress);
+    step(progress, 4);
+
+    // The students: bound states and unit codes, each student once however the units overlap.
+    QVariantMap params;
+    QStringList states, units;
+    for (int i = 0; i < spec.states.size(); ++i) {
+        states << QString(":S%1").arg(i);
+        params.insert(QString("S%1").arg(i), spec.states[i]);
+    }
+    for (int i = 0; i < spec.unitCodes.size(); ++i) {
+        units << QString("UnitCode LIKE :U%1%2").arg(i).arg(db::kLikeEscape);
+        params.insert(QString("U%1").arg(i), db::likeEscaped(spec.unitCodes[i]) + '%');
+    }
+    if (!states.isEmpty() && !units.isEmpty()) {
+        const QString fields = spec.withAddress ? "StudentID, ClassID, Name, StudentNo, HomeAddress, State"
+                                                : "StudentID, ClassID, Name, StudentNo, State";
+        const QString source = spec.withAddress ? "ID, ClassID, Name, StudentNo, HomeAddress, State"
+                                                : "ID, ClassID, Name, StudentNo, State";
+        db::run(data,
+                "INSERT INTO " + db::quoteName(table) + " (" + fields + ") SELECT " + source +
+                    " FROM XStudents WHERE State IN (" + states.join(", ") +
+                    ") AND ClassID IN (SELECT ID FROM XClassStru WHERE " + units.join(" OR ") + ") ORDER BY ID",
+                params);
+    }
+    step(progress, 5);
+    transaction.commit();
+    return id;
+}
+
+void DeleteExam(const QSqlDatabase& data, int examId) {
+    db::Transaction transaction(data);
+    const TExamInfo exam = FindExamInfo(data, examId);
+    if (exam.ID == -2)
+        return;
+    // A row naming a table not its own never drops that table; a missing table is simply gone already.
+    if (markkeep::IsGradeTableNameOf(examId, exam.GradeTableName) && db::tableExists(data, exam.GradeTableName))
+        db::run(data, "DROP TABLE " + markkeep::QuotedGradeTable(examId, exam.GradeTableName));
+    db::run(data, "DELETE FROM CSubjects WHERE ExamID = :ID", {{"ID", examId}});
+    db::run(data, "DELETE FROM CTeachers WHERE ExamID = :ID", {{"ID", examId}});
+    db::run(data, "DELETE FROM CExam WHERE ID = :ID", {{"ID", examId}});
+    transaction.commit();
+}
+
+TExamInfo FindExamInfo(const QSqlDatabase& data, int examId) {
+    QSqlQuery q =
+        db::run(data, "SELECT ID, ExamName, GradeTableName, ExamOvered FROM CExam WHERE ID = :ID", {{"ID", examId}});
+    TExamInfo exam;
+    if (!q.next())
+        return exam;
+    exam.ID = q.value(0).toInt();
+    exam.ExamName = q.value(1).toString();
+    exam.GradeTableName = q.value(2).toString();
+    exam.ExamOvered = q.value(3).toInt() == 1;
+    return exam;
+}
+
+QList<TSubjectInfo> ExamSubjects(const QSqlDatabase& data, int examId) {
+    QSqlQuery q =
+        db::run(data, "SELECT * FROM CSubjects WHERE ExamID = :ID ORDER BY SubjectIndex, ID", {{"ID", examId}});
+    QList<TSubjectInfo> subjects;
+    while (q.next()) {
+        TSubjectInfo s;
+        s.ID = q.value("ID").toInt();
+        s.SubjectName = q.value("SubjectName").toString();
+        s.SubjectName_c = q.value("SubjectName_c").toString();
+        s.SubjectKind = q.value("SubjectKind").toInt();
+        s.DecimalDigits = quint16(q.value("DecimalDigits").toUInt());
+        s.MaxValue = q.value("MaxValue").toInt();
+        s.ExcellencePoint = q.value("ExcellencePoint").toInt();
+        s.GoodPoint = q.value("GoodPoint").toInt();
+        s.MiddlingPoint = q.value("MiddlingPoint").toInt();
+        s.PassPoint = q.value("PassPoint").toInt();
+        s.FailPoint = q.value("FailPoint").toInt();
+        s.MinValue = q.value("MinValue").toInt();
+        s.InputKind = quint16(q.value("InputKind").toUInt());
+        s.CalculateExpr = q.value("CalculateExpr").toString();
+        s.CalculateExpr_c = q.value("CalculateExpr_c").toString();
+        s.CalculateWhere = q.value("CalculateWhere").toString();
+        s.CalculateWhere_c = q.value("CalculateWhere_c").toString();
+        subjects.append(s);
+    }
+    return subjects;
+}
+
+QString WorkingTableName(const QString& gradeTable) {
+    return gradeTable + kWorkingSuffix + QString::number(QCoreApplication::applicationPid());
+}
+
+void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, const QString& working) {
+    const QRegularExpression left('^' + QRegularExpression::escape(gradeTable + kWorkingSuffix) + "(\\d+)$",
+                                  QRegularExpression::CaseInsensitiveOption);
+    db::Transaction transaction(data);
+    for (const QString& name : db::tableNames(data, false)) {
+        const QRegularExpressionMatch m = left.match(name);
+        if (name.compare(working, Qt::CaseInsensitive) == 0 ||
+            (m.hasMatch() && !processRuns(m.captured(1).toLongLong())))
+            db::run(data, "DROP TABLE " + db::quoteName(name));
+    }
+    DbQuery command(data.connectionName());
+    markkeep::CopyGradeTable(command, gradeTable, working);
+    transaction.commit();
+}
+
+void DropWorkingTable(const QSqlDatabase& data, const QString& working) {
+    db::run(data, "DROP TABLE IF EXISTS " + db::quoteName(working));
+}
+
+void ComputeScores(const QSqlDatabase& data, const QString& working, const QList<TSubjectInfo>& subjects,
+                   const QString& unitCode) {
+    QList<FormulaOperand> operands;
+    for (const TSubjectInfo& s : subjects)
+        if (s.SubjectKind == 0)
+            operands.append({s.SubjectName_c, s.InputKind == 1});
+    const QVariantMap unit{{"Unit", db::likeEscaped(unitCode) + '%'}};
+    const QString table = db::quoteName(working);
+    db::Transaction transaction(data);
+    for (const TSubjectInfo& s : subjects) {
+        if (s.SubjectKind != 0 || s.InputKind != 1)
+            continue;
+        const QString column = db::quoteName(s.SubjectName_c);
+        QString sql = "UPDATE " + table + " SET " + column + " = ROUND((" + FormulaSql(s.CalculateExpr_c, operands) +
+                      "), " + QString::number(qMin<int>(s.DecimalDigits, 8)) + ") WHERE " + kUnitRows;
+        if (!s.CalculateWhere_c.trimmed().isEmpty())
+            sql += " AND (" + ConditionSql(s.CalculateWhere_c, operands) + ')';
+        db::run(data, sql, unit);
+    }
+    for (const TSubjectInfo& s : subjects) {
+        if (s.SubjectKind != 0 || s.InputKind != 1)
+            continue;
+        const QString column = db::quoteName(s.SubjectName_c);
+        db::run(data, "UPDATE " + table + " SET " + column + " = NULL WHERE " + column + " = 0 AND " + kUnitRows, unit);
+    }
+    transaction.commit();
+}
+
+void SaveWorkingTable(const QSqlDatabase& data, const QString& gradeTable, const QString& working) {
+    DbQuery command(data.connectionName());
+    markkeep::SaveGradeTable(command, gradeTable, working);
+}
+
+} // namespace grades

@@ -1,0 +1,372 @@
+#include "grades/ExamUnits.h"
+#include "grades/LExamMang.h"
+#include "grades/LNewExam.h"
+#include "grades/LOpenExam.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Clock.h"
+#include "platform/DataSet.h"
+#include "platform/Dialogs.h"
+#include "tests/grades/GradesFixture.h"
+#include "tests/support/WindowTesting.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace grades;
+using namespace grades_test;
+using dialog_script::pushAnswer;
+using dialog_script::shownBoxes;
+
+namespace {
+
+class ExamCentre : public GradesTest {
+protected:
+    void SetUp() override {
+        GradesTest::SetUp();
+        dml = install.createDataModule<markkeep::TLDmlF>();
+        setTemplate(data, {{"A", 0, 1, 0, "", "", 100, 10}, {"B"}, {"C", 0, 1, 1, "A+B"}, {"P", 1}});
+    }
+    // The centre shown, its first open dialog cancelled.
+    std::unique_ptr<TLExamMangF> showCentre() {
+        auto asked = std::make_shared<bool>(false);
+        test::onNextDialog<TLOpenExamF>([asked](TLOpenExamF* d) {
+            *asked = true;
+            d->reject();
+        });
+        auto centre = std::make_unique<TLExamMangF>();
+        centre->show();
+        centre->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
+        return centre;
+    }
+    QAction* command(TLExamMangF& c, const char* name) { return c.findChild<QAction*>(name); }
+    QString tabs(TLExamMangF& c) {
+        auto* pages = c.findChild<QTabWidget*>("PageControl1");
+        QStringList names;
+        for (int i = 0; i < pages->count(); ++i)
+            names << pages->tabText(i) + (i == pages->currentIndex() ? "*" : "");
+        return names.join(',');
+    }
+    // The open cell editor of the active grid.
+    QLineEdit* editor(TLExamMangF& c) { return c.CurrentGrid->viewport()->findChild<QLineEdit*>(); }
+    // Types text into a cell and presses Enter.
+    void type(TLExamMangF& c, int row, int column, const QString& text) {
+        ScoreGrid* grid = c.CurrentGrid;
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QApplication::processEvents();
+        grid->edit(grid->currentIndex());
+        QLineEdit* line = editor(c);
+        ASSERT_TRUE(line);
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    QPoint cell(TLExamMangF& c) {
+        return {c.CurrentGrid->currentIndex().row(), c.CurrentGrid->currentIndex().column()};
+    }
+
+    std::unique_ptr<markkeep::TLDmlF> dml;
+};
+
+} // namespace
+
+TEST_F(ExamCentre, OpenDialogChoosesAndDeletes) {
+    const int a = createExam("A");
+    const int b = createExam("B");
+    {
+        TLOpenExamF dialog;
+        auto* list = dialog.findChild<QTreeWidget*>("ListView1");
+        ASSERT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), "新建考试…");
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
+        dialog.Label1Click(); // nothing selected: nothing happens
+        EXPECT_TRUE(shownBoxes().isEmpty());
+
+        dialog.OpenExamIDs = {a};
+        list->setCurrentItem(list->topLevelItem(1));
+        dialog.Label1Click();
+        EXPECT_EQ(dialog_script::lastText(), "此考试已打开，不能删除！");
+        list->setCurrentItem(list->topLevelItem(2));
+        pushAnswer(QMessageBox::No);
+        dialog.Label1Click();
+        EXPECT_TRUE(FindExamInfo(data, b).ID == b);
+        pushAnswer(QMessageBox::Yes);
+        dialog.Label1Click();
+        EXPECT_EQ(FindExamInfo(data, b).ID, -2);
+        EXPECT_FALSE(db::tableExists(data, markkeep::GradeTableNameOf(b)));
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+        list->setCurrentItem(list->topLevelItem(0));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        EXPECT_EQ(dialog.ChosenExamID, -1);
+    }
+    TLOpenExamF cancelled;
+    cancelled.reject();
+    EXPECT_EQ(cancelled.ChosenExamID, -2);
+}
+
+TEST_F(ExamCentre, NewExamDialogProposesChecksAndCreates) {
+    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    createExam(QString::fromUtf8("2023-2024第一学期期中考试"));
+    TLNewExamF dialog;
+    dialog.show();
+    auto* years = dialog.findChild<QComboBox*>("ComboBox1");
+    EXPECT_EQ(years->count(), 8);
+    EXPECT_EQ(years->itemText(0), "2020-2021");
+    EXPECT_EQ(years->currentText(), "2023-2024");
+    auto* name = dialog.findChild<QLineEdit*>("Edit1");
+    EXPECT_EQ(name->text(), "新考试");
+    auto* term = dialog.findChild<QComboBox*>("ComboBox2");
+    auto* kind = dialog.findChild<QComboBox*>("ComboBox3");
+    ASSERT_GT(term->count(), 0);
+    ASSERT_GT(kind->count(), 0);
+    term->setCurrentIndex(0);
+    kind->setCurrentIndex(kind->findText("期中") >= 0 ? kind->findText("期中") : 0);
+    EXPECT_EQ(name->text(), dialog.ProposedName());
+    EXPECT_FALSE(dialog.CanCreate());
+
+    auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
+    auto* units = dialog.findChild<UnitListWidget*>("ListView2");
+    tree->setCurrentItem(test::treeNode(tree, "010"));
+    QTest::mouseClick(dialog.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+    EXPECT_TRUE(units->AddSelectedUnit() == false);
+    EXPECT_EQ(dialog_script::lastText(), "不能加入已在列表中的班级单位！");
+    EXPECT_EQ(units->unitCodes(), QStringList{"010"});
+    auto* states = dialog.findChild<StateCheckList*>("ListView1");
+    states->SetChecks(0);
+    states->SetChecks(2);
+    EXPECT_FALSE(dialog.CanCreate());
+    states->item(0)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
+
+    // Entering the name box proposes again; a name used already is refused as typed.
+    name->setText("  x  ");
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), dialog.ProposedName());
+    const QString existing = dialog.ProposedName();
+    name->setText(" " + dialog.ProposedName() + " ");
+    dialog.Button1Click();
+    if (existing == QString::fromUtf8("2023-2024第一学期期中考试")) {
+        EXPECT_EQ(dialog_script::lastText(), "[ " + existing + " ] 已存在,不能创建！");
+        EXPECT_EQ(dialog.NewExamID, -2);
+        name->setText(QString::fromUtf8("  新的考试 "));
+        dialog.Button1Click();
+    }
+    ASSERT_GE(dialog.NewExamID, 0);
+    EXPECT_EQ(FindExamInfo(data, dialog.NewExamID).ExamName,
+              existing == QString::fromUtf8("2023-2024第一学期期中考试") ? QString::fromUtf8("新的考试") : existing);
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + markkeep::GradeTableNameOf(dialog.NewExamID)).toInt(), 5);
+    appclock::setFixed(QDateTime());
+}
+
+TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
+    const int a = createExam("A"), b = createExam("B"), c = createExam("C");
+    auto centre = showCentre();
+    EXPECT_FALSE(command(*centre, "ToolButton3")->isEnabled());
+    for (int id : {a, b, c, b})
+        centre->OpenExam(id);
+    EXPECT_EQ(tabs(*centre), "A,B*,C");
+    EXPECT_EQ(centre->OpenExamIDs(), QList<int>({a, b, c}));
+    EXPECT_EQ(centre->CurrentExam.ID, b);
+    EXPECT_TRUE(command(*centre, "ToolButton3")->isEnabled());
+    EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
+    EXPECT_FALSE(command(*centre, "ToolButton5")->isEnabled()); // a command of a later window
+    // The first leaf is selected: the first class.
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
+    const QString working = centre->CurrentWorkingTable();
+    EXPECT_TRUE(db::tableExists(data, working));
+
+    centre->CloseExamClick(); // B, the middle one: A becomes active
+    EXPECT_EQ(tabs(*centre), "A*,C");
+    EXPECT_FALSE(db::tableExists(data, working));
+    centre->CloseExamClick(); // A: C
+    EXPECT_EQ(tabs(*centre), "C*");
+    centre->CloseExamClick();
+    EXPECT_FALSE(centre->findChild<QTabWidget*>("PageControl1")->isVisible());
+    EXPECT_FALSE(command(*centre, "ToolButton3")->isEnabled());
+    EXPECT_TRUE(shownBoxes().isEmpty()); // nothing changed: no question
+}
+
+TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    ASSERT_TRUE(grid);
+    const QString table = markkeep::GradeTableNameOf(id);
+    EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(), "A");
+
+    // Right mode: a value in range moves on.
+    type(*centre, 0, 3, "100");
+    EXPECT_EQ(cell(*centre), QPoint(0, 4));
+    // Above the full marks, left sideways: emptied, message, back in the column.
+    type(*centre, 0, 3, "100.5");
+    QApplication::processEvents();
+    EXPECT_EQ(dialog_script::lastText(), "录入的成绩分数大于科目满分！");
+    EXPECT_EQ(cell(*centre), QPoint(0, 3));
+    EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+    // Below the lowest score (10): only the 小于 message.
+    shownBoxes().clear();
+    type(*centre, 0, 3, "5");
+    QApplication::processEvents();
+    EXPECT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "录入的成绩分数小于科目最低分！");
+
+    // Down mode: leaving the row writes it; out of range by row gives the bracketed message.
+    command(*centre, "ToolButton15")->trigger();
+    type(*centre, 0, 4, "70");
+    EXPECT_EQ(cell(*centre), QPoint(1, 4));
+    EXPECT_EQ(db::scalar(data, "SELECT B FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
+                         {{"ID", centre->CurrentQuery->value(0, "ID")}})
+                  .toInt(),
+              70);
+    type(*centre, 1, 4, "101");
+    EXPECT_EQ(dialog_script::lastText(), "[B]的值大于科目满分！");
+    EXPECT_TRUE(centre->CurrentQuery->value(1, "B").isNull());
+    // Down from the last row: first row, next column.
+    grid->setCurrentIndex(grid->model()->index(2, 4));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(cell(*centre), QPoint(0, 5));
+    // Right from the last editable column of the last row: the 考号 column of the first row.
+    command(*centre, "ToolButton14")->trigger();
+    grid->setCurrentIndex(grid->model()->index(2, 6));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(cell(*centre), QPoint(0, 2));
+    // Letters are dropped in the 考号 column, accepted in an assessment column.
+    QTest::keyClicks(grid, "x7y");
+    ASSERT_TRUE(editor(*centre));
+    EXPECT_EQ(editor(*centre)->text(), "7");
+    QTest::keyClick(editor(*centre), Qt::Key_Escape);
+    QApplication::processEvents();
+    grid->setCurrentIndex(grid->model()->index(0, 6));
+    grid->edit(grid->currentIndex());
+    auto* pick = grid->viewport()->findChild<QComboBox*>();
+    ASSERT_TRUE(pick);
+    EXPECT_EQ(pick->count(), centre->AssessmentCodes.size());
+    QTest::keyClicks(pick->lineEdit(), "good");
+    EXPECT_EQ(pick->currentText(), "good");
+    QTest::keyClick(pick->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "good");
+
+    // A 姓名 column dragged elsewhere goes back; a subject dragged onto index 1 lands at 3.
+    QHeaderView* header = grid->horizontalHeader();
+    header->moveSection(1, 4);
+    EXPECT_EQ(header->logicalIndex(1), 1);
+    header->moveSection(5, 1);
+    EXPECT_EQ(header->logicalIndex(3), 5);
+
+    // No in the save question: the score table keeps its saved state.
+    pushAnswer(QMessageBox::No);
+    centre->CloseExamClick();
+    EXPECT_EQ(dialog_script::lastText(), "[期中考试] 数据已更改，要保存吗？");
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE B IS NOT NULL OR P IS NOT NULL").toInt(), 0);
+}
+
+TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    EXPECT_TRUE(centre->CurrentGrid->model()->flags(centre->CurrentGrid->model()->index(0, 3)) & Qt::ItemIsEditable);
+    centre->SaveClick();
+    EXPECT_EQ(centre->StatusPanel0()->text(), "数据没有更改，不用保存。");
+
+    type(*centre, 0, 3, "80");
+    pushAnswer(QMessageBox::Yes);
+    centre->ComputeClick();
+    EXPECT_EQ(centre->CurrentQuery->value(0, "C").toDouble(), 80);
+    EXPECT_TRUE(centre->CurrentChanged());
+    pushAnswer(QMessageBox::Yes);
+    const QString name = centre->CurrentQuery->text(1, centre->CurrentQuery->columnIndex("Name"));
+    centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(1, 3));
+    centre->DeleteParticipantClick();
+    EXPECT_EQ(dialog_script::lastText(), "你真的要删除参考学生[" + name + "]吗？");
+    EXPECT_TRUE(centre->SaveClick());
+    EXPECT_FALSE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT COUNT(*), SUM(C) FROM " + table), QStringList{"5|80"});
+    shownBoxes().clear();
+    centre->close();
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
+}
+
+TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    auto subMenu = [&](const QString& title) {
+        for (QAction* a : menu->actions())
+            if (a->menu() && a->text() == title)
+                return a->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    QMenu* sort = subMenu("排序方式");
+    QMenu* view = subMenu("科目视图");
+    ASSERT_TRUE(sort && view);
+    QStringList captions;
+    for (QAction* a : view->actions())
+        captions << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(captions, QStringList({"显示所有科目(&S)", "隐藏所有科目(&H)", "-", "A", "B", "C", "P"}));
+    sort->actions().at(0)->trigger(); // 学号: descending first
+    const QString first = centre->CurrentQuery->value(0, "StudentNo").toString();
+    EXPECT_EQ(first, "010240003");
+    centre->CurrentTree->setCurrentItem(test::treeNode(centre->CurrentTree, "010"));
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 5);
+    EXPECT_EQ(centre->CurrentQuery->value(0, "StudentNo").toString(), "010240005");
+    emit menu->aboutToShow();
+    sort->actions().at(0)->trigger(); // again: ascending
+    EXPECT_EQ(centre->CurrentQuery->value(0, "StudentNo").toString(), "010240001");
+
+    view->actions().at(1)->trigger(); // hide every subject
+    for (int c = 3; c < 7; ++c)
+        EXPECT_TRUE(centre->CurrentGrid->isColumnHidden(c)) << c;
+    view->actions().at(0)->trigger();
+    EXPECT_FALSE(centre->CurrentGrid->isColumnHidden(4));
+}
+
+TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {
+    const int id = createExam();
+    db::run(data, "UPDATE CExam SET ExamOvered = 1 WHERE ID = :ID", {{"ID", id}});
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(cell(*centre), QPoint(0, 4));
+
+    // A change whose save fails: the tab, its working table and its flag stay, and the window stays open.
+    db::run(data, "UPDATE " + centre->CurrentWorkingTable() + " SET A = 50");
+    centre->SetCurrentChanged(true);
+    db::run(data, "DROP INDEX " + table + "_State");
+    db::run(data, "CREATE INDEX " + table + "_State ON XStudents (State)");
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(centre->CloseExamClick());
+    EXPECT_EQ(centre->OpenExamIDs(), QList<int>{id});
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_TRUE(db::tableExists(data, centre->CurrentWorkingTable()));
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A IS NOT NULL").toInt(), 0);
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_FALSE(centre->close());
+    db::run(data, "DROP INDEX " + table + "_State");
+    pushAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(centre->close());
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 50").toInt(), 6);
+}

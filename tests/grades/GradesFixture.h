@@ -1,0 +1,83 @@
+#pragma once
+
+#include "grades/ExamStore.h"
+#include "platform/Database.h"
+#include "tests/support/TestInstall.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace grades_test {
+
+// A template subject row: name, kind, decimals, input kind, formula and condition, bounds.
+struct TemplateSubject {
+    const char* name;
+    int kind = 0;
+    int decimals = 1;
+    int inputKind = 0;
+    const char* formula = "";
+    const char* condition = "";
+    int maxValue = 100;
+    int minValue = 0;
+};
+
+inline void setTemplate(const QSqlDatabase& data, const QList<TemplateSubject>& subjects) {
+    db::run(data, "DELETE FROM CSubjects WHERE ExamID = -1");
+    int index = 0;
+    for (const TemplateSubject& s : subjects) {
+        test::insertRow(data, "CSubjects",
+                        {{"ExamID", -1},
+                         {"SubjectIndex", index},
+                         {"SubjectName", QString("Subject%1").arg(index)},
+                         {"SubjectName_c", QString::fromUtf8(s.name)},
+                         {"SubjectKind", s.kind},
+                         {"SubjectDataType", QString::fromUtf8(s.kind == 0 ? "数值" : "文本")},
+                         {"DecimalDigits", s.decimals},
+                         {"MaxValue", s.maxValue},
+                         {"MinValue", s.minValue},
+                         {"InputKind", s.inputKind},
+                         {"CalculateExpr_c", QString::fromUtf8(s.formula)},
+                         {"CalculateWhere_c", QString::fromUtf8(s.condition)}});
+        ++index;
+    }
+}
+
+// Rows of a statement as "a|b|c" texts, NULL as "~".
+inline QStringList rowsOf(const QSqlDatabase& data, const QString& sql, const QVariantMap& params = {}) {
+    QStringList rows;
+    QSqlQuery q = db::run(data, sql, params);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("~") : q.value(i).toString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// An install with the sample district and a template, and an examination made over the whole district.
+class GradesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = install.data();
+        district = test::SampleDistrict::create(data);
+    }
+    int createExam(const QString& name = QStringLiteral("期中考试"), const QStringList& units = {"01"}) {
+        grades::NewExamSpec spec;
+        spec.name = name;
+        spec.academicYear = "2025-2026";
+        spec.term = QString::fromUtf8("第一学期");
+        spec.examKind = QString::fromUtf8("期中");
+        spec.states = {district.stateInSchool};
+        spec.unitCodes = units;
+        return grades::CreateExam(data, spec);
+    }
+
+    test::TestInstall install;
+    QSqlDatabase data;
+    test::SampleDistrict district;
+};
+
+} // namespace grades_test

@@ -1,0 +1,128 @@
+#include "common/dbtools/DProcessInfo.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
+#include "transfers/DDBentry.h"
+#include "transfers/DDataBaseEntryCheck.h"
+#include "transfers/DDbOut.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T> T* child(QWidget* window, const char* name) {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class TransferWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        a = std::make_unique<test::TestInstall>();
+        b = std::make_unique<test::TestInstall>();
+        { auto d = b->createDml(); }
+        db::run(b->data(), "DELETE FROM XClassStru");
+        test::insertUnit(b->data(), "01", "", "示范区教育局", 1, -2);
+        dml = a->createDml();
+        district = test::SampleDistrict::create(a->data());
+    }
+    void TearDown() override { dml.reset(); }
+    // Writes A's class 01000 through the transfer-out window and switches to B.
+    QString exportFromA() {
+        TDDbOutF out;
+        EXPECT_FALSE(child<QPushButton>(&out, "Button1")->isEnabled());
+        test::treeNode(child<QTreeWidget>(&out, "ListView1"), "01000");
+        for (int i = 0; i < child<QTreeWidget>(&out, "ListView1")->topLevelItemCount(); ++i)
+            child<QTreeWidget>(&out, "ListView1")
+                ->topLevelItem(i)
+                ->setSelected(nodeInfo(child<QTreeWidget>(&out, "ListView1")->topLevelItem(i))->UnitCode == "01000");
+        child<QToolButton>(&out, "SpeedButton2")->click();
+        EXPECT_EQ(child<QTreeWidget>(&out, "ListView2")->topLevelItemCount(), 1);
+        EXPECT_EQ(child<QTreeWidget>(&out, "ListView2")->topLevelItem(0)->text(0), "第一中学:初一(1)班");
+        EXPECT_TRUE(child<QPushButton>(&out, "Button1")->isEnabled());
+        child<QLineEdit>(&out, "Edit1")->setText("out.mdb");
+        child<QPushButton>(&out, "Button1")->click();
+        EXPECT_EQ(dialog_script::lastText(), "已成功转出用户数据！");
+        const QString file = out.targetFile();
+        dml.reset();
+        dml = b->createDml();
+        return file;
+    }
+
+    std::unique_ptr<test::TestInstall> a, b;
+    std::unique_ptr<rollkeep::TLDmlF> dml;
+    test::SampleDistrict district;
+};
+
+TEST_F(TransferWindows, DirectTransferInShowsTheLogOfANewClass) {
+    const QString file = exportFromA();
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    TDDBentryF in;
+    EXPECT_FALSE(child<QPushButton>(&in, "Button1")->isEnabled());
+    dialog_script::pushFile(file);
+    child<QToolButton>(&in, "SpeedButton1")->click();
+    EXPECT_EQ(child<QLineEdit>(&in, "Edit1")->text(), "out.mdb");
+    QStringList lines;
+    bool saveShown = false;
+    test::onNextDialog<TDProcessInfoF>([&](TDProcessInfoF* log) {
+        lines = log->lineTexts();
+        saveShown = log->findChild<QPushButton*>("Button1")->isVisible();
+        EXPECT_EQ(log->windowTitle(), "已成功转入到用户数据库！");
+    });
+    child<QPushButton>(&in, "Button1")->click();
+    EXPECT_EQ(lines, (QStringList{"开始对 【初一(1)班 】 的学生新数据进行数据转入……", " "}));
+    EXPECT_TRUE(saveShown);
+    EXPECT_EQ(db::scalar(b->data(), "SELECT count(*) FROM XStudents").toInt(), 3);
+}
+
+TEST_F(TransferWindows, NonTransferFilesAreRefusedAndChangeNothing) {
+    exportFromA();
+    TDDBentryF in;
+    in.FilePath = a->dataPath(); // a plain data database
+    child<QLineEdit>(&in, "Edit1")->setText("Quilldata.mdb");
+    child<QPushButton>(&in, "Button1")->click();
+    EXPECT_EQ(dialog_script::lastText(), "您所选择的数据库不是Quillmark数据库，不能恢复！");
+    child<QPushButton>(&in, "Button4")->click();
+    EXPECT_EQ(dialog_script::lastText(), "您所选择的数据库不是Quillmark数据库，不能恢复！");
+    EXPECT_EQ(db::scalar(b->data(), "SELECT count(*) FROM XStudents").toInt(), 0);
+    EXPECT_EQ(db::scalar(b->data(), "SELECT count(*) FROM XClassStru").toInt(), 1);
+}
+
+TEST_F(TransferWindows, CheckModeMergesTheCheckedUnitsAndStudents) {
+    const QString file = exportFromA();
+    TDDBentryF in;
+    in.FilePath = file;
+    child<QLineEdit>(&in, "Edit1")->setText("out.mdb");
+    QStringList entries;
+    test::onNextDialog<TDDataBaseEntryCheckF>([&](TDDataBaseEntryCheckF* check) {
+        QTreeWidget* tree = child<QTreeWidget>(check, "ctvImportUnit");
+        EXPECT_EQ(test::treeNode(tree, "01")->checkState(0), Qt::Checked); // known here, but every unit below is new
+        EXPECT_EQ(test::treeNode(tree, "010")->checkState(0), Qt::Checked);
+        tree->setCurrentItem(test::treeNode(tree, "01000"));
+        for (int i = 0; i < child<QListWidget>(check, "lvStudentcv")->count(); ++i)
+            entries << child<QListWidget>(check, "lvStudentcv")->item(i)->text();
+        child<QListWidget>(check, "lvStudentcv")->item(1)->setCheckState(Qt::Unchecked); // not 王芳
+        child<QPushButton>(check, "Button1")->click();
+    });
+    child<QPushButton>(&in, "Button4")->click();
+    EXPECT_EQ(entries,
+              (QStringList{"学生[张伟    ] 为 {新增} 学生!,新增此学生?", "学生[王芳    ] 为 {新增} 学生!,新增此学生?",
+                           "学生[李娜    ] 为 {新增} 学生!,新增此学生?"}));
+    EXPECT_EQ(dialog_script::lastText(), "已成功转入到用户数据库！");
+    QSqlQuery q = db::run(b->data(), "SELECT Name FROM XStudents ORDER BY StudentNo");
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    EXPECT_EQ(names, (QStringList{"张伟", "李娜"}));
+}
+
+} // namespace

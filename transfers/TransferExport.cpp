@@ -1,0 +1,210 @@
+#include "transfers/TransferExport.h"
+
+#include "platform/Database.h"
+#include "platform/DatabaseTools.h"
+#include "transfers/TransferFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QUuid>
+#include <filesystem>
+
+namespace transfers {
+namespace {
+
+void report(const std::function<void(const QString&)>& hook, const QString& text) {
+    if (hook)
+        hook(text);
+}
+
+// The statement that copies one source table into the file, keeping only the rows whose key is among the rows
+// already written (the file's own tables, unprefixed).
+struct TableCopy {
+    const char* table;
+    const char* step;
+    const char* condition;
+};
+
+const TableCopy kTableCopies[] = {
+    {"XStudentNoRole", "转出班级规则表...", "UnitID IN (Select ID from main.XClassStru)"},
+    {"XUnconvty", "转出异动情况表...", "ClassID IN (Select ID from main.XClassStru)"},
+    {"XStudents", "转出学籍表...", "ClassID IN (Select ID from main.XClassStru)"},
+    {"XResume", "转出学生个人简历表...", "StudentID IN (Select ID from main.XStudents)"},
+    {"XFamilial", "转出学生家庭成员表...", "StudentID IN (Select ID from main.XStudents)"},
+    {"XRemark", "转出学生学年评语表...", "StudentID IN (Select ID from main.XStudents)"},
+    {"XKaoQing", "转出学生考勤统计表...", "StudentID IN (Select ID from main.XStudents)"},
+    {"XHealth", "转出学生健康数据表...", "StudentID IN (Select ID from main.XStudents)"},
+};
+
+// Creates table in the file as the source defines it, with its indexes; false when the source lacks it.
+bool createLikeSource(const QSqlDatabase& file, const QString& table) {
+    QSqlQuery q = db::run(file,
+                          "SELECT type, sql FROM src.sqlite_master WHERE tbl_name=:t AND sql IS NOT NULL "
+                          "AND type IN ('table','index') ORDER BY type='index'",
+                          {{"t", table}});
+    bool found = false;
+    QStringList statements;
+    while (q.next()) {
+        found = found || q.value(0).toString() == "table";
+        statements << q.value(1).toString();
+    }
+    for (const QString& sql : statements)
+        db::run(file, sql);
+    return found;
+}
+
+// The select list of the students: every column, the photo left empty unless photos are kept.
+QString studentColumns(const QSqlDatabase& file, bool keepPhotos) {
+    QStringList list;
+    for (const QString& c : db::columnNames(file, "XStudents"))
+        list << ((!keepPhotos && c.compare("Photo", Qt::CaseInsensitive) == 0) ? QString("''") : db::quoteName(c));
+    return list.join(',');
+}
+
+// Removes a file when it goes out of scope.
+struct RemovedAtEnd {
+    QString path;
+    ~RemovedAtEnd() {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path + suffix);
+    }
+};
+
+// Builds the file: a plain database in the program's private temporary folder (mode 0700) filled from the source,
+// then protected in place and put in the target's place; the plain file is removed in every case.
+// unitCondition selects the source's units (parameters in params).
+void writeTransferFile(const QString& dataPath, const QString& target, const QString& password, bool keepPhotos,
+                       const QString& unitCondition, const QVariantMap& params, const ExportHooks& hooks,
+                       const std::function<void(const QSqlDatabase&)>& prepare = {}) {
+    if (sameFile(dataPath, target))
+        throw TransferError("提示：不能把转出数据写入当前数据库...");
+    if (!QFileInfo(dataPath).isFile())
+        throw TransferError("提示：源数据库不存在...");
+    report(hooks.step, "创建转出数据库...");
+    const RemovedAtEnd plain{MakeTempFileName()};
+    const QString connection = "transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString error;
+    if (plain.path.isEmpty() || !db::createDatabase(connection, plain.path, &error).isOpen()) {
+        db::closeDatabase(connection);
+        throw TransferError("提示：未能成功创建转出数据库...");
+    }
+    QString step = "连接转出数据库...";
+    try {
+        report(hooks.step, step);
+        const QSqlDatabase fdb = QSqlDatabase::database(connection, false);
+        db::run(fdb, "ATTACH DATABASE :path AS src", {{"path", dataPath}});
+        db::Transaction transaction(fdb);
+        if (prepare)
+            prepare(fdb);
+        step = "转出班级表...";
+        report(hooks.step, step);
+        createLikeSource(fdb, "XClassStru");
+        db::run(fdb, "INSERT INTO main.XClassStru SELECT * FROM src.XClassStru WHERE " + unitCondition, params);
+        for (const TableCopy& copy : kTableCopies) {
+            step = QString::fromUtf8(copy.step);
+            report(hooks.step, step);
+            if (!createLikeSource(fdb, copy.table))
+                continue;
+            const QString columns = QString(copy.table) == "XStudents" ? studentColumns(fdb, keepPhotos) : QString("*");
+            db::run(
+                fdb,
+                QString("INSERT INTO main.%1 SELECT %2 FROM src.%1 WHERE %3").arg(copy.table, columns, copy.condition));
+        }
+        transaction.commit();
+        db::run(fdb, "DETACH DATABASE src");
+        // The file is written in one pass of inserts: it has no free pages to compact away.
+        db::run(fdb, "PRAGMA journal_mode=DELETE");
+    } catch (const DbError&) {
+        db::closeDatabase(connection);
+        throw TransferError("错误:" + step);
+    }
+    db::closeDatabase(connection);
+    if (!ChangeDatabasePassword(plain.path, QString(), password))
+        throw TransferError("提示：未能成功保护转出数据库...");
+    // The protected file goes beside the target first, so a failed copy never leaves half a file in its place.
+    const QString part = target + ".part";
+    QFile::remove(part);
+    std::error_code ec;
+    if (QFile::copy(plain.path, part))
+        std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
+    else
+        ec = std::make_error_code(std::errc::io_error);
+    if (ec) {
+        QFile::remove(part);
+        throw TransferError("提示: 未能成功导出数据到转出数据库...");
+    }
+    makeOwnerAndGroupOnly(target);
+}
+
+} // namespace
+
+void exportClasses(const QString& dataPath, const QStringList& classCodes, const QString& target,
+                   const QString& password, bool keepPhotos, const ExportHooks& hooks) {
+    // The classes with their ancestors, each code once.
+    auto prepare = [&](const QSqlDatabase& fdb) {
+        QHash<QString, QPair<QString, int>> parentOf; // code (case folded) -> parent code, level
+        QSqlQuery q = db::run(fdb, "SELECT UnitCode, ParentCode, CodeLevel FROM src.XClassStru");
+        while (q.next())
+            parentOf.insert(q.value(0).toString().toLower(), {q.value(1).toString(), q.value(2).toInt()});
+        QSet<QString> keep;
+        for (const QString& code : classCodes) {
+            QString current = code;
+            int guard = 0;
+            while (!keep.contains(current.toLower()) && guard++ < 64) {
+                keep.insert(current.toLower());
+                const auto it = parentOf.constFind(current.toLower());
+                if (it == parentOf.constEnd() || it->second <= 1)
+                    break;
+                current = it->first;
+                if (!parentOf.contains(current.toLower()))
+                    break;
+            }
+        }
+        db::run(fdb, "CREATE TEMP TABLE KeepCodes (Code TEXT PRIMARY KEY COLLATE NOCASE)");
+        for (const QString& code : keep)
+            db::run(fdb, "INSERT OR IGNORE INTO KeepCodes VALUES (:c)", {{"c", code}});
+    };
+    writeTransferFile(dataPath, target, password, keepPhotos, "UnitCode IN (SELECT Code FROM temp.KeepCodes)", {},
+                      hooks, prepare);
+}
+
+void exportSchool(const QString& dataPath, const QString& schoolCode, const QString& target, const QString& password,
+                  bool keepPhotos, const ExportHooks& hooks) {
+    writeTransferFile(dataPath, target, password, keepPhotos,
+                      QString("(CodeKind=-2) or ((CodeKind<>2) and (UnitCode Like :School") + db::kLikeEscape + "))",
+                      {{"School", db::likeEscaped(schoolCode) + '%'}}, hooks);
+}
+
+QStringList schoolFileNames(const QList<SchoolEntry>& schools, const QString& folder) {
+    QHash<QString, int> uses;
+    for (const SchoolEntry& s : schools)
+        ++uses[safeFileName(s.second).toLower()];
+    QStringList files;
+    for (const SchoolEntry& s : schools) {
+        QString name = safeFileName(s.second);
+        if (uses.value(name.toLower()) > 1)
+            name += '(' + safeFileName(s.first) + ')';
+        files << QDir(folder).filePath(name + ".mdb");
+    }
+    return files;
+}
+
+QStringList exportSchools(const QString& dataPath, const QList<SchoolEntry>& schools, const QString& folder,
+                          const QString& password, bool keepPhotos, const ExportHooks& hooks) {
+    QStringList written;
+    if (!QFileInfo(dataPath).isFile())
+        return written;
+    const QStringList files = schoolFileNames(schools, folder);
+    for (int i = 0; i < schools.size(); ++i) {
+        report(hooks.item, "正在转出[" + schools[i].second + "]");
+        exportSchool(dataPath, schools[i].first, files[i], password, keepPhotos, hooks);
+        written << files[i];
+    }
+    return written;
+}
+
+} // namespace transfers
