@@ -1,6 +1,7 @@
 // A movement (suspension) over 1,000 students of a large district, result log included, against the same rows
 // written by bare SQLite statements in one transaction per student; and the daily-management list of a school of
 // 3,000 students against its bare query.
+#include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "movements/DSduMlg.h"
@@ -40,23 +41,6 @@ double elapsedMs(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Times one call of work per iteration, after an untimed reset, and keeps the fastest time.
-void add(const char* name, std::function<void()> reset, std::function<void()> work) {
-    benchmark::RegisterBenchmark(name,
-                                 [name, reset, work](benchmark::State& state) {
-                                     double best = 1e300;
-                                     for (auto _ : state) {
-                                         reset();
-                                         const double ms = elapsedMs(work);
-                                         state.SetIterationTime(ms / 1000.0);
-                                         best = std::min(best, ms);
-                                     }
-                                     bestMs[name] = best;
-                                 })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
 }
 
 // Times work and its baseline in turns, each after an untimed reset, so that both meet the same state of the
@@ -265,13 +249,13 @@ int main(int argc, char** argv) {
 
     std::printf("%d students suspended; a school of %d students listed\n", kStudents, schoolSize);
     if (bestMs.count("suspend") && bestMs.count("suspend_bare"))
-        printBenchLine("suspension_1000_students_with_log_vs_bare_statements", bestMs["suspend"], "ms",
-                       bestMs["suspend_bare"]);
+        bench::printLine("suspension_1000_students_with_log_vs_bare_statements", bestMs["suspend"], "ms",
+                         bestMs["suspend_bare"]);
     if (bestMs.count("list") && bestMs.count("list_bare"))
-        printBenchLine("daily_list_of_a_school_vs_bare_query", bestMs["list"], "ms", bestMs["list_bare"]);
+        bench::printLine("daily_list_of_a_school_vs_bare_query", bestMs["list"], "ms", bestMs["list_bare"]);
     if (bestMs.count("list_shown") && bestMs.count("list_shown_bare"))
-        printBenchLine("daily_list_of_a_school_painted_vs_bare_query", bestMs["list_shown"], "ms",
-                       bestMs["list_shown_bare"]);
+        bench::printLine("daily_list_of_a_school_painted_vs_bare_query", bestMs["list_shown"], "ms",
+                         bestMs["list_shown_bare"]);
     data = QSqlDatabase();
     db::closeDatabase("bench-movements");
     return 0;

@@ -134,6 +134,11 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
         names << s.name;
     studentNames_ = names.join(',');
     ui->Label3->setToolTip(studentNames_);
+    ui->Label2->setVisible(spec.showStudents);
+    ui->Label3->setVisible(spec.showStudents);
+    // Without the students' row the instruction takes the header's width, beside the icon.
+    if (!spec.showStudents)
+        ui->Label1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showStudentNames();
 
     attributes_.setLogChanges(false);
@@ -173,6 +178,17 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
 }
 
 AttributeGridDialog::~AttributeGridDialog() = default;
+
+const char* const AttributeGridDialog::kClassNotPicked = "您必须从弹出的班级菜单中选择%1!";
+const char* const AttributeGridDialog::kClassWithoutOverDate = "所选班级没有设置毕业时间，不能作为目标班级!";
+
+void AttributeGridDialog::resetValues() {
+    for (int row = 0; row < spec_.rows.size(); ++row)
+        setValueAt(row, placeholder());
+    TargetClassID = 0;
+    TargetClassName.clear();
+    TargetOverDate = QDate();
+}
 
 QString AttributeGridDialog::placeholder() const {
     return "[未录入" + spec_.word + "属性]";
@@ -237,10 +253,16 @@ void AttributeGridDialog::DBGrid1DblClick() {
             dml) {
             BuildClassMenu(dml->ADOConnTeacher(), PopupMenu1, attribute.kind == AttributeKind::ClassOfAllSchools,
                            selection_.schoolCode, [this, row](QAction* item) {
+                               const QDate overDate = parseDate(item->toolTip());
+                               // A class the movement cannot compare is refused before anything changes.
+                               if (spec_.needsOverDate && !overDate.isValid()) {
+                                   showInfo(this, QString::fromUtf8(kClassWithoutOverDate));
+                                   return;
+                               }
                                setValueAt(row, item->text());
                                TargetClassID = item->data().toInt();
                                TargetClassName = item->text();
-                               TargetOverDate = parseDate(item->toolTip());
+                               TargetOverDate = overDate;
                            });
         }
         if (attribute.kind == AttributeKind::Date) {
@@ -327,6 +349,15 @@ void AttributeGridDialog::Button1Click() {
             return;
         }
     }
+    // A class row must hold the class last picked from its menu: a typed name names no class.
+    for (int row = 0; row < spec_.rows.size(); ++row) {
+        const AttributeKind kind = spec_.rows[row].kind;
+        if ((kind == AttributeKind::ClassOfSchool || kind == AttributeKind::ClassOfAllSchools) &&
+            (TargetClassID == 0 || valueAt(row) != TargetClassName)) {
+            refuse(QString::fromUtf8(kClassNotPicked).arg(spec_.rows[row].caption));
+            return;
+        }
+    }
     QList<movement::AttributeValue> values;
     for (int row = 0; row < spec_.rows.size(); ++row)
         if (const QString value = valueAt(row); value != empty)
@@ -365,7 +396,7 @@ void AttributeGridDialog::runMovement(const QList<movement::AttributeValue>& val
     input.students = selection_.students;
     input.attributes = values;
     input.today = appclock::today();
-    input.target = {TargetClassID, TargetClassName};
+    input.target = target();
     lastRun_ = runMovementBatch(this, *spec_.record, input);
     hasRun_ = true;
     showRunLog(this, lastRun_);

@@ -41,7 +41,9 @@ struct AttributeDialogSpec {
     QString okText = "确定(&O)";
     QString cancelText = "取消(&C)";
     QList<AttributeRow> rows;
-    bool acceptEmpty = false; // an emptied value passes the first check (rewards and punishments)
+    bool acceptEmpty = false;   // an emptied value passes the first check (rewards and punishments)
+    bool needsOverDate = false; // a class without a graduation date cannot be picked (the class moves)
+    bool showStudents = true;   // the header names the chosen students
     QString badDate;
     QString question;
     const movement::MovementRecord* record = nullptr;
@@ -91,9 +93,18 @@ public slots:
     // Enter moves on; Ctrl+Delete is swallowed. True when the key was handled.
     bool DBGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+public:
+    // The message of a class row typed rather than picked (%1 its caption), and of a picked class without a
+    // graduation date where the movement compares them.
+    static const char* const kClassNotPicked;
+    static const char* const kClassWithoutOverDate;
+
 protected:
     // Runs the movement with the collected values; the members that do more override it.
     virtual void runMovement(const QList<movement::AttributeValue>& values);
+    // Every value back at the placeholder and no class remembered.
+    void resetValues();
+    movement::TargetClass target() const { return {TargetClassID, TargetClassName, TargetOverDate}; }
     const AttributeDialogSpec& spec() const { return spec_; }
     const MovementSelection& selection() const { return selection_; }
 

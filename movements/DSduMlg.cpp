@@ -4,8 +4,12 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/SharedRoutines.h"
+#include "movements/DChangeShool.h"
 #include "movements/DHortt.h"
+#include "movements/DLeaving.h"
+#include "movements/DReClass.h"
 #include "movements/DStuPunish.h"
+#include "movements/DTakeIn.h"
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
 #include "platform/DataSetModel.h"
@@ -43,10 +47,15 @@ struct TDSduMlgF::Command {
     const char* notRoot = nullptr;          // guard: a node below the root chosen, else this message
     const char* stateCodes = nullptr;       // guard: the states of these action codes configured
     bool hidden = false;
+    QDialog* (*dialog)(const MovementSelection&, QWidget*) = nullptr; // the movement dialog the command opens
 };
 
 namespace {
 using S = QStyle;
+
+template <class Dialog> QDialog* openDialog(const MovementSelection& selection, QWidget* parent) {
+    return new Dialog(selection, parent);
+}
 
 const TDSduMlgF::Command kCommands[] = {
     {"ToolButton1", "奖励", "学生奖励管理", S::SP_DialogYesButton, &TDSduMlgF::ToolButton1Click, "奖励(&H)",
@@ -54,33 +63,44 @@ const TDSduMlgF::Command kCommands[] = {
     {"ToolButton2", "处罚", "学生处罚管理", S::SP_DialogNoButton, &TDSduMlgF::ToolButton2Click, "处罚(&P)",
      "您没有选择要处罚的学生!"},
     {},
-    {"ToolButton29", "转班", nullptr, S::SP_ArrowRight, nullptr, "转班(&V)", "您没有选择要转班的学生!"},
-    {"ToolButton4", "降级", "学生降级管理", S::SP_ArrowDown, nullptr, "降级(&J)", "您没有选择要降级的学生!"},
-    {"ToolButton5", "跳级", "学生跳级管理", S::SP_ArrowUp, nullptr, "跳级(&T)", "您没有选择要跳级的学生!"},
+    {"ToolButton29", "转班", nullptr, S::SP_ArrowRight, nullptr, "转班(&V)", "您没有选择要转班的学生!", nullptr,
+     nullptr, false, &openDialog<TDChangeClassF>},
+    {"ToolButton4", "降级", "学生降级管理", S::SP_ArrowDown, nullptr, "降级(&J)", "您没有选择要降级的学生!", nullptr,
+     nullptr, false, &openDialog<TDOptGradeF>},
+    {"ToolButton5", "跳级", "学生跳级管理", S::SP_ArrowUp, nullptr, "跳级(&T)", "您没有选择要跳级的学生!", nullptr,
+     nullptr, false, &openDialog<TDSkipGradeF>},
     {},
     {"ToolButton32", "借读", "内部借读管理", S::SP_DirLinkIcon, nullptr, nullptr, "您没有选择要借读的学生!",
-     "必须选定学校或学校以下单位才能进行学生的借读处理!", "JC,JR"},
+     "必须选定学校或学校以下单位才能进行学生的借读处理!", "JC,JR", false, &openDialog<TDBorrowOutClassF>},
     {"ToolButton33", "转学", "内部学生转学管理", S::SP_DirIcon, nullptr, nullptr, "您没有选择要转出的学生!",
-     "必须选定学校或学校以下单位才能进行学生的转学处理!", "ZR"},
+     "必须选定学校或学校以下单位才能进行学生的转学处理!", "ZR", false, &openDialog<TDChangeShoolF>},
     {},
-    {"ToolButton7", "借入", "学生借入管理", S::SP_ArrowBack, nullptr, nullptr, nullptr, nullptr, "JR"},
+    {"ToolButton7", "借入", "学生借入管理", S::SP_ArrowBack, nullptr, nullptr, nullptr, nullptr, "JR", false,
+     &openDialog<TDBorrowF>},
     {"ToolButton8", "借出", "学生借出管理", S::SP_ArrowForward, nullptr, "借出(&L)", "您没有选择要借出的学生!", nullptr,
-     "JC"},
-    {"ToolButton30", "返校", nullptr, S::SP_BrowserReload, nullptr, nullptr, nullptr, nullptr, "JF"},
+     "JC", false, &openDialog<TDOutClassF>},
+    {"ToolButton30", "返校", nullptr, S::SP_BrowserReload, nullptr, nullptr, nullptr, nullptr, "JF", false,
+     &openDialog<TDReSchoolF>},
     {},
-    {"ToolButton10", "转入", "学生转入管理", S::SP_MediaSeekBackward, nullptr, nullptr, nullptr, nullptr, "ZR"},
-    {"ToolButton11", "转出", "学生转出管理", S::SP_MediaSeekForward, nullptr, "转出(&C)", "您没有选择要转出的学生!"},
+    {"ToolButton10", "转入", "学生转入管理", S::SP_MediaSeekBackward, nullptr, nullptr, nullptr, nullptr, "ZR", false,
+     &openDialog<TDJoinSchF>},
+    {"ToolButton11", "转出", "学生转出管理", S::SP_MediaSeekForward, nullptr, "转出(&C)", "您没有选择要转出的学生!",
+     nullptr, nullptr, false, &openDialog<TDOutSchF>},
     {},
     {"ToolButton13", "休学", "学生休学管理", S::SP_MediaPause, nullptr, "休学(&X)", "您没有选择要休学的学生!", nullptr,
-     "XX"},
-    {"ToolButton14", "复学", "学生复学管理", S::SP_MediaPlay, nullptr, nullptr, nullptr, nullptr, "FX"},
+     "XX", false, &openDialog<TDStopClassF>},
+    {"ToolButton14", "复学", "学生复学管理", S::SP_MediaPlay, nullptr, nullptr, nullptr, nullptr, "FX", false,
+     &openDialog<TDReClassF>},
     {},
     {"ToolButton16", "流失", "流失学生管理", S::SP_MessageBoxWarning, nullptr, "流失(&M)", "您没有选择要流失的学生!",
-     nullptr, "LS"},
-    {"ToolButton17", "回收", "流失学生回收", S::SP_DialogResetButton, nullptr, nullptr, nullptr, nullptr, "HS"},
+     nullptr, "LS", false, &openDialog<TDMissofF>},
+    {"ToolButton17", "回收", "流失学生回收", S::SP_DialogResetButton, nullptr, nullptr, nullptr, nullptr, "HS", false,
+     &openDialog<TDcallbackF>},
     {},
-    {"ToolButton19", "死亡", "死亡学生管理", S::SP_MessageBoxCritical, nullptr, "死亡(&S)", "您没有选择已死亡的学生!"},
-    {"ToolButton20", "退学", "学生退学管理", S::SP_DialogCloseButton, nullptr, "退学(&O)", "您没有选择要退学的学生!"},
+    {"ToolButton19", "死亡", "死亡学生管理", S::SP_MessageBoxCritical, nullptr, "死亡(&S)", "您没有选择已死亡的学生!",
+     nullptr, nullptr, false, &openDialog<TDDiedF>},
+    {"ToolButton20", "退学", "学生退学管理", S::SP_DialogCloseButton, nullptr, "退学(&O)", "您没有选择要退学的学生!",
+     nullptr, nullptr, false, &openDialog<TDLeaveSchF>},
     {"ToolButton21", "注销", "学籍注销管理", S::SP_TrashIcon, &TDSduMlgF::ToolButton21Click, "注销学籍(&Z)",
      "您没有选择要注销学籍的学生!"},
     {},
@@ -249,9 +269,11 @@ void TDSduMlgF::buildCommands() {
         const QString hint = QString::fromUtf8(c.hint ? c.hint : c.caption);
         button->setToolTip(hint);
         button->setStatusTip(hint);
-        button->setEnabled(c.handler || c.hidden);
+        button->setEnabled(c.handler || c.dialog || c.hidden);
         if (c.handler)
             connect(button, &QToolButton::clicked, this, c.handler);
+        else if (c.dialog)
+            connect(button, &QToolButton::clicked, this, [this, &c] { openMovementDialog(c); });
         bar->addWidget(button)->setVisible(!c.hidden);
     }
 
@@ -310,6 +332,8 @@ void TDSduMlgF::buildCommands() {
         item->setObjectName(QString::fromUtf8(name) + "Item");
         if (c->handler)
             connect(item, &QAction::triggered, this, c->handler);
+        else if (c->dialog)
+            connect(item, &QAction::triggered, this, [this, c] { openMovementDialog(*c); });
     }
 }
 
@@ -430,7 +454,7 @@ void TDSduMlgF::PopupMenu1Popup() {
     for (const char* name : kContextItems)
         if (name)
             if (auto* item = PopupMenu1->findChild<QAction*>(QString::fromUtf8(name) + "Item"))
-                item->setEnabled(chosen && findCommand(name)->handler);
+                item->setEnabled(chosen && (findCommand(name)->handler || findCommand(name)->dialog));
 }
 
 void TDSduMlgF::Soft1Click(int tag) {
@@ -487,6 +511,16 @@ template <class Dialog> void TDSduMlgF::runConductDialog(const QString& table, c
     dialog.exec();
     if (dialog.RecordTableOpened)
         runGuarded(this, [&] { showRecordPanel(table, title); });
+}
+
+void TDSduMlgF::openMovementDialog(const Command& command) {
+    if (!CommandAllowed(command.button))
+        return;
+    HideRecordPanel();
+    std::unique_ptr<QDialog> dialog(command.dialog(selection(), this));
+    dialog->exec();
+    dialog.reset();
+    ReloadStudents();
 }
 
 void TDSduMlgF::ToolButton1Click() {

@@ -80,6 +80,8 @@ private:
     void setNodeStatus(QTreeWidgetItem* node);
     void showContextMenu(QWidget* view, const QPoint& pos);
     template <class Dialog> void runConductDialog(const QString& table, const QString& title);
+    // Opens a movement's dialog after the command's guards, then lists the node's students again.
+    void openMovementDialog(const Command& command);
 
     std::unique_ptr<Ui::TDSduMlgF> ui;
     StudentListModel* students_ = nullptr;

@@ -18,6 +18,9 @@ const char* const kStudentMissingLine = "学生 [%1] 已不在学籍中，未作
 const char* const kStudentFailedLine = "学生 [%1] 处理失败，其数据未作改动：%2";
 const char* const kRunStoppedLine = "处理已中止，其余 [%1] 个学生未处理！";
 const char* const kRunFailedLine = "处理失败：%1";
+const char* const kStudentNotOneLine = "学籍中有不止一个学生 [%1]，未作处理！";
+const char* const kRecordClosedLine = "学生 [%1] 的记录已不存在或已处理，未作处理！";
+const char* const kNoNumberLine = "班级 [%2] 不能为学生 [%1] 生成学号，未作处理！";
 
 int exitChangeKind(const QString& kindText) {
     return kindText == "0" ? 1 : 2;
@@ -39,7 +42,7 @@ Write journalEntryRow(const QString& kindText) {
             kJournalTable,
             {{"ClassID", Source::TargetClassId},
              {"Name", Source::ListName},
-             {"StudentNo", Source::ListNumber},
+             {"StudentNo", Source::Number},
              {"UnconvKind", Source::Fixed, kindText},
              {"UnconvDate", Source::MovementDate},
              {"SrcClass", Source::ClassName},
@@ -59,7 +62,7 @@ namespace {
 
 // A log text with the number or name put in; a movement without log texts gives empty lines.
 QString fill(const QString& text, const QString& value) {
-    return text.isEmpty() ? text : text.arg(value);
+    return text.contains(QStringLiteral("%1")) ? text.arg(value) : text;
 }
 
 // The statements of one run, each prepared once and used for every student.
@@ -117,11 +120,19 @@ private:
 // What the writes of one student read.
 struct StudentContext {
     const MovementStudent* student = nullptr;
+    int studentId = 0; // XStudents.ID; 0 for a new student
     QSqlRecord row;
+    QSqlRecord open; // the open record the movement closes
     QString kindText;
     QVariant classId;
     QString className;
+    QDate classOverDate;
+    QString number; // in the class entered
 };
+
+QDate dateOf(const QVariant& value) {
+    return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
 
 class Run {
 public:
@@ -173,6 +184,10 @@ private:
             return input_.target.id;
         case Source::TargetClassName:
             return input_.target.name;
+        case Source::Number:
+            return s.number;
+        case Source::OpenRecord:
+            return s.open.value(c.arg.toString());
         case Source::Attributes:
             break;
         }
@@ -182,7 +197,10 @@ private:
     void resolve(const Write& w, const StudentContext& s, QStringList* names, QVariantList* values) {
         for (const ColumnValue& c : w.columns) {
             if (c.source == Source::Attributes) {
+                const QStringList left = c.arg.toStringList();
                 for (const AttributeValue& a : input_.attributes) {
+                    if (left.contains(a.column))
+                        continue;
                     *names << db::quoteName(a.column);
                     *values << a.value;
                 }
@@ -204,32 +222,109 @@ private:
                              values);
             break;
         case WriteKind::UpdateStudent:
+        case WriteKind::UpdateOpenRecord:
             for (QString& n : names)
                 n += "=?";
-            values << s.student->id;
-            statements_.exec(QString("UPDATE XStudents SET %1 WHERE ID=?").arg(names.join(',')), values);
+            values << (w.kind == WriteKind::UpdateStudent ? s.studentId : s.student->id);
+            statements_.exec(
+                QString("UPDATE %1 SET %2 WHERE ID=?")
+                    .arg(w.kind == WriteKind::UpdateStudent ? QString("XStudents") : db::quoteName(record_.openTable),
+                         names.join(',')),
+                values);
             break;
         case WriteKind::DeleteStudent:
-            statements_.exec("DELETE FROM XStudents WHERE ID=?", {s.student->id});
+            statements_.exec("DELETE FROM XStudents WHERE ID=?", {s.studentId});
+            break;
+        case WriteKind::CopyStudent:
+            // Every other column of the row as it was read, the photo left out.
+            for (int i = 0; i < s.row.count(); ++i) {
+                const QString field = s.row.fieldName(i);
+                if (field.compare("ID", Qt::CaseInsensitive) == 0 || field.compare("Photo", Qt::CaseInsensitive) == 0 ||
+                    names.contains(db::quoteName(field), Qt::CaseInsensitive))
+                    continue;
+                names << db::quoteName(field);
+                values << s.row.value(i);
+            }
+            statements_.exec(QString("INSERT INTO XStudents (%1) VALUES (%2)")
+                                 .arg(names.join(','), QStringList(names.size(), QStringLiteral("?")).join(',')),
+                             values);
             break;
         }
     }
-    // Reads the student's row and class; false when the student is no longer on the roll.
-    bool read(StudentContext& s) {
-        QSqlQuery& q = statements_.exec(studentSql_, {s.student->id});
-        if (!q.next()) {
-            q.finish();
-            return false;
+    // Reads the student's row and class; the line that passes the student over when it cannot be read.
+    QString read(StudentContext& s) {
+        const QString name = s.student->name;
+        if (record_.lookup == StudentLookup::NewStudent)
+            return QString();
+        QSqlQuery* q = nullptr;
+        if (record_.lookup == StudentLookup::ByOpenRecord) {
+            QSqlQuery& open = statements_.exec(
+                QString("SELECT * FROM %1 WHERE ID=?").arg(db::quoteName(record_.openTable)), {s.student->id});
+            const bool found = open.next();
+            if (found)
+                s.open = open.record();
+            open.finish();
+            if (!found || s.open.value(record_.openFlag).toInt() == 1)
+                return QString::fromUtf8(kRecordClosedLine).arg(name);
+            q = &statements_.exec(studentSql_, {s.open.value("StudentNo"), s.open.value("Name")});
+        } else {
+            q = &statements_.exec(studentSql_, {s.student->id});
         }
-        s.row = q.record();
-        q.finish();
+        if (!q->next()) {
+            q->finish();
+            return QString::fromUtf8(kStudentMissingLine).arg(name);
+        }
+        s.row = q->record();
+        // A record names its student by number and name: two students of both are not told apart.
+        const bool several = q->next();
+        q->finish();
+        if (several)
+            return QString::fromUtf8(kStudentNotOneLine).arg(name);
+        s.studentId = s.row.value("ID").toInt();
         s.kindText = s.row.value("StudentKind").toString();
         s.classId = s.row.value("ClassID");
-        QSqlQuery& c = statements_.exec("SELECT UnitCode_c FROM XClassStru WHERE ID=?", {s.classId});
-        if (c.next())
+        QSqlQuery& c = statements_.exec("SELECT UnitCode_c, OverDate FROM XClassStru WHERE ID=?", {s.classId});
+        if (c.next()) {
             s.className = c.value(0).toString();
+            s.classOverDate = dateOf(c.value(1));
+        }
         c.finish();
-        return true;
+        return QString();
+    }
+    // The target test; the refusal line when it fails.
+    QString testTarget(const StudentContext& s) const {
+        const QString name = s.student->name;
+        const QDate target = input_.target.overDate;
+        switch (record_.targetTest) {
+        case TargetTest::None:
+            break;
+        case TargetTest::GraduatesLater:
+            if (!(s.classOverDate.isValid() && target.isValid() && s.classOverDate < target))
+                return fill(record_.texts.targetRefusal, name);
+            break;
+        case TargetTest::GraduatesEarlier:
+            if (!(s.classOverDate.isValid() && target.isValid() && s.classOverDate > target))
+                return fill(record_.texts.targetRefusal, name);
+            break;
+        case TargetTest::SameYearOtherName:
+            if (s.className == input_.target.name)
+                return fill(record_.texts.sameClass, name);
+            if (s.classOverDate != target)
+                return fill(record_.texts.targetRefusal, name);
+            break;
+        }
+        return QString();
+    }
+    // The student's number in the class entered; "-1" when the class's rules give none.
+    QString numberOf(const StudentContext& s) {
+        bool fresh = record_.number == NumberRule::New;
+        if (record_.number == NumberRule::NewUnlessSameClass)
+            fresh = input_.target.name != s.open.value("SrcClass").toString();
+        if (!fresh)
+            return s.student->studentNo;
+        const QString sex = s.row.contains("Sex") ? s.row.value("Sex").toString() : attribute("Sex").toString();
+        // Off the window thread no message box may show: the run's own line says it instead.
+        return GenerateStudentNo(data_, input_.target.id, sex, false);
     }
     void line(const QString& text, int image) { result_.lines.append({text, image}); }
 
@@ -255,15 +350,20 @@ RunResult Run::go(Progress* progress) {
         order << (record_.forward ? i : n - 1 - i);
     int visited = 0;
     try {
-        // The columns of the student's row that the run reads: its kind and class, and what the writes take.
-        QStringList columns = {"StudentKind", "ClassID"};
-        for (const Write& w : record_.writes)
+        // The columns of the student's row that the run reads: its kind, class and sex, and what the writes take;
+        // the whole row when it is copied.
+        QStringList columns = {"ID", "StudentKind", "ClassID", "Sex"};
+        bool whole = false;
+        for (const Write& w : record_.writes) {
+            whole = whole || w.kind == WriteKind::CopyStudent;
             for (const ColumnValue& c : w.columns)
                 if (c.source == Source::StudentColumn && !columns.contains(c.arg.toString(), Qt::CaseInsensitive))
                     columns << c.arg.toString();
+        }
         for (QString& c : columns)
             c = db::quoteName(c);
-        studentSql_ = QString("SELECT %1 FROM XStudents WHERE ID=?").arg(columns.join(','));
+        studentSql_ = QString("SELECT %1 FROM XStudents WHERE ").arg(whole ? QString("*") : columns.join(',')) +
+                      (record_.lookup == StudentLookup::ByOpenRecord ? "StudentNo=? AND Name=? LIMIT 2" : "ID=?");
         if (!record_.actionCode.isEmpty()) {
             const int state = stateOf(QString());
             if (state == -1) {
@@ -293,21 +393,37 @@ RunResult Run::go(Progress* progress) {
         s.student = &student;
         try {
             StudentTransaction tx(statements_);
-            if (!read(s)) {
+            if (const QString missing = read(s); !missing.isEmpty()) {
                 done.outcome = Outcome::Missing;
-                line(QString::fromUtf8(kStudentMissingLine).arg(student.name), kInfoRefused);
+                line(missing, kInfoRefused);
                 continue;
             }
-            if (record_.refusedKinds.contains(s.kindText)) {
+            if (record_.lookup == StudentLookup::ById && record_.refusedKinds.contains(s.kindText)) {
                 done.outcome = Outcome::Refused;
                 line(fill(texts.refusal, student.name), kInfoRefused);
+                continue;
+            }
+            if (const QString refusal = testTarget(s); !refusal.isEmpty()) {
+                done.outcome = Outcome::Refused;
+                line(refusal, kInfoRefused);
+                continue;
+            }
+            s.number = numberOf(s);
+            if (s.number == "-1") {
+                // No student is stored with the number "-1".
+                done.outcome = Outcome::Refused;
+                line(QString::fromUtf8(kNoNumberLine).arg(student.name, input_.target.name), kInfoRefused);
                 continue;
             }
             for (const Write& w : record_.writes)
                 write(w, s);
             tx.commit();
             done.outcome = Outcome::Done;
-            line(fill(texts.success, student.name), kInfoSucceeded);
+            done.number = s.number;
+            QString success = fill(texts.success, student.name);
+            if (success.contains("%2"))
+                success.replace("%2", s.number);
+            line(success, kInfoSucceeded);
         } catch (const DbError& e) {
             done.outcome = Outcome::Failed;
             result_.error = e.message();

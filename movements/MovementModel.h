@@ -51,6 +51,7 @@ struct AttributeValue {
 struct TargetClass {
     int id = 0;
     QString name;
+    QDate overDate = {}; // its graduation date, for the tests of the class moves
 };
 
 // Where a written column takes its value from.
@@ -61,7 +62,8 @@ enum class Source {
     StudentClass,    // the student's ClassID
     ClassName,       // UnitCode_c of the student's class
     StudentColumn,   // the column named by arg of the student's row, as read before the movement
-    Attributes,      // every collected attribute, each into its own column (the column name is not used)
+    Attributes,      // every collected attribute, each into its own column, but those listed in arg (the column
+                     // name is not used)
     Attribute,       // the collected attribute of the column named by arg; null when the user left it unset
     MovementDate,    // the attribute of the record's date column
     Today,           // the run's date
@@ -69,6 +71,8 @@ enum class Source {
     State,           // the configured state of the action code in arg, or of the record's code when arg is empty
     TargetClassId,   // the run's target class
     TargetClassName, // its name
+    Number,          // the student's number in the class entered (MovementRecord::number)
+    OpenRecord,      // the column named by arg of the open record the movement closes
 };
 
 struct ColumnValue {
@@ -77,8 +81,10 @@ struct ColumnValue {
     QVariant arg = {};
 };
 
-// One row written per student: appended to a table, or the student's own row changed or deleted.
-enum class WriteKind { Insert, UpdateStudent, DeleteStudent };
+// One row written per student: appended to a table, the student's own row changed or deleted, a copy of the
+// student's row (as read before the movement, without its ID and photo) added with the given columns set, or the
+// open record the movement closes changed.
+enum class WriteKind { Insert, UpdateStudent, DeleteStudent, CopyStudent, UpdateOpenRecord };
 struct Write {
     WriteKind kind = WriteKind::Insert;
     QString table; // Insert only
@@ -89,8 +95,33 @@ struct Write {
 struct RunTexts {
     QString start;
     QString refusal;
-    QString success;
+    QString success; // %2, when present, is the student's number in the class entered
     QString end;
+    QString targetRefusal = {}; // the target test failed
+    QString sameClass = {};     // the target test found the student's own class
+};
+
+// Where a run finds its students.
+enum class StudentLookup {
+    ById,         // the entry's ID is the student's XStudents.ID
+    NewStudent,   // no student row yet: the movement brings a new student onto the roll
+    ByOpenRecord, // the entry's ID is an open record of MovementRecord::openTable, naming the student by number and
+                  // name
+};
+
+// The student's number in the class entered.
+enum class NumberRule {
+    Keep,               // the number as listed
+    New,                // a new number from the rules of the target class
+    NewUnlessSameClass, // kept when the target's name is the open record's SrcClass, else new
+};
+
+// How the target class must relate to the student's class, by graduation date (OverDate).
+enum class TargetTest {
+    None,
+    GraduatesLater,    // the target graduates strictly later (demotion)
+    GraduatesEarlier,  // strictly earlier (grade skip)
+    SameYearOtherName, // another name and the same graduation date (class change)
 };
 
 struct MovementRecord {
@@ -99,14 +130,20 @@ struct MovementRecord {
     QStringList refusedKinds;     // kind texts refused, read from the student's row
     bool skipWhenInState = false; // a student listed in the code's state already is passed over without a line
     bool forward = false;         // visit the list from the first entry to the last; else from the last to the first
-    QList<Write> writes;          // in this order, per student
+    StudentLookup lookup = StudentLookup::ById;
+    QString openTable; // ByOpenRecord: the table of the open records, and their closing flag
+    QString openFlag;
+    NumberRule number = NumberRule::Keep;
+    TargetTest targetTest = TargetTest::None;
+    QList<Write> writes; // in this order, per student
     RunTexts texts;
 };
 
 // The journal's exit row for a movement of this kind text: the student's class, name and number, the movement's
 // date, the class left, DstClass from the attribute of dstColumn (none when empty), the exit rule, the note.
 Write journalExitRow(const QString& kindText, const QString& dstColumn = QString(), Source date = Source::MovementDate);
-// The journal's entry row: the target class, the class left as SrcClass, the target's name as DstClass, 0.
+// The journal's entry row: the target class, the number there, the class left as SrcClass, the target's name as
+// DstClass, 0.
 Write journalEntryRow(const QString& kindText);
 
 // What a run is given.
@@ -122,6 +159,7 @@ enum class Outcome { NotVisited, Skipped, Missing, Refused, Done, Failed };
 struct StudentResult {
     int id = 0;
     Outcome outcome = Outcome::NotVisited;
+    QString number = {}; // Done: the student's number in the class entered
 };
 
 // One line of the result log and its image (ProcessInfoImage).
@@ -153,5 +191,8 @@ extern const char* const kStudentMissingLine; // %1 name
 extern const char* const kStudentFailedLine;  // %1 name, %2 the database's message
 extern const char* const kRunStoppedLine;     // %1 students left
 extern const char* const kRunFailedLine;      // %1 the database's message
+extern const char* const kStudentNotOneLine;  // %1 name: more than one student of the number and name
+extern const char* const kRecordClosedLine;   // %1 name: the open record is gone or closed already
+extern const char* const kNoNumberLine;       // %1 name, %2 class: the class's rules give no number
 
 } // namespace movement

@@ -165,4 +165,256 @@ const MovementRecord& lossRecord() {
     return r;
 }
 
+namespace {
+
+Write studentUpdate(const QList<ColumnValue>& columns) {
+    return {WriteKind::UpdateStudent, QString(), columns};
+}
+
+// A write with one column's source changed, or the column added.
+Write with(Write w, const QString& column, Source source, const QVariant& arg = {}) {
+    for (ColumnValue& c : w.columns)
+        if (c.column == column) {
+            c = {column, source, arg};
+            return w;
+        }
+    w.columns.append({column, source, arg});
+    return w;
+}
+
+// Demotion, grade skip, class change.
+MovementRecord classMove(const QString& table, const QString& word, NumberRule number, TargetTest test,
+                         const QString& targetRefusal, const QString& sameClass = QString()) {
+    MovementRecord r;
+    r.dateColumn = "ChgDate";
+    r.refusedKinds = kAway;
+    r.number = number;
+    r.targetTest = test;
+    QList<ColumnValue> record = whoAndWhere(true);
+    record.append({QString(), Source::Attributes});
+    QList<ColumnValue> student = {{"ClassID", Source::TargetClassId}};
+    if (number != NumberRule::Keep)
+        student.append({"StudentNo", Source::Number});
+    student.append({"StudentKind", Source::Fixed, student_kind::CameIn});
+    r.writes = {{WriteKind::Insert, table, record},
+                with(journalExitRow(word), "DstClass", Source::TargetClassName),
+                journalEntryRow(word),
+                studentUpdate(student)};
+    r.texts = {"开始对 %1 个学生进行" + word + "处理……",
+               "学生 [%1] 不为当前就读学生，不能进行" + word + "处理！",
+               "学生 [%1] 已成功进行" + word + "处理！",
+               "%1 个学生" + word + "处理结束！",
+               targetRefusal,
+               sameClass};
+    return r;
+}
+
+MovementRecord takeIn(const QString& table, const QString& code, const QString& word, const QString& name,
+                      const RunTexts& texts) {
+    MovementRecord r;
+    r.actionCode = code;
+    r.dateColumn = "InDate";
+    r.lookup = StudentLookup::NewStudent;
+    r.number = NumberRule::New;
+    r.writes = {
+        {WriteKind::Insert,
+         table,
+         {{QString(), Source::Attributes, QStringList{"Sex"}},
+          {"StudentNo", Source::Number},
+          {"ClassID", Source::TargetClassId}}},
+        {WriteKind::Insert,
+         "XStudents",
+         {{"Name", Source::Attribute, "Name"},
+          {"Sex", Source::Attribute, "Sex"},
+          {"ClassID", Source::TargetClassId},
+          {"StudentNo", Source::Number},
+          {"InSchoolDate", Source::Attribute, "InDate"},
+          {"State", Source::State},
+          {"StudentKind", Source::Fixed, student_kind::CameIn}}},
+        with(with(journalEntryRow(word), "Name", Source::Attribute, "Name"), "SrcClass", Source::Attribute, "From")};
+    r.texts = texts;
+    for (QString* t : {&r.texts.start, &r.texts.success, &r.texts.end})
+        t->replace("%1", name);
+    return r;
+}
+
+// A district move: the leaving record, the journal's exit row, the entering record, the journal's entry row; the
+// student's own row changed between them as the move has it.
+MovementRecord districtMove(const QString& outTable, const QString& inTable, const QString& outWord,
+                            const QString& inWord, const QString& word) {
+    MovementRecord r;
+    r.dateColumn = "OutDate";
+    r.number = NumberRule::New;
+    const Write leavingRecord = {WriteKind::Insert,
+                                 outTable,
+                                 {{"Name", Source::ListName},
+                                  {"StudentNo", Source::ListNumber},
+                                  {"ClassID", Source::StudentClass},
+                                  {"SrcClass", Source::ClassName},
+                                  {"OutDate", Source::Attribute, "OutDate"},
+                                  {"To", Source::Attribute, "To"},
+                                  {"Note", Source::Attribute, "Note"}}};
+    const Write enteringRecord = {WriteKind::Insert,
+                                  inTable,
+                                  {{"Name", Source::ListName},
+                                   {"StudentNo", Source::Number},
+                                   {"ClassID", Source::TargetClassId},
+                                   {"InDate", Source::Attribute, "OutDate"},
+                                   {"From", Source::Attribute, "From"},
+                                   {"ToClass", Source::TargetClassName},
+                                   {"Note", Source::Attribute, "Note"}}};
+    r.writes = {leavingRecord, journalExitRow(outWord, "To"), enteringRecord,
+                with(journalEntryRow(inWord), "SrcClass", Source::Attribute, "From")};
+    r.texts = {"开始对 %1 个学生进行" + word + "处理……", "学生 [%1] 不为当前就读学生，不能进行" + word + "处理！",
+               "学生 [%1] 已成功进行" + word + "处理,新学号为[%2]！", "对 [%1] 个学生" + word + "处理结束！"};
+    return r;
+}
+
+// A wizard closing open records of table by flag.
+MovementRecord bringBack(const QString& openTable, const QString& flag, const QString& code) {
+    MovementRecord r;
+    r.actionCode = code;
+    r.forward = true;
+    r.lookup = StudentLookup::ByOpenRecord;
+    r.openTable = openTable;
+    r.openFlag = flag;
+    return r;
+}
+
+// The resumption's and the recovery's writes: the new record, the student's row, the journal's entry row, the mark.
+QList<Write> placedAgain(const QString& table, const QString& word, const QString& flag, bool valuesFirst,
+                         bool schoolDate) {
+    QList<ColumnValue> record = {
+        {"ClassID", Source::TargetClassId}, {"Name", Source::ListName}, {"StudentNo", Source::Number}};
+    if (valuesFirst)
+        record.prepend({QString(), Source::Attributes});
+    else
+        record.append({QString(), Source::Attributes});
+    QList<ColumnValue> student = {{"ClassID", Source::TargetClassId},
+                                  {"StudentNo", Source::Number},
+                                  {"State", Source::State},
+                                  {"StudentKind", Source::Fixed, student_kind::CameIn}};
+    if (schoolDate)
+        student.append({"InSchoolDate", Source::MovementDate});
+    return {{WriteKind::Insert, table, record},
+            studentUpdate(student),
+            with(journalEntryRow(word), "SrcClass", Source::OpenRecord, "SrcClass"),
+            {WriteKind::UpdateOpenRecord, QString(), {{flag, Source::Fixed, 1}}}};
+}
+
+} // namespace
+
+const MovementRecord& demotionRecord() {
+    static const MovementRecord r = classMove("XDegrade", "降级", NumberRule::New, TargetTest::GraduatesLater,
+                                              "所选降级后班级毕业时间早于学生 [%1 ]所在班级毕业时间，不进行降级处理！");
+    return r;
+}
+
+const MovementRecord& gradeSkipRecord() {
+    static const MovementRecord r = classMove("XSkipGrade", "跳级", NumberRule::New, TargetTest::GraduatesEarlier,
+                                              "所选跳级后班级毕业时间迟于学生 [%1 ]所在班级毕业时间，不进行跳级处理！");
+    return r;
+}
+
+const MovementRecord& classChangeRecord() {
+    static const MovementRecord r = classMove("XChgClass", "转班", NumberRule::Keep, TargetTest::SameYearOtherName,
+                                              "所选目标班级毕业时间不等于学生 [%1 ]所在班级毕业时间，不进行转班处理！",
+                                              "所选目标班级不能与学生 [%1 ]所在班级相同，不进行转班处理！");
+    return r;
+}
+
+MovementRecord borrowInRecord(const QString& name) {
+    return takeIn(
+        "XInClassJ", "JR", "借入", name,
+        {"开始对学生 [%1 ] 进行借入处理……", QString(), "学生 [%1] 已成功进行借入处理！", "学生 [%1] 借读处入结束！"});
+}
+
+MovementRecord transferInRecord(const QString& name) {
+    return takeIn(
+        "XInClassZ", "ZR", "转入", name,
+        {"开始对学生 [%1 ] 进行转入处理……", QString(), "学生 [%1] 已成功进行转入处理！", "学生 [%1] 转入处理结束！"});
+}
+
+const MovementRecord& districtTransferRecord() {
+    static const MovementRecord r = [] {
+        MovementRecord t = districtMove("XOutClassZ", "XInClassZ", "转出", "转入", "转学");
+        t.actionCode = "ZR";
+        t.refusedKinds = kNotAttending;
+        t.writes.insert(3, studentUpdate({{"ClassID", Source::TargetClassId},
+                                          {"StudentNo", Source::Number},
+                                          {"InSchoolDate", Source::Attribute, "OutDate"},
+                                          {"State", Source::State},
+                                          {"StudentKind", Source::Fixed, student_kind::CameIn}}));
+        return t;
+    }();
+    return r;
+}
+
+const MovementRecord& districtBorrowRecord() {
+    static const MovementRecord r = [] {
+        MovementRecord b = districtMove("XOutClassJ", "XInClassJ", "借出", "借入", "借读");
+        b.actionCode = "JC";
+        b.refusedKinds = kAway;
+        b.writes.insert(1, studentUpdate({{"State", Source::State}, {"StudentKind", Source::Fixed, 3}}));
+        b.writes.insert(4, {WriteKind::CopyStudent,
+                            QString(),
+                            {{"Name", Source::ListName},
+                             {"ClassID", Source::TargetClassId},
+                             {"StudentNo", Source::Number},
+                             {"InSchoolDate", Source::Attribute, "OutDate"},
+                             {"State", Source::State, "JR"},
+                             {"StudentKind", Source::Fixed, student_kind::CameIn}}});
+        return b;
+    }();
+    return r;
+}
+
+const MovementRecord& resumptionRecord() {
+    static const MovementRecord r = [] {
+        MovementRecord m = bringBack("XStopClass", "IsResume", "FX");
+        m.dateColumn = "ResumeDate";
+        m.number = NumberRule::NewUnlessSameClass;
+        m.writes = placedAgain("XResumeClass", "复学", "IsResume", false, false);
+        m.texts = {"开始对 [%1 ] 个学生进行复学处理……", QString(), "学生 [%1] 已成功进行复学处理！新编学号为 [%2] 。",
+                   "[%1] 个学生复学处理结束！"};
+        return m;
+    }();
+    return r;
+}
+
+const MovementRecord& recoveryRecord() {
+    static const MovementRecord r = [] {
+        MovementRecord m = bringBack("XLost", "IsUnLost", "HS");
+        m.dateColumn = "UnLostDate";
+        m.number = NumberRule::New;
+        m.writes = placedAgain("XUnLost", "流失回收", "IsUnLost", true, true);
+        m.texts = {"开始对 [%1 ] 个流失学生进行回收……", QString(), "学生 [%1] 已成功进行回收！新编学号为 [%2] 。",
+                   "[%1] 个学生回收结束！"};
+        return m;
+    }();
+    return r;
+}
+
+const MovementRecord& returnRecord() {
+    static const MovementRecord r = [] {
+        MovementRecord m = bringBack("XOutClassJ", "IsReSchool", "JF");
+        m.writes = {studentUpdate({{"State", Source::State}, {"StudentKind", Source::Fixed, student_kind::CameIn}}),
+                    {WriteKind::Insert,
+                     kJournalTable,
+                     {{"ClassID", Source::OpenRecord, "ClassID"},
+                      {"Name", Source::ListName},
+                      {"StudentNo", Source::ListNumber},
+                      {"UnconvKind", Source::Fixed, "借出返校"},
+                      {"UnconvDate", Source::Today},
+                      {"SrcClass", Source::OpenRecord, "To"},
+                      {"DstClass", Source::OpenRecord, "SrcClass"},
+                      {"ChangeKind", Source::Fixed, kEntryChange}}},
+                    {WriteKind::UpdateOpenRecord, QString(), {{"IsReSchool", Source::Fixed, 1}}}};
+        m.texts = {"开始对 [%1 ] 个借出学生进行返校处理……", QString(), "借读学生 [%1] 已成功进行返校处理！",
+                   "[%1] 个借读学生返校处理结束！"};
+        return m;
+    }();
+    return r;
+}
+
 } // namespace movement

@@ -107,7 +107,7 @@ QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCo
     return school.isValid() ? school.toString() : QStringLiteral("-1");
 }
 
-QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex) {
+QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage) {
     const QString sexDigit = sex == QStringLiteral("男") ? "1" : "0";
 
     QSqlQuery unit = db::run(connection, "Select UnitCode, ClassStartDate, OverDate From XClassStru where ID=:ID",
@@ -154,7 +154,9 @@ QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QSt
         boys += rule.name == kSexCode ? zeroFilled("1", rule.length) : filled;
     }
 
-    const QStringList prefixes{girls, boys};
+    // Without a sex digit both are the number's prefix: its range is read once.
+    QStringList prefixes{girls, boys};
+    prefixes.removeDuplicates();
     const qint64 highest = qMax(highestSequence(connection, "XToSchool", prefixes, " and StudentNo<>'未分配'"),
                                 highestSequence(connection, "XStudents", prefixes, QString()));
 
@@ -167,7 +169,8 @@ QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QSt
         capacity -= 1;
     }
     if (highest >= capacity) {
-        showInfo(nullptr, QString::fromUtf8(kStudentNoSequenceFull));
+        if (showMessage)
+            showInfo(nullptr, QString::fromUtf8(kStudentNoSequenceFull));
         return "-1";
     }
     return prefix + zeroFilled(QString::number(highest + 1), sequenceLength);

@@ -20,8 +20,9 @@ QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCo
 // The next student number of the class from its number rules (XStudentNoRole), its dates, its school's code,
 // the sex and the highest sequence already given. The sequence is shared by both sexes and by the admission
 // list: a number never comes out twice. "-1" when the class has no rules, or when its sequence is used up
-// (then an information box says so). Throws DbError.
-QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex);
+// (then an information box says so, unless showMessage is false: work off the window thread shows none). Throws
+// DbError.
+QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage = true);
 
 // The message shown when the sequence of a class is used up.
 extern const char* const kStudentNoSequenceFull;

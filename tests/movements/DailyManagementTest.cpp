@@ -138,8 +138,8 @@ TEST_F(DailyManagement, SortOrders) {
     EXPECT_EQ(entries().first().section('|', 1, 1), "010240001");
 }
 
-// The guards, in their order: a chosen student, a node below the root, the configured states. Commands whose
-// windows the program does not have yet stay disabled.
+// The guards, in their order: a chosen student, a node below the root, the configured states. Every movement
+// command is open.
 TEST_F(DailyManagement, GuardsOfTheCommands) {
     open();
     EXPECT_FALSE(w->CommandAllowed("ToolButton13"));
@@ -156,14 +156,16 @@ TEST_F(DailyManagement, GuardsOfTheCommands) {
     EXPECT_FALSE(w->CommandAllowed("ToolButton33"));
     EXPECT_EQ(dialog_script::lastText(), "必须选定学校或学校以下单位才能进行学生的转学处理!");
 
-    for (const char* off : {"ToolButton13", "ToolButton8", "ToolButton29", "ToolButton14"})
-        EXPECT_FALSE(w->findChild<QToolButton*>(off)->isEnabled()) << off;
-    for (const char* on : {"ToolButton1", "ToolButton2", "ToolButton21", "ToolButton25", "ToolButton31"})
+    for (const char* on :
+         {"ToolButton1",  "ToolButton2",  "ToolButton29", "ToolButton4",  "ToolButton5",  "ToolButton32",
+          "ToolButton33", "ToolButton7",  "ToolButton8",  "ToolButton30", "ToolButton10", "ToolButton11",
+          "ToolButton13", "ToolButton14", "ToolButton16", "ToolButton17", "ToolButton19", "ToolButton20",
+          "ToolButton21", "ToolButton25", "ToolButton31"})
         EXPECT_TRUE(w->findChild<QToolButton*>(on)->isEnabled()) << on;
     // In the context menu the commands want a chosen student as well.
     w->PopupMenu1Popup();
     EXPECT_TRUE(contextItem("ToolButton1Item")->isEnabled());
-    EXPECT_FALSE(contextItem("ToolButton8Item")->isEnabled());
+    EXPECT_TRUE(contextItem("ToolButton8Item")->isEnabled());
     list->clearSelection();
     w->PopupMenu1Popup();
     EXPECT_FALSE(contextItem("ToolButton1Item")->isEnabled());
