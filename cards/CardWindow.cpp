@@ -64,8 +64,7 @@ QList<QIcon> studentImages() {
 } // namespace
 
 TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TCardWindow>()), setup_(setup) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent), setup_(setup) {
     setWindowTitle(setup_.caption);
     ui->ListView1->setWrapping(true);
     ui->Splitter1->setStretchFactor(1, 1);
@@ -102,8 +101,7 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
     ui->Page->tabBar()->setVisible(setup_.tabs.size() > 1);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");
-    connect(PopupMenu2, &QMenu::triggered, this,
-            [this](QAction* item) { runGuarded(this, [&] { PickCodeValue(item); }); });
+    connectGuarded(PopupMenu2, &QMenu::triggered, this, &TCardWindow::PickCodeValue);
     buildContextMenu();
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, [this] { SetEnterMode(0); });

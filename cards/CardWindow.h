@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/core/StatusHints.h"
 #include "common/filter/LFilter.h"
 #include "platform/DataSet.h"
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class DataSetModel;
@@ -74,7 +74,7 @@ struct CardWindowSetup {
 // The card-data window: the class tree, the students of the selected unit, and a grid per card table editing the
 // card rows of the unit's students. Rows come only from sending checked students to the active table; edits,
 // deletions and sent rows stay in the dataset's change log until the save writes them, all in one transaction.
-class TCardWindow : public QDialog {
+class TCardWindow : public FormBase<TCardWindow, QDialog, Ui::TCardWindow> {
     Q_OBJECT
 public:
     TCardWindow(const CardWindowSetup& setup, QWidget* parent);
@@ -148,7 +148,6 @@ private:
     void ShowAppHint(const QString& hint);
     void dataChanged();
 
-    std::unique_ptr<Ui::TCardWindow> ui;
     CardWindowSetup setup_;
     DataSet students_;
     QList<QTableView*> grids_;

@@ -1,5 +1,6 @@
 #include "cards/LNewTolal.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/SharedRoutines.h"
 
 #include "ui_LNewTolal.h"
@@ -20,21 +21,20 @@ const struct {
 };
 } // namespace
 
-TLNewTolalF::TLNewTolalF(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TLNewTolalF>()) {
-    ui->setupUi(this);
+TLNewTolalF::TLNewTolalF(QWidget* owner) : FormBase(this, nullptr, owner) {
     ui->ListView1->setColumnWidth(0, 200);
     ui->ListView1->setColumnWidth(1, 300);
     for (const auto& kind : kKinds)
         new QTreeWidgetItem(ui->ListView1, {QString::fromUtf8(kind.caption), QString::fromUtf8(kind.description)});
     ui->BitBtn1->setEnabled(false);
     connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, &TLNewTolalF::ListView1Click);
-    connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    connectGuarded(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->isSelected())
             BitBtn1Click();
     });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TLNewTolalF::BitBtn1Click);
+    connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TLNewTolalF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &TLNewTolalF::BitBtn3Click);
+    connectGuarded(ui->BitBtn3, &QPushButton::clicked, this, &TLNewTolalF::BitBtn3Click);
 }
 
 TLNewTolalF::~TLNewTolalF() = default;

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
-#include <memory>
 
 namespace Ui {
 class TLNewTolalF;
 }
 
 // The kind chooser "构建统计" of Rollkeep's statistics centre: the seven kinds of statistic in their order.
-class TLNewTolalF : public QDialog {
+class TLNewTolalF : public FormBase<TLNewTolalF, QDialog, Ui::TLNewTolalF> {
     Q_OBJECT
 public:
     explicit TLNewTolalF(QWidget* owner = nullptr);
@@ -20,7 +21,4 @@ public slots:
     void BitBtn1Click(); // "确定(&O)"
     void BitBtn3Click(); // "帮助(&H)"
     void ListView1Click();
-
-private:
-    std::unique_ptr<Ui::TLNewTolalF> ui;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QStringList>
-#include <memory>
 
 class UnitSelection;
 
@@ -12,7 +13,7 @@ class TLSeleTtlClassF;
 
 // The unit dialog "选择统计单位" of the statistics that need nothing but units; the caller sets the statistic's name
 // as caption and reads the chosen units after the dialog closed.
-class TLSeleTtlClassF : public QDialog {
+class TLSeleTtlClassF : public FormBase<TLSeleTtlClassF, QDialog, Ui::TLSeleTtlClassF> {
     Q_OBJECT
 public:
     explicit TLSeleTtlClassF(QWidget* owner = nullptr);
@@ -26,7 +27,4 @@ public:
 
 public slots:
     void BitBtn1Click(); // "执行(&E)"
-
-private:
-    std::unique_ptr<Ui::TLSeleTtlClassF> ui;
 };

@@ -2,8 +2,7 @@
 
 #include "cards/TotalKinds.h"
 #include "cards/TotalWizard.h"
-
-#include <memory>
+#include "common/core/FormBase.h"
 
 class QMenu;
 
@@ -13,7 +12,7 @@ class TLTAgeSectionF;
 
 // The age-section statistic wizard "学生年龄分段统计": units, then the student states counted and the age
 // sections. Each section is a list item with its bounds; no two items carry the same caption.
-class TLTAgeSectionF : public TotalWizard {
+class TLTAgeSectionF : public FormBase<TLTAgeSectionF, TotalWizard, Ui::TLTAgeSectionF> {
     Q_OBJECT
 public:
     explicit TLTAgeSectionF(QWidget* owner = nullptr);
@@ -41,6 +40,5 @@ private:
     bool addSection(const TAgeSection& section, const QString& caption);
     void updateAddButtons();
 
-    std::unique_ptr<Ui::TLTAgeSectionF> ui;
     QMenu* PopupMenu2 = nullptr;
 };

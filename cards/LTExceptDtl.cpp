@@ -11,8 +11,7 @@ namespace {
 const char* const kEndNotLater = "结束日期应该大于开始日期！";
 } // namespace
 
-TLTExceptDtlF::TLTExceptDtlF(QWidget* owner) : TotalWizard(owner), ui(std::make_unique<Ui::TLTExceptDtlF>()) {
-    ui->setupUi(this);
+TLTExceptDtlF::TLTExceptDtlF(QWidget* owner) : FormBase(this, nullptr, owner) {
     setupWizard();
     ui->DateTimePicker1->setDate(appclock::today());
     ui->DateTimePicker2->setDate(appclock::today());

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "cards/TotalWizard.h"
-
-#include <memory>
+#include "common/core/FormBase.h"
 
 namespace Ui {
 class TLTExceptDtlF;
 }
 
 // The movement statistic wizard "学生异动情况统计": units, then the date range.
-class TLTExceptDtlF : public TotalWizard {
+class TLTExceptDtlF : public FormBase<TLTExceptDtlF, TotalWizard, Ui::TLTExceptDtlF> {
     Q_OBJECT
 public:
     explicit TLTExceptDtlF(QWidget* owner = nullptr);
@@ -17,7 +16,4 @@ public:
 
 public slots:
     void ExecuteClick() override;
-
-private:
-    std::unique_ptr<Ui::TLTExceptDtlF> ui;
 };

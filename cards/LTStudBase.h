@@ -1,8 +1,7 @@
 #pragma once
 
 #include "cards/TotalWizard.h"
-
-#include <memory>
+#include "common/core/FormBase.h"
 
 class QMenu;
 class QTreeWidget;
@@ -14,7 +13,7 @@ class TLTStudBaseF;
 
 // The basic-data statistic wizard "学生基本情况数据统计": units, then the columns of the student table to group
 // the students by.
-class TLTStudBaseF : public TotalWizard {
+class TLTStudBaseF : public FormBase<TLTStudBaseF, TotalWizard, Ui::TLTStudBaseF> {
     Q_OBJECT
 public:
     explicit TLTStudBaseF(QWidget* owner = nullptr);
@@ -32,6 +31,5 @@ public slots:
 private:
     void fillColumns();
 
-    std::unique_ptr<Ui::TLTStudBaseF> ui;
     QMenu* PopupMenu2 = nullptr;
 };

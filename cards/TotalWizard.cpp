@@ -2,6 +2,7 @@
 
 #include "cards/LTotals.h"
 #include "cards/UnitSelection.h"
+#include "common/core/CommandGuard.h"
 #include "rollkeep/base/LDml.h"
 
 #include <QAbstractButton>
@@ -18,9 +19,10 @@ void TotalWizard::setupWizard() {
     pages_->setCurrentIndex(0);
     next->setEnabled(false);
     connect(units_, &UnitSelection::unitsChanged, next, [next](int count) { next->setEnabled(count > 0); });
-    connect(next, &QAbstractButton::clicked, this, &TotalWizard::NextClick);
-    connect(findChild<QAbstractButton*>("BackButton"), &QAbstractButton::clicked, this, &TotalWizard::BackClick);
-    connect(findChild<QAbstractButton*>("ExecuteButton"), &QAbstractButton::clicked, this, &TotalWizard::ExecuteClick);
+    connectGuarded(next, &QAbstractButton::clicked, this, &TotalWizard::NextClick);
+    connectGuarded(findChild<QAbstractButton*>("BackButton"), &QAbstractButton::clicked, this, &TotalWizard::BackClick);
+    connectGuarded(findChild<QAbstractButton*>("ExecuteButton"), &QAbstractButton::clicked, this,
+                   &TotalWizard::ExecuteClick);
     for (const char* cancel : {"CancelButton1", "CancelButton2"})
         connect(findChild<QAbstractButton*>(cancel), &QAbstractButton::clicked, this, &QDialog::reject);
     if (rollkeep::LDmlF)

@@ -15,8 +15,7 @@ constexpr int kUnitCodeRole = Qt::UserRole + 10;
 const char* const kAlreadyListed = "不能加入已在列表中的班级单位！";
 } // namespace
 
-UnitSelection::UnitSelection(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::UnitSelection>()) {
-    ui->setupUi(this);
+UnitSelection::UnitSelection(QWidget* parent) : FormBase(this, nullptr, parent) {
     ui->AddButton->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     ui->ListView1->setColumnWidth(0, 170);
     ui->ListView1->viewport()->installEventFilter(this);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "cards/TotalKinds.h"
+#include "common/core/FormBase.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QWidget>
-#include <memory>
 
 class QMenu;
 class QTreeWidget;
@@ -18,7 +18,7 @@ class UnitSelection;
 // Where the user chooses the units a statistic counts (the unit dialog and the first page of every statistic
 // wizard): the class tree with its current classes, an add button, and the list of chosen units. A unit is added
 // by the button or by dragging its node from the tree onto the list; a unit already listed is refused.
-class UnitSelection : public QWidget {
+class UnitSelection : public FormBase<UnitSelection, QWidget, Ui::UnitSelection> {
     Q_OBJECT
 public:
     explicit UnitSelection(QWidget* parent = nullptr);
@@ -44,6 +44,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::UnitSelection> ui;
     QMenu* PopupMenu1 = nullptr;
 };

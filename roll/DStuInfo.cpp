@@ -1,5 +1,6 @@
 #include "roll/DStuInfo.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "platform/Database.h"
 #include "roll/StudentGrid.h"
@@ -12,18 +13,16 @@
 
 TDStuInfoF* DStuInfoF = nullptr;
 
-TDStuInfoF::TDStuInfoF(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TDStuInfoF>()) {
-    ui->setupUi(this);
+TDStuInfoF::TDStuInfoF(QWidget* owner) : FormBase(this, &DStuInfoF, owner) {
     setObjectName("DStuInfoF");
-    DStuInfoF = this;
     QStyle* s = style();
     ui->NavFirst->setIcon(s->standardIcon(QStyle::SP_MediaSkipBackward));
     ui->NavPrior->setIcon(s->standardIcon(QStyle::SP_MediaSeekBackward));
     ui->NavNext->setIcon(s->standardIcon(QStyle::SP_MediaSeekForward));
     ui->NavLast->setIcon(s->standardIcon(QStyle::SP_MediaSkipForward));
     for (QToolButton* button : {ui->NavFirst, ui->NavPrior, ui->NavNext, ui->NavLast})
-        connect(button, &QToolButton::clicked, this, &TDStuInfoF::DBNavigator1Click);
-    connect(ui->Button1, &QPushButton::clicked, this, &TDStuInfoF::Button1Click);
+        connectGuarded(button, &QToolButton::clicked, this, &TDStuInfoF::DBNavigator1Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TDStuInfoF::Button1Click);
     ui->Panel4->hide();
     // Not resizable, centred on the desktop.
     setFixedSize(size());
@@ -31,10 +30,7 @@ TDStuInfoF::TDStuInfoF(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui:
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TDStuInfoF::~TDStuInfoF() {
-    if (DStuInfoF == this)
-        DStuInfoF = nullptr;
-}
+TDStuInfoF::~TDStuInfoF() = default;
 
 void TDStuInfoF::LoadFieldList(const QString& tableName) {
     FieldNames.clear();

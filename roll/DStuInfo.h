@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 class StudentGrid;
 
@@ -19,7 +20,7 @@ class TDStuInfoF;
 //     viewer.ShowPhoto = photoMode;
 //     viewer.ShowRecord(students);
 //     viewer.exec();
-class TDStuInfoF : public QDialog {
+class TDStuInfoF : public FormBase<TDStuInfoF, QDialog, Ui::TDStuInfoF> {
     Q_OBJECT
 public:
     explicit TDStuInfoF(QWidget* owner = nullptr);
@@ -45,7 +46,6 @@ public slots:
     void Button1Click();
 
 private:
-    std::unique_ptr<Ui::TDStuInfoF> ui;
     StudentGrid* source_ = nullptr;
 };
 

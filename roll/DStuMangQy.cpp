@@ -18,10 +18,8 @@
 
 TDStuMangQyF* DStuMangQyF = nullptr;
 
-TDStuMangQyF::TDStuMangQyF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TDStuMangQyF>()) {
-    ui->setupUi(this);
+TDStuMangQyF::TDStuMangQyF(QWidget* parent) : FormBase(this, &DStuMangQyF, parent) {
     setObjectName("DStuMangQyF");
-    DStuMangQyF = this;
     DBGrid1 = ui->DBGrid1;
     TreeView1 = ui->TreeView1;
     ui->Splitter1->setSizes({220, 1000});
@@ -65,29 +63,33 @@ TDStuMangQyF::TDStuMangQyF(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     PopupMenu1->setObjectName("PopupMenu1");
     Students->addEnterModeControls(ui->ToolButton1, ui->ToolButton2, PopupMenu1);
     for (const char* name : {"R1", "B1"})
-        connect(PopupMenu1->findChild<QAction*>(name), &QAction::triggered, this, &TDStuMangQyF::R1Click);
+        connectGuarded(PopupMenu1->findChild<QAction*>(name), &QAction::triggered, this, &TDStuMangQyF::R1Click);
     PopupMenu1->addSeparator();
-    PopupMenu1->addAction(QStringLiteral("数据过滤(&L)"), this, &TDStuMangQyF::ToolButton6Click)->setObjectName("L1");
+    QAction* filterItem = PopupMenu1->addAction(QStringLiteral("数据过滤(&L)"));
+    filterItem->setObjectName("L1");
+    connectGuarded(filterItem, &QAction::triggered, this, &TDStuMangQyF::ToolButton6Click);
     PopupMenu1->addSeparator();
     QMenu* sortSubmenu = PopupMenu1->addMenu(QStringLiteral("排序方式(&I)"));
     sortSubmenu->setObjectName("I1");
     PopupMenu1->addSeparator();
-    PopupMenu1->addAction(QStringLiteral("数据打印(&P)"), this, &TDStuMangQyF::ToolButton9Click)->setObjectName("P1");
+    QAction* printItem = PopupMenu1->addAction(QStringLiteral("数据打印(&P)"));
+    printItem->setObjectName("P1");
+    connectGuarded(printItem, &QAction::triggered, this, &TDStuMangQyF::ToolButton9Click);
     Students->setSortControls(ui->ToolButton5, sortSubmenu);
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton1Click);
-    connect(ui->ToolButton2, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton1Click);
-    connect(ui->ToolButton4, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton4Click);
-    connect(ui->ToolButton3, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton3Click);
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton5Click);
-    connect(ui->ToolButton6, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton6Click);
-    connect(ui->ToolButton7, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton7Click);
-    connect(ui->ToolButton9, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton9Click);
-    connect(ui->ToolButton12, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton12Click);
-    connect(ui->ToolButton10, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton10Click);
-    connect(ui->ToolButton11, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton11Click);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TDStuMangQyF::TreeView1Change);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TDStuMangQyF::ToolButton7Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton1Click);
+    connectGuarded(ui->ToolButton4, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton4Click);
+    connectGuarded(ui->ToolButton3, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton3Click);
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton6Click);
+    connectGuarded(ui->ToolButton7, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton7Click);
+    connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton9Click);
+    connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton12Click);
+    connectGuarded(ui->ToolButton10, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton10Click);
+    connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TDStuMangQyF::ToolButton11Click);
+    connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TDStuMangQyF::TreeView1Change);
+    connectGuarded(DBGrid1, &QTableView::doubleClicked, this, &TDStuMangQyF::ToolButton7Click);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 
@@ -96,10 +98,7 @@ TDStuMangQyF::TDStuMangQyF(QWidget* parent) : QDialog(parent), ui(std::make_uniq
     runGuarded(this, [this] { Students->open(); });
 }
 
-TDStuMangQyF::~TDStuMangQyF() {
-    if (DStuMangQyF == this)
-        DStuMangQyF = nullptr;
-}
+TDStuMangQyF::~TDStuMangQyF() = default;
 
 // The hints of the controls under the mouse go to the second status panel.
 bool TDStuMangQyF::event(QEvent* event) {
@@ -113,10 +112,8 @@ bool TDStuMangQyF::event(QEvent* event) {
 void TDStuMangQyF::TreeView1Change(QTreeWidgetItem* current) {
     if (!Students->ready() || !nodeInfo(current))
         return;
-    runGuarded(this, [this] {
-        Students->load();
-        BaseCommandText = Students->commandText();
-    });
+    Students->load();
+    BaseCommandText = Students->commandText();
 }
 
 void TDStuMangQyF::ToolButton1Click() {
@@ -135,7 +132,7 @@ void TDStuMangQyF::ToolButton4Click() {
 }
 
 void TDStuMangQyF::ToolButton3Click() {
-    runGuarded(this, [this] { Students->runColumnSettings(this, Students->photoMode()); });
+    Students->runColumnSettings(this, Students->photoMode());
 }
 
 void TDStuMangQyF::ToolButton5Click() {
@@ -146,7 +143,7 @@ void TDStuMangQyF::ToolButton5Click() {
 void TDStuMangQyF::ToolButton6Click() {
     const std::optional<FilterCondition> filter = Students->askFilter(this);
     if (filter)
-        runGuarded(this, [&] { Students->load(filter); });
+        Students->load(filter);
 }
 
 void TDStuMangQyF::ToolButton7Click() {
@@ -157,13 +154,11 @@ void TDStuMangQyF::ToolButton7Click() {
     Students->finishLoading();
     if (ClientDataSet1->isEmpty())
         return;
-    runGuarded(this, [this] {
-        TDStuInfoF viewer(this);
-        viewer.LoadFieldList(QStringLiteral("XStudents"));
-        viewer.ShowPhoto = Students->photoMode();
-        viewer.ShowRecord(*Students);
-        viewer.exec();
-    });
+    TDStuInfoF viewer(this);
+    viewer.LoadFieldList(QStringLiteral("XStudents"));
+    viewer.ShowPhoto = Students->photoMode();
+    viewer.ShowRecord(*Students);
+    viewer.exec();
 }
 
 void TDStuMangQyF::ToolButton9Click() {
@@ -171,10 +166,8 @@ void TDStuMangQyF::ToolButton9Click() {
 }
 
 void TDStuMangQyF::ToolButton12Click() {
-    runGuarded(this, [this] {
-        Students->setPhotoMode(ui->ToolButton12->isChecked());
-        BaseCommandText = Students->commandText();
-    });
+    Students->setPhotoMode(ui->ToolButton12->isChecked());
+    BaseCommandText = Students->commandText();
 }
 
 void TDStuMangQyF::ToolButton10Click() {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "platform/DataSet.h"
 
 #include <QDialog>
 #include <QString>
-#include <memory>
 
 class QLabel;
 class QMenu;
@@ -19,7 +19,7 @@ class TDStuMangQyF;
 
 // The basic-information query "学生基本情况查询": the roster's tree and dictionary-built grid, read-only, with
 // photo mode, filter, sort, column settings, print and the record viewer.
-class TDStuMangQyF : public QDialog {
+class TDStuMangQyF : public FormBase<TDStuMangQyF, QDialog, Ui::TDStuMangQyF> {
     Q_OBJECT
 public:
     explicit TDStuMangQyF(QWidget* parent = nullptr);
@@ -51,9 +51,6 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
-
-private:
-    std::unique_ptr<Ui::TDStuMangQyF> ui;
 };
 
 extern TDStuMangQyF* DStuMangQyF;

@@ -26,11 +26,8 @@ QString textOf(const DataSet& rows, int row, const char* field) {
 }
 } // namespace
 
-TLPhotoInF::TLPhotoInF(StudentGrid& students, QWidget* owner)
-    : QDialog(owner), ui(std::make_unique<Ui::TLPhotoInF>()), students_(students) {
-    ui->setupUi(this);
+TLPhotoInF::TLPhotoInF(StudentGrid& students, QWidget* owner) : FormBase(this, &LPhotoInF, owner), students_(students) {
     setObjectName("LPhotoInF");
-    LPhotoInF = this;
     if (QScreen* screen = this->screen())
         setGeometry(QRect(QPoint(0, 0), screen->size()));
     QStyle* s = style();
@@ -46,15 +43,15 @@ TLPhotoInF::TLPhotoInF(StudentGrid& students, QWidget* owner)
     ui->pbPasteBox->installEventFilter(this);
     ui->imgDrawingPad->setMouseTracking(false);
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLPhotoInF::mmiOpenFileClick);
-    connect(ui->ToolButton3, &QToolButton::clicked, this, &TLPhotoInF::mmiCopyClick);
-    connect(ui->ToolButton4, &QToolButton::clicked, this, &TLPhotoInF::mmiCutClick);
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TLPhotoInF::mmiPasteClick);
-    connect(ui->ToolButton7, &QToolButton::clicked, this, &TLPhotoInF::ToolButton7Click);
-    connect(ui->ToolButton9, &QToolButton::clicked, this, &TLPhotoInF::ToolButton9Click);
-    connect(ui->ToolButton10, &QToolButton::clicked, this, &TLPhotoInF::ToolButton10Click);
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TLPhotoInF::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TLPhotoInF::BitBtn2Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLPhotoInF::mmiOpenFileClick);
+    connectGuarded(ui->ToolButton3, &QToolButton::clicked, this, &TLPhotoInF::mmiCopyClick);
+    connectGuarded(ui->ToolButton4, &QToolButton::clicked, this, &TLPhotoInF::mmiCutClick);
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TLPhotoInF::mmiPasteClick);
+    connectGuarded(ui->ToolButton7, &QToolButton::clicked, this, &TLPhotoInF::ToolButton7Click);
+    connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TLPhotoInF::ToolButton9Click);
+    connectGuarded(ui->ToolButton10, &QToolButton::clicked, this, &TLPhotoInF::ToolButton10Click);
+    connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, &TLPhotoInF::BitBtn1Click);
+    connectGuarded(ui->BitBtn2, &QPushButton::clicked, this, &TLPhotoInF::BitBtn2Click);
 
     // The panel follows the list's current row and the photo stored in it.
     connect(&students_, &StudentGrid::currentRowChanged, this, &TLPhotoInF::showStudent);
@@ -65,10 +62,7 @@ TLPhotoInF::TLPhotoInF(StudentGrid& students, QWidget* owner)
     showStudent();
 }
 
-TLPhotoInF::~TLPhotoInF() {
-    if (LPhotoInF == this)
-        LPhotoInF = nullptr;
-}
+TLPhotoInF::~TLPhotoInF() = default;
 
 void TLPhotoInF::showStudent() {
     const DataSet& rows = students_.rows();
@@ -243,9 +237,7 @@ void TLPhotoInF::ToolButton7Click() {
     const int row = students_.currentRow();
     if (row < 0 || !bandHasArea(BandStart, BandEnd) || picture_.isNull())
         return;
-    runGuarded(this, [&] {
-        students_.rows().setValue(row, kPhoto, photoBytes(selectionPicture(picture_, BandStart, BandEnd)));
-    });
+    students_.rows().setValue(row, kPhoto, photoBytes(selectionPicture(picture_, BandStart, BandEnd)));
 }
 
 void TLPhotoInF::BitBtn1Click() {

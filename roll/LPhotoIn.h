@@ -1,9 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
-#include <memory>
 
 class StudentGrid;
 
@@ -14,7 +15,7 @@ class TLPhotoInF;
 // The photo entry "学生照片录入": a picture file (BMP or JPEG) or a picture from the clipboard, a band drawn over
 // the face, and the selection stored as the current student's photo. It works on the rows and the current row of
 // the list that opens it; the photo reaches the database when that list is saved.
-class TLPhotoInF : public QDialog {
+class TLPhotoInF : public FormBase<TLPhotoInF, QDialog, Ui::TLPhotoInF> {
     Q_OBJECT
 public:
     TLPhotoInF(StudentGrid& students, QWidget* owner);
@@ -63,7 +64,6 @@ private:
     void paintPad();
     void paintPasteBox();
 
-    std::unique_ptr<Ui::TLPhotoInF> ui;
     StudentGrid& students_;
     QImage picture_;
     bool bandShown_ = false;

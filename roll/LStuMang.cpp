@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <memory>
 
 TLStuMangF* LStuMangF = nullptr;
 
@@ -54,10 +55,8 @@ bool SaveStudentRows(DataSet& rows, const QSqlDatabase& data) {
     }
 }
 
-TLStuMangF::TLStuMangF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TLStuMangF>()) {
-    ui->setupUi(this);
+TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     setObjectName("LStuMangF");
-    LStuMangF = this;
     DBGrid1 = ui->DBGrid1;
     TreeView1 = ui->TreeView1;
     ui->Splitter1->setSizes({220, 1000});
@@ -107,12 +106,12 @@ TLStuMangF::TLStuMangF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (TLStuMangF::*slot)()) {
         QAction* item = menu->addAction(QString::fromUtf8(caption));
         item->setObjectName(name);
-        connect(item, &QAction::triggered, this, slot);
+        connectGuarded(item, &QAction::triggered, this, slot);
         return item;
     };
     Students->addEnterModeControls(ui->ToolButton1, ui->ToolButton2, PopupMenu1);
     for (const char* name : {"R1", "B1"})
-        connect(menuItem(name), &QAction::triggered, this, &TLStuMangF::B1Click);
+        connectGuarded(menuItem(name), &QAction::triggered, this, &TLStuMangF::B1Click);
     PopupMenu1->addSeparator();
     addItem(PopupMenu1, "G1", "批量录入(&G)", &TLStuMangF::ToolButton8Click);
     addItem(PopupMenu1, "H1", "照片录入(&H)", &TLStuMangF::ToolButton11Click);
@@ -148,26 +147,26 @@ TLStuMangF::TLStuMangF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     ui->ToolButton9->setMenu(PopupMenu4);
     ui->ToolButton9->setPopupMode(QToolButton::InstantPopup);
 
-    connect(ui->ToolButton1, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
-    connect(ui->ToolButton2, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
-    connect(ui->ToolButton4, &QToolButton::clicked, this, &TLStuMangF::ToolButton4Click);
-    connect(ui->ToolButton5, &QToolButton::clicked, this, &TLStuMangF::ToolButton5Click);
-    connect(ui->ToolButton6, &QToolButton::clicked, this, &TLStuMangF::ToolButton6Click);
-    connect(ui->ToolButton8, &QToolButton::clicked, this, &TLStuMangF::ToolButton8Click);
-    connect(ui->ToolButton11, &QToolButton::clicked, this, &TLStuMangF::ToolButton11Click);
-    connect(ui->ToolButton15, &QToolButton::clicked, this, &TLStuMangF::ToolButton15Click);
-    connect(ui->ToolButton12, &QToolButton::clicked, this, &TLStuMangF::ToolButton12Click);
-    connect(ui->ToolButton17, &QToolButton::clicked, this, &TLStuMangF::ToolButton17Click);
-    connect(ui->ToolButton19, &QToolButton::clicked, this, &TLStuMangF::ToolButton19Click);
-    connect(ui->ToolButton21, &QToolButton::clicked, this, &TLStuMangF::ToolButton21Click);
+    connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
+    connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
+    connectGuarded(ui->ToolButton4, &QToolButton::clicked, this, &TLStuMangF::ToolButton4Click);
+    connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TLStuMangF::ToolButton5Click);
+    connectGuarded(ui->ToolButton6, &QToolButton::clicked, this, &TLStuMangF::ToolButton6Click);
+    connectGuarded(ui->ToolButton8, &QToolButton::clicked, this, &TLStuMangF::ToolButton8Click);
+    connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TLStuMangF::ToolButton11Click);
+    connectGuarded(ui->ToolButton15, &QToolButton::clicked, this, &TLStuMangF::ToolButton15Click);
+    connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TLStuMangF::ToolButton12Click);
+    connectGuarded(ui->ToolButton17, &QToolButton::clicked, this, &TLStuMangF::ToolButton17Click);
+    connectGuarded(ui->ToolButton19, &QToolButton::clicked, this, &TLStuMangF::ToolButton19Click);
+    connectGuarded(ui->ToolButton21, &QToolButton::clicked, this, &TLStuMangF::ToolButton21Click);
     connectGuarded(ui->ToolButton25, &QToolButton::clicked, this, &TLStuMangF::ToolButton25Click);
     connectGuarded(ui->ToolButton13, &QToolButton::clicked, this, &TLStuMangF::ToolButton13Click);
-    connect(ui->ToolButton10, &QToolButton::clicked, this, &TLStuMangF::ToolButton10Click);
-    connect(ui->ToolButton20, &QToolButton::clicked, this, &TLStuMangF::ToolButton20Click);
-    connect(ui->ToolButton23, &QToolButton::clicked, this, &TLStuMangF::ToolButton23Click);
-    connect(ui->ToolButton24, &QToolButton::clicked, this, &TLStuMangF::ToolButton24Click);
-    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TLStuMangF::TreeView1Change);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TLStuMangF::DBGrid1DblClick);
+    connectGuarded(ui->ToolButton10, &QToolButton::clicked, this, &TLStuMangF::ToolButton10Click);
+    connectGuarded(ui->ToolButton20, &QToolButton::clicked, this, &TLStuMangF::ToolButton20Click);
+    connectGuarded(ui->ToolButton23, &QToolButton::clicked, this, &TLStuMangF::ToolButton23Click);
+    connectGuarded(ui->ToolButton24, &QToolButton::clicked, this, &TLStuMangF::ToolButton24Click);
+    connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TLStuMangF::TreeView1Change);
+    connectGuarded(DBGrid1, &QTableView::doubleClicked, this, &TLStuMangF::DBGrid1DblClick);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
     DBGrid1->viewport()->installEventFilter(this);
@@ -182,10 +181,7 @@ TLStuMangF::TLStuMangF(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
     FormCreate();
 }
 
-TLStuMangF::~TLStuMangF() {
-    if (LStuMangF == this)
-        LStuMangF = nullptr;
-}
+TLStuMangF::~TLStuMangF() = default;
 
 int TLStuMangF::EnterMode() const {
     return Students->enterMode();
@@ -224,10 +220,8 @@ void TLStuMangF::TreeView1Change(QTreeWidgetItem* current, QTreeWidgetItem* prev
 }
 
 void TLStuMangF::load(const std::optional<FilterCondition>& filter) {
-    runGuarded(this, [&] {
-        Students->load(filter);
-        buildClassMenus();
-    });
+    Students->load(filter);
+    buildClassMenus();
 }
 
 bool TLStuMangF::mayReplaceRows(const QString& question) {
@@ -274,7 +268,7 @@ void TLStuMangF::buildClassMenus() {
             const QString hint = "把选中的学生调到 [" + caption + "] 班。";
             target->setStatusTip(hint);
             target->setToolTip(hint);
-            connect(target, &QAction::triggered, this, [this, target] { ClassChangeClick(target); });
+            connectGuarded(target, &QAction::triggered, this, [this, target] { ClassChangeClick(target); });
         }
     }
 }
@@ -386,7 +380,7 @@ void TLStuMangF::ToolButton17Click() {
 }
 
 void TLStuMangF::ToolButton19Click() {
-    runGuarded(this, [this] { Students->runColumnSettings(this, PhotoMode()); });
+    Students->runColumnSettings(this, PhotoMode());
 }
 
 void TLStuMangF::ToolButton21Click() {
@@ -420,10 +414,8 @@ void TLStuMangF::ToolButton20Click() {
         ui->ToolButton20->setChecked(!on);
         return;
     }
-    runGuarded(this, [&] {
-        Students->setPhotoMode(on);
-        buildClassMenus();
-    });
+    Students->setPhotoMode(on);
+    buildClassMenus();
 }
 
 void TLStuMangF::ToolButton23Click() {
@@ -457,18 +449,16 @@ void TLStuMangF::DBGrid1DblClick() {
     const DictColumn* column = Students->dictColumn(field);
     if (!column || column->dataCode <= 0 || Students->model()->isColumnReadOnly(cell.column()))
         return;
-    runGuarded(this, [&] {
-        const QStringList values = codeValuesOfClass(dataConnection(), column->dataCode);
-        PopupMenu3->clear();
-        for (const QString& value : values) {
-            QAction* item = PopupMenu3->addAction(value);
-            connect(item, &QAction::triggered, this, [this, item, field] {
-                const int row = Students->currentRow();
-                if (row >= 0)
-                    runGuarded(this, [&] { ClientDataSet1->setValue(row, field, item->text()); });
-            });
-        }
-    });
+    const QStringList values = codeValuesOfClass(dataConnection(), column->dataCode);
+    PopupMenu3->clear();
+    for (const QString& value : values) {
+        QAction* item = PopupMenu3->addAction(value);
+        connectGuarded(item, &QAction::triggered, this, [this, item, field] {
+            const int row = Students->currentRow();
+            if (row >= 0)
+                ClientDataSet1->setValue(row, field, item->text());
+        });
+    }
     PopupMenu3->popup(DBGrid1->viewport()->mapToGlobal(MousePoint));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "common/filter/LFilter.h"
 #include "platform/DataSet.h"
 
@@ -7,7 +8,6 @@
 #include <QPoint>
 #include <QSqlDatabase>
 #include <QString>
-#include <memory>
 #include <optional>
 
 class QAction;
@@ -30,7 +30,7 @@ bool SaveStudentRows(DataSet& rows, const QSqlDatabase& data);
 
 // The student roster "学生学籍管理": the class tree, the students under the selected node in an editing grid
 // built from the data dictionary, and the commands on them. Edits stay in memory until the user saves.
-class TLStuMangF : public QDialog {
+class TLStuMangF : public FormBase<TLStuMangF, QDialog, Ui::TLStuMangF> {
     Q_OBJECT
 public:
     explicit TLStuMangF(QWidget* parent = nullptr);
@@ -100,7 +100,6 @@ private:
     void buildClassMenus();
     QAction* menuItem(const char* name) const;
 
-    std::unique_ptr<Ui::TLStuMangF> ui;
     bool undoingRowChange_ = false;
 };
 

@@ -7,9 +7,7 @@
 #include <QScreen>
 
 TLStuMangJPF::TLStuMangJPF(StudentGrid& students, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), ui(std::make_unique<Ui::TLStuMangJPF>()),
-      students_(students) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, owner, Qt::Tool | Qt::WindowStaysOnTopHint), students_(students) {
     setObjectName("LStuMangJPF");
     setAttribute(Qt::WA_DeleteOnClose);
     if (QScreen* screen = this->screen())

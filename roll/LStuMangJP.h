@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/core/FormBase.h"
+
 #include <QWidget>
-#include <memory>
 
 class StudentGrid;
 
@@ -11,7 +12,7 @@ class TLStuMangJPF;
 
 // The photo tool window "学生照片": the current student's name and photo, beside the list that opened it, on top
 // of the other windows. It follows the list's current row, and goes when it is closed or the list goes.
-class TLStuMangJPF : public QWidget {
+class TLStuMangJPF : public FormBase<TLStuMangJPF, QWidget, Ui::TLStuMangJPF> {
     Q_OBJECT
 public:
     TLStuMangJPF(StudentGrid& students, QWidget* owner);
@@ -21,6 +22,5 @@ public slots:
     void showStudent();
 
 private:
-    std::unique_ptr<Ui::TLStuMangJPF> ui;
     StudentGrid& students_;
 };

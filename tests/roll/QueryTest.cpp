@@ -80,6 +80,26 @@ TEST_F(BasicQuery, NoViewerWithoutRows) {
     EXPECT_EQ(dialog_script::lastText(), "没有可打印的数据！");
 }
 
+TEST_F(BasicQuery, AFailedViewerReadShowsTheErrorAndTheQueryGoesOn) {
+    TDStuMangQyF q;
+    db::run(data(), "ALTER TABLE XDataDict RENAME TO XDataDictGone");
+    bool viewerShown = false;
+    test::ModalScript script;
+    script.then("TDStuInfoF", [&](QWidget* w) {
+        viewerShown = true;
+        w->close();
+    });
+    click(&q, "ToolButton7");
+    EXPECT_FALSE(script.done());
+    script.cancel();
+    EXPECT_FALSE(viewerShown);
+    EXPECT_EQ(DStuInfoF, nullptr);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    click(&q, "ToolButton5"); // the window goes on
+    EXPECT_EQ(q.ClientDataSet1->rowCount(), 3);
+}
+
 TEST_F(BasicQuery, TheMainWindowOpensTheRosterAndTheQuery) {
     TLMainF main;
     struct Case {

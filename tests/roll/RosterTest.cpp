@@ -379,6 +379,28 @@ TEST_F(Roster, CodeValuesComeFromTheColumnsCodeClass) {
     EXPECT_TRUE(w.PopupMenu3->actions().isEmpty());
 }
 
+// A database error while the pick list is read is shown at the double-click, and the last list does not open again.
+TEST_F(Roster, AFailedCodeValueReadShowsTheErrorAndNoPickList) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    w.DBGrid1->setCurrentIndex(g.model()->index(1, column(g, "Sex")));
+    w.DBGrid1DblClick();
+    ASSERT_EQ(actionTexts(w.PopupMenu3), QStringList({"男", "女"}));
+    EXPECT_TRUE(w.PopupMenu3->isVisible());
+    w.PopupMenu3->close();
+    db::run(data(), "ALTER TABLE XCodeData RENAME TO XCodeDataGone");
+    dialog_script::clear();
+    const QModelIndex sex = g.model()->index(0, column(g, "Sex"));
+    const QPoint at = w.DBGrid1->visualRect(sex).center();
+    QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_FALSE(w.PopupMenu3->isVisible());
+    EXPECT_FALSE(w.Changed);
+}
+
 TEST_F(Roster, CommandsWithoutRowsSaySo) {
     test::insertUnit(data(), "01002", "0100", "初一(3)班", 4, 1);
     TLStuMangF again;
