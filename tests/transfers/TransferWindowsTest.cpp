@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -108,9 +107,18 @@ TEST_F(TransferWindows, CheckModeMergesTheCheckedUnitsAndStudents) {
         EXPECT_EQ(test::treeNode(tree, "01")->checkState(0), Qt::Checked); // known here, but every unit below is new
         EXPECT_EQ(test::treeNode(tree, "010")->checkState(0), Qt::Checked);
         tree->setCurrentItem(test::treeNode(tree, "01000"));
-        for (int i = 0; i < child<QListWidget>(check, "lvStudentcv")->count(); ++i)
-            entries << child<QListWidget>(check, "lvStudentcv")->item(i)->text();
-        child<QListWidget>(check, "lvStudentcv")->item(1)->setCheckState(Qt::Unchecked); // not 王芳
+        QTreeWidget* list = child<QTreeWidget>(check, "lvStudentcv");
+        EXPECT_FALSE(list->isHeaderHidden());
+        EXPECT_EQ(list->columnCount(), 1);
+        EXPECT_EQ(list->headerItem()->text(0), "学生异动情况列表");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            entries << list->topLevelItem(i)->text(0);
+        // The popup's "反向选择" and a click on a box both reach the entries' marks.
+        check->N1Click(1);
+        EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(check->changes()[0].checked);
+        check->N1Click(0);
+        list->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // not 王芳
         child<QPushButton>(check, "Button1")->click();
     });
     child<QPushButton>(&in, "Button4")->click();
