@@ -155,8 +155,9 @@ void TDDbOutF::Button1Click() {
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
     try {
-        runLongWork(this, "正在转出数据，请稍候……",
-                    [&](Progress&) { transfers::exportClasses(source, codes, target, password, photos); });
+        runLongWork(this, "正在转出数据，请稍候……", [&](Progress& progress) {
+            transfers::exportClasses(source, codes, target, password, photos, transfers::progressHooks(progress));
+        });
     } catch (const std::exception& e) {
         showFailure(this, "数据转出失败！请重试。", error_log::causeOf(e));
         return;
@@ -185,10 +186,7 @@ void TDDbOutF::Button4Click() {
     try {
         runLongWork(this, "正在转出学校数据，请稍候……", [&](Progress& progress) {
             progress.setMaximum(int(schools.size()));
-            int done = -1;
-            transfers::ExportHooks hooks;
-            hooks.item = [&](const QString&) { progress.setValue(++done); };
-            transfers::exportSchools(source, schools, folder, password, photos, hooks);
+            transfers::exportSchools(source, schools, folder, password, photos, transfers::progressHooks(progress));
         });
     } catch (const std::exception& e) {
         showFailure(this, "转出学校数据失败！请重试。", error_log::causeOf(e));
