@@ -6,6 +6,8 @@
 #include "transfers/DDBentry.h"
 #include "transfers/DDataBaseEntryCheck.h"
 #include "transfers/DDbOut.h"
+#include "transfers/TransferExport.h"
+#include "transfers/TransferFile.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +134,41 @@ TEST_F(TransferWindows, CheckModeMergesTheCheckedUnitsAndStudents) {
     while (q.next())
         names << q.value(0).toString();
     EXPECT_EQ(names, (QStringList{"张伟", "李娜"}));
+}
+
+TEST_F(TransferWindows, TheCheckDialogKeepsEachSideUntilItsPathChanges) {
+    const QString one = exportFromA();
+    const QString two = QFileInfo(one).path() + "/two.mdb";
+    transfers::exportClasses(a->dataPath(), {"01001"}, two, transfers::transferPassword(rollkeep::LDmlF->SystemDir),
+                             false);
+    // Each look marks the roots it saw; a tree that was loaded again has lost the mark.
+    constexpr int kSeen = Qt::UserRole + 77;
+    QList<bool> localKept, fileKept;
+    QList<QStringList> fileClasses;
+    auto look = [&](QWidget* window) {
+        auto* check = qobject_cast<TDDataBaseEntryCheckF*>(window);
+        QTreeWidgetItem* local = child<QTreeWidget>(check, "tvTargetUnit")->topLevelItem(0);
+        QTreeWidget* tree = child<QTreeWidget>(check, "ctvImportUnit");
+        localKept << local->data(0, kSeen).toBool();
+        fileKept << tree->topLevelItem(0)->data(0, kSeen).toBool();
+        local->setData(0, kSeen, true);
+        tree->topLevelItem(0)->setData(0, kSeen, true);
+        QStringList classes;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (nodeInfo(*it)->CodeKind == 1)
+                classes << nodeInfo(*it)->UnitCode;
+        fileClasses << classes;
+        check->reject();
+    };
+    test::ModalScript modal;
+    modal.then("TDDataBaseEntryCheckF", look).then("TDDataBaseEntryCheckF", look).then("TDDataBaseEntryCheckF", look);
+    EXPECT_TRUE(RunImportJob(nullptr, b->dataPath(), {one, one, two}, false, false, false));
+    EXPECT_TRUE(modal.done());
+    // The local side is loaded once; the file side again only for the second file.
+    EXPECT_EQ(localKept, (QList<bool>{false, true, true}));
+    EXPECT_EQ(fileKept, (QList<bool>{false, true, false}));
+    EXPECT_EQ(fileClasses, (QList<QStringList>{{"01000"}, {"01000"}, {"01001"}}));
+    EXPECT_EQ(DDataBaseEntryCheckF, nullptr);
 }
 
 } // namespace
