@@ -107,7 +107,12 @@ void TDDbOutF::MoveSelectedItems(QTreeWidget* source, QTreeWidget* target, bool 
 }
 
 QString TDDbOutF::targetFile() const {
-    return QDir(QDir::fromNativeSeparators(ui->DirectoryListBox1->text())).filePath(ui->Edit1->text());
+    // A transfer file always ends in ".mdb": another extension is replaced, a missing one added.
+    QString path = QDir(QDir::fromNativeSeparators(ui->DirectoryListBox1->text())).filePath(ui->Edit1->text());
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot > path.lastIndexOf('/'))
+        path.truncate(dot);
+    return path + ".mdb";
 }
 
 bool TDDbOutF::eventFilter(QObject* watched, QEvent* event) {
@@ -163,6 +168,7 @@ void TDDbOutF::Button1Click() {
         return;
     }
     showInfo(this, "已成功转出用户数据！");
+    close();
 }
 
 void TDDbOutF::Button2Click() {

@@ -10,6 +10,7 @@
 #include "transfers/TransferFile.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,7 @@ protected:
     // Writes A's class 01000 through the transfer-out window and switches to B.
     QString exportFromA() {
         TDDbOutF out;
+        out.show();
         EXPECT_FALSE(child<QPushButton>(&out, "Button1")->isEnabled());
         test::treeNode(child<QTreeWidget>(&out, "ListView1"), "01000");
         for (int i = 0; i < child<QTreeWidget>(&out, "ListView1")->topLevelItemCount(); ++i)
@@ -54,6 +56,7 @@ protected:
         child<QLineEdit>(&out, "Edit1")->setText("out.mdb");
         child<QPushButton>(&out, "Button1")->click();
         EXPECT_EQ(dialog_script::lastText(), "已成功转出用户数据！");
+        EXPECT_FALSE(out.isVisible()); // closed after a success
         const QString file = out.targetFile();
         dml.reset();
         dml = b->createDml();
@@ -169,6 +172,26 @@ TEST_F(TransferWindows, TheCheckDialogKeepsEachSideUntilItsPathChanges) {
     EXPECT_EQ(fileKept, (QList<bool>{false, true, false}));
     EXPECT_EQ(fileClasses, (QList<QStringList>{{"01000"}, {"01000"}, {"01001"}}));
     EXPECT_EQ(DDataBaseEntryCheckF, nullptr);
+}
+
+TEST_F(TransferWindows, TheFolderStartsAtDBOutAndTheFileIsAlwaysMdb) {
+    TDDbOutF out;
+    QLineEdit* folder = child<QLineEdit>(&out, "DirectoryListBox1");
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(folder->text())), QDir::cleanPath(dml->DBOutDir));
+    dialog_script::pushFile(a->path("elsewhere"));
+    child<QToolButton>(&out, "SpeedButton1")->click();
+    ASSERT_FALSE(dialog_script::fileRequests().isEmpty());
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(dialog_script::fileRequests().last().dir)),
+              QDir::cleanPath(dml->DBOutDir));
+    EXPECT_EQ(QDir::fromNativeSeparators(folder->text()), a->path("elsewhere"));
+    const std::pair<const char*, const char*> names[] = {
+        {"学籍OUT.mdb", "学籍OUT.mdb"}, {"out.txt", "out.mdb"}, {"out", "out.mdb"}, {"a.b.c", "a.b.mdb"}};
+    for (const auto& [typed, file] : names) {
+        child<QLineEdit>(&out, "Edit1")->setText(typed);
+        EXPECT_EQ(out.targetFile(), a->path("elsewhere") + "/" + file) << typed;
+    }
+    folder->setText("/");
+    EXPECT_EQ(out.targetFile(), "/a.b.mdb");
 }
 
 } // namespace
