@@ -72,9 +72,9 @@ TDDataBaseEntryCheckF::TDDataBaseEntryCheckF(QWidget* parent) : FormBase(this, &
         if (item && item->childCount() == 0)
             item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
-    connectGuarded(ui->lvStudentcv, &QListWidget::itemDoubleClicked, this, &TDDataBaseEntryCheckF::lvStudentcvDblClick);
-    connectGuarded(ui->lvStudentcv, &QListWidget::itemChanged, this, [this] { rememberMarks(); });
-    connectGuarded(ui->lvStudentcv, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    connectGuarded(ui->lvStudentcv, &QTreeWidget::itemDoubleClicked, this, &TDDataBaseEntryCheckF::lvStudentcvDblClick);
+    connectGuarded(ui->lvStudentcv, &QTreeWidget::itemChanged, this, [this] { rememberMarks(); });
+    connectGuarded(ui->lvStudentcv, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu menu(this);
         menu.setObjectName("lvPopupMenu");
         const std::pair<const char*, const char*> items[] = {
@@ -176,16 +176,17 @@ void TDDataBaseEntryCheckF::FillStudentChangeList(QTreeWidgetItem* node) {
         const transfers::StudentChange& change = changes_[i];
         if (!change.unitCode.startsWith(code, Qt::CaseInsensitive))
             continue;
-        auto item = new QListWidgetItem(imageAt(images, change.image), change.text, ui->lvStudentcv);
+        auto item = new QTreeWidgetItem(ui->lvStudentcv, {change.text});
+        item->setIcon(0, imageAt(images, change.image));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(change.checked ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0, change.checked ? Qt::Checked : Qt::Unchecked);
         shown_ << i;
     }
 }
 
 void TDDataBaseEntryCheckF::rememberMarks() {
-    for (int row = 0; row < ui->lvStudentcv->count() && row < shown_.size(); ++row)
-        changes_[shown_[row]].checked = ui->lvStudentcv->item(row)->checkState() == Qt::Checked;
+    for (int row = 0; row < ui->lvStudentcv->topLevelItemCount() && row < shown_.size(); ++row)
+        changes_[shown_[row]].checked = ui->lvStudentcv->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
 void TDDataBaseEntryCheckF::ctvImportUnitChange() {
@@ -198,15 +199,15 @@ void TDDataBaseEntryCheckF::ctvImportUnitChange() {
 }
 
 void TDDataBaseEntryCheckF::lvStudentcvDblClick() {
-    if (QListWidgetItem* item = ui->lvStudentcv->currentItem())
-        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (QTreeWidgetItem* item = ui->lvStudentcv->currentItem())
+        item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
 }
 
 void TDDataBaseEntryCheckF::N1Click(int tag) {
-    for (int row = 0; row < ui->lvStudentcv->count(); ++row) {
-        QListWidgetItem* item = ui->lvStudentcv->item(row);
-        const bool on = tag == 0 || (tag == 1 && item->checkState() != Qt::Checked);
-        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    for (int row = 0; row < ui->lvStudentcv->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = ui->lvStudentcv->topLevelItem(row);
+        const bool on = tag == 0 || (tag == 1 && item->checkState(0) != Qt::Checked);
+        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
     }
 }
 

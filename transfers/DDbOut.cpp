@@ -107,7 +107,12 @@ void TDDbOutF::MoveSelectedItems(QTreeWidget* source, QTreeWidget* target, bool 
 }
 
 QString TDDbOutF::targetFile() const {
-    return QDir(QDir::fromNativeSeparators(ui->DirectoryListBox1->text())).filePath(ui->Edit1->text());
+    // A transfer file always ends in ".mdb": another extension is replaced, a missing one added.
+    QString path = QDir(QDir::fromNativeSeparators(ui->DirectoryListBox1->text())).filePath(ui->Edit1->text());
+    const qsizetype dot = path.lastIndexOf('.');
+    if (dot > path.lastIndexOf('/'))
+        path.truncate(dot);
+    return path + ".mdb";
 }
 
 bool TDDbOutF::eventFilter(QObject* watched, QEvent* event) {
@@ -155,13 +160,15 @@ void TDDbOutF::Button1Click() {
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
     try {
-        runLongWork(this, "正在转出数据，请稍候……",
-                    [&](Progress&) { transfers::exportClasses(source, codes, target, password, photos); });
+        runLongWork(this, "正在转出数据，请稍候……", [&](Progress& progress) {
+            transfers::exportClasses(source, codes, target, password, photos, transfers::progressHooks(progress));
+        });
     } catch (const std::exception& e) {
         showFailure(this, "数据转出失败！请重试。", error_log::causeOf(e));
         return;
     }
     showInfo(this, "已成功转出用户数据！");
+    close();
 }
 
 void TDDbOutF::Button2Click() {
@@ -185,10 +192,7 @@ void TDDbOutF::Button4Click() {
     try {
         runLongWork(this, "正在转出学校数据，请稍候……", [&](Progress& progress) {
             progress.setMaximum(int(schools.size()));
-            int done = -1;
-            transfers::ExportHooks hooks;
-            hooks.item = [&](const QString&) { progress.setValue(++done); };
-            transfers::exportSchools(source, schools, folder, password, photos, hooks);
+            transfers::exportSchools(source, schools, folder, password, photos, transfers::progressHooks(progress));
         });
     } catch (const std::exception& e) {
         showFailure(this, "转出学校数据失败！请重试。", error_log::causeOf(e));

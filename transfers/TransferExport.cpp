@@ -1,5 +1,6 @@
 #include "transfers/TransferExport.h"
 
+#include "common/core/LongWork.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "transfers/TransferFile.h"
@@ -12,6 +13,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <filesystem>
+#include <memory>
 
 namespace transfers {
 namespace {
@@ -113,6 +115,11 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
             db::run(
                 fdb,
                 QString("INSERT INTO main.%1 SELECT %2 FROM src.%1 WHERE %3").arg(copy.table, columns, copy.condition));
+            // The photos are left out while the students are copied; the step is still named for the user.
+            if (!keepPhotos && QString(copy.table) == "XStudents") {
+                step = "更新照片信息...";
+                report(hooks.step, step);
+            }
         }
         transaction.commit();
         db::run(fdb, "DETACH DATABASE src");
@@ -141,6 +148,22 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
 }
 
 } // namespace
+
+ExportHooks progressHooks(Progress& progress) {
+    // The hooks outlive this call: they share the school now being written.
+    auto school = std::make_shared<QString>();
+    auto begun = std::make_shared<int>(0);
+    ExportHooks hooks;
+    hooks.item = [&progress, school, begun](const QString& text) {
+        *school = text;
+        progress.setValue((*begun)++);
+        progress.setText(text);
+    };
+    hooks.step = [&progress, school](const QString& text) {
+        progress.setText(school->isEmpty() ? text : *school + '\n' + text);
+    };
+    return hooks;
+}
 
 void exportClasses(const QString& dataPath, const QStringList& classCodes, const QString& target,
                    const QString& password, bool keepPhotos, const ExportHooks& hooks) {

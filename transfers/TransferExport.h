@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+class Progress;
+
 // Writing student transfer files. Each file is built in a protected database's private plain copy and only the
 // protected file reaches the target folder: no unprotected copy of the data is ever left behind, and a target that
 // could not be finished keeps its earlier content.
@@ -15,6 +17,10 @@ struct ExportHooks {
     std::function<void(const QString&)> step; // the step now running
     std::function<void(const QString&)> item; // a new school begins
 };
+
+// Hooks that show an export on a progress window: the running step, below the school it belongs to when there is
+// one, and one bar position per school begun.
+ExportHooks progressHooks(Progress& progress);
 
 // One file for chosen classes: the classes (their UnitCode) with every ancestor up to level 1, their number rules,
 // journal rows, students and card and health rows. Throws TransferError with the failed step's text; the target

@@ -80,6 +80,8 @@ void runLongWork(QWidget* owner, const QString& text, const std::function<void(P
     window.setWindowTitle(owner ? owner->window()->windowTitle() : QApplication::applicationDisplayName());
     ui.Label1->setText(text);
     showWhile(window, work, [&ui](const Progress& progress) {
+        if (const QString now = progress.text(); !now.isEmpty() && now != ui.Label1->text())
+            ui.Label1->setText(now);
         if (progress.maximum() <= 0)
             return;
         ui.ProgressBar1->setMaximum(progress.maximum());

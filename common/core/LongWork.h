@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <atomic>
@@ -23,14 +24,26 @@ public:
     void setValue(int value) { value_.store(value, std::memory_order_relaxed); }
     int maximum() const { return maximum_.load(std::memory_order_relaxed); }
     int value() const { return value_.load(std::memory_order_relaxed); }
+    // What the work is doing now, shown by the progress window in place of its own text; empty while none is set.
+    void setText(const QString& text) {
+        const QMutexLocker lock(&mutex_);
+        text_ = text;
+    }
+    QString text() const {
+        const QMutexLocker lock(&mutex_);
+        return text_;
+    }
 
 private:
     std::atomic<int> maximum_{0};
     std::atomic<int> value_{0};
+    mutable QMutex mutex_;
+    QString text_;
 };
 
-// Runs work behind a modal progress window over owner, titled like owner's window, showing text and a bar fed by
-// the work's Progress. The window cannot be closed while the work runs and is gone when the call returns.
+// Runs work behind a modal progress window over owner, titled like owner's window, showing text (or the work's
+// Progress text once it sets one) and a bar fed by the work's Progress. The window cannot be closed while the work runs
+// and is gone when the call returns.
 void runLongWork(QWidget* owner, const QString& text, const std::function<void(Progress&)>& work);
 
 // Runs work behind the caller's own wait window, shown modally while the work runs. The window stays up when the

@@ -1,3 +1,4 @@
+#include "common/core/LongWork.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
@@ -238,6 +239,49 @@ TEST_F(TransferEngine, SchoolFilesAndCheckModeMergeOnlyTheChosen) {
               (QStringList{"张伟", "王芳", "李娜", "刘洋", "孙丽"}));
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Sex='男' AND StudentNo='010240001'"), 1);
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XClassStru WHERE UnitCode='02'"), 0); // not below the local root
+}
+
+TEST_F(TransferEngine, ExportStepsReachTheProgressUnderTheirSchool) {
+    Progress progress;
+    const ExportHooks shown = progressHooks(progress);
+    QStringList texts;
+    QList<int> values;
+    ExportHooks hooks;
+    hooks.item = [&](const QString& text) {
+        shown.item(text);
+        texts << progress.text();
+        values << progress.value();
+    };
+    hooks.step = [&](const QString& text) {
+        shown.step(text);
+        texts << progress.text();
+    };
+    exportSchools(a->dataPath(), {{"010", "第一中学"}, {"011", "实验小学"}}, out, kPassword, false, hooks);
+    const QStringList steps{"创建转出数据库...",     "连接转出数据库...",     "转出班级表...",
+                            "转出班级规则表...",     "转出异动情况表...",     "转出学籍表...",
+                            "更新照片信息...",       "转出学生个人简历表...", "转出学生家庭成员表...",
+                            "转出学生学年评语表...", "转出学生考勤统计表...", "转出学生健康数据表..."};
+    QStringList expected;
+    for (const QString school : {"正在转出[第一中学]", "正在转出[实验小学]"}) {
+        expected << school;
+        for (const QString& step : steps)
+            expected << school + '\n' + step;
+    }
+    EXPECT_EQ(texts, expected);
+    EXPECT_EQ(values, (QList<int>{0, 1}));
+
+    // Chosen classes have no school line; with photos kept there is no photo step.
+    Progress classes;
+    ExportHooks classHooks = progressHooks(classes);
+    QStringList classTexts;
+    classHooks.step = [&, inner = classHooks.step](const QString& text) {
+        inner(text);
+        classTexts << classes.text();
+    };
+    exportClasses(a->dataPath(), {"01000"}, out + "one.mdb", kPassword, true, classHooks);
+    QStringList withPhotos = steps;
+    withPhotos.removeAll("更新照片信息...");
+    EXPECT_EQ(classTexts, withPhotos);
 }
 
 TEST_F(TransferEngine, OnlyProtectedFilesOfKnownTablesAreTransferFiles) {

@@ -6,14 +6,17 @@
 #include "transfers/DDBentry.h"
 #include "transfers/DDataBaseEntryCheck.h"
 #include "transfers/DDbOut.h"
+#include "transfers/TransferExport.h"
+#include "transfers/TransferFile.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +42,7 @@ protected:
     // Writes A's class 01000 through the transfer-out window and switches to B.
     QString exportFromA() {
         TDDbOutF out;
+        out.show();
         EXPECT_FALSE(child<QPushButton>(&out, "Button1")->isEnabled());
         test::treeNode(child<QTreeWidget>(&out, "ListView1"), "01000");
         for (int i = 0; i < child<QTreeWidget>(&out, "ListView1")->topLevelItemCount(); ++i)
@@ -52,6 +56,7 @@ protected:
         child<QLineEdit>(&out, "Edit1")->setText("out.mdb");
         child<QPushButton>(&out, "Button1")->click();
         EXPECT_EQ(dialog_script::lastText(), "已成功转出用户数据！");
+        EXPECT_FALSE(out.isVisible()); // closed after a success
         const QString file = out.targetFile();
         dml.reset();
         dml = b->createDml();
@@ -108,9 +113,18 @@ TEST_F(TransferWindows, CheckModeMergesTheCheckedUnitsAndStudents) {
         EXPECT_EQ(test::treeNode(tree, "01")->checkState(0), Qt::Checked); // known here, but every unit below is new
         EXPECT_EQ(test::treeNode(tree, "010")->checkState(0), Qt::Checked);
         tree->setCurrentItem(test::treeNode(tree, "01000"));
-        for (int i = 0; i < child<QListWidget>(check, "lvStudentcv")->count(); ++i)
-            entries << child<QListWidget>(check, "lvStudentcv")->item(i)->text();
-        child<QListWidget>(check, "lvStudentcv")->item(1)->setCheckState(Qt::Unchecked); // not 王芳
+        QTreeWidget* list = child<QTreeWidget>(check, "lvStudentcv");
+        EXPECT_FALSE(list->isHeaderHidden());
+        EXPECT_EQ(list->columnCount(), 1);
+        EXPECT_EQ(list->headerItem()->text(0), "学生异动情况列表");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            entries << list->topLevelItem(i)->text(0);
+        // The popup's "反向选择" and a click on a box both reach the entries' marks.
+        check->N1Click(1);
+        EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(check->changes()[0].checked);
+        check->N1Click(0);
+        list->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // not 王芳
         child<QPushButton>(check, "Button1")->click();
     });
     child<QPushButton>(&in, "Button4")->click();
@@ -123,6 +137,61 @@ TEST_F(TransferWindows, CheckModeMergesTheCheckedUnitsAndStudents) {
     while (q.next())
         names << q.value(0).toString();
     EXPECT_EQ(names, (QStringList{"张伟", "李娜"}));
+}
+
+TEST_F(TransferWindows, TheCheckDialogKeepsEachSideUntilItsPathChanges) {
+    const QString one = exportFromA();
+    const QString two = QFileInfo(one).path() + "/two.mdb";
+    transfers::exportClasses(a->dataPath(), {"01001"}, two, transfers::transferPassword(rollkeep::LDmlF->SystemDir),
+                             false);
+    // Each look marks the roots it saw; a tree that was loaded again has lost the mark.
+    constexpr int kSeen = Qt::UserRole + 77;
+    QList<bool> localKept, fileKept;
+    QList<QStringList> fileClasses;
+    auto look = [&](QWidget* window) {
+        auto* check = qobject_cast<TDDataBaseEntryCheckF*>(window);
+        QTreeWidgetItem* local = child<QTreeWidget>(check, "tvTargetUnit")->topLevelItem(0);
+        QTreeWidget* tree = child<QTreeWidget>(check, "ctvImportUnit");
+        localKept << local->data(0, kSeen).toBool();
+        fileKept << tree->topLevelItem(0)->data(0, kSeen).toBool();
+        local->setData(0, kSeen, true);
+        tree->topLevelItem(0)->setData(0, kSeen, true);
+        QStringList classes;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if (nodeInfo(*it)->CodeKind == 1)
+                classes << nodeInfo(*it)->UnitCode;
+        fileClasses << classes;
+        check->reject();
+    };
+    test::ModalScript modal;
+    modal.then("TDDataBaseEntryCheckF", look).then("TDDataBaseEntryCheckF", look).then("TDDataBaseEntryCheckF", look);
+    EXPECT_TRUE(RunImportJob(nullptr, b->dataPath(), {one, one, two}, false, false, false));
+    EXPECT_TRUE(modal.done());
+    // The local side is loaded once; the file side again only for the second file.
+    EXPECT_EQ(localKept, (QList<bool>{false, true, true}));
+    EXPECT_EQ(fileKept, (QList<bool>{false, true, false}));
+    EXPECT_EQ(fileClasses, (QList<QStringList>{{"01000"}, {"01000"}, {"01001"}}));
+    EXPECT_EQ(DDataBaseEntryCheckF, nullptr);
+}
+
+TEST_F(TransferWindows, TheFolderStartsAtDBOutAndTheFileIsAlwaysMdb) {
+    TDDbOutF out;
+    QLineEdit* folder = child<QLineEdit>(&out, "DirectoryListBox1");
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(folder->text())), QDir::cleanPath(dml->DBOutDir));
+    dialog_script::pushFile(a->path("elsewhere"));
+    child<QToolButton>(&out, "SpeedButton1")->click();
+    ASSERT_FALSE(dialog_script::fileRequests().isEmpty());
+    EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(dialog_script::fileRequests().last().dir)),
+              QDir::cleanPath(dml->DBOutDir));
+    EXPECT_EQ(QDir::fromNativeSeparators(folder->text()), a->path("elsewhere"));
+    const std::pair<const char*, const char*> names[] = {
+        {"学籍OUT.mdb", "学籍OUT.mdb"}, {"out.txt", "out.mdb"}, {"out", "out.mdb"}, {"a.b.c", "a.b.mdb"}};
+    for (const auto& [typed, file] : names) {
+        child<QLineEdit>(&out, "Edit1")->setText(typed);
+        EXPECT_EQ(out.targetFile(), a->path("elsewhere") + "/" + file) << typed;
+    }
+    folder->setText("/");
+    EXPECT_EQ(out.targetFile(), "/a.b.mdb");
 }
 
 } // namespace

@@ -72,24 +72,28 @@ TEST(LongWork, RunsOffTheUiThreadBehindAModalWindowThatStaysUpUntilItEnds) {
 TEST(LongWork, ProgressReachesTheBarAndErrorsReachTheCaller) {
     QWidget owner;
     int maximum = 0, value = 0;
+    QString text;
     std::promise<void> shown;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget* window = QApplication::activeModalWidget();
-        if (!window || value == 25)
+        if (!window || text == "第二步……")
             return;
         const auto* bar = window->findChild<QProgressBar*>("ProgressBar1");
         maximum = bar->maximum();
         value = bar->value();
-        if (value == 25)
+        text = window->findChild<QLabel*>("Label1")->text();
+        if (value == 25 && text == "第二步……")
             shown.set_value();
     });
     look.start(5);
-    // The work's counts are shown; an error thrown on the worker is thrown again here, after the window has gone.
+    // The work's counts and its text are shown; an error thrown on the worker is thrown again here, after the window
+    // has gone.
     try {
         runLongWork(&owner, "……", [&](Progress& progress) {
             progress.setMaximum(40);
             progress.setValue(25);
+            progress.setText("第二步……");
             shown.get_future().wait_for(std::chrono::seconds(20));
             throw DbError("disk full");
         });
@@ -99,6 +103,7 @@ TEST(LongWork, ProgressReachesTheBarAndErrorsReachTheCaller) {
     }
     EXPECT_EQ(maximum, 40);
     EXPECT_EQ(value, 25);
+    EXPECT_EQ(text, "第二步……");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
