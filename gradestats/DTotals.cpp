@@ -1,0 +1,153 @@
+#include "gradestats/DTotals.h"
+
+#include "common/core/CommandGuard.h"
+#include "common/core/LDmlBase.h"
+#include "gradestats/NewTolal.h"
+#include "gradestats/StatLookups.h"
+#include "platform/DataSet.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <QTableView>
+
+TDTotalsF* DTotalsF = nullptr;
+
+namespace {
+
+using KindRun = void (*)(TDTotalsF& centre);
+
+// The builders in the chooser's order; a kind without one is offered greyed.
+const KindRun kKindRuns[13] = {};
+
+} // namespace
+
+QString CombinedSortFields(const QString& current, const QString& field) {
+    if (current.isEmpty())
+        return field;
+    if (current.split(';').contains(field, Qt::CaseInsensitive))
+        return current;
+    return current + ';' + field;
+}
+
+TDTotalsF::TDTotalsF(QWidget* owner) : TTotalsFrame(owner) {
+    setObjectName("TDTotalsF");
+    DTotalsF = this;
+    TabCounter = 0;
+    // The sort submenus follow "构建新统计(&N)…".
+    const QList<QAction*> actions = PopupMenu1->actions();
+    QAction* after = actions.size() > 1 ? actions[1] : nullptr;
+    singleSort_ = new QMenu(QStringLiteral("单列排序"), this);
+    singleSort_->setObjectName("SingleSortMenu");
+    combinedSort_ = new QMenu(QStringLiteral("组合排序"), this);
+    combinedSort_->setObjectName("CombinedSortMenu");
+    PopupMenu1->insertMenu(after, singleSort_);
+    PopupMenu1->insertMenu(after, combinedSort_);
+    runGuarded(this, [this] {
+        if (TLDmlBase* dml = sharedDml())
+            StudentStateText = gradestats::ReadStudentStateText(dml->ADOConnSys());
+        StudentStateList = gradestats::StudentStateListOf(StudentStateText);
+    });
+}
+
+TDTotalsF::~TDTotalsF() {
+    if (DTotalsF == this)
+        DTotalsF = nullptr;
+}
+
+bool TDTotalsF::HasBuilder(int kind) {
+    return kind >= 0 && kind < int(std::size(kKindRuns)) && kKindRuns[kind];
+}
+
+void TDTotalsF::SetStudentStates(const QString& text) {
+    StudentStateText = text;
+    StudentStateList = gradestats::StudentStateListOf(text);
+}
+
+void TDTotalsF::NewTotal() {
+    int kind = -1;
+    runGuarded(this, [&] {
+        TLDmlBase* dml = sharedDml();
+        if (!dml)
+            return;
+        TDNewTolalF chooser(dml->ADOConnTeacher(), dml->ADOConnSys(), this, &TDTotalsF::HasBuilder);
+        chooser.SetCheckedStates(StudentStateText);
+        chooser.exec();
+        SetStudentStates(chooser.StateText);
+        kind = chooser.KindIndex;
+    });
+    RunKind(kind);
+}
+
+void TDTotalsF::RunKind(int kind) {
+    if (HasBuilder(kind))
+        kKindRuns[kind](*this);
+}
+
+void TDTotalsF::BuildSortMenus() {
+    singleSort_->clear();
+    combinedSort_->clear();
+    if (!CurrentGrid || !CurrentGrid->model())
+        return;
+    auto* group = new QActionGroup(singleSort_);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    QAbstractItemModel* model = CurrentGrid->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (CurrentGrid->isColumnHidden(c))
+            continue;
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        QAction* combined = combinedSort_->addAction(title, this, [this, c] { CombinedSortItemClick(c); });
+        combined->setCheckable(true);
+        combined->setData(c);
+        combined->setToolTip(title);
+        QAction* single = singleSort_->addAction(title, this, [this, c] { SingleSortItemClick(c); });
+        single->setCheckable(true);
+        single->setData(c);
+        single->setToolTip(title);
+        group->addAction(single);
+    }
+}
+
+QString TDTotalsF::fieldOfTitle(const QString& title) const {
+    if (!CurrentGrid || !CurrentDataSet)
+        return {};
+    QAbstractItemModel* model = CurrentGrid->model();
+    for (int c = 0; c < model->columnCount() && c < CurrentDataSet->columnCount(); ++c)
+        if (!CurrentGrid->isColumnHidden(c) && model->headerData(c, Qt::Horizontal).toString() == title)
+            return CurrentDataSet->column(c).name;
+    return {};
+}
+
+void TDTotalsF::SingleSortItemClick(int column) {
+    const QList<QAction*> singles = singleSort_->actions();
+    QAction* clicked = nullptr;
+    for (QAction* a : singles)
+        if (a->data().toInt() == column)
+            clicked = a;
+    if (!clicked)
+        return;
+    for (QAction* a : combinedSort_->actions())
+        a->setChecked(a->data().toInt() == column);
+    const QString field = fieldOfTitle(clicked->toolTip());
+    if (field.isEmpty())
+        return;
+    runGuarded(this, [&] { CurrentDataSet->setIndexFieldNames(field); });
+    clicked->setChecked(true);
+}
+
+void TDTotalsF::CombinedSortItemClick(int column) {
+    QAction* clicked = nullptr;
+    for (QAction* a : combinedSort_->actions())
+        if (a->data().toInt() == column)
+            clicked = a;
+    if (!clicked)
+        return;
+    for (QAction* a : singleSort_->actions())
+        a->setChecked(false);
+    const QString field = fieldOfTitle(clicked->toolTip());
+    if (field.isEmpty())
+        return;
+    runGuarded(this, [&] {
+        CurrentDataSet->setIndexFieldNames(CombinedSortFields(CurrentDataSet->indexFieldNames(), field));
+    });
+    clicked->setChecked(true);
+}

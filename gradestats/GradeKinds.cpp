@@ -1,0 +1,234 @@
+#include "gradestats/GradeKinds.h"
+
+#include "common/core/LongWork.h"
+#include "common/stats/StatFormat.h"
+#include "gradestats/StatLookups.h"
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QVariant>
+#include <algorithm>
+#include <cmath>
+
+namespace gradestats {
+
+QString ScoreText(const QVariant& value) {
+    const QString text = value.isNull() ? QString() : value.toString().trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("0.00");
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    return ok ? stats::formatFixed(number, 2) : text;
+}
+
+namespace {
+
+struct ClassTeacher {
+    QString className;
+    QString teacherName;
+};
+
+// The class name and subject teacher of each class of the list that has a teacher row for the subject.
+QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QString& classIds, const QString& examId,
+                                             const QString& subjectId) {
+    QVariantList values;
+    const QString classes = BoundIdList(classIds, &values);
+    values << examId << subjectId;
+    QSqlQuery q = db::runList(data,
+                              "Select C.UnitCode_c, T.TeacherName, T.ClassID From XClassStru As C INNER JOIN CTeachers "
+                              "As T ON C.ID=T.ClassID Where T.ClassID In (" +
+                                  classes + ") And T.ExamID=? And T.SubjectID=? Order By T.ID",
+                              values);
+    QHash<qlonglong, ClassTeacher> teachers;
+    while (q.next())
+        if (!teachers.contains(q.value(2).toLongLong()))
+            teachers.insert(q.value(2).toLongLong(), {q.value(0).toString(), q.value(1).toString()});
+    return teachers;
+}
+
+} // namespace
+
+TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& s, Progress& progress) {
+    const QString table = QuotedScoreTable(data, s.GradeTableName);
+    const QString subject = QuotedScoreColumn(data, s.GradeTableName, s.ChosenSubject);
+    QStringList shown;
+    QStringList selectShown;
+    for (const QString& name : s.DisplaySubjects) {
+        if (name.compare(s.ChosenSubject, Qt::CaseInsensitive) == 0 || shown.contains(name, Qt::CaseInsensitive))
+            continue;
+        shown << name;
+        selectShown << QuotedScoreColumn(data, s.GradeTableName, name);
+    }
+
+    TotalTable result;
+    result.addIntegerColumn("名次");
+    result.addTextColumn("姓名", 12);
+    result.addTextColumn("学号", 15);
+    result.addTextColumn("考号", 15);
+    result.addTextColumn("班级", 30);
+    result.addTextColumn("任课教师", 15);
+    result.addTextColumn(s.ChosenSubject, 10);
+    for (const QString& name : shown)
+        result.addTextColumn(name, 10);
+    result.addIntegerColumn("班级名次");
+
+    const QString classIds = ClassIdList(data, s.UnitCodes);
+    const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, classIds, s.ExamId, s.SubjectId);
+
+    QVariantList values;
+    const QString classes = BoundIdList(classIds, &values);
+    const QString states = BoundIdList(s.StudentStateList, &values);
+    QString columns = "ClassID, Name, StudentNo, ExamNumber, " + subject;
+    for (const QString& c : selectShown)
+        columns += ", " + c;
+    QSqlQuery q =
+        db::runList(data,
+                    "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
+                        states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
+                    values);
+    struct ClassState {
+        int seen = 0;
+        int rank = 0;
+        double previous = 0;
+    };
+    QHash<qlonglong, ClassState> classRanks;
+    QList<QVariantList> rows;
+    int position = 0;
+    int rank = 0;
+    double previous = 0;
+    while (q.next()) {
+        ++position;
+        const double score = q.value(4).toDouble();
+        const qlonglong classId = q.value(0).toLongLong();
+        if (position == 1 || score != previous)
+            rank = s.RankSkipMode ? position : rank + 1;
+        previous = score;
+        ClassState& inClass = classRanks[classId];
+        ++inClass.seen;
+        if (inClass.seen == 1 || score != inClass.previous)
+            inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
+        inClass.previous = score;
+
+        const ClassTeacher teacher = teachers.value(classId);
+        QVariantList row{rank,
+                         q.value(1).toString(),
+                         q.value(2).toString(),
+                         q.value(3).toString(),
+                         teacher.className,
+                         teacher.teacherName,
+                         ScoreText(q.value(4))};
+        for (int i = 0; i < shown.size(); ++i)
+            row << ScoreText(q.value(5 + i));
+        row << inClass.rank;
+        rows << row;
+    }
+    progress.setMaximum(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        result.appendRow(rows[i]);
+        progress.setValue(i + 1);
+    }
+    return result;
+}
+
+} // namespace gradestats
+
+namespace gradestats {
+
+SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId) {
+    SubjectLines lines;
+    QSqlQuery q = db::run(data,
+                          "Select ExcellencePoint, GoodPoint, MiddlingPoint, PassPoint, FailPoint From CSubjects "
+                          "Where ID=:ID",
+                          {{"ID", subjectId}});
+    if (q.next())
+        for (int i = 0; i < 5; ++i)
+            lines.points[i] = q.value(i).toDouble();
+    return lines;
+}
+
+SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
+                                    const QString& classIds, const QString& stateList, const SubjectLines& lines) {
+    const QString table = QuotedScoreTable(data, gradeTableName);
+    const QString column = QuotedScoreColumn(data, gradeTableName, subject);
+    QVariantList values;
+    const QString classes = BoundIdList(classIds, &values);
+    const QString states = BoundIdList(stateList, &values);
+    QSqlQuery q = db::runList(data,
+                              "Select " + column + " From " + table + " Where ClassID IN (" + classes +
+                                  ") and State IN (" + states + ") and (" + column + " is not null)",
+                              values);
+    SubjectIndicators r;
+    QList<double> scores;
+    while (q.next()) {
+        const double x = q.value(0).toDouble();
+        scores << x;
+        r.sum += x;
+        r.max = scores.size() == 1 ? x : std::max(r.max, x);
+        r.min = scores.size() == 1 ? x : std::min(r.min, x);
+        for (int i = 0; i < 4; ++i)
+            r.counts[i] += x >= lines.points[i] ? 1 : 0;
+        r.counts[4] += x <= lines.points[4] ? 1 : 0;
+    }
+    r.takers = int(scores.size());
+    if (r.takers == 0)
+        return r;
+    r.mean = float(r.sum / r.takers);
+    float squares = 0;
+    for (double x : scores)
+        squares = float(squares + (x - double(r.mean)) * (x - double(r.mean)));
+    r.deviation = float(std::sqrt(double(squares) / r.takers));
+    return r;
+}
+
+TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSettings& s, Progress& progress) {
+    QuotedScoreColumn(data, s.GradeTableName, s.Subject); // a missing table or subject fails before any row
+    TotalTable result;
+    result.addTextColumn("单位/班级", 50);
+    result.addTextColumn("班主任", 12);
+    result.addTextColumn("任课教师", 12);
+    for (const char* name : {"优秀(人)", "优良(人)", "中等(人)", "及格(人)", "差分(人)"})
+        result.addIntegerColumn(QString::fromUtf8(name));
+    for (const char* name : {"优秀率(%)", "优良率(%)", "中等率(%)", "及格率(%)", "差分率(%)", "平均分", "标准差"})
+        result.addTextColumn(QString::fromUtf8(name), 10);
+    result.addTextColumn("标准分", 11);
+    result.addTextColumn("最高分", 10);
+    result.addTextColumn("最低分", 10);
+    result.addTextColumn("总分", 12);
+    result.addIntegerColumn("参考人数");
+
+    progress.setMaximum(int(s.UnitCodes.size()));
+    QString referenceParent;
+    float reference = 0;
+    bool haveReference = false;
+    for (int u = 0; u < s.UnitCodes.size(); ++u) {
+        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
+        QString parent;
+        const bool isClass = GetUnitParent(data, unitId, &parent);
+        if (isClass && (!haveReference || parent.compare(referenceParent, Qt::CaseInsensitive) != 0)) {
+            reference = float(UnitSubjectAverage(data, s.GradeTableName, parent, s.Subject, s.StudentStateList));
+            referenceParent = parent;
+            haveReference = true;
+        }
+        const SubjectIndicators r = ComputeIndicators(data, s.GradeTableName, s.Subject,
+                                                      ClassIdList(data, {s.UnitCodes[u]}), s.StudentStateList, s.Lines);
+        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
+                         GetTeacherName(data, s.ExamId, unitId, "-1"),
+                         isClass ? GetTeacherName(data, s.ExamId, unitId, s.SubjectId) : QString()};
+        for (int count : r.counts)
+            row << count;
+        for (int count : r.counts)
+            row << stats::formatQuotient(count * 100.0, r.takers, 2);
+        row << stats::formatFixed(r.mean, 2) << stats::formatFixed(r.deviation, 2);
+        float standard = 0;
+        if (isClass && r.takers > 0 && r.deviation != 0)
+            standard = (r.mean - reference) / r.deviation;
+        row << stats::formatFixed(standard, 3);
+        row << stats::formatFixed(r.max, 2) << stats::formatFixed(r.min, 2) << stats::formatFixed(r.sum, 2) << r.takers;
+        result.appendRow(row);
+        progress.setValue(u + 1);
+    }
+    return result;
+}
+
+} // namespace gradestats

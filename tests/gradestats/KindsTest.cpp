@@ -1,0 +1,161 @@
+#include "common/core/LongWork.h"
+#include "gradestats/GradeKinds.h"
+#include "platform/DataSet.h"
+#include "platform/Database.h"
+#include "tests/support/TestInstall.h"
+
+#include <gtest/gtest.h>
+
+using namespace gradestats;
+using test::SampleDistrict;
+using test::TestInstall;
+
+namespace {
+
+// One examination over the sample district: class A1 scores 语文 90, 90, 85, class A2 90 and none, class B1 70;
+// one student of A1 in a state that is not counted. 数学 is a second subject, 评语 a text one.
+class KindsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = install.data();
+        d = SampleDistrict::create(data);
+        db::run(data, "Create Table CGradeScore1 (ID INTEGER PRIMARY KEY, StudentID INTEGER, ClassID INTEGER, Name "
+                      "TEXT, StudentNo TEXT, ExamNumber TEXT, State INTEGER, 语文 REAL, 数学 REAL, 评语 TEXT)");
+        add(d.classA1, 3, "张伟", 90, 70, "好");
+        add(d.classA1, 3, "王芳", 90, QVariant(), QVariant());
+        add(d.classA1, 3, "李娜", 85, 85, QVariant());
+        add(d.classA1, 9, "离校", 100, 100, QVariant());
+        add(d.classA2, 3, "刘洋", 90, 60, QVariant());
+        add(d.classA2, 3, "陈静", QVariant(), 50, QVariant());
+        add(d.classB1, 3, "杨勇", 70, 40, QVariant());
+        test::insertRow(data, "CTeachers",
+                        {{"ExamID", 1}, {"ClassID", d.classA1}, {"SubjectID", 7}, {"TeacherName", "周老师"}});
+    }
+    void add(int classId, int state, const char* name, const QVariant& chinese, const QVariant& maths,
+             const QVariant& remark) {
+        db::runList(data,
+                    "Insert Into CGradeScore1 (ClassID, State, Name, StudentNo, ExamNumber, 语文, 数学, 评语) "
+                    "Values (?, ?, ?, ?, ?, ?, ?, ?)",
+                    {classId, state, QString::fromUtf8(name), "no", "ex", chinese, maths, remark});
+    }
+    RankingSettings ranking(bool skip) {
+        RankingSettings s;
+        s.ExamId = "1";
+        s.GradeTableName = "CGradeScore1";
+        s.UnitCodes = {"010", "01000", "011"}; // a school and one of its classes overlap
+        s.StudentStateList = "3";
+        s.ChosenSubject = "语文";
+        s.SubjectId = "7";
+        s.DisplaySubjects = {"语文", "数学", "评语"};
+        s.RankSkipMode = skip;
+        return s;
+    }
+    static QList<QStringList> rowsOf(const TotalTable& table) {
+        QList<QStringList> rows;
+        for (const QVariantList& r : table.rows()) {
+            QStringList row;
+            for (const QVariant& v : r)
+                row << v.toString();
+            rows << row;
+        }
+        return rows;
+    }
+
+    TestInstall install;
+    QSqlDatabase data;
+    SampleDistrict d;
+    Progress progress;
+};
+
+} // namespace
+
+TEST_F(KindsTest, StudentRankingBothModes) {
+    const TotalTable skip = BuildStudentRanking(data, ranking(true), progress);
+    QStringList names;
+    for (const TotalColumn& c : skip.columns())
+        names << c.name;
+    EXPECT_EQ(names,
+              (QStringList{"名次", "姓名", "学号", "考号", "班级", "任课教师", "语文", "数学", "评语", "班级名次"}));
+    const QList<QStringList> expected = {
+        {"1", "张伟", "no", "ex", "初一(1)班", "周老师", "90.00", "70.00", "好", "1"},
+        {"1", "王芳", "no", "ex", "初一(1)班", "周老师", "90.00", "0.00", "0.00", "1"},
+        {"1", "刘洋", "no", "ex", "", "", "90.00", "60.00", "0.00", "1"},
+        {"4", "李娜", "no", "ex", "初一(1)班", "周老师", "85.00", "85.00", "0.00", "3"},
+        {"5", "杨勇", "no", "ex", "", "", "70.00", "40.00", "0.00", "1"},
+    };
+    EXPECT_EQ(rowsOf(skip), expected);
+    EXPECT_EQ(progress.value(), 5);
+
+    const QList<QStringList> dense = rowsOf(BuildStudentRanking(data, ranking(false), progress));
+    QStringList ranks, classRanks;
+    for (const QStringList& r : dense)
+        ranks << r[0], classRanks << r[9];
+    EXPECT_EQ(ranks, (QStringList{"1", "1", "1", "2", "3"}));
+    EXPECT_EQ(classRanks, (QStringList{"1", "1", "1", "2", "1"}));
+}
+
+TEST_F(KindsTest, RankingRefusesUnknownColumns) {
+    RankingSettings s = ranking(true);
+    s.DisplaySubjects = {"语文\" from XClassStru --"};
+    EXPECT_THROW(BuildStudentRanking(data, s, progress), DbError);
+    s = ranking(true);
+    s.GradeTableName = "CGradeScore2";
+    EXPECT_THROW(BuildStudentRanking(data, s, progress), DbError);
+}
+
+TEST(ScoreText, Forms) {
+    EXPECT_EQ(ScoreText(85), "85.00");
+    EXPECT_EQ(ScoreText(QVariant()), "0.00");
+    EXPECT_EQ(ScoreText(""), "0.00");
+    EXPECT_EQ(ScoreText("良"), "良");
+    EXPECT_EQ(ScoreText(0.125), "0.13");
+    EXPECT_EQ(ScoreText(-2.675), "-2.68");
+}
+
+TEST_F(KindsTest, ClassIndicatorsWithTheStandardScore) {
+    test::insertRow(data, "CTeachers",
+                    {{"ExamID", 1}, {"ClassID", d.classA1}, {"SubjectID", -1}, {"TeacherName", "吴老师"}});
+    test::insertUnit(data, "01002", "0100", "初一(3)班", 4, 1); // no takers
+    ClassIndicatorSettings s;
+    s.ExamId = "1";
+    s.GradeTableName = "CGradeScore1";
+    s.StudentStateList = "3";
+    s.Subject = "语文";
+    s.SubjectId = "7";
+    s.UnitCodes = {"01000", "01001", "0100", "01002"};
+    s.UnitNames = {"初一(1)班", "初一(2)班", "初一年级", "初一(3)班"};
+    const TotalTable table = BuildClassIndicators(data, s, progress);
+    ASSERT_EQ(table.columnCount(), 20);
+    const QList<QStringList> expected = {
+        // A1: 90, 90, 85 against the grade's 88.75: (88.33 - 88.75) / 2.357
+        {"初一(1)班", "吴老师", "周老师", "2",     "3",    "3",      "3",     "0",     "66.67",  "100.00",
+         "100.00",    "100.00", "0.00",   "88.33", "2.36", "-0.177", "90.00", "85.00", "265.00", "3"},
+        // A2: one taker, no deviation
+        {"初一(2)班", "",       "",     "1",     "1",    "1",     "1",     "0",     "100.00", "100.00",
+         "100.00",    "100.00", "0.00", "90.00", "0.00", "0.000", "90.00", "90.00", "90.00",  "1"},
+        // the grade: no standard score
+        {"初一年级", "",       "",     "3",     "4",    "4",     "4",     "0",     "75.00",  "100.00",
+         "100.00",   "100.00", "0.00", "88.75", "2.17", "0.000", "90.00", "85.00", "355.00", "4"},
+        {"初一(3)班", "",     "",     "0",    "0",    "0",     "0",    "0",    "0.00", "0.00",
+         "0.00",      "0.00", "0.00", "0.00", "0.00", "0.000", "0.00", "0.00", "0.00", "0"},
+    };
+    EXPECT_EQ(rowsOf(table), expected);
+}
+
+TEST_F(KindsTest, StandardScoreOfTwoClasses) {
+    // Means 80 and 70 over equal takers, the first with deviation 5: (80 - 75) / 5.
+    db::run(data, "Delete From CGradeScore1");
+    for (int x : {75, 85})
+        add(d.classA1, 3, "甲", x, QVariant(), QVariant());
+    for (int x : {70, 70})
+        add(d.classA2, 3, "乙", x, QVariant(), QVariant());
+    ClassIndicatorSettings s;
+    s.GradeTableName = "CGradeScore1";
+    s.StudentStateList = "3";
+    s.Subject = "语文";
+    s.UnitCodes = {"01000", "01001"};
+    const QList<QStringList> rows = rowsOf(BuildClassIndicators(data, s, progress));
+    EXPECT_EQ(rows[0][15], "1.000");
+    EXPECT_EQ(rows[1][14], "0.00");
+    EXPECT_EQ(rows[1][15], "0.000");
+}
