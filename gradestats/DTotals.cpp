@@ -2,8 +2,10 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
+#include "gradestats/GradeKinds.h"
 #include "gradestats/NewTolal.h"
 #include "gradestats/StatLookups.h"
+#include "gradestats/StatSettings.h"
 #include "platform/DataSet.h"
 
 #include <QActionGroup>
@@ -16,8 +18,68 @@ namespace {
 
 using KindRun = void (*)(TDTotalsF& centre);
 
+QSqlDatabase dataConnection() {
+    TLDmlBase* dml = sharedDml();
+    return dml ? dml->ADOConnTeacher() : QSqlDatabase();
+}
+
+// Shows a kind's settings dialog under its settings title; true when the user confirmed it.
+template <class Dialog> bool confirmSettings(Dialog& dialog, const char* title) {
+    dialog.setWindowTitle(QString::fromUtf8(title));
+    dialog.exec();
+    return dialog.Confirmed;
+}
+
+// The settings every kind shares, from its dialog.
+template <class Settings> void takeBase(Settings& s, const TStatSettingsDialog& dialog, const TDTotalsF& centre) {
+    s.ExamId = dialog.ExamId;
+    s.GradeTableName = dialog.GradeTableName;
+    s.UnitCodes = dialog.UnitCodes;
+    s.UnitNames = dialog.UnitNames;
+    s.StudentStateList = centre.StudentStateList;
+}
+
+void runStudentRanking(TDTotalsF& centre) {
+    gradestats::RankingSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelProjectF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "学生单科成绩排名设置");
+        takeBase(s, dialog, centre);
+        s.ChosenSubject = dialog.ChosenSubject;
+        s.SubjectId = dialog.SubjectId;
+        s.DisplaySubjects = dialog.DisplaySubjects;
+        s.RankSkipMode = dialog.RankSkipMode;
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("学生【" + s.ChosenSubject + "】成绩排名统计表",
+                      [s](const QSqlDatabase& data, Progress& progress) {
+                          return gradestats::BuildStudentRanking(data, s, progress);
+                      });
+}
+
+void runClassIndicators(TDTotalsF& centre) {
+    gradestats::ClassIndicatorSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelProjectTargetF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "班级单科成绩指标统计设置");
+        takeBase(s, dialog, centre);
+        s.Subject = dialog.SubjectName;
+        s.SubjectId = dialog.SubjectId;
+        for (int i = 0; i < 5; ++i)
+            s.Lines.points[i] = dialog.Lines[i];
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("【" + s.Subject + "】成绩各指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
+        return gradestats::BuildClassIndicators(data, s, progress);
+    });
+}
+
 // The builders in the chooser's order; a kind without one is offered greyed.
-const KindRun kKindRuns[13] = {};
+const KindRun kKindRuns[13] = {runStudentRanking, nullptr, nullptr, nullptr, runClassIndicators};
 
 } // namespace
 

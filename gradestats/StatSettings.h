@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDialog>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QLineEdit;
+
+namespace Ui {
+class TStatSettingsDialog;
+}
+
+// What every settings dialog of the grade statistics has: the examination, the units of the class tree (each
+// standing for everything below it) and OK and Cancel. A kind adds its own controls to the kind panel and its
+// check on OK. The builder reads the public fields once the dialog has closed.
+class TStatSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    TStatSettingsDialog(const QSqlDatabase& data, const QString& header, QWidget* owner = nullptr);
+    ~TStatSettingsDialog() override;
+
+    bool Confirmed = false;
+    QStringList ExamIds, GradeTableNames; // parallel to the exam combo box
+    QString ExamId, ExamName, GradeTableName;
+    QStringList UnitCodes, UnitNames; // the unit list on OK, in list order
+
+    // Adds the selected tree node to the unit list, or (all) replaces the list by every node of the tree.
+    void AddUnitToList(bool all);
+
+public slots:
+    void ComboBox1Change();
+    void Button1Click();
+
+protected:
+    // Fills the kind's subject controls for the chosen examination.
+    virtual void examChanged() {}
+    // Checks the kind's settings and sets its fields; false (after its message) keeps the dialog open.
+    virtual bool acceptKind() = 0;
+    // Whether OK may be pressed beyond having units and an examination.
+    virtual bool kindReady() const { return true; }
+    void UpdateButtons();
+    QWidget* kindPanel() const;
+    QSqlDatabase data() const { return data_; }
+    // Call at the end of the kind's constructor: the exams, and a first change of examination.
+    void start();
+
+    std::unique_ptr<Ui::TStatSettingsDialog> ui;
+
+private:
+    QSqlDatabase data_;
+};
+
+// Student single-subject ranking.
+class TDSelProjectF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelProjectF(const QSqlDatabase& data, QWidget* owner = nullptr);
+
+    QString ChosenSubject;
+    QString SubjectId;
+    QStringList DisplaySubjects; // ticked, in list order
+    bool RankSkipMode = true;
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+
+private:
+    QComboBox* ComboBox2 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QTreeWidget* ListView2 = nullptr;
+};
+
+// Class indicators with the standard score: one subject with its lines.
+class TDSelProjectTargetF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelProjectTargetF(const QSqlDatabase& data, QWidget* owner = nullptr);
+
+    QString SubjectName;
+    QString SubjectId;
+    double Lines[5] = {};
+
+    void ListView2SelectItem();
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+    bool kindReady() const override;
+
+private:
+    QTreeWidget* ListView2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+};
+
+extern TDSelProjectF* DSelProjectF;
+extern TDSelProjectTargetF* DSelProjectTargetF;
