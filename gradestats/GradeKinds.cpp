@@ -135,6 +135,54 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
 
 namespace gradestats {
 
+namespace {
+
+// The takers' scores of one subject over a class list with the states.
+QList<double> takerScores(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
+                          const QString& classIds, const QString& stateList) {
+    const QString table = QuotedScoreTable(data, gradeTableName);
+    const QString column = QuotedScoreColumn(data, gradeTableName, subject);
+    QVariantList values;
+    const QString classes = BoundIdList(classIds, &values);
+    const QString states = BoundIdList(stateList, &values);
+    QSqlQuery q = db::runList(data,
+                              "Select " + column + " From " + table + " Where ClassID IN (" + classes +
+                                  ") and State IN (" + states + ") and (" + column + " is not null)",
+                              values);
+    QList<double> scores;
+    while (q.next())
+        scores << q.value(0).toDouble();
+    return scores;
+}
+
+// The band counts, then 最高分 and 最低分 ("0.00" without scores), of a list of scores.
+QVariantList bandCells(const QList<double>& scores, const QList<ScoreBand>& bands) {
+    QVariantList cells;
+    for (const ScoreBand& band : bands)
+        cells << int(
+            std::count_if(scores.begin(), scores.end(), [&](double x) { return x >= band.lower && x <= band.upper; }));
+    if (scores.isEmpty())
+        return cells << QStringLiteral("0.00") << QStringLiteral("0.00");
+    const auto [low, high] = std::minmax_element(scores.begin(), scores.end());
+    return cells << stats::formatFixed(*high, 2) << stats::formatFixed(*low, 2);
+}
+
+// The rates, mean, deviation, highest, lowest and total of indicators, as the statistics print them.
+QVariantList indicatorCells(const SubjectIndicators& r, bool withStandardScore, float standard) {
+    QVariantList row;
+    for (int count : r.counts)
+        row << count;
+    for (int count : r.counts)
+        row << stats::formatQuotient(count * 100.0, r.takers, 2);
+    row << stats::formatFixed(r.mean, 2) << stats::formatFixed(r.deviation, 2);
+    if (withStandardScore)
+        row << stats::formatFixed(standard, 3);
+    return row << stats::formatFixed(r.max, 2) << stats::formatFixed(r.min, 2) << stats::formatFixed(r.sum, 2)
+               << r.takers;
+}
+
+} // namespace
+
 SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId) {
     SubjectLines lines;
     QSqlQuery q = db::run(data,
@@ -149,25 +197,15 @@ SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId) 
 
 SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
                                     const QString& classIds, const QString& stateList, const SubjectLines& lines) {
-    const QString table = QuotedScoreTable(data, gradeTableName);
-    const QString column = QuotedScoreColumn(data, gradeTableName, subject);
-    QVariantList values;
-    const QString classes = BoundIdList(classIds, &values);
-    const QString states = BoundIdList(stateList, &values);
-    QSqlQuery q = db::runList(data,
-                              "Select " + column + " From " + table + " Where ClassID IN (" + classes +
-                                  ") and State IN (" + states + ") and (" + column + " is not null)",
-                              values);
+    const QList<double> scores = takerScores(data, gradeTableName, subject, classIds, stateList);
     SubjectIndicators r;
-    QList<double> scores;
-    while (q.next()) {
-        const double x = q.value(0).toDouble();
-        scores << x;
+    for (int i = 0; i < scores.size(); ++i) {
+        const double x = scores[i];
         r.sum += x;
-        r.max = scores.size() == 1 ? x : std::max(r.max, x);
-        r.min = scores.size() == 1 ? x : std::min(r.min, x);
-        for (int i = 0; i < 4; ++i)
-            r.counts[i] += x >= lines.points[i] ? 1 : 0;
+        r.max = i == 0 ? x : std::max(r.max, x);
+        r.min = i == 0 ? x : std::min(r.min, x);
+        for (int k = 0; k < 4; ++k)
+            r.counts[k] += x >= lines.points[k] ? 1 : 0;
         r.counts[4] += x <= lines.points[4] ? 1 : 0;
     }
     r.takers = int(scores.size());
@@ -215,17 +253,80 @@ TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSe
         QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
                          GetTeacherName(data, s.ExamId, unitId, "-1"),
                          isClass ? GetTeacherName(data, s.ExamId, unitId, s.SubjectId) : QString()};
-        for (int count : r.counts)
-            row << count;
-        for (int count : r.counts)
-            row << stats::formatQuotient(count * 100.0, r.takers, 2);
-        row << stats::formatFixed(r.mean, 2) << stats::formatFixed(r.deviation, 2);
         float standard = 0;
         if (isClass && r.takers > 0 && r.deviation != 0)
             standard = (r.mean - reference) / r.deviation;
-        row << stats::formatFixed(standard, 3);
-        row << stats::formatFixed(r.max, 2) << stats::formatFixed(r.min, 2) << stats::formatFixed(r.sum, 2) << r.takers;
-        result.appendRow(row);
+        result.appendRow(row + indicatorCells(r, true, standard));
+        progress.setValue(u + 1);
+    }
+    return result;
+}
+
+} // namespace gradestats
+
+namespace gradestats {
+
+QString BandCaption(const ScoreBand& band) {
+    return QStringLiteral("%1分～%2分(人)").arg(band.lower).arg(band.upper);
+}
+
+TotalTable BuildSubjectBands(const QSqlDatabase& data, const SubjectBandSettings& s, Progress& progress) {
+    TotalTable result;
+    result.addTextColumn("科目", 50);
+    for (const ScoreBand& band : s.Bands)
+        result.addIntegerColumn(BandCaption(band));
+    result.addTextColumn("最高分", 10);
+    result.addTextColumn("最低分", 10);
+    const QString classIds = ClassIdList(data, s.UnitCodes);
+    progress.setMaximum(int(s.Subjects.size()));
+    for (int i = 0; i < s.Subjects.size(); ++i) {
+        const QList<double> scores = takerScores(data, s.GradeTableName, s.Subjects[i], classIds, s.StudentStateList);
+        result.appendRow(QVariantList{s.Subjects[i]} + bandCells(scores, s.Bands));
+        progress.setValue(i + 1);
+    }
+    return result;
+}
+
+TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicatorSettings& s, Progress& progress) {
+    TotalTable result;
+    result.addTextColumn("科目", 50);
+    for (const char* name : {"优秀(人)", "优良(人)", "中等(人)", "及格(人)", "差分(人)"})
+        result.addIntegerColumn(QString::fromUtf8(name));
+    for (const char* name : {"优秀率(%)", "优良率(%)", "中等率(%)", "及格率(%)", "差分率(%)", "平均分", "标准差",
+                             "最高分", "最低分", "总分"})
+        result.addTextColumn(QString::fromUtf8(name), 10);
+    result.addIntegerColumn("参考人数");
+    const QString classIds = ClassIdList(data, s.UnitCodes);
+    progress.setMaximum(int(s.Subjects.size()));
+    for (int i = 0; i < s.Subjects.size(); ++i) {
+        const SubjectIndicators r =
+            ComputeIndicators(data, s.GradeTableName, s.Subjects[i], classIds, s.StudentStateList, s.Lines.value(i));
+        result.appendRow(QVariantList{s.Subjects[i]} + indicatorCells(r, false, 0));
+        progress.setValue(i + 1);
+    }
+    return result;
+}
+
+TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& s, Progress& progress) {
+    QuotedScoreColumn(data, s.GradeTableName, s.ChosenSubject);
+    TotalTable result;
+    result.addTextColumn("单位/班级", 50);
+    result.addTextColumn("班主任", 12);
+    result.addTextColumn("任课教师", 12);
+    for (const ScoreBand& band : s.Bands)
+        result.addIntegerColumn(BandCaption(band));
+    result.addTextColumn("最高分", 10);
+    result.addTextColumn("最低分", 10);
+    result.addIntegerColumn("参考人数");
+    progress.setMaximum(int(s.UnitCodes.size()));
+    for (int u = 0; u < s.UnitCodes.size(); ++u) {
+        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
+        const QList<double> scores = takerScores(data, s.GradeTableName, s.ChosenSubject,
+                                                 ClassIdList(data, {s.UnitCodes[u]}), s.StudentStateList);
+        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
+                         GetTeacherName(data, s.ExamId, unitId, "-1"),
+                         GetTeacherName(data, s.ExamId, unitId, s.SubjectId)};
+        result.appendRow(row + bandCells(scores, s.Bands) + QVariantList{int(scores.size())});
         progress.setValue(u + 1);
     }
     return result;

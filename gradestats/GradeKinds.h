@@ -60,6 +60,37 @@ struct ClassIndicatorSettings : KindBase {
 };
 TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSettings& settings, Progress& progress);
 
+// A score band: lower <= score <= upper, both whole numbers.
+struct ScoreBand {
+    int lower = 0;
+    int upper = 0;
+};
+// The column caption of a band: "60分～69分(人)".
+QString BandCaption(const ScoreBand& band);
+
+// Subject score bands: one row per subject over all chosen units together.
+struct SubjectBandSettings : KindBase {
+    QStringList Subjects; // ticked, in list order
+    QList<ScoreBand> Bands;
+};
+TotalTable BuildSubjectBands(const QSqlDatabase& data, const SubjectBandSettings& settings, Progress& progress);
+
+// Subject indicators: one row per subject over all chosen units together, with the subject's own lines.
+struct SubjectIndicatorSettings : KindBase {
+    QStringList Subjects;
+    QList<SubjectLines> Lines; // parallel to Subjects
+};
+TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicatorSettings& settings,
+                                  Progress& progress);
+
+// Class score bands: one row per chosen unit for one subject.
+struct ClassBandSettings : KindBase {
+    QString ChosenSubject;
+    QString SubjectId;
+    QList<ScoreBand> Bands;
+};
+TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& settings, Progress& progress);
+
 // A score as the statistics print it: "%.2f" of a number, a text that is not a number as it is, "0.00" when empty.
 QString ScoreText(const QVariant& value);
 

@@ -159,3 +159,58 @@ TEST_F(KindsTest, StandardScoreOfTwoClasses) {
     EXPECT_EQ(rows[1][14], "0.00");
     EXPECT_EQ(rows[1][15], "0.000");
 }
+
+TEST_F(KindsTest, BandsAreInclusiveAndIndependent) {
+    db::run(data, "Delete From CGradeScore1");
+    for (double x : {59.0, 59.5, 60.0, 70.0, 100.0})
+        add(d.classA1, 3, "甲", x, QVariant(), QVariant());
+    SubjectBandSettings s;
+    s.GradeTableName = "CGradeScore1";
+    s.StudentStateList = "3";
+    s.UnitCodes = {"010"};
+    s.Subjects = {"语文", "数学"};
+    s.Bands = {{0, 59}, {60, 100}, {60, 70}, {70, 80}};
+    const TotalTable table = BuildSubjectBands(data, s, progress);
+    EXPECT_EQ(table.columns()[1].name, "0分～59分(人)");
+    const QList<QStringList> expected = {
+        {"语文", "1", "3", "2", "1", "100.00", "59.00"}, // 59.5 in no band, 70 in two
+        {"数学", "0", "0", "0", "0", "0.00", "0.00"},
+    };
+    EXPECT_EQ(rowsOf(table), expected);
+
+    ClassBandSettings c;
+    c.ExamId = "1";
+    c.GradeTableName = "CGradeScore1";
+    c.StudentStateList = "3";
+    c.UnitCodes = {"01000", "0100", "01001"};
+    c.UnitNames = {"一班", "初一", "二班"};
+    c.ChosenSubject = "语文";
+    c.SubjectId = "7";
+    c.Bands = {{0, 59}, {60, 100}};
+    const QList<QStringList> classRows = {
+        {"一班", "", "周老师", "1", "3", "100.00", "59.00", "5"},
+        {"初一", "", "", "1", "3", "100.00", "59.00", "5"},
+        {"二班", "", "", "0", "0", "0.00", "0.00", "0"},
+    };
+    EXPECT_EQ(rowsOf(BuildClassBands(data, c, progress)), classRows);
+}
+
+TEST_F(KindsTest, SubjectIndicatorsWithTheSubjectsLines) {
+    SubjectIndicatorSettings s;
+    s.GradeTableName = "CGradeScore1";
+    s.StudentStateList = "3";
+    s.UnitCodes = {"010", "011"};
+    s.Subjects = {"语文", "数学"};
+    SubjectLines maths;
+    maths.points[0] = 85; // 优秀 at 85: the counts are cumulative
+    s.Lines = {SubjectLines(), maths};
+    const QList<QStringList> expected = {
+        // 90, 90, 85, 90, 70
+        {"语文", "3", "4", "5", "5", "0", "60.00", "80.00", "100.00", "100.00", "0.00", "85.00", "7.75", "90.00",
+         "70.00", "425.00", "5"},
+        // 70, 85, 60, 50, 40: the student without 语文 takes 数学
+        {"数学", "1", "1", "2", "3", "1", "20.00", "20.00", "40.00", "60.00", "20.00", "61.00", "15.62", "85.00",
+         "40.00", "305.00", "5"},
+    };
+    EXPECT_EQ(rowsOf(BuildSubjectIndicators(data, s, progress)), expected);
+}
