@@ -4,12 +4,14 @@
 #include "common/stats/StatFormat.h"
 #include "gradestats/StatLookups.h"
 #include "platform/Database.h"
+#include "platform/Gb2312.h"
 
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace gradestats {
 
@@ -327,6 +329,154 @@ TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& s,
                          GetTeacherName(data, s.ExamId, unitId, "-1"),
                          GetTeacherName(data, s.ExamId, unitId, s.SubjectId)};
         result.appendRow(row + bandCells(scores, s.Bands) + QVariantList{int(scores.size())});
+        progress.setValue(u + 1);
+    }
+    return result;
+}
+
+} // namespace gradestats
+
+namespace gradestats {
+
+QString MarkedSubjectPrefix(const QList<AnalysedSubject>& analysed) {
+    QStringList names;
+    for (const AnalysedSubject& a : analysed)
+        if (a.marked)
+            names << a.name;
+    const QString prefix = names.join('/');
+    if (gb2312::byteLength(prefix) > 18)
+        return gb2312::leftBytes(prefix, 15) + QStringLiteral("...");
+    return prefix;
+}
+
+TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const ComprehensiveSettings& s, Progress& progress) {
+    const QString table = QuotedScoreTable(data, s.GradeTableName);
+    // The columns read: the listed subjects, then analysed ones not among them.
+    QStringList subjects;
+    for (const QString& name : s.ListedSubjects)
+        if (!subjects.contains(name, Qt::CaseInsensitive))
+            subjects << name;
+    for (const AnalysedSubject& a : s.Analysed)
+        if (!subjects.contains(a.name, Qt::CaseInsensitive))
+            subjects << a.name;
+    QStringList columns;
+    for (const QString& name : subjects)
+        columns << QuotedScoreColumn(data, s.GradeTableName, name);
+    auto columnOf = [&](const QString& name) {
+        for (int c = 0; c < subjects.size(); ++c)
+            if (subjects[c].compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+
+    const QString prefix = MarkedSubjectPrefix(s.Analysed);
+    TotalTable result;
+    result.addTextColumn("单位/班级", 50);
+    result.addTextColumn("班主任", 12);
+    result.addTextColumn("单位平均分", 10);
+    for (const AnalysedSubject& a : s.Analysed) {
+        result.addTextColumn(a.name + "平均分", 10);
+        result.addTextColumn(a.name + "标准差", 10);
+        result.addTextColumn(a.name + "标准分", 11);
+    }
+    for (const char* name : {"均及格(人)", "均不及格(人)", "均优秀(人)", "均优良(人)", "均中等(人)"})
+        result.addIntegerColumn(prefix + QString::fromUtf8(name));
+
+    progress.setMaximum(int(s.UnitCodes.size()));
+    QString referenceParent;
+    bool haveReference = false;
+    QList<float> references;
+    for (int u = 0; u < s.UnitCodes.size(); ++u) {
+        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
+        QString parent;
+        const bool isClass = GetUnitParent(data, unitId, &parent);
+        if (isClass && (!haveReference || parent.compare(referenceParent, Qt::CaseInsensitive) != 0)) {
+            references.clear();
+            for (const AnalysedSubject& a : s.Analysed)
+                references << float(UnitSubjectAverage(data, s.GradeTableName, parent, a.name, s.StudentStateList));
+            referenceParent = parent;
+            haveReference = true;
+        }
+
+        // The unit's rows: every score read once.
+        QVariantList values;
+        const QString classes = BoundIdList(ClassIdList(data, {s.UnitCodes[u]}), &values);
+        const QString states = BoundIdList(s.StudentStateList, &values);
+        QSqlQuery q =
+            db::runList(data,
+                        "Select " + (columns.isEmpty() ? QStringLiteral("ID") : columns.join(", ")) + " From " + table +
+                            " Where ClassID IN (" + classes + ") and State IN (" + states + ")",
+                        values);
+        QList<QList<std::optional<double>>> rows;
+        while (q.next()) {
+            QList<std::optional<double>> row;
+            for (int c = 0; c < subjects.size(); ++c)
+                row << (q.value(c).isNull() ? std::nullopt : std::optional<double>(q.value(c).toDouble()));
+            rows << row;
+        }
+
+        QVariantList cells{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
+                           GetTeacherName(data, s.ExamId, unitId, "-1")};
+        float total = 0;
+        int count = 0;
+        for (const QString& name : s.ListedSubjects) {
+            const int c = columnOf(name);
+            double sum = 0;
+            int n = 0;
+            for (const auto& row : rows)
+                if (row[c]) {
+                    sum += *row[c];
+                    ++n;
+                }
+            total = float(total + sum);
+            count += n;
+        }
+        cells << (count == 0 ? QStringLiteral("0.00") : stats::formatFixed(float(total / float(count)), 2));
+
+        for (int j = 0; j < s.Analysed.size(); ++j) {
+            const int c = columnOf(s.Analysed[j].name);
+            double sum = 0;
+            int n = 0;
+            for (const auto& row : rows)
+                if (row[c]) {
+                    sum += *row[c];
+                    ++n;
+                }
+            const float mean = n == 0 ? 0.0f : float(float(sum) / float(n));
+            float squares = 0;
+            for (const auto& row : rows)
+                if (row[c])
+                    squares = float(squares + (*row[c] - double(mean)) * (*row[c] - double(mean)));
+            const float deviation = n == 0 ? 0.0f : float(std::sqrt(double(squares) / n));
+            float standard = 0;
+            if (isClass && n > 0 && deviation != 0)
+                standard = (mean - references.value(j)) / deviation;
+            cells << stats::formatFixed(mean, 2) << stats::formatFixed(deviation, 2) << stats::formatFixed(standard, 3);
+        }
+
+        // The students at a line in every marked subject; a missing score meets no condition.
+        int counts[5] = {};
+        for (const auto& row : rows) {
+            bool all[5] = {true, true, true, true, true};
+            bool anyMarked = false;
+            for (const AnalysedSubject& a : s.Analysed) {
+                if (!a.marked)
+                    continue;
+                anyMarked = true;
+                const std::optional<double> x = row[columnOf(a.name)];
+                const double* p = a.lines.points;
+                all[0] = all[0] && x && *x >= p[3];
+                all[1] = all[1] && x && *x < p[3];
+                all[2] = all[2] && x && *x >= p[0];
+                all[3] = all[3] && x && *x >= p[1];
+                all[4] = all[4] && x && *x >= p[2];
+            }
+            for (int k = 0; k < 5; ++k)
+                counts[k] += anyMarked && all[k] ? 1 : 0;
+        }
+        for (int k : counts)
+            cells << k;
+        result.appendRow(cells);
         progress.setValue(u + 1);
     }
     return result;

@@ -91,6 +91,22 @@ struct ClassBandSettings : KindBase {
 };
 TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& settings, Progress& progress);
 
+// Comprehensive analysis: per unit the mean of all its scores, per analysed subject mean, deviation and standard
+// score, and the students at a line in every marked subject.
+struct AnalysedSubject {
+    QString name;
+    SubjectLines lines;
+    bool marked = false; // takes part in the "均" counts
+};
+struct ComprehensiveSettings : KindBase {
+    QStringList ListedSubjects;      // every subject of the source list: the unit's average is over them
+    QList<AnalysedSubject> Analysed; // in list order
+};
+// The marked subjects joined by "/", cut to 15 GB2312 bytes and "..." when longer than 18 bytes.
+QString MarkedSubjectPrefix(const QList<AnalysedSubject>& analysed);
+TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const ComprehensiveSettings& settings,
+                                      Progress& progress);
+
 // A score as the statistics print it: "%.2f" of a number, a text that is not a number as it is, "0.00" when empty.
 QString ScoreText(const QVariant& value);
 

@@ -214,3 +214,31 @@ TEST_F(KindsTest, SubjectIndicatorsWithTheSubjectsLines) {
     };
     EXPECT_EQ(rowsOf(BuildSubjectIndicators(data, s, progress)), expected);
 }
+
+TEST_F(KindsTest, ComprehensiveAnalysis) {
+    add(d.classA2, 3, "差生", 50, 40, QVariant());
+    ComprehensiveSettings s;
+    s.GradeTableName = "CGradeScore1";
+    s.StudentStateList = "3";
+    s.UnitCodes = {"01001", "010"};
+    s.UnitNames = {"二班", "第一中学"};
+    s.ListedSubjects = {"语文", "数学"};
+    s.Analysed = {{"语文", SubjectLines(), true}, {"数学", SubjectLines(), true}};
+    const TotalTable table = BuildComprehensiveAnalysis(data, s, progress);
+    EXPECT_EQ(table.columns()[9].name, "语文/数学均及格(人)");
+    const QList<QStringList> expected = {
+        // 二班: 90/60 passes both, 50/40 fails both, the one without 语文 neither
+        {"二班", "", "58.00", "70.00", "20.00", "-0.550", "50.00", "8.16", "-1.347", "1", "1", "0", "0", "0"},
+        // the school: 90/70 and 85/85 pass too; no standard score
+        {"第一中学", "", "71.00", "81.00", "15.62", "0.000", "61.00", "15.62", "0.000", "3", "1", "0", "1", "2"},
+    };
+    EXPECT_EQ(rowsOf(table), expected);
+
+    const QList<AnalysedSubject> four = {
+        {"语文", {}, true}, {"数学", {}, true}, {"英语", {}, true}, {"物理", {}, true}, {"化学", {}, false}};
+    EXPECT_EQ(MarkedSubjectPrefix(four), "语文/数学/英语/...");
+    EXPECT_EQ(MarkedSubjectPrefix(four.mid(1, 3)), "数学/英语/物理");
+    // A cut inside a two-byte character leaves the character out.
+    EXPECT_EQ(MarkedSubjectPrefix({{"a", {}, true}, {"b", {}, true}, {"语文数学英语物理", {}, true}}),
+              "a/b/语文数学英...");
+}
