@@ -417,31 +417,30 @@ TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const Comprehens
 
         QVariantList cells{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
                            GetTeacherName(data, s.ExamId, unitId, "-1")};
-        float total = 0;
-        int count = 0;
-        for (const QString& name : s.ListedSubjects) {
-            const int c = columnOf(name);
+        // The sum and number of the scores of a column.
+        auto sumOf = [&rows](int c, int* n) {
             double sum = 0;
-            int n = 0;
+            *n = 0;
             for (const auto& row : rows)
                 if (row[c]) {
                     sum += *row[c];
-                    ++n;
+                    ++*n;
                 }
-            total = float(total + sum);
+            return sum;
+        };
+        float total = 0;
+        int count = 0;
+        for (const QString& name : s.ListedSubjects) {
+            int n = 0;
+            total = float(total + sumOf(columnOf(name), &n));
             count += n;
         }
         cells << (count == 0 ? QStringLiteral("0.00") : stats::formatFixed(float(total / float(count)), 2));
 
         for (int j = 0; j < s.Analysed.size(); ++j) {
             const int c = columnOf(s.Analysed[j].name);
-            double sum = 0;
             int n = 0;
-            for (const auto& row : rows)
-                if (row[c]) {
-                    sum += *row[c];
-                    ++n;
-                }
+            const double sum = sumOf(c, &n);
             const float mean = n == 0 ? 0.0f : float(float(sum) / float(n));
             float squares = 0;
             for (const auto& row : rows)
