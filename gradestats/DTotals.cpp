@@ -78,8 +78,90 @@ void runClassIndicators(TDTotalsF& centre) {
     });
 }
 
+void runSubjectBands(TDTotalsF& centre) {
+    gradestats::SubjectBandSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelSubjectF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "科目分数段统计设置");
+        takeBase(s, dialog, centre);
+        s.Subjects = dialog.Subjects;
+        s.Bands = dialog.Bands;
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("科目分数段统计表", [s](const QSqlDatabase& data, Progress& progress) {
+        return gradestats::BuildSubjectBands(data, s, progress);
+    });
+}
+
+void runSubjectIndicators(TDTotalsF& centre) {
+    gradestats::SubjectIndicatorSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelSubjectTargetF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "科目成绩指标统计设置");
+        takeBase(s, dialog, centre);
+        s.Subjects = dialog.Subjects;
+        for (const QList<double>& lines : dialog.Lines) {
+            gradestats::SubjectLines l;
+            for (int i = 0; i < 5 && i < lines.size(); ++i)
+                l.points[i] = lines[i];
+            s.Lines << l;
+        }
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("科目成绩指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
+        return gradestats::BuildSubjectIndicators(data, s, progress);
+    });
+}
+
+void runClassBands(TDTotalsF& centre) {
+    gradestats::ClassBandSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelProjectMarkF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "班级单科分数段统计设置");
+        takeBase(s, dialog, centre);
+        s.ChosenSubject = dialog.ChosenSubject;
+        s.SubjectId = dialog.SubjectId;
+        s.Bands = dialog.Bands;
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("【" + s.ChosenSubject + "】成绩分数段统计表", [s](const QSqlDatabase& data, Progress& progress) {
+        return gradestats::BuildClassBands(data, s, progress);
+    });
+}
+
+void runComprehensiveAnalysis(TDTotalsF& centre) {
+    gradestats::ComprehensiveSettings s;
+    bool confirmed = false;
+    runGuarded(&centre, [&] {
+        TDSelProjectAllPassF dialog(dataConnection(), &centre);
+        confirmed = confirmSettings(dialog, "班级单位学生成绩均及格、均不及格、标准差等指标统计分析设置");
+        takeBase(s, dialog, centre);
+        s.ListedSubjects = dialog.ListedSubjects;
+        for (int i = 0; i < dialog.AnalysedSubjects.size(); ++i) {
+            gradestats::AnalysedSubject a;
+            a.name = dialog.AnalysedSubjects[i];
+            for (int k = 0; k < 5 && k < dialog.AnalysedLines[i].size(); ++k)
+                a.lines.points[k] = dialog.AnalysedLines[i][k];
+            a.marked = dialog.AnalysedMarked[i];
+            s.Analysed << a;
+        }
+    });
+    if (!confirmed)
+        return;
+    centre.BuildTotal("学生成绩综合分析统计表", [s](const QSqlDatabase& data, Progress& progress) {
+        return gradestats::BuildComprehensiveAnalysis(data, s, progress);
+    });
+}
+
 // The builders in the chooser's order; a kind without one is offered greyed.
-const KindRun kKindRuns[13] = {runStudentRanking, nullptr, nullptr, nullptr, runClassIndicators};
+const KindRun kKindRuns[13] = {runStudentRanking, runSubjectBands,    runSubjectIndicators,
+                               runClassBands,     runClassIndicators, runComprehensiveAnalysis};
 
 } // namespace
 

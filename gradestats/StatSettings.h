@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gradestats/GradeKinds.h"
+
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QString>
@@ -12,6 +14,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QLineEdit;
+class QPushButton;
 
 namespace Ui {
 class TStatSettingsDialog;
@@ -55,6 +58,109 @@ protected:
 
 private:
     QSqlDatabase data_;
+};
+
+// The band editor of the band kinds: a lower and an upper bound, added as a band "下限 ～ 上限" to the band list.
+class BandEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit BandEditor(QWidget* parent);
+    QList<gradestats::ScoreBand> bands() const;
+    int bandCount() const;
+    void Button3Click(); // "添加(&A)"
+signals:
+    void bandsChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateButtons();
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QTreeWidget* ListView3 = nullptr;
+};
+
+// A band from the texts of its bounds, swapped when the upper one is below the lower one. False with *why when a
+// bound is not a whole number.
+bool ParseBand(const QString& lower, const QString& upper, gradestats::ScoreBand* band, QString* why);
+
+// Subject score bands.
+class TDSelSubjectF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelSubjectF(const QSqlDatabase& data, QWidget* owner = nullptr);
+    int CheckedSubjectCount = 0;
+    QStringList Subjects;
+    QList<gradestats::ScoreBand> Bands;
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+    bool kindReady() const override;
+
+private:
+    QTreeWidget* ListView2 = nullptr;
+    BandEditor* Bands_ = nullptr;
+};
+
+// Subject indicators.
+class TDSelSubjectTargetF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelSubjectTargetF(const QSqlDatabase& data, QWidget* owner = nullptr);
+    int CheckedSubjectCount = 0;
+    QStringList Subjects;
+    QList<QList<double>> Lines; // the five lines of each ticked subject
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+
+private:
+    QTreeWidget* ListView2 = nullptr;
+};
+
+// Class score bands.
+class TDSelProjectMarkF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelProjectMarkF(const QSqlDatabase& data, QWidget* owner = nullptr);
+    QString ChosenSubject;
+    QString SubjectId;
+    QList<gradestats::ScoreBand> Bands;
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+    bool kindReady() const override;
+
+private:
+    QComboBox* ComboBox2 = nullptr;
+    BandEditor* Bands_ = nullptr;
+};
+
+// Comprehensive analysis: the source list of subjects and the analysed ones.
+class TDSelProjectAllPassF : public TStatSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TDSelProjectAllPassF(const QSqlDatabase& data, QWidget* owner = nullptr);
+    QStringList ListedSubjects;
+    QStringList AnalysedSubjects;
+    QList<QList<double>> AnalysedLines;
+    QList<bool> AnalysedMarked;
+
+protected:
+    void examChanged() override;
+    bool acceptKind() override;
+    bool kindReady() const override;
+
+private:
+    void sourceTicked(QTreeWidgetItem* item);
+    QTreeWidget* ListView2 = nullptr;
+    QTreeWidget* ListView3 = nullptr;
 };
 
 // Student single-subject ranking.

@@ -94,3 +94,85 @@ TEST_F(SettingsDialogTest, CentreBuildsClassIndicators) {
     EXPECT_EQ(centre.CurrentDataSet->text(0, 13), "85.00");
     EXPECT_EQ(centre.CurrentDataSet->text(0, 19), "2");
 }
+
+TEST_F(SettingsDialogTest, BandEditor) {
+    addExam();
+    TDSelSubjectF dialog(install.data());
+    auto* lower = dialog.findChild<QLineEdit*>("Edit1");
+    auto* upper = dialog.findChild<QLineEdit*>("Edit2");
+    auto* add = dialog.findChild<QPushButton*>("Button3");
+    auto* bands = dialog.findChild<QTreeWidget*>("ListView3");
+    EXPECT_FALSE(add->isEnabled());
+    lower->setText("80");
+    upper->setText("60");
+    add->click();
+    ASSERT_EQ(bands->topLevelItemCount(), 1);
+    EXPECT_EQ(bands->topLevelItem(0)->text(0), "60");
+    EXPECT_EQ(bands->topLevelItem(0)->text(2), "80");
+    EXPECT_TRUE(lower->text().isEmpty());
+
+    lower->setText("60");
+    upper->setText("80");
+    add->click();
+    EXPECT_EQ(dialog_script::lastText(), "不能加入已在列表中的相同分数段！");
+    lower->setText("6.5");
+    upper->setText("90");
+    add->click();
+    EXPECT_EQ(bands->topLevelItemCount(), 1);
+
+    gradestats::ScoreBand band;
+    QString why;
+    EXPECT_TRUE(ParseBand("100", "0", &band, &why));
+    EXPECT_EQ(band.lower, 0);
+    EXPECT_EQ(band.upper, 100);
+    EXPECT_FALSE(ParseBand(".", "1", &band, &why));
+
+    addUnit(dialog, "010");
+    dialog.findChild<QPushButton*>("Button1")->click();
+    EXPECT_TRUE(dialog.Confirmed);
+    EXPECT_EQ(dialog.Subjects, QStringList{"语文"}); // the assessed subject is not offered
+    EXPECT_EQ(dialog.Bands.size(), 1);
+}
+
+TEST_F(SettingsDialogTest, AnalysedSubjectsFollowTheSourceList) {
+    addExam();
+    test::insertRow(install.data(), "CSubjects", {{"ExamID", 1}, {"SubjectName_c", "数学"}, {"SubjectKind", 0}});
+    TDSelProjectAllPassF dialog(install.data());
+    auto* source = dialog.findChild<QTreeWidget*>("ListView2");
+    auto* analysed = dialog.findChild<QTreeWidget*>("ListView3");
+    ASSERT_EQ(source->topLevelItemCount(), 2);
+    source->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    source->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    ASSERT_EQ(analysed->topLevelItemCount(), 2);
+    EXPECT_EQ(analysed->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    source->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(analysed->topLevelItemCount(), 1);
+
+    addUnit(dialog, "01000");
+    dialog.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(dialog_script::lastText(), "你没有选择参加统计的科目，请选择！");
+    EXPECT_FALSE(dialog.Confirmed);
+    analysed->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    dialog.findChild<QPushButton*>("Button1")->click();
+    EXPECT_TRUE(dialog.Confirmed);
+    EXPECT_EQ(dialog.ListedSubjects, (QStringList{"语文", "数学"}));
+    EXPECT_EQ(dialog.AnalysedSubjects, QStringList{"语文"});
+    EXPECT_EQ(dialog.AnalysedLines.first().value(3), 60);
+}
+
+TEST_F(SettingsDialogTest, AnExamWithoutTheSubjectsEmptiesTheLists) {
+    addExam();
+    test::insertRow(install.data(), "CExam", {{"ExamName", "空考试"}, {"GradeTableName", "CGradeScore2"}});
+    TDSelProjectF ranking(install.data());
+    auto* exams = ranking.findChild<QComboBox*>("ComboBox1");
+    ASSERT_EQ(exams->count(), 2);
+    EXPECT_EQ(ranking.findChild<QComboBox*>("ComboBox2")->count(), 1);
+    exams->setCurrentIndex(1);
+    EXPECT_EQ(ranking.findChild<QComboBox*>("ComboBox2")->count(), 0);
+    EXPECT_EQ(ranking.findChild<QTreeWidget*>("ListView2")->topLevelItemCount(), 0);
+
+    TDSelProjectAllPassF analysis(install.data());
+    analysis.findChild<QTreeWidget*>("ListView2")->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    analysis.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+    EXPECT_EQ(analysis.findChild<QTreeWidget*>("ListView3")->topLevelItemCount(), 0);
+}
