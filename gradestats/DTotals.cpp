@@ -9,7 +9,9 @@
 #include "platform/DataSet.h"
 
 #include <QActionGroup>
+#include <QHeaderView>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 TDTotalsF* DTotalsF = nullptr;
@@ -17,6 +19,41 @@ TDTotalsF* DTotalsF = nullptr;
 namespace {
 
 using KindRun = void (*)(TDTotalsF& centre);
+
+// The look of a result grid's cells: the kind's key columns on the statistics colour, figures right-aligned.
+class StatCellDelegate : public QStyledItemDelegate {
+public:
+    StatCellDelegate(bool coloured, bool right, QObject* parent)
+        : QStyledItemDelegate(parent), coloured_(coloured), right_(right) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (coloured_)
+            option->backgroundBrush = QColor(0xD1, 0xDF, 0xE0);
+        if (right_)
+            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
+private:
+    bool coloured_;
+    bool right_;
+};
+
+// Styles the grid of the tab just built: the coloured columns, and right alignment from firstRight on.
+void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight) {
+    QTableView* grid = centre.tabGrid(centre.activeTab());
+    if (!grid || !grid->model())
+        return;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        const bool right = c >= firstRight;
+        if (coloured.contains(c) || right)
+            grid->setItemDelegateForColumn(c, new StatCellDelegate(coloured.contains(c), right, grid));
+        if (right)
+            grid->model()->setHeaderData(c, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
+                                         Qt::TextAlignmentRole);
+    }
+}
 
 QSqlDatabase dataConnection() {
     TLDmlBase* dml = sharedDml();
@@ -53,10 +90,12 @@ void runStudentRanking(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("学生【" + s.ChosenSubject + "】成绩排名统计表",
-                      [s](const QSqlDatabase& data, Progress& progress) {
-                          return gradestats::BuildStudentRanking(data, s, progress);
-                      });
+    const bool built = centre.BuildTotal("学生【" + s.ChosenSubject + "】成绩排名统计表",
+                                         [s](const QSqlDatabase& data, Progress& progress) {
+                                             return gradestats::BuildStudentRanking(data, s, progress);
+                                         });
+    if (built)
+        styleBuiltGrid(centre, {0, 6}, 5);
 }
 
 void runClassIndicators(TDTotalsF& centre) {
@@ -73,9 +112,12 @@ void runClassIndicators(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("【" + s.Subject + "】成绩各指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
-        return gradestats::BuildClassIndicators(data, s, progress);
-    });
+    const bool built =
+        centre.BuildTotal("【" + s.Subject + "】成绩各指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
+            return gradestats::BuildClassIndicators(data, s, progress);
+        });
+    if (built)
+        styleBuiltGrid(centre, {0}, 1);
 }
 
 void runSubjectBands(TDTotalsF& centre) {
@@ -90,9 +132,11 @@ void runSubjectBands(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("科目分数段统计表", [s](const QSqlDatabase& data, Progress& progress) {
+    const bool built = centre.BuildTotal("科目分数段统计表", [s](const QSqlDatabase& data, Progress& progress) {
         return gradestats::BuildSubjectBands(data, s, progress);
     });
+    if (built)
+        styleBuiltGrid(centre, {0}, 1);
 }
 
 void runSubjectIndicators(TDTotalsF& centre) {
@@ -112,9 +156,11 @@ void runSubjectIndicators(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("科目成绩指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
+    const bool built = centre.BuildTotal("科目成绩指标统计表", [s](const QSqlDatabase& data, Progress& progress) {
         return gradestats::BuildSubjectIndicators(data, s, progress);
     });
+    if (built)
+        styleBuiltGrid(centre, {0}, 1);
 }
 
 void runClassBands(TDTotalsF& centre) {
@@ -130,9 +176,11 @@ void runClassBands(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("【" + s.ChosenSubject + "】成绩分数段统计表", [s](const QSqlDatabase& data, Progress& progress) {
-        return gradestats::BuildClassBands(data, s, progress);
-    });
+    const bool built = centre.BuildTotal(
+        "【" + s.ChosenSubject + "】成绩分数段统计表",
+        [s](const QSqlDatabase& data, Progress& progress) { return gradestats::BuildClassBands(data, s, progress); });
+    if (built)
+        styleBuiltGrid(centre, {0}, 1);
 }
 
 void runComprehensiveAnalysis(TDTotalsF& centre) {
@@ -154,9 +202,11 @@ void runComprehensiveAnalysis(TDTotalsF& centre) {
     });
     if (!confirmed)
         return;
-    centre.BuildTotal("学生成绩综合分析统计表", [s](const QSqlDatabase& data, Progress& progress) {
+    const bool built = centre.BuildTotal("学生成绩综合分析统计表", [s](const QSqlDatabase& data, Progress& progress) {
         return gradestats::BuildComprehensiveAnalysis(data, s, progress);
     });
+    if (built)
+        styleBuiltGrid(centre, {0}, 1);
 }
 
 // The builders in the chooser's order; a kind without one is offered greyed.
