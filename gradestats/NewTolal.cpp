@@ -1,6 +1,7 @@
 #include "gradestats/NewTolal.h"
 
 #include "common/core/ClassTree.h"
+#include "common/core/CommandGuard.h"
 #include "gradestats/StatLookups.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "platform/Database.h"
@@ -56,7 +57,7 @@ TDNewTolalF::TDNewTolalF(const QSqlDatabase& data, const QSqlDatabase& system, Q
     }
     ui->BitBtn1->setEnabled(false);
     connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, &TDNewTolalF::ListView1Click);
-    connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    connectGuarded(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->isSelected())
             BitBtn1Click();
     });
@@ -72,7 +73,7 @@ TDNewTolalF::TDNewTolalF(const QSqlDatabase& data, const QSqlDatabase& system, Q
     }
     connect(ui->ListView2, &QWidget::customContextMenuRequested, this,
             [this, popup](const QPoint& at) { popup->popup(ui->ListView2->viewport()->mapToGlobal(at)); });
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TDNewTolalF::BitBtn1Click);
+    connectGuarded(ui->BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 

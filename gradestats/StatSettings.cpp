@@ -214,6 +214,7 @@ TDSelProjectF::TDSelProjectF(const QSqlDatabase& data, QWidget* owner)
     : TStatSettingsDialog(data, QStringLiteral("请在下面的列表中添加要参加分数排名的科目、参加统计的单位及显示科目。"),
                           owner) {
     setObjectName("TDSelProjectF");
+    ui->Button1->setDefault(true);
     DSelProjectF = this;
     setWindowTitle(QStringLiteral("学生单科成绩排名"));
     auto* row = new QHBoxLayout;
