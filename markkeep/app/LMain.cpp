@@ -14,6 +14,7 @@
 #include "common/startup/LAbout.h"
 #include "common/users/LEditPwd.h"
 #include "common/users/LUsers.h"
+#include "gradestats/DTotals.h"
 #include "markkeep/app/DSetlLayQty.h"
 #include "markkeep/app/MarkkeepProgram.h"
 #include "markkeep/base/GradeTables.h"
@@ -83,7 +84,8 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, nullptr, false, kSignUpImage},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
-    {Row::Item, "CustomItem3", "数据统计管理(&T)", "考试成绩的统计与分析。", nullptr, false, kStatisticsImage},
+    {Row::Item, "CustomItem3", "数据统计管理(&T)", "考试成绩的统计与分析。", &TLMainF::CustomItem3Click, false,
+     kStatisticsImage},
 
     {Row::Menu, "MenuData", "数据综合管理(&Z)"},
     {Row::Item, "CustomItem6", "数据备份(&B)", "备份用户数据库。", &TLMainF::CustomItem6Click, false, kBackupImage},
@@ -118,7 +120,7 @@ const ToolRow kTools[] = {
     {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
     {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
     {"ToolSeparator4"},
-    {"ToolButton10", "数据统计分析", nullptr, kStatisticsImage},
+    {"ToolButton10", "数据统计分析", &TLMainF::CustomItem3Click, kStatisticsImage},
     {"ToolSeparator5"},
     {"ToolButton12", "数据备份", &TLMainF::CustomItem6Click, kBackupImage},
     {"ToolButton13", "数据恢复", &TLMainF::CustomItem7Click, kRestoreImage},
@@ -193,6 +195,9 @@ void TLMainF::EditPwdClick() {
 }
 void TLMainF::CustomItem11Click() {
     showModal<TLCodesF>(this);
+}
+void TLMainF::CustomItem3Click() {
+    showModal<TDTotalsF>(this);
 }
 void TLMainF::CustomItem16Click() {
     showModal<TDSetlLayQtyF>(this);
