@@ -127,6 +127,7 @@ struct TemplateWorkbook::Impl {
     double defaultColumnPoints = 48;
     QString drawingPart; // the sheet's drawing, once it has one
     bool drawingAdded = false;
+    int nextShapeId = 0;
     bool opened = false;
 
     bool fail(const QString& message) {
@@ -611,7 +612,10 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
         d->addContentType(QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>"));
     const QString id = d->addRelationship(d->drawingPart, kImageType, QLatin1Char('/') + media);
     QString drawing = d->text(d->drawingPart);
-    const int shapeId = 1000 + int(pictures().size());
+    // Shape ids must differ within the drawing: ours count on from those of the template.
+    if (d->nextShapeId == 0)
+        d->nextShapeId = 1000 + int(pictures().size());
+    const int shapeId = d->nextShapeId++;
     auto emu = [](double points) { return QString::number(qint64(std::llround(points * kEmuPerPoint))); };
     const QString anchor =
         QStringLiteral(
@@ -657,8 +661,15 @@ bool TemplateWorkbook::save(const QString& path) {
             break;
         const QByteArray& data = d->parts[name];
         zip_source_t* source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
-        ok = source && zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) >= 0;
-        if (!ok && source)
+        const zip_int64_t index =
+            source ? zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        ok = index >= 0;
+        // Pictures are compressed already: stored as they are; the XML parts are packed quickly.
+        const bool picture = name.startsWith(QLatin1String("xl/media/"));
+        if (ok)
+            ok = zip_set_file_compression(zip, zip_uint64_t(index), picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                          picture ? 0 : 1) == 0;
+        if (index < 0 && source)
             zip_source_free(source);
     }
     if (zip && ok && zip_close(zip) != 0)

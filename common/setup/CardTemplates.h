@@ -7,6 +7,9 @@
 // that is missing; an existing one is never replaced, so a school may edit its copies.
 namespace card_templates {
 
+QString primaryCardFileName();
+QString secondaryCardFileName();
+QString photoSheetFileName();
 QString healthCardFileName();
 
 // Writes the templates missing from folder; returns the names of those that could not be written.

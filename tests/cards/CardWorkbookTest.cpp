@@ -272,3 +272,56 @@ TEST_F(HealthCards, MissingTemplateKeepsTheWindowAndItsLists) {
     EXPECT_EQ(list(&w, "ListView2")->topLevelItemCount(), 3);
     EXPECT_FALSE(QFileInfo::exists(t.path("UserExcel/卡.xlsx")));
 }
+
+// Every cell a card writes must be visible: a cell of its own or the top left cell of a merged range, inside the
+// template's block.
+TEST_F(CardFixture, TemplatesShowEveryCellTheCardsWrite) {
+    struct Template {
+        QString file;
+        int blockRows;
+        QStringList cells;
+    };
+    auto range = [](const QString& first, const QString& last) {
+        QStringList cells;
+        const QChar col = first.at(0);
+        for (int r = first.mid(1).toInt(); r <= last.mid(1).toInt(); ++r)
+            for (QChar c = col; c <= last.at(0); c = QChar(c.unicode() + 1))
+                cells << QString(c) + QString::number(r);
+        return cells;
+    };
+    const QList<Template> templates{
+        {card_templates::healthCardFileName(), 27,
+         QStringList{"B3", "K3", "B5", "B6", "L5", "G3", "E5", "G5", "J5", "E6", "H6"} + range("B7", "B9") +
+             range("C15", "F20") + range("H15", "H20") + range("J15", "J20") + range("L15", "L20")},
+        {card_templates::primaryCardFileName(), 65,
+         QStringList{"A1", "I2", "A4", "I3", "C4", "D4", "E4", "G4", "H4", "C5", "G5", "C6", "G6", "C7", "H7", "E63",
+                     "E64", "E65"} +
+             range("B9", "B11") + range("G9", "G11") + range("B13", "B15") + range("D13", "G15") + range("I13", "I15") +
+             range("D17", "I29") + range("C38", "C49") + range("G38", "I49") + range("E51", "I62")},
+        {card_templates::secondaryCardFileName(), 55,
+         QStringList{"A1", "L2", "A4", "L3", "D4", "E4", "G4", "I4", "J4", "D5", "I5", "D6", "I6", "D7", "J7", "F53",
+                     "F54", "G55", "F55"} +
+             range("B9", "B12") + range("I9", "I12") + range("B14", "B16") + range("D14", "D16") + range("F14", "G16") +
+             range("I14", "I16") + range("L14", "L16") + range("B19", "B36") + range("E19", "F36") +
+             range("H19", "I36") + range("K19", "L36") + range("C40", "C45") + range("I40", "I45") +
+             range("K40", "K45") + range("M40", "M45") + range("F47", "F52") + range("H47", "H52") +
+             range("J47", "K52") + range("M47", "M52")},
+        {card_templates::photoSheetFileName(), 10, QStringList{"A1"} + range("B2", "I10")},
+    };
+    for (const Template& tmpl : templates) {
+        spreadsheet::TemplateWorkbook book;
+        ASSERT_TRUE(book.open(t.path("SysExcel/" + tmpl.file))) << tmpl.file.toStdString();
+        const auto merges = book.mergedRanges();
+        for (const auto& m : merges)
+            EXPECT_LT(m.lastRow, tmpl.blockRows) << tmpl.file.toStdString();
+        for (const QString& name : tmpl.cells) {
+            const int row = name.mid(1).toInt() - 1;
+            const int column = name.at(0).unicode() - 'A';
+            EXPECT_LT(row, tmpl.blockRows) << tmpl.file.toStdString() << " " << name.toStdString();
+            for (const auto& m : merges)
+                EXPECT_FALSE(row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn &&
+                             column <= m.lastColumn && (row != m.firstRow || column != m.firstColumn))
+                    << tmpl.file.toStdString() << " " << name.toStdString();
+        }
+    }
+}
