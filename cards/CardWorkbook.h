@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Database.h"
+
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace spreadsheet {
@@ -36,5 +39,34 @@ Placement PlacePhotoInArea(double pictureWidth, double pictureHeight, double are
 // (row, column). False when the photo does not decode; an empty photo places nothing and succeeds.
 bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int rows, int columns,
                 const QByteArray& photo);
+
+// A chosen student as the window's right list shows him.
+struct Student {
+    QString name;
+    QString number;
+};
+
+// What the window shows while a workbook is filled: the step's label and the gauge's position.
+using Progress = std::function<void(const QString& label, int position, int maximum)>;
+
+struct Result {
+    bool ok = false;
+    QString message; // the success message, or the message of the step that failed
+};
+
+// A step that failed: its message is what the user is shown.
+struct StepFailure {
+    QString message;
+};
+
+// Runs a step of a generation; work returning false or a database error inside it fails the step with message.
+template <typename F> void step(const QString& message, F&& work) {
+    try {
+        if (!work())
+            throw StepFailure{message};
+    } catch (const DbError&) {
+        throw StepFailure{message};
+    }
+}
 
 } // namespace card_workbook

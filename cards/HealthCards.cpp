@@ -13,22 +13,10 @@
 
 namespace health_cards {
 
+using card_workbook::step;
+using card_workbook::StepFailure;
+
 namespace {
-
-// A step that failed: its message is what the user is shown.
-struct StepFailure {
-    QString message;
-};
-
-// Runs a step; any database error or failure inside it becomes the step's message.
-template <typename F> void step(const QString& message, F&& work) {
-    try {
-        if (!work())
-            throw StepFailure{message};
-    } catch (const DbError&) {
-        throw StepFailure{message};
-    }
-}
 
 // The measurement columns and the card columns they go to.
 struct Measurement {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cards/CardWorkbook.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVector>
@@ -12,10 +14,7 @@ namespace health_cards {
 constexpr int kBlockRows = 27;
 constexpr int kLastColumn = 11; // L
 
-struct Student {
-    QString name;
-    QString number;
-};
+using card_workbook::Student;
 
 struct Job {
     QString templatePath;
@@ -26,13 +25,8 @@ struct Job {
     QVector<Student> students; // in block order
 };
 
-// What the window shows while the cards are filled: the step's label and the gauge's position.
-using Progress = std::function<void(const QString& label, int position, int maximum)>;
-
-struct Result {
-    bool ok = false;
-    QString message; // the success message, or the message of the step that failed
-};
+using card_workbook::Progress;
+using card_workbook::Result;
 
 // Writes job.target only when every step succeeded; a failure leaves whatever was there as it was.
 Result generate(const QSqlDatabase& data, const Job& job, const Progress& progress);

@@ -1,6 +1,7 @@
 #include "cards/CardWorkbook.h"
 #include "cards/DStu_JKKp.h"
 #include "cards/HealthCards.h"
+#include "cards/PhotoSheet.h"
 #include "common/setup/CardTemplates.h"
 #include "platform/Spreadsheet.h"
 #include "tests/cards/CardFixture.h"
@@ -324,4 +325,43 @@ TEST_F(CardFixture, TemplatesShowEveryCellTheCardsWrite) {
                     << tmpl.file.toStdString() << " " << name.toStdString();
         }
     }
+}
+
+TEST_F(HealthCards, PhotoSheetPlacesTwentyFourAPage) {
+    db::run(data(), "UPDATE XStudents SET Photo = :photo WHERE ID = :id",
+            {{"photo", bitmapPhoto()}, {"id", d.studentsA1[1]}});
+    photo_sheet::Job j;
+    j.templatePath = t.path("SysExcel/" + card_templates::photoSheetFileName());
+    j.target = t.path("UserExcel/学生照片.xlsx");
+    j.titleText = "示范区教育局";
+    j.classId = d.classA1;
+    j.students = {{"张伟", "010240001"}, {"王芳", "010240002"}};
+    for (int i = 2; i < 26; ++i)
+        j.students.push_back({QString("学生%1").arg(i), QString("0999%1").arg(i)});
+    const auto result = photo_sheet::generate(data(), j, [](const QString&, int, int) {});
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.message, "【26】个学生照片信息表成功生成！");
+
+    const auto cells = readSheet(j.target);
+    EXPECT_EQ(cells.text(0, 0), "示范区教育局学生照片表");
+    EXPECT_EQ(cells.text(10, 0), "示范区教育局学生照片表"); // the second page
+    EXPECT_EQ(cells.text(2, 1), "010240001");
+    EXPECT_EQ(cells.text(3, 2), "王芳");
+    EXPECT_EQ(cells.text(3, 8), "学生7");   // the eighth of the first group: column I
+    EXPECT_EQ(cells.text(6, 1), "学生8");   // the second group starts again in column B
+    EXPECT_EQ(cells.text(9, 8), "学生23");  // the last of the page
+    EXPECT_EQ(cells.text(13, 1), "学生24"); // the next page
+    EXPECT_EQ(cells.text(13, 2), "学生25");
+
+    spreadsheet::TemplateWorkbook filled;
+    ASSERT_TRUE(filled.open(j.target));
+    const auto pictures = filled.pictures();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0].row, 1);
+    EXPECT_EQ(pictures[0].column, 2);
+    EXPECT_DOUBLE_EQ(filled.rowHeight(11), filled.rowHeight(1));
+
+    j.templatePath = t.path("SysExcel/没有.xlsx");
+    EXPECT_EQ(photo_sheet::generate(data(), j, [](const QString&, int, int) {}).message,
+              "不能连接MicroSoft Excel或MicroSoft Excel没有被正确安装,请检查后重试！");
 }
