@@ -592,7 +592,10 @@ void TemplateWorkbook::setText(int row, int column, const QString& text) {
     }
     CellData& cell = d->rows[row].cells[column];
     cell.type = QStringLiteral("inlineStr");
-    cell.inner = QStringLiteral("<is><t xml:space=\"preserve\">%1</t></is>").arg(escaped(text));
+    // XML cannot hold control characters other than tab and line breaks: they are left out.
+    QString clean = text;
+    clean.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    cell.inner = QStringLiteral("<is><t xml:space=\"preserve\">%1</t></is>").arg(escaped(clean));
 }
 
 void TemplateWorkbook::placePicture(int row, int column, double xOffset, double yOffset, double width, double height,

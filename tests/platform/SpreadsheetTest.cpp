@@ -394,7 +394,7 @@ TEST(TemplateWorkbook, RepeatsBlocksWritesTextAndPlacesPictures) {
 
     book.repeatRows(3, 2, 2);
     book.setText(3, 1, "=1+1");
-    book.setText(4, 1, "张三 ");
+    book.setText(4, 1, QString("张三 \x01"));
     // 40 points down from B2 passes the 30-point row 2: the anchor moves to B3, 10 points in.
     book.placePicture(1, 1, 12.5, 40, 60, 80, pngPicture());
     const QString target = dir.path() + "/filled.xlsx";
