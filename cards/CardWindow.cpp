@@ -90,8 +90,9 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
         {ui->ToolButton12, QStyle::SP_DialogCloseButton}};
     for (const auto& [button, icon] : icons)
         button->setIcon(s->standardIcon(icon));
-    // The card workbooks come with their own windows; until then the command stays off.
-    ui->ToolButton09->setEnabled(false);
+    ui->ToolButton09->setEnabled(bool(setup_.cardWorkbook));
+    if (setup_.cardWorkbook)
+        connectGuarded(ui->ToolButton09, &QToolButton::clicked, this, [this] { setup_.cardWorkbook(this); });
     // Nothing to undo or save until the rows change.
     for (QToolButton* button : {ui->ToolButton05, ui->ToolButton06, ui->ToolButton07})
         button->setEnabled(false);

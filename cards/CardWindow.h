@@ -69,6 +69,8 @@ struct CardWindowSetup {
     bool modifiedOnChangeOnly = false;
     // Opens the batch-entry wizard over the window.
     std::function<void(TCardWindow*)> batchEntry;
+    // Opens the window that fills the card workbooks; without it the command stays off.
+    std::function<void(TCardWindow*)> cardWorkbook;
 };
 
 // The card-data window: the class tree, the students of the selected unit, and a grid per card table editing the

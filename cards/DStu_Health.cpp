@@ -1,6 +1,7 @@
 #include "cards/DStu_Health.h"
 
 #include "cards/DJKGLPL.h"
+#include "cards/DStu_JKKp.h"
 #include "rollkeep/base/LDml.h"
 
 TDStu_HealthF* DStu_HealthF = nullptr;
@@ -35,6 +36,10 @@ CardWindowSetup healthSetup() {
     setup.batchEntry = [](TCardWindow* window) {
         TDJKGLPLF wizard(window);
         wizard.exec();
+    };
+    setup.cardWorkbook = [](TCardWindow* window) {
+        TDStu_JKKpF cards(window);
+        cards.exec();
     };
     return setup;
 }

@@ -223,6 +223,11 @@ void WorkbookWriter::insertPicture(int sheet, int row, int column, const QByteAr
              "inserting a picture");
 }
 
+void WorkbookWriter::setRowHeight(int sheet, int row, double height, int format) {
+    if (lxw_worksheet* ws = d->sheet(sheet))
+        d->check(worksheet_set_row(ws, lxw_row_t(row), height, d->format(format)), "setting a row height");
+}
+
 bool WorkbookWriter::close(const std::function<void()>& whileWriting) {
     if (!d->workbook || d->closed)
         return d->error.isEmpty() && d->workbook;

@@ -73,6 +73,8 @@ public:
     void setColumnWidth(int sheet, int firstColumn, int lastColumn, double width, int format = -1);
     // A PNG, JPEG, BMP or GIF picture whose top left corner sits in the cell, scaled by the factors.
     void insertPicture(int sheet, int row, int column, const QByteArray& image, double xScale = 1, double yScale = 1);
+    // Height in points, and the row's default format.
+    void setRowHeight(int sheet, int row, double height, int format = -1);
 
     // Writes the file. False (see error()) when something failed before or the file cannot be written. With
     // whileWriting, the file is packed on a thread of its own while whileWriting is called every few milliseconds
@@ -122,6 +124,70 @@ struct ReadLimits {
 // the file is missing, is no readable workbook, or would cost more than the limits allow.
 bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error = nullptr,
                   const ReadLimits& limits = {});
+
+} // namespace spreadsheet
+
+namespace spreadsheet {
+
+// A cell range, inclusive, counted from 0.
+struct CellRange {
+    int firstRow = 0;
+    int firstColumn = 0;
+    int lastRow = 0;
+    int lastColumn = 0;
+    bool operator==(const CellRange&) const = default;
+};
+
+// Where a picture sits: its top left corner in a cell, offset within it, and its size (all in points).
+struct PictureAnchor {
+    int row = 0;
+    int column = 0;
+    double xOffset = 0;
+    double yOffset = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// Fills a copy of a template workbook: the first sheet of an existing .xlsx is read whole into memory, changed by
+// the calls below and written to a new file by save(). Everything else in the package (styles, shared strings,
+// page setup, other sheets) is kept as the template has it.
+class TemplateWorkbook {
+public:
+    TemplateWorkbook();
+    ~TemplateWorkbook();
+    TemplateWorkbook(const TemplateWorkbook&) = delete;
+    TemplateWorkbook& operator=(const TemplateWorkbook&) = delete;
+
+    // False (see error()) when the file is missing or is no workbook this class can fill.
+    bool open(const QString& path);
+    QString error() const;
+
+    // Row height and column width in points; the sheet's defaults where the template sets none.
+    double rowHeight(int row) const;
+    double columnWidth(int column) const;
+    // The style index of a cell (0: the default style).
+    int cellStyle(int row, int column) const;
+    QVector<CellRange> mergedRanges() const;
+    QVector<PictureAnchor> pictures() const;
+
+    // Copies rows 0..blockRows-1 of columns 0..lastColumn (cells with their values and styles, row heights and the
+    // merges inside the block) to blocks 1..copies, block p starting at row p * blockRows.
+    void repeatRows(int blockRows, int lastColumn, int copies);
+    // Writes text as text (a leading "=" makes no formula), keeping the cell's style.
+    void setText(int row, int column, const QString& text);
+    // Places a PNG picture with its top left corner in the cell, offset by (xOffset, yOffset) points, scaled to
+    // width x height points.
+    void placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
+                      const QByteArray& png);
+
+    // Writes the filled workbook to path: to a temporary file beside it first, renamed over path once complete,
+    // so a failure leaves an existing file as it was. False with error() on failure.
+    bool save(const QString& path);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace spreadsheet
 

@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
+#include "common/core/ListDrag.h"
 #include "common/core/LongWork.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -15,7 +16,6 @@
 #include "ui_DDbOut.h"
 
 #include <QDir>
-#include <QDropEvent>
 #include <QSqlQuery>
 
 TDDbOutF* DDbOutF = nullptr;
@@ -116,24 +116,11 @@ QString TDDbOutF::targetFile() const {
 }
 
 bool TDDbOutF::eventFilter(QObject* watched, QEvent* event) {
-    // A drag goes only from one list to the other; a drop moves the other list's selection.
-    QTreeWidget* self = watched == ui->ListView1->viewport()   ? ui->ListView1
-                        : watched == ui->ListView2->viewport() ? ui->ListView2
-                                                               : nullptr;
-    if (self &&
-        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        QTreeWidget* other = self == ui->ListView1 ? ui->ListView2 : ui->ListView1;
-        if (drag->source() != other) {
-            drag->ignore();
-            return true;
-        }
-        drag->acceptProposedAction();
-        if (event->type() == QEvent::Drop)
-            runGuarded(this, [&] { MoveSelectedItems(other, self); });
-        return true;
-    }
-    return FormBase::eventFilter(watched, event);
+    return filterListDrag(watched, event, ui->ListView1, ui->ListView2,
+                          [this](QTreeWidget* from, QTreeWidget* to) {
+                              runGuarded(this, [&] { MoveSelectedItems(from, to); });
+                          }) ||
+           FormBase::eventFilter(watched, event);
 }
 
 void TDDbOutF::updateButton1() {

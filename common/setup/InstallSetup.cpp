@@ -1,6 +1,7 @@
 #include "common/setup/InstallSetup.h"
 
 #include "common/core/LDmlBase.h"
+#include "common/setup/CardTemplates.h"
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
@@ -196,6 +197,12 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
         return false;
 
     copyInstalledFiles(dir.absolutePath());
+    const QStringList failed = card_templates::writeMissing(dir.filePath("SysExcel"));
+    if (!failed.isEmpty()) {
+        if (error)
+            *error = "cannot write " + dir.filePath("SysExcel/" + failed.join(", "));
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -356,4 +357,105 @@ TEST(Spreadsheet, WorkbooksAtTheLimitsAreRead) {
     EXPECT_EQ(sheets[1].text(spreadsheet::kMaxRows - 1, spreadsheet::kMaxColumns - 1), "7");
     EXPECT_EQ(sheets[1].rowCount(), spreadsheet::kMaxRows);
     EXPECT_EQ(sheets[1].columnCount(), spreadsheet::kMaxColumns);
+}
+
+namespace {
+
+// A small template: a three-row block with a bordered merged title, a tall second row and a wide column B, and a
+// cell in column D that lies outside the block's columns.
+QString writeTemplate(const QString& folder) {
+    const QString path = folder + "/template.xlsx";
+    spreadsheet::WorkbookWriter writer(path);
+    const int sheet = writer.addSheet("卡片");
+    spreadsheet::CellFormat bordered;
+    bordered.border = true;
+    const int format = writer.addFormat(bordered);
+    writer.mergeCells(sheet, 0, 0, 0, 2, "标题", format);
+    writer.writeText(sheet, 1, 0, "姓名", format);
+    writer.writeText(sheet, 0, 3, "块外");
+    writer.setRowHeight(sheet, 1, 30);
+    writer.setColumnWidth(sheet, 1, 1, 20);
+    EXPECT_TRUE(writer.close()) << writer.error().toStdString();
+    return path;
+}
+
+} // namespace
+
+TEST(TemplateWorkbook, RepeatsBlocksWritesTextAndPlacesPictures) {
+    QTemporaryDir dir;
+    spreadsheet::TemplateWorkbook book;
+    ASSERT_TRUE(book.open(writeTemplate(dir.path()))) << book.error().toStdString();
+    EXPECT_DOUBLE_EQ(book.rowHeight(1), 30);
+    EXPECT_DOUBLE_EQ(book.rowHeight(2), 15);
+    EXPECT_DOUBLE_EQ(book.columnWidth(1), 108.75); // 20 characters: 145 pixels
+    EXPECT_DOUBLE_EQ(book.columnWidth(5), 48);     // Excel's default 64 pixels
+    const int titleStyle = book.cellStyle(0, 0);
+    EXPECT_NE(titleStyle, 0);
+
+    book.repeatRows(3, 2, 2);
+    book.setText(3, 1, "=1+1");
+    book.setText(4, 1, QString("张三 \x01"));
+    // 40 points down from B2 passes the 30-point row 2: the anchor moves to B3, 10 points in.
+    book.placePicture(1, 1, 12.5, 40, 60, 80, pngPicture());
+    const QString target = dir.path() + "/filled.xlsx";
+    ASSERT_TRUE(book.save(target)) << book.error().toStdString();
+
+    const auto sheets = readBack(target);
+    ASSERT_EQ(sheets.size(), 1);
+    const SheetCells& cells = sheets[0];
+    for (int top : {0, 3, 6}) {
+        EXPECT_EQ(cells.text(top, 0), "标题") << top;
+        EXPECT_EQ(cells.text(top + 1, 0), "姓名") << top;
+    }
+    EXPECT_EQ(cells.cell(3, 1).kind, Cell::Kind::Text);
+    EXPECT_EQ(cells.cell(3, 1).text, "=1+1");
+    EXPECT_TRUE(cells.cell(3, 1).formula.isEmpty());
+    EXPECT_EQ(cells.text(4, 1), "张三 ");
+    EXPECT_EQ(cells.text(0, 3), "块外");
+    EXPECT_EQ(cells.cell(3, 3).kind, Cell::Kind::Empty);
+
+    spreadsheet::TemplateWorkbook filled;
+    ASSERT_TRUE(filled.open(target)) << filled.error().toStdString();
+    const QVector<spreadsheet::CellRange> merges = filled.mergedRanges();
+    EXPECT_EQ(merges.size(), 3);
+    for (int top : {0, 3, 6}) {
+        EXPECT_TRUE(merges.contains(spreadsheet::CellRange{top, 0, top, 2})) << top;
+        EXPECT_DOUBLE_EQ(filled.rowHeight(top + 1), 30) << top;
+        EXPECT_EQ(filled.cellStyle(top, 0), titleStyle) << top;
+        EXPECT_EQ(filled.cellStyle(top + 1, 0), titleStyle) << top;
+    }
+    EXPECT_EQ(filled.cellStyle(3, 1), filled.cellStyle(0, 1)); // the written text keeps the template's style
+    const auto pictures = filled.pictures();
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(pictures[0].row, 2);
+    EXPECT_EQ(pictures[0].column, 1);
+    EXPECT_DOUBLE_EQ(pictures[0].xOffset, 12.5);
+    EXPECT_DOUBLE_EQ(pictures[0].yOffset, 10);
+    EXPECT_DOUBLE_EQ(pictures[0].width, 60);
+    EXPECT_DOUBLE_EQ(pictures[0].height, 80);
+
+    // A second picture goes into the same drawing; the saved workbook can itself be filled again.
+    filled.placePicture(6, 0, 0, 0, 20, 20, pngPicture());
+    ASSERT_TRUE(filled.save(target)) << filled.error().toStdString();
+    spreadsheet::TemplateWorkbook again;
+    ASSERT_TRUE(again.open(target));
+    EXPECT_EQ(again.pictures().size(), 2);
+}
+
+TEST(TemplateWorkbook, FailuresLeaveTheTargetAsItWas) {
+    QTemporaryDir dir;
+    spreadsheet::TemplateWorkbook book;
+    EXPECT_FALSE(book.open(dir.path() + "/missing.xlsx"));
+    EXPECT_FALSE(book.error().isEmpty());
+    QFile notAWorkbook(dir.path() + "/text.xlsx");
+    ASSERT_TRUE(notAWorkbook.open(QIODevice::WriteOnly));
+    notAWorkbook.write("not a zip");
+    notAWorkbook.close();
+    EXPECT_FALSE(book.open(notAWorkbook.fileName()));
+
+    ASSERT_TRUE(book.open(writeTemplate(dir.path())));
+    book.setText(1, 1, "x");
+    EXPECT_FALSE(book.save(dir.path() + "/no/such/folder/out.xlsx"));
+    // Only the template and the text file are there: no temporary file was left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The card templates in SysExcel: Chinese school forms that the card windows copy and fill. Setup writes each one
+// that is missing; an existing one is never replaced, so a school may edit its copies.
+namespace card_templates {
+
+QString primaryCardFileName();
+QString secondaryCardFileName();
+QString photoSheetFileName();
+QString healthCardFileName();
+
+// Writes the templates missing from folder; returns the names of those that could not be written.
+QStringList writeMissing(const QString& folder);
+
+} // namespace card_templates

@@ -1,0 +1,693 @@
+#include "platform/Spreadsheet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <cstdio>
+#include <zip.h>
+
+namespace spreadsheet {
+
+namespace {
+
+constexpr double kEmuPerPoint = 12700;
+constexpr double kDefaultRowHeight = 15;
+constexpr qint64 kMaxPartBytes = qint64(64) << 20;
+constexpr qint64 kMaxPackageBytes = qint64(256) << 20;
+
+const QString kRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+const QString kDrawingType =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing");
+const QString kImageType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+
+QString columnName(int column) {
+    QString name;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar('A' + (c - 1) % 26));
+    return name;
+}
+
+QString cellName(int row, int column) {
+    return columnName(column) + QString::number(row + 1);
+}
+
+bool parseCellName(QStringView ref, int* row, int* column) {
+    int i = 0, c = 0;
+    while (i < ref.size() && ref[i].isLetter() && i < 3) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        ++i;
+    }
+    bool ok = false;
+    const int r = ref.mid(i).toInt(&ok);
+    if (i == 0 || !ok || r < 1 || r > kMaxRows || c > kMaxColumns)
+        return false;
+    *row = r - 1;
+    *column = c - 1;
+    return true;
+}
+
+bool parseRange(QStringView ref, CellRange* range) {
+    const qsizetype colon = ref.indexOf(u':');
+    if (colon < 0)
+        return parseCellName(ref, &range->firstRow, &range->firstColumn) &&
+               parseCellName(ref, &range->lastRow, &range->lastColumn);
+    return parseCellName(ref.left(colon), &range->firstRow, &range->firstColumn) &&
+           parseCellName(ref.mid(colon + 1), &range->lastRow, &range->lastColumn);
+}
+
+QString escaped(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+// The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets").
+QString partFolder(const QString& part) {
+    const qsizetype slash = part.lastIndexOf('/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relationshipsOf(const QString& part) {
+    const QString folder = partFolder(part);
+    return (folder.isEmpty() ? QString() : folder + '/') + QStringLiteral("_rels/") + QFileInfo(part).fileName() +
+           QStringLiteral(".rels");
+}
+
+// A relationship target resolved against the folder of the part that names it.
+QString resolvedTarget(const QString& fromPart, const QString& target) {
+    if (target.startsWith('/'))
+        return target.mid(1);
+    return QDir::cleanPath(partFolder(fromPart) + '/' + target);
+}
+
+// Pixels of a column stored with the given width in character units, as Excel draws it (7-pixel digits).
+double columnPoints(double storedWidth) {
+    const double pixels = std::trunc((256 * storedWidth + std::trunc(128.0 / 7)) / 256 * 7);
+    return pixels * 0.75;
+}
+
+struct CellData {
+    QString style; // the s attribute; empty: default style
+    QString type;  // the t attribute
+    QString inner; // the raw XML inside the element
+};
+
+struct RowData {
+    QList<QPair<QString, QString>> attributes; // without r and spans
+    QMap<int, CellData> cells;
+};
+
+struct ColumnData {
+    int first = 0;
+    int last = 0;
+    double width = -1;
+};
+
+struct SheetPart {
+    QString name;
+    QString xml;
+};
+
+} // namespace
+
+struct TemplateWorkbook::Impl {
+    QStringList order;
+    QHash<QString, QByteArray> parts;
+    QString error;
+    QString sheetPart;
+    QString head;
+    QString tail;
+    QVector<SheetPart> sheetParts;
+    QMap<int, RowData> rows;
+    QVector<CellRange> merges;
+    QVector<ColumnData> columns;
+    double defaultRowHeight = kDefaultRowHeight;
+    double defaultColumnPoints = 48;
+    QString drawingPart; // the sheet's drawing, once it has one
+    bool drawingAdded = false;
+    int nextShapeId = 0;
+    bool opened = false;
+
+    bool fail(const QString& message) {
+        if (error.isEmpty())
+            error = message;
+        return false;
+    }
+
+    QString text(const QString& part) const { return QString::fromUtf8(parts.value(part)); }
+
+    void setPart(const QString& part, const QString& xml) {
+        if (!parts.contains(part))
+            order.push_back(part);
+        parts.insert(part, xml.toUtf8());
+    }
+
+    // Id -> (type, target part) of a part's relationships.
+    QHash<QString, QPair<QString, QString>> relationships(const QString& part) const {
+        QHash<QString, QPair<QString, QString>> result;
+        QXmlStreamReader xml(text(relationshipsOf(part)));
+        while (xml.readNextStartElement() || !xml.atEnd()) {
+            if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
+                const auto a = xml.attributes();
+                result.insert(a.value("Id").toString(),
+                              {a.value("Type").toString(), resolvedTarget(part, a.value("Target").toString())});
+            }
+            if (xml.isStartElement() && xml.name() != QLatin1String("Relationships"))
+                xml.skipCurrentElement();
+        }
+        return result;
+    }
+
+    // Adds a relationship to a part; returns its id (fixedId when given, else a free one).
+    QString addRelationship(const QString& part, const QString& type, const QString& target,
+                            const QString& fixedId = {}) {
+        const QString relsPart = relationshipsOf(part);
+        QString xml = text(relsPart);
+        if (xml.isEmpty())
+            xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                 "relationships\"></Relationships>");
+        const auto taken = relationships(part);
+        QString id = fixedId;
+        for (int n = 1; id.isEmpty() || (fixedId.isEmpty() && taken.contains(id)); ++n)
+            id = QStringLiteral("rIdQm%1").arg(n);
+        const qsizetype end = xml.lastIndexOf(QLatin1String("</Relationships>"));
+        xml.insert(
+            end, QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>").arg(id, type, escaped(target)));
+        setPart(relsPart, xml);
+        return id;
+    }
+
+    QString unusedPart(const QString& pattern) const {
+        for (int n = 1;; ++n) {
+            const QString name = pattern.arg(n);
+            bool taken = false;
+            for (const QString& part : order)
+                taken = taken || part.compare(name, Qt::CaseInsensitive) == 0;
+            if (!taken)
+                return name;
+        }
+    }
+
+    void addContentType(const QString& element) {
+        QString xml = text(QStringLiteral("[Content_Types].xml"));
+        const qsizetype end = xml.lastIndexOf(QLatin1String("</Types>"));
+        if (end < 0)
+            return;
+        xml.insert(end, element);
+        setPart(QStringLiteral("[Content_Types].xml"), xml);
+    }
+
+    bool readPackage(const QString& path);
+    bool findFirstSheet();
+    bool readSheet();
+    QString writeSheet() const;
+    void ensureDrawing();
+};
+
+bool TemplateWorkbook::Impl::readPackage(const QString& path) {
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return fail(QStringLiteral("%1 is no workbook").arg(path));
+    qint64 total = 0;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_NAME)) {
+            zip_discard(zip);
+            return fail(QStringLiteral("%1: a part cannot be read").arg(path));
+        }
+        total += qint64(st.size);
+        if (qint64(st.size) > kMaxPartBytes || total > kMaxPackageBytes) {
+            zip_discard(zip);
+            return fail(QStringLiteral("%1 is too large for a template").arg(path));
+        }
+        QByteArray data(qsizetype(st.size), Qt::Uninitialized);
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        const zip_int64_t got = file ? zip_fread(file, data.data(), st.size) : -1;
+        if (file)
+            zip_fclose(file);
+        if (got != zip_int64_t(st.size)) {
+            zip_discard(zip);
+            return fail(QStringLiteral("%1: a part cannot be read").arg(path));
+        }
+        const QString name = QString::fromUtf8(st.name);
+        if (name.endsWith('/'))
+            continue;
+        order.push_back(name);
+        parts.insert(name, data);
+    }
+    zip_discard(zip);
+    return true;
+}
+
+bool TemplateWorkbook::Impl::findFirstSheet() {
+    QXmlStreamReader xml(text(QStringLiteral("xl/workbook.xml")));
+    QString id;
+    while (!xml.atEnd() && id.isEmpty())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet"))
+            id = xml.attributes().value(kRelationshipsNs, QLatin1String("id")).toString();
+    const auto rels = relationships(QStringLiteral("xl/workbook.xml"));
+    if (id.isEmpty() || !rels.contains(id) || !parts.contains(rels.value(id).second))
+        return fail(QStringLiteral("the template has no sheet"));
+    sheetPart = rels.value(id).second;
+    return true;
+}
+
+bool TemplateWorkbook::Impl::readSheet() {
+    const QString sheet = text(sheetPart);
+    QXmlStreamReader xml(sheet);
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (xml.name() != QLatin1String("worksheet"))
+        return fail(QStringLiteral("the template's first sheet is no worksheet"));
+    head = sheet.left(xml.characterOffset());
+    if (!head.contains(QLatin1String("xmlns:r=")))
+        head.insert(head.lastIndexOf('>'), QStringLiteral(" xmlns:r=\"%1\"").arg(kRelationshipsNs));
+    const auto sheetRels = relationships(sheetPart);
+    for (;;) {
+        const qint64 start = xml.characterOffset();
+        const auto token = xml.readNext();
+        if (xml.hasError())
+            return fail(QStringLiteral("the template's sheet cannot be read: %1").arg(xml.errorString()));
+        if (token == QXmlStreamReader::EndElement || token == QXmlStreamReader::EndDocument) {
+            tail = sheet.mid(start);
+            break;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == QLatin1String("sheetData")) {
+            while (xml.readNextStartElement()) {
+                if (xml.name() != QLatin1String("row")) {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                const int r = xml.attributes().value("r").toInt() - 1;
+                if (r < 0 || r >= kMaxRows)
+                    return fail(QStringLiteral("the template's sheet has a row without its number"));
+                RowData& row = rows[r];
+                for (const auto& a : xml.attributes())
+                    if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
+                        row.attributes.push_back({a.qualifiedName().toString(), a.value().toString()});
+                while (xml.readNextStartElement()) {
+                    if (xml.name() != QLatin1String("c")) {
+                        xml.skipCurrentElement();
+                        continue;
+                    }
+                    int cr = 0, cc = 0;
+                    if (!parseCellName(xml.attributes().value("r"), &cr, &cc) || cr != r)
+                        return fail(QStringLiteral("the template's sheet has a cell without its reference"));
+                    CellData cell;
+                    cell.style = xml.attributes().value("s").toString();
+                    cell.type = xml.attributes().value("t").toString();
+                    const qint64 innerStart = xml.characterOffset();
+                    xml.skipCurrentElement();
+                    const QString rest = sheet.mid(innerStart, xml.characterOffset() - innerStart);
+                    cell.inner = rest.left(qMax<qsizetype>(0, rest.lastIndexOf('<')));
+                    row.cells.insert(cc, cell);
+                }
+            }
+        } else if (name == QLatin1String("mergeCells")) {
+            while (xml.readNextStartElement()) {
+                CellRange range;
+                if (xml.name() == QLatin1String("mergeCell") && parseRange(xml.attributes().value("ref"), &range))
+                    merges.push_back(range);
+                xml.skipCurrentElement();
+            }
+        } else if (name == QLatin1String("cols")) {
+            while (xml.readNextStartElement()) {
+                const auto a = xml.attributes();
+                if (xml.name() == QLatin1String("col")) {
+                    ColumnData column;
+                    column.first = a.value("min").toInt() - 1;
+                    column.last = a.value("max").toInt() - 1;
+                    bool ok = false;
+                    const double width = a.value("width").toDouble(&ok);
+                    column.width = a.value("hidden") == QLatin1String("1") ? 0 : ok ? width : -1;
+                    columns.push_back(column);
+                }
+                xml.skipCurrentElement();
+            }
+        } else {
+            const auto a = xml.attributes();
+            if (name == QLatin1String("sheetFormatPr")) {
+                bool ok = false;
+                const double height = a.value("defaultRowHeight").toDouble(&ok);
+                if (ok && height > 0)
+                    defaultRowHeight = height;
+                const double width = a.value("defaultColWidth").toDouble(&ok);
+                if (ok && width > 0)
+                    defaultColumnPoints = columnPoints(width);
+            } else if (name == QLatin1String("drawing")) {
+                drawingPart = sheetRels.value(a.value(kRelationshipsNs, QLatin1String("id")).toString()).second;
+            }
+            xml.skipCurrentElement();
+        }
+        if (xml.hasError())
+            return fail(QStringLiteral("the template's sheet cannot be read: %1").arg(xml.errorString()));
+        sheetParts.push_back({name, sheet.mid(start, xml.characterOffset() - start)});
+    }
+    return true;
+}
+
+QString TemplateWorkbook::Impl::writeSheet() const {
+    // Elements the schema places after mergeCells, and after drawing.
+    static const QStringList afterMerges{"phoneticPr",
+                                         "conditionalFormatting",
+                                         "dataValidations",
+                                         "hyperlinks",
+                                         "printOptions",
+                                         "pageMargins",
+                                         "pageSetup",
+                                         "headerFooter",
+                                         "rowBreaks",
+                                         "colBreaks",
+                                         "customProperties",
+                                         "cellWatches",
+                                         "ignoredErrors",
+                                         "smartTags",
+                                         "drawing",
+                                         "legacyDrawing",
+                                         "legacyDrawingHF",
+                                         "picture",
+                                         "oleObjects",
+                                         "controls",
+                                         "webPublishItems",
+                                         "tableParts",
+                                         "extLst"};
+    static const QStringList afterDrawing{"legacyDrawing", "legacyDrawingHF", "picture",    "oleObjects",
+                                          "controls",      "webPublishItems", "tableParts", "extLst"};
+    QString out = head;
+    bool mergesWritten = false;
+    bool drawingWritten = !drawingAdded;
+    auto writeMerges = [&] {
+        mergesWritten = true;
+        if (merges.isEmpty())
+            return;
+        out += QStringLiteral("<mergeCells count=\"%1\">").arg(merges.size());
+        for (const CellRange& m : merges)
+            out += QStringLiteral("<mergeCell ref=\"%1:%2\"/>")
+                       .arg(cellName(m.firstRow, m.firstColumn), cellName(m.lastRow, m.lastColumn));
+        out += QLatin1String("</mergeCells>");
+    };
+    auto writeDrawing = [&] {
+        drawingWritten = true;
+        out += QStringLiteral("<drawing r:id=\"rIdQmDrawing\"/>");
+    };
+    for (const SheetPart& part : sheetParts) {
+        if (part.name == QLatin1String("mergeCells") || part.name == QLatin1String("dimension"))
+            continue;
+        if (!mergesWritten && afterMerges.contains(part.name))
+            writeMerges();
+        if (!drawingWritten && afterDrawing.contains(part.name))
+            writeDrawing();
+        if (part.name != QLatin1String("sheetData")) {
+            out += part.xml;
+            continue;
+        }
+        out += QLatin1String("<sheetData>");
+        for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
+            out += QStringLiteral("<row r=\"%1\"").arg(r.key() + 1);
+            for (const auto& a : r->attributes)
+                out += QStringLiteral(" %1=\"%2\"").arg(a.first, escaped(a.second));
+            out += '>';
+            for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c) {
+                out += QStringLiteral("<c r=\"%1\"").arg(cellName(r.key(), c.key()));
+                if (!c->style.isEmpty())
+                    out += QStringLiteral(" s=\"%1\"").arg(c->style);
+                if (!c->type.isEmpty())
+                    out += QStringLiteral(" t=\"%1\"").arg(c->type);
+                out += c->inner.isEmpty() ? QStringLiteral("/>") : QStringLiteral(">%1</c>").arg(c->inner);
+            }
+            out += QLatin1String("</row>");
+        }
+        out += QLatin1String("</sheetData>");
+    }
+    if (!mergesWritten)
+        writeMerges();
+    if (!drawingWritten)
+        writeDrawing();
+    return out + tail;
+}
+
+void TemplateWorkbook::Impl::ensureDrawing() {
+    if (!drawingPart.isEmpty())
+        return;
+    drawingPart = unusedPart(QStringLiteral("xl/drawings/drawing%1.xml"));
+    setPart(drawingPart, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/"
+                                        "spreadsheetDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/"
+                                        "drawingml/2006/main\"></xdr:wsDr>"));
+    // The sheet names its drawing by a fixed id (open() refuses a sheet whose relationships already use it).
+    addRelationship(sheetPart, kDrawingType, QLatin1Char('/') + drawingPart, QStringLiteral("rIdQmDrawing"));
+    addContentType(QStringLiteral("<Override PartName=\"/%1\" ContentType=\"application/"
+                                  "vnd.openxmlformats-officedocument.drawing+xml\"/>")
+                       .arg(drawingPart));
+    drawingAdded = true;
+}
+
+TemplateWorkbook::TemplateWorkbook() : d(std::make_unique<Impl>()) {}
+TemplateWorkbook::~TemplateWorkbook() = default;
+
+bool TemplateWorkbook::open(const QString& path) {
+    d = std::make_unique<Impl>();
+    if (!QFileInfo(path).isFile())
+        return d->fail(QStringLiteral("%1 does not exist").arg(path));
+    if (!d->readPackage(path) || !d->findFirstSheet() || !d->readSheet())
+        return false;
+    if (d->text(relationshipsOf(d->sheetPart)).contains(QLatin1String("\"rIdQmDrawing\"")) && d->drawingPart.isEmpty())
+        return d->fail(QStringLiteral("the template's sheet has a broken drawing"));
+    d->opened = true;
+    return true;
+}
+
+QString TemplateWorkbook::error() const {
+    return d->error;
+}
+
+double TemplateWorkbook::rowHeight(int row) const {
+    for (const auto& a : d->rows.value(row).attributes)
+        if (a.first == QLatin1String("ht")) {
+            bool ok = false;
+            const double height = a.second.toDouble(&ok);
+            if (ok)
+                return height;
+        }
+    return d->defaultRowHeight;
+}
+
+double TemplateWorkbook::columnWidth(int column) const {
+    for (const ColumnData& c : d->columns)
+        if (column >= c.first && column <= c.last && c.width >= 0)
+            return columnPoints(c.width);
+    return d->defaultColumnPoints;
+}
+
+int TemplateWorkbook::cellStyle(int row, int column) const {
+    return d->rows.value(row).cells.value(column).style.toInt();
+}
+
+QVector<CellRange> TemplateWorkbook::mergedRanges() const {
+    return d->merges;
+}
+
+QVector<PictureAnchor> TemplateWorkbook::pictures() const {
+    QVector<PictureAnchor> result;
+    if (d->drawingPart.isEmpty())
+        return result;
+    QXmlStreamReader xml(d->text(d->drawingPart));
+    PictureAnchor anchor;
+    bool inFrom = false;
+    bool inAnchor = false;
+    auto number = [&xml] { return xml.readElementText().toDouble(); };
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        const QStringView name = xml.name();
+        if (token == QXmlStreamReader::StartElement) {
+            if (name == QLatin1String("oneCellAnchor") || name == QLatin1String("twoCellAnchor") ||
+                name == QLatin1String("absoluteAnchor")) {
+                anchor = PictureAnchor{};
+                inAnchor = true;
+            } else if (name == QLatin1String("from"))
+                inFrom = true;
+            else if (inFrom && name == QLatin1String("col"))
+                anchor.column = int(number());
+            else if (inFrom && name == QLatin1String("row"))
+                anchor.row = int(number());
+            else if (inFrom && name == QLatin1String("colOff"))
+                anchor.xOffset = number() / kEmuPerPoint;
+            else if (inFrom && name == QLatin1String("rowOff"))
+                anchor.yOffset = number() / kEmuPerPoint;
+            else if (inAnchor && name == QLatin1String("ext") && anchor.width == 0) {
+                anchor.width = xml.attributes().value("cx").toDouble() / kEmuPerPoint;
+                anchor.height = xml.attributes().value("cy").toDouble() / kEmuPerPoint;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (name == QLatin1String("from"))
+                inFrom = false;
+            else if (name.endsWith(QLatin1String("Anchor"))) {
+                inAnchor = false;
+                result.push_back(anchor);
+            }
+        }
+    }
+    return result;
+}
+
+void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
+    if (!d->opened || blockRows <= 0 || copies <= 0)
+        return;
+    if (qint64(blockRows) * (copies + 1) > kMaxRows) {
+        d->fail(QStringLiteral("the workbook would have more rows than a sheet can hold"));
+        return;
+    }
+    QVector<CellRange> blockMerges;
+    for (const CellRange& m : d->merges)
+        if (m.lastRow < blockRows && m.lastColumn <= lastColumn)
+            blockMerges.push_back(m);
+    const QMap<int, RowData> source = d->rows;
+    for (int p = 1; p <= copies; ++p) {
+        const int top = p * blockRows;
+        const int bottom = top + blockRows - 1;
+        d->merges.erase(std::remove_if(d->merges.begin(), d->merges.end(),
+                                       [&](const CellRange& m) {
+                                           return m.firstRow <= bottom && m.lastRow >= top &&
+                                                  m.firstColumn <= lastColumn;
+                                       }),
+                        d->merges.end());
+        for (CellRange m : blockMerges) {
+            m.firstRow += top;
+            m.lastRow += top;
+            d->merges.push_back(m);
+        }
+        for (int r = 0; r < blockRows; ++r) {
+            const auto from = source.constFind(r);
+            auto to = d->rows.find(top + r);
+            if (from == source.cend() && to == d->rows.end())
+                continue;
+            if (to == d->rows.end())
+                to = d->rows.insert(top + r, RowData{});
+            to->attributes = from == source.cend() ? QList<QPair<QString, QString>>{} : from->attributes;
+            for (auto c = to->cells.begin(); c != to->cells.end();)
+                c = c.key() <= lastColumn ? to->cells.erase(c) : std::next(c);
+            if (from != source.cend())
+                for (auto c = from->cells.cbegin(); c != from->cells.cend() && c.key() <= lastColumn; ++c)
+                    to->cells.insert(c.key(), c.value());
+        }
+    }
+}
+
+void TemplateWorkbook::setText(int row, int column, const QString& text) {
+    if (!d->opened)
+        return;
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns) {
+        d->fail(QStringLiteral("a cell outside the sheet"));
+        return;
+    }
+    CellData& cell = d->rows[row].cells[column];
+    cell.type = QStringLiteral("inlineStr");
+    // XML cannot hold control characters other than tab and line breaks: they are left out.
+    QString clean = text;
+    clean.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
+    cell.inner = QStringLiteral("<is><t xml:space=\"preserve\">%1</t></is>").arg(escaped(clean));
+}
+
+void TemplateWorkbook::placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
+                                    const QByteArray& png) {
+    if (!d->opened)
+        return;
+    // Excel wants the offsets inside the anchor cell: move the anchor on by whole columns and rows.
+    while (xOffset > 0 && columnWidth(column) > 0 && xOffset >= columnWidth(column) && column + 1 < kMaxColumns)
+        xOffset -= columnWidth(column++);
+    while (yOffset > 0 && rowHeight(row) > 0 && yOffset >= rowHeight(row) && row + 1 < kMaxRows)
+        yOffset -= rowHeight(row++);
+    d->ensureDrawing();
+    const QString media = d->unusedPart(QStringLiteral("xl/media/qmimage%1.png"));
+    d->parts.insert(media, png);
+    d->order.push_back(media);
+    if (!d->parts.value(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""))
+        d->addContentType(QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>"));
+    const QString id = d->addRelationship(d->drawingPart, kImageType, QLatin1Char('/') + media);
+    QString drawing = d->text(d->drawingPart);
+    // Shape ids must differ within the drawing: ours count on from those of the template.
+    if (d->nextShapeId == 0)
+        d->nextShapeId = 1000 + int(pictures().size());
+    const int shapeId = d->nextShapeId++;
+    auto emu = [](double points) { return QString::number(qint64(std::llround(points * kEmuPerPoint))); };
+    const QString anchor =
+        QStringLiteral(
+            "<xdr:oneCellAnchor xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:r=\"%1\">"
+            "<xdr:from><xdr:col>%2</xdr:col><xdr:colOff>%3</xdr:colOff><xdr:row>%4</xdr:row>"
+            "<xdr:rowOff>%5</xdr:rowOff></xdr:from><xdr:ext cx=\"%6\" cy=\"%7\"/>"
+            "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"%8\" name=\"Picture %8\"/><xdr:cNvPicPr>"
+            "<a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
+            "<xdr:blipFill><a:blip r:embed=\"%9\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
+            "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%6\" cy=\"%7\"/></a:xfrm>"
+            "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
+            "</xdr:oneCellAnchor>")
+            .arg(kRelationshipsNs, QString::number(column), emu(xOffset), QString::number(row), emu(yOffset),
+                 emu(width), emu(height), QString::number(shapeId), id);
+    const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
+    if (end < 0) {
+        d->fail(QStringLiteral("the template's drawing cannot be read"));
+        return;
+    }
+    drawing.insert(end, anchor);
+    d->setPart(d->drawingPart, drawing);
+}
+
+bool TemplateWorkbook::save(const QString& path) {
+    if (!d->opened || !d->error.isEmpty())
+        return d->fail(QStringLiteral("the workbook was not filled"));
+    d->setPart(d->sheetPart, d->writeSheet());
+
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
+                             QStringLiteral(".XXXXXX.part"));
+    if (!temporary.open())
+        return d->fail(QStringLiteral("%1 cannot be written").arg(path));
+    const QString temporaryPath = temporary.fileName();
+    temporary.close();
+
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(temporaryPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    bool ok = zip != nullptr;
+    for (const QString& name : d->order) {
+        if (!ok)
+            break;
+        const QByteArray& data = d->parts[name];
+        zip_source_t* source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
+        ok = index >= 0;
+        // Pictures are compressed already: stored as they are; the XML parts are packed quickly.
+        const bool picture = name.startsWith(QLatin1String("xl/media/"));
+        if (ok)
+            ok = zip_set_file_compression(zip, zip_uint64_t(index), picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                          picture ? 0 : 1) == 0;
+        if (index < 0 && source)
+            zip_source_free(source);
+    }
+    if (zip && ok && zip_close(zip) != 0)
+        ok = false;
+    else if (zip && ok)
+        zip = nullptr;
+    if (zip)
+        zip_discard(zip);
+    if (ok)
+        ok = std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) {
+        QFile::remove(temporaryPath);
+        return d->fail(QStringLiteral("%1 cannot be written").arg(path));
+    }
+    return true;
+}
+
+} // namespace spreadsheet
