@@ -120,8 +120,7 @@ AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& 
 
 AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const MovementSelection& selection,
                                          QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::AttributeGridDialog>()), spec_(spec), selection_(selection) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent), spec_(spec), selection_(selection) {
     setObjectName(spec.objectName);
     setWindowTitle(spec.caption);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
@@ -173,8 +172,8 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
 
-    connect(ui->Button1, &QPushButton::clicked, this, &AttributeGridDialog::Button1Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &AttributeGridDialog::Button2Click);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &AttributeGridDialog::Button1Click);
+    connectGuarded(ui->Button2, &QPushButton::clicked, this, &AttributeGridDialog::Button2Click);
 }
 
 AttributeGridDialog::~AttributeGridDialog() = default;
@@ -239,44 +238,44 @@ void AttributeGridDialog::DBGrid1DblClick() {
     const AttributeRow& attribute = spec_.rows[row];
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
     PopupMenu1->clear();
-    runGuarded(this, [&] {
-        if (dml) {
-            DbQuery& codes = dml->ADOQyCodes;
-            codes.setParam("ACodeTypeName", attribute.caption);
-            codes.open();
-            while (codes.query().next())
-                addValueItem(PopupMenu1, codes.query().value("CodeValue").toString());
-            codes.close();
-        }
+    if (dml) {
+        DbQuery& codes = dml->ADOQyCodes;
+        codes.setParam("ACodeTypeName", attribute.caption);
+        codes.open();
+        while (codes.query().next())
+            addValueItem(PopupMenu1, codes.query().value("CodeValue").toString());
+        codes.close();
+    }
+    PopupMenu1->addSeparator();
+    if ((attribute.kind == AttributeKind::ClassOfSchool || attribute.kind == AttributeKind::ClassOfAllSchools) && dml) {
+        BuildClassMenu(dml->ADOConnTeacher(), PopupMenu1, attribute.kind == AttributeKind::ClassOfAllSchools,
+                       selection_.schoolCode,
+                       [this, row](QAction* item) { runGuarded(this, [&] { pickClass(row, item); }); });
+    }
+    if (attribute.kind == AttributeKind::Date) {
+        addValueItem(PopupMenu1, appclock::today().toString("yyyy-MM-dd"));
         PopupMenu1->addSeparator();
-        if ((attribute.kind == AttributeKind::ClassOfSchool || attribute.kind == AttributeKind::ClassOfAllSchools) &&
-            dml) {
-            BuildClassMenu(dml->ADOConnTeacher(), PopupMenu1, attribute.kind == AttributeKind::ClassOfAllSchools,
-                           selection_.schoolCode, [this, row](QAction* item) {
-                               const QDate overDate = parseDate(item->toolTip());
-                               // A class the movement cannot compare is refused before anything changes.
-                               if (spec_.needsOverDate && !overDate.isValid()) {
-                                   showInfo(this, QString::fromUtf8(kClassWithoutOverDate));
-                                   return;
-                               }
-                               setValueAt(row, item->text());
-                               TargetClassID = item->data().toInt();
-                               TargetClassName = item->text();
-                               TargetOverDate = overDate;
-                           });
-        }
-        if (attribute.kind == AttributeKind::Date) {
-            addValueItem(PopupMenu1, appclock::today().toString("yyyy-MM-dd"));
-            PopupMenu1->addSeparator();
-        }
-        addValueItem(PopupMenu1, placeholder());
-        // The class items have their own handler; every other item puts its value into the row.
-        for (QAction* item : PopupMenu1->actions())
-            if (!item->isSeparator() && !item->menu() && item->property("ImageIndex").isNull())
-                connect(item, &QAction::triggered, this,
-                        [this, row, item] { setValueAt(row, item->data().toString()); });
-        PopupMenu1->popup(ui->DBGrid1->mapToGlobal(lastMouseUp_));
-    });
+    }
+    addValueItem(PopupMenu1, placeholder());
+    // The class items have their own handler; every other item puts its value into the row.
+    for (QAction* item : PopupMenu1->actions())
+        if (!item->isSeparator() && !item->menu() && item->property("ImageIndex").isNull())
+            connectGuarded(item, &QAction::triggered, this,
+                           [this, row, item] { setValueAt(row, item->data().toString()); });
+    PopupMenu1->popup(ui->DBGrid1->mapToGlobal(lastMouseUp_));
+}
+
+void AttributeGridDialog::pickClass(int row, QAction* item) {
+    const QDate overDate = parseDate(item->toolTip());
+    // A class the movement cannot compare is refused before anything changes.
+    if (spec_.needsOverDate && !overDate.isValid()) {
+        showInfo(this, QString::fromUtf8(kClassWithoutOverDate));
+        return;
+    }
+    setValueAt(row, item->text());
+    TargetClassID = item->data().toInt();
+    TargetClassName = item->text();
+    TargetOverDate = overDate;
 }
 
 // ---- Keys
@@ -313,7 +312,7 @@ bool AttributeGridDialog::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex at = grid->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
             if (at.isValid())
                 grid->setCurrentIndex(at);
-            DBGrid1DblClick();
+            runGuarded(this, [this] { DBGrid1DblClick(); });
             return true;
         }
     } else if (watched == grid && event->type() == QEvent::KeyPress) {
@@ -377,9 +376,7 @@ void AttributeGridDialog::Button1Click() {
     }
     bool configured = true;
     if (spec_.record && !spec_.record->actionCode.isEmpty() && rollkeep::LDmlF)
-        runGuarded(this, [&] {
-            configured = GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), spec_.record->actionCode) != -1;
-        });
+        configured = GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), spec_.record->actionCode) != -1;
     if (!configured) {
         showInfo(this, QString::fromUtf8(movement::kStateNotConfigured));
         return;

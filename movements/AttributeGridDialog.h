@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "movements/MovementBatch.h"
 #include "platform/DataSet.h"
 
@@ -8,9 +9,9 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
-#include <memory>
 
 class DataSetModel;
+class QAction;
 class QMenu;
 
 namespace Ui {
@@ -58,7 +59,7 @@ AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& 
 // left and its value on the right, typed (at most 50 bytes in GB2312) or picked from a pop-up list of code values,
 // today's date or classes. OK checks the values, asks, runs the movement over the students the dialog was given and
 // shows the result log.
-class AttributeGridDialog : public QDialog {
+class AttributeGridDialog : public FormBase<AttributeGridDialog, QDialog, Ui::AttributeGridDialog> {
     Q_OBJECT
 public:
     AttributeGridDialog(const AttributeDialogSpec& spec, const MovementSelection& selection, QWidget* parent = nullptr);
@@ -116,10 +117,11 @@ private:
     void addRow(const AttributeRow& row);
     QString valueAt(int row) const;
     void setValueAt(int row, const QString& value);
+    // A class picked from a class menu for the row.
+    void pickClass(int row, QAction* item);
     void refuse(const QString& message);
     void showStudentNames();
 
-    std::unique_ptr<Ui::AttributeGridDialog> ui;
     AttributeDialogSpec spec_;
     MovementSelection selection_;
     DataSet attributes_;

@@ -22,8 +22,7 @@ TDBorrowOutClassF::TDBorrowOutClassF(const MovementSelection& selection, QWidget
     : TDChangeShoolF(selection, true, parent) {}
 
 TDChangeShoolF::TDChangeShoolF(const MovementSelection& selection, bool borrow, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TDChangeShoolF>()), selection_(selection), borrow_(borrow) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent), selection_(selection), borrow_(borrow) {
     const QString word = borrow ? "借读" : "转学";
     setObjectName(borrow ? "DBorrowOutClassF" : "DChangeShoolF");
     setWindowTitle("学生区(县)内" + word + "管理");
@@ -54,8 +53,8 @@ TDChangeShoolF::TDChangeShoolF(const MovementSelection& selection, bool borrow, 
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
     TreeLoaded = true;
-    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TDChangeShoolF::TreeView1Change);
-    connectGuarded(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TDChangeShoolF::TreeView1Change);
+    connectGuarded(ui->Button1, &QPushButton::clicked, this, &TDChangeShoolF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     ui->BornDate1->setFocus();
 }

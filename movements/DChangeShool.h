@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "movements/MovementBatch.h"
 
 #include <QDialog>
 #include <QString>
-#include <memory>
 
 class QLineEdit;
 class QTreeWidget;
@@ -16,7 +16,7 @@ class TDChangeShoolF;
 // The moves of the chosen students into a class of another school of the district: the transfer "学生区(县)内转学管理"
 // (the student's row moves into the class with a new number) and, in TDBorrowOutClassF, the borrowing (the row stays
 // lent out and a copy enters the class). The date is typed in three boxes, the class picked in a tree of every school.
-class TDChangeShoolF : public QDialog {
+class TDChangeShoolF : public FormBase<TDChangeShoolF, QDialog, Ui::TDChangeShoolF> {
     Q_OBJECT
 public:
     explicit TDChangeShoolF(const MovementSelection& selection, QWidget* parent = nullptr);
@@ -53,7 +53,6 @@ protected:
 private:
     void updateButton();
 
-    std::unique_ptr<Ui::TDChangeShoolF> ui;
     MovementSelection selection_;
     bool borrow_ = false;
     bool inExit_ = false;

@@ -67,8 +67,7 @@ const char* const kBySchool = " and (ClassID IN (Select ID From XClassStru Where
 } // namespace
 
 ReturnWizard::ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCode, QWidget* parent)
-    : QDialog(parent), SchoolCode(schoolCode), ui(std::make_unique<Ui::TDReClassF>()), spec_(spec) {
-    ui->setupUi(this);
+    : FormBase(this, nullptr, parent), SchoolCode(schoolCode), spec_(spec) {
     setObjectName(spec.objectName);
     setWindowTitle(spec.caption);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
@@ -86,10 +85,10 @@ ReturnWizard::ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCo
     const bool hasPage2 = !spec.page2.rows.isEmpty();
     ui->Button2->setVisible(hasPage2);
     ui->Button6->setVisible(!hasPage2);
-    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(false); });
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton1Click(true); });
-    connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(false); });
-    connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton3Click(true); });
+    connectGuarded(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(false); });
+    connectGuarded(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton1Click(true); });
+    connectGuarded(ui->SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(false); });
+    connectGuarded(ui->SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton3Click(true); });
     connectGuarded(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(ui->Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(ui->Button3, &QPushButton::clicked, this, &QDialog::reject);

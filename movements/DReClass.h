@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "movements/AttributeGridDialog.h"
 
 #include <QDialog>
 #include <QString>
-#include <memory>
 
 class QTreeWidget;
 
@@ -32,7 +32,7 @@ struct ReturnWizardSpec {
 // The wizards that bring students back: the open records of the school on the left, the students to bring back
 // moved to the right, then (resumption, recovery) the attributes of the movement on a second page; the run closes
 // every chosen record.
-class ReturnWizard : public QDialog {
+class ReturnWizard : public FormBase<ReturnWizard, QDialog, Ui::TDReClassF> {
     Q_OBJECT
 public:
     ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCode, QWidget* parent);
@@ -60,7 +60,6 @@ private:
     void FormCreate();
     QList<movement::MovementStudent> chosen() const;
 
-    std::unique_ptr<Ui::TDReClassF> ui;
     ReturnWizardSpec spec_;
     AttributeGridDialog* page2_ = nullptr;
 };

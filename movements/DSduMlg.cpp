@@ -186,10 +186,8 @@ private:
 };
 } // namespace
 
-TDSduMlgF::TDSduMlgF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TDSduMlgF>()) {
-    ui->setupUi(this);
+TDSduMlgF::TDSduMlgF(QWidget* parent) : FormBase(this, &DSduMlgF, parent) {
     setObjectName("DSduMlgF");
-    DSduMlgF = this;
 
     students_ = new StudentListModel(this);
     students_->setImages(studentImages(style()));
@@ -224,21 +222,18 @@ TDSduMlgF::TDSduMlgF(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     statusPanels_[1]->setObjectName("StatusPanel1");
 
     buildCommands();
-    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { TreeView1Change(current); });
-    connect(ui->Panel4, &QToolButton::clicked, this, &TDSduMlgF::Panel4Click);
+    connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TDSduMlgF::TreeView1Change);
+    connectGuarded(ui->Panel4, &QToolButton::clicked, this, &TDSduMlgF::Panel4Click);
     for (QWidget* view : {static_cast<QWidget*>(ui->ListView1), static_cast<QWidget*>(ui->ListView1Icons),
                           static_cast<QWidget*>(ui->DBGrid1)})
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view](const QPoint& pos) { showContextMenu(view, pos); });
+        connectGuarded(view, &QWidget::customContextMenuRequested, this,
+                       [this, view](const QPoint& pos) { showContextMenu(view, pos); });
     FormCreate();
 }
 
 TDSduMlgF::~TDSduMlgF() {
     ui->TreeView1->disconnect(this);
     FreeTreeNodeData(ui->TreeView1);
-    if (DSduMlgF == this)
-        DSduMlgF = nullptr;
 }
 
 void TDSduMlgF::buildCommands() {
@@ -253,7 +248,7 @@ void TDSduMlgF::buildCommands() {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    connect(PopupMenu1, &QMenu::aboutToShow, this, &TDSduMlgF::PopupMenu1Popup);
+    connectGuarded(PopupMenu1, &QMenu::aboutToShow, this, &TDSduMlgF::PopupMenu1Popup);
 
     for (const Command& c : kCommands) {
         if (!c.button) {
@@ -271,9 +266,9 @@ void TDSduMlgF::buildCommands() {
         button->setStatusTip(hint);
         button->setEnabled(c.handler || c.dialog || c.hidden);
         if (c.handler)
-            connect(button, &QToolButton::clicked, this, c.handler);
+            connectGuarded(button, &QToolButton::clicked, this, c.handler);
         else if (c.dialog)
-            connect(button, &QToolButton::clicked, this, [this, &c] { openMovementDialog(c); });
+            connectGuarded(button, &QToolButton::clicked, this, [this, &c] { openMovementDialog(c); });
         bar->addWidget(button)->setVisible(!c.hidden);
     }
 
@@ -286,8 +281,8 @@ void TDSduMlgF::buildCommands() {
     for (int i = 0; i < 7; ++i) {
         const int tag = i + 1;
         for (auto [menu, name] : {std::pair{PopupMenu2, kDropdownSortNames[i]}, std::pair{N26, kMenuSortNames[i]}}) {
-            QAction* item =
-                menu->addAction(QString::fromUtf8(kSortCaptions[i]), this, [this, tag] { Soft1Click(tag); });
+            QAction* item = menu->addAction(QString::fromUtf8(kSortCaptions[i]));
+            connectGuarded(item, &QAction::triggered, this, [this, tag] { Soft1Click(tag); });
             item->setObjectName(name);
             item->setData(tag);
         }
@@ -312,7 +307,8 @@ void TDSduMlgF::buildCommands() {
     viewMenu->menuAction()->setObjectName("N1");
     auto* views = new QActionGroup(viewMenu);
     for (auto [tag, name, caption] : {std::tuple{0, "N2", "详细列表(&D)"}, std::tuple{1, "N3", "大图标(&G)"}}) {
-        QAction* item = viewMenu->addAction(QString::fromUtf8(caption), this, [this, tag] { N2Click(tag); });
+        QAction* item = viewMenu->addAction(QString::fromUtf8(caption));
+        connectGuarded(item, &QAction::triggered, this, [this, tag] { N2Click(tag); });
         item->setObjectName(name);
         item->setCheckable(true);
         item->setChecked(tag == 0);
@@ -331,9 +327,9 @@ void TDSduMlgF::buildCommands() {
         QAction* item = PopupMenu1->addAction(QString::fromUtf8(c->menuCaption));
         item->setObjectName(QString::fromUtf8(name) + "Item");
         if (c->handler)
-            connect(item, &QAction::triggered, this, c->handler);
+            connectGuarded(item, &QAction::triggered, this, c->handler);
         else if (c->dialog)
-            connect(item, &QAction::triggered, this, [this, c] { openMovementDialog(*c); });
+            connectGuarded(item, &QAction::triggered, this, [this, c] { openMovementDialog(*c); });
     }
 }
 
@@ -357,7 +353,7 @@ void TDSduMlgF::FormCreate() {
         tree->setCurrentItem(node);
     fillStateMenus();
     if (!node || !node->parent())
-        ReloadStudents(); // no class to show: the empty list
+        runGuarded(this, [this] { ReloadStudents(); }); // no class to show: the empty list
 }
 
 void TDSduMlgF::fillStateMenus() {
@@ -372,7 +368,8 @@ void TDSduMlgF::fillStateMenus() {
             const int id = codes.query().value("ID").toInt();
             const QString value = codes.query().value("CodeValue").toString();
             for (QMenu* menu : {N5, PopupMenu3})
-                menu->addAction(QString(value).replace('&', "&&"), this, [this, id, value] { ChangeState(id, value); });
+                connectGuarded(menu->addAction(QString(value).replace('&', "&&")), &QAction::triggered, this,
+                               [this, id, value] { ChangeState(id, value); });
         }
         codes.close();
     });
@@ -414,11 +411,9 @@ void TDSduMlgF::setNodeStatus(QTreeWidgetItem* node) {
 
 void TDSduMlgF::ReloadStudents() {
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
-    runGuarded(this, [&] {
-        if (dml && CurrentNodeID != 0)
-            students_->load(dml->ADOConnTeacher(), CurrentUnitCode);
-        StudentSQL = studentListSql();
-    });
+    if (dml && CurrentNodeID != 0)
+        students_->load(dml->ADOConnTeacher(), CurrentUnitCode);
+    StudentSQL = studentListSql();
 }
 
 QList<movement::MovementStudent> TDSduMlgF::selectedStudents() const {
@@ -436,8 +431,7 @@ MovementSelection TDSduMlgF::selection() {
     s.students = selectedStudents();
     s.sourceNode = nodeInfo(ui->TreeView1->currentItem());
     if (rollkeep::LDmlF && CurrentNodeID != 0)
-        runGuarded(this,
-                   [&] { s.schoolCode = GetSchoolCodeOfClass(rollkeep::LDmlF->ADOConnTeacher(), CurrentNodeID); });
+        s.schoolCode = GetSchoolCodeOfClass(rollkeep::LDmlF->ADOConnTeacher(), CurrentNodeID);
     return s;
 }
 
@@ -493,10 +487,8 @@ bool TDSduMlgF::CommandAllowed(const char* button) {
     }
     if (c->stateCodes && rollkeep::LDmlF) {
         bool configured = true;
-        runGuarded(this, [&] {
-            for (const QString& code : QString::fromUtf8(c->stateCodes).split(','))
-                configured = configured && GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), code) != -1;
-        });
+        for (const QString& code : QString::fromUtf8(c->stateCodes).split(','))
+            configured = configured && GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), code) != -1;
         if (!configured) {
             showInfo(this, QString::fromUtf8(movement::kStateNotConfigured));
             return false;
@@ -510,7 +502,7 @@ template <class Dialog> void TDSduMlgF::runConductDialog(const QString& table, c
     Dialog dialog(selection(), this);
     dialog.exec();
     if (dialog.RecordTableOpened)
-        runGuarded(this, [&] { showRecordPanel(table, title); });
+        showRecordPanel(table, title);
 }
 
 void TDSduMlgF::openMovementDialog(const Command& command) {
@@ -561,12 +553,10 @@ void TDSduMlgF::ToolButton25Click() {
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
     if (!dml || CurrentNodeID == 0)
         return;
-    runGuarded(this, [&] {
-        const std::optional<FilterCondition> condition =
-            RunFilterDialog(this, studentFilterFields(dml->ADOConnTeacher()), "StudtnesRCGL.Flt");
-        if (condition)
-            students_->load(dml->ADOConnTeacher(), CurrentUnitCode, *condition);
-    });
+    const std::optional<FilterCondition> condition =
+        RunFilterDialog(this, studentFilterFields(dml->ADOConnTeacher()), "StudtnesRCGL.Flt");
+    if (condition)
+        students_->load(dml->ADOConnTeacher(), CurrentUnitCode, *condition);
 }
 
 void TDSduMlgF::ToolButton27Click() {
@@ -593,14 +583,12 @@ void TDSduMlgF::ChangeState(int stateId, const QString& stateText) {
         ids.insert(s.id);
         values << s.id;
     }
-    runGuarded(this, [&] {
-        const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
-        db::Transaction tx(data);
-        db::runList(data, "UPDATE XStudents SET State=? WHERE ID IN (" + QStringList(ids.size(), "?").join(',') + ")",
-                    values);
-        tx.commit();
-        students_->setStateText(ids, stateText);
-    });
+    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    db::Transaction tx(data);
+    db::runList(data, "UPDATE XStudents SET State=? WHERE ID IN (" + QStringList(ids.size(), "?").join(',') + ")",
+                values);
+    tx.commit();
+    students_->setStateText(ids, stateText);
 }
 
 // ---- Record panel

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "movements/MovementBatch.h"
 #include "movements/StudentList.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
-#include <memory>
 
 class DataSetModel;
 class QAction;
@@ -23,7 +23,7 @@ class TDSduMlgF;
 // The daily-management window "学生日常管理": the class tree on the left, the students of the chosen unit on the
 // right, and the commands that reward, punish and move the chosen students. After a reward or punishment the
 // reward or punishment table shows in a panel under the list.
-class TDSduMlgF : public QDialog {
+class TDSduMlgF : public FormBase<TDSduMlgF, QDialog, Ui::TDSduMlgF> {
     Q_OBJECT
 public:
     explicit TDSduMlgF(QWidget* parent = nullptr);
@@ -83,7 +83,6 @@ private:
     // Opens a movement's dialog after the command's guards, then lists the node's students again.
     void openMovementDialog(const Command& command);
 
-    std::unique_ptr<Ui::TDSduMlgF> ui;
     StudentListModel* students_ = nullptr;
     DataSet recordRows_;
     DataSetModel* recordModel_ = nullptr;

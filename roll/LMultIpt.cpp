@@ -75,11 +75,8 @@ BatchEntrySource rosterSource(StudentGrid& students) {
 TLMultIptF::TLMultIptF(StudentGrid& students, QWidget* owner) : TLMultIptF(rosterSource(students), owner, true) {}
 
 TLMultIptF::TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool global)
-    : QDialog(owner), ui(std::make_unique<Ui::TLMultIptF>()), source_(source), global_(global) {
-    ui->setupUi(this);
+    : FormBase(this, global ? &LMultIptF : nullptr, owner), source_(source) {
     setObjectName("LMultIptF");
-    if (global_)
-        LMultIptF = this;
     ui->PageControl1->setCurrentIndex(0);
     for (QTreeWidget* list : {ui->ListView1, ui->ListView2}) {
         list->setColumnWidth(0, 250);
@@ -89,16 +86,16 @@ TLMultIptF::TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool glob
     ui->SpeedButton4->setProperty("Tag", 1);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    connect(PopupMenu1, &QMenu::triggered, this, &TLMultIptF::PickValue);
-    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TLMultIptF::SpeedButton1Click);
-    connect(ui->SpeedButton2, &QPushButton::clicked, this, &TLMultIptF::SpeedButton1Click);
-    connect(ui->SpeedButton3, &QPushButton::clicked, this, &TLMultIptF::SpeedButton3Click);
-    connect(ui->SpeedButton4, &QPushButton::clicked, this, &TLMultIptF::SpeedButton3Click);
-    connect(ui->Button2, &QPushButton::clicked, this, &TLMultIptF::Button2Click);
-    connect(ui->Button3, &QPushButton::clicked, this, &TLMultIptF::Button3Click);
-    connect(ui->Button6, &QPushButton::clicked, this, &TLMultIptF::Button6Click);
-    connect(ui->Button7, &QPushButton::clicked, this, &TLMultIptF::Button7Click);
-    connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TLMultIptF::DBGrid1DblClick);
+    connectGuarded(PopupMenu1, &QMenu::triggered, this, &TLMultIptF::PickValue);
+    connectGuarded(ui->SpeedButton1, &QPushButton::clicked, this, &TLMultIptF::SpeedButton1Click);
+    connectGuarded(ui->SpeedButton2, &QPushButton::clicked, this, &TLMultIptF::SpeedButton1Click);
+    connectGuarded(ui->SpeedButton3, &QPushButton::clicked, this, &TLMultIptF::SpeedButton3Click);
+    connectGuarded(ui->SpeedButton4, &QPushButton::clicked, this, &TLMultIptF::SpeedButton3Click);
+    connectGuarded(ui->Button2, &QPushButton::clicked, this, &TLMultIptF::Button2Click);
+    connectGuarded(ui->Button3, &QPushButton::clicked, this, &TLMultIptF::Button3Click);
+    connectGuarded(ui->Button6, &QPushButton::clicked, this, &TLMultIptF::Button6Click);
+    connectGuarded(ui->Button7, &QPushButton::clicked, this, &TLMultIptF::Button7Click);
+    connectGuarded(ui->DBGrid1, &QTableView::doubleClicked, this, &TLMultIptF::DBGrid1DblClick);
     ui->DBGrid1->viewport()->installEventFilter(this);
 
     // The list's rows stay away from their grid while the wizard is open.
@@ -120,8 +117,6 @@ TLMultIptF::TLMultIptF(const BatchEntrySource& source, QWidget* owner, bool glob
 
 TLMultIptF::~TLMultIptF() {
     source_.rows->enableControls();
-    if (LMultIptF == this)
-        LMultIptF = nullptr;
 }
 
 QTreeWidget* TLMultIptF::availableList() const {
@@ -205,21 +200,16 @@ void TLMultIptF::DBGrid1DblClick() {
     const QModelIndex cell = ui->DBGrid1->currentIndex();
     if (!values_ || !cell.isValid() || values_->fieldName(cell.column()) != "F2")
         return;
-    std::optional<QStringList> codes;
-    runGuarded(this, [&] {
-        codes = source_.codeValues(ClientDataSet1.value(cell.row(), "F3").toString(),
-                                   ClientDataSet1.value(cell.row(), "F1").toString());
-    });
+    const std::optional<QStringList> codes = source_.codeValues(ClientDataSet1.value(cell.row(), "F3").toString(),
+                                                                ClientDataSet1.value(cell.row(), "F1").toString());
     if (!codes)
         return;
-    {
-        PopupMenu1->clear();
-        for (const QString& code : *codes)
-            PopupMenu1->addAction(code);
-        if (!codes->isEmpty())
-            PopupMenu1->addSeparator();
-        PopupMenu1->addAction(SkipValue());
-    }
+    PopupMenu1->clear();
+    for (const QString& code : *codes)
+        PopupMenu1->addAction(code);
+    if (!codes->isEmpty())
+        PopupMenu1->addSeparator();
+    PopupMenu1->addAction(SkipValue());
     if (mouseUpNew_) {
         menuPoint_ = ui->DBGrid1->viewport()->mapToGlobal(lastMouseUp_);
         mouseUpNew_ = false;
@@ -268,16 +258,10 @@ void TLMultIptF::Button6Click() {
     QVariantMap fieldValues;
     for (int i = 0; i < fields.size(); ++i)
         fieldValues.insert(fields[i], values[i].toString().isEmpty() ? QVariant() : values[i]);
-    bool written = false;
     {
         HourglassCursor hourglass;
-        runGuarded(this, [&] {
-            source_.write(chosen, fieldValues);
-            written = true;
-        });
+        source_.write(chosen, fieldValues);
     }
-    if (!written)
-        return;
     Executed = true;
     showInfo(this, QStringLiteral("批量录入工作执行完成！"));
     accept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/FormBase.h"
 #include "platform/DataSet.h"
 
 #include <QDialog>
@@ -7,7 +8,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
-#include <memory>
 #include <optional>
 
 class DataSetModel;
@@ -41,7 +41,7 @@ class TLMultIptF;
 
 // The batch-entry wizard "批量录入向导": the chosen students of a list get the same values in the chosen columns,
 // in the list's rows, as if typed there; the list's save writes them.
-class TLMultIptF : public QDialog {
+class TLMultIptF : public FormBase<TLMultIptF, QDialog, Ui::TLMultIptF> {
     Q_OBJECT
 public:
     TLMultIptF(StudentGrid& students, QWidget* owner);
@@ -78,9 +78,7 @@ private:
     // A drop on a list, from the other one only.
     bool acceptsDrop(QObject* list, QObject* source) const;
 
-    std::unique_ptr<Ui::TLMultIptF> ui;
     BatchEntrySource source_;
-    bool global_ = true;
     DataSetModel* values_ = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QPoint lastMouseUp_;

@@ -220,3 +220,19 @@ TEST_F(AttributeGrid, ActionWithoutConfiguredStateIsRefused) {
     EXPECT_EQ(dialog_script::lastText(), "没有配置此操作发生后的学生状态,请先配置!");
     EXPECT_EQ(count(data, "SELECT count(*) FROM XStopClass"), 0);
 }
+
+// A database error while the pick list is read is shown at the double-click, and no pick list opens.
+TEST_F(AttributeGrid, AFailedPickListReadShowsTheError) {
+    TDHorttF dialog(chosen({d.studentsA1[0]}));
+    dialog.show();
+    db::run(data, "ALTER TABLE XCodeData RENAME TO XCodeDataGone");
+    dialog_script::clear();
+    QTableView* g = grid(dialog);
+    const QPoint at = g->visualRect(g->model()->index(0, 1)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_FALSE(dialog.PopupMenu1->isVisible());
+    EXPECT_EQ(value(dialog, 0), "[未录入奖励属性]");
+}

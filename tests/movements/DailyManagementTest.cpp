@@ -54,6 +54,13 @@ protected:
                 list->selectionModel()->select(m->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QAction* contextItem(const char* name) const { return w->findChild<QAction*>(name); }
+    // The hidden state command giving this state.
+    QAction* stateItem(int state) {
+        for (QAction* a : w->findChild<QMenu*>("PopupMenu3")->actions())
+            if (a->text() == stateText(state))
+                return a;
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -282,10 +289,7 @@ TEST_F(DailyManagement, HiddenStateCommands) {
     EXPECT_FALSE(w->findChild<QMenu*>("N5")->menuAction()->isVisible());
     choose({"王芳"});
     const int suspended = stateOf("XX");
-    QAction* item = nullptr;
-    for (QAction* a : w->findChild<QMenu*>("PopupMenu3")->actions())
-        if (a->text() == stateText(suspended))
-            item = a;
+    QAction* item = stateItem(suspended);
     ASSERT_TRUE(item);
     dialog_script::pushAnswer(QMessageBox::Yes);
     item->trigger();
@@ -293,4 +297,25 @@ TEST_F(DailyManagement, HiddenStateCommands) {
     EXPECT_EQ(count(data, "SELECT State FROM XStudents WHERE ID=:id", {{"id", d.studentsA1[1]}}), suspended);
     EXPECT_EQ(entries().value(1).section('|', 2, 2), stateText(suspended));
     EXPECT_EQ(count(data, "SELECT count(*) FROM XUnconvty"), 0);
+}
+
+// A database error of a state command is shown in the error box at the menu item, nothing changes, and the
+// window goes on.
+TEST_F(DailyManagement, AFailedStateCommandShowsTheErrorAndTheWindowGoesOn) {
+    open();
+    choose({"王芳"});
+    const QStringList before = entries();
+    const int suspended = stateOf("XX");
+    QAction* item = stateItem(suspended);
+    ASSERT_TRUE(item);
+    db::run(data, "CREATE TRIGGER NoStateChange BEFORE UPDATE ON XStudents BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    dialog_script::clear();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    item->trigger();
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 2); // the question, then the error
+    EXPECT_EQ(dialog_script::shownBoxes().last().icon, MsgIcon::Error);
+    EXPECT_EQ(entries(), before);
+    EXPECT_NE(count(data, "SELECT State FROM XStudents WHERE ID=:id", {{"id", d.studentsA1[1]}}), suspended);
+    w->Soft1Click(kSortName); // the window goes on
+    EXPECT_EQ(entries().size(), before.size());
 }

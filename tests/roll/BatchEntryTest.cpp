@@ -119,3 +119,22 @@ TEST_F(BatchEntry, TheRosterOpensItOnlyWithRows) {
     EXPECT_TRUE(opened);
     EXPECT_FALSE(roster.Changed);
 }
+
+// A database error while a column's code values are read is shown at the grid's double-click; no pick list opens.
+TEST_F(BatchEntry, AFailedCodeValueReadShowsTheError) {
+    TLStuMangF roster;
+    TLMultIptF wizard(*roster.Students, &roster);
+    wizard.show();
+    click(&wizard, "SpeedButton2");
+    click(&wizard, "Button2");
+    auto* grid = wizard.findChild<QTableView*>("DBGrid1");
+    const QModelIndex sex = grid->model()->index(wizard.ClientDataSet1.findRow({"F1"}, {"性别"}), 1);
+    db::run(data(), "ALTER TABLE XCodeData RENAME TO XCodeDataGone");
+    dialog_script::clear();
+    grid->setCurrentIndex(sex);
+    emit grid->doubleClicked(sex);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_FALSE(wizard.findChild<QMenu*>("PopupMenu1")->isVisible());
+    EXPECT_EQ(wizard.ClientDataSet1.value(sex.row(), "F2").toString(), "[此列不录入]");
+}
