@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "roll/DBatchDel.h"
 #include "roll/DCommentSet.h"
+#include "roll/DDBFromExcel.h"
 #include "roll/DNewMdiStu.h"
 #include "ui_DToSchl.h"
 
@@ -69,8 +70,7 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
         buttons[i]->setIcon(style()->standardIcon(icons[i]));
         buttons[i]->installEventFilter(this);
     }
-    // The imports from Excel and from other databases are not part of this program yet.
-    ui->ToolButton11->setEnabled(false);
+    // The import from other databases is not part of this program yet.
     ui->ToolButton12->setEnabled(false);
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TDToSchlF::ToolButton1Click);
@@ -81,6 +81,7 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
     connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TDToSchlF::ToolButton5Click);
     connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TDToSchlF::ToolButton9Click);
     connectGuarded(ui->ToolButton14, &QToolButton::clicked, this, &TDToSchlF::ToolButton14Click);
+    connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TDToSchlF::ToolButton11Click);
     connect(ui->ToolButton7, &QToolButton::clicked, this, [this] { RunHelpCommand(this); });
     connect(ui->ToolButton8, &QToolButton::clicked, this, &QDialog::reject);
 
@@ -203,6 +204,14 @@ void TDToSchlF::ToolButton16Click() {
     wizard.exec();
     if (wizard.Executed)
         reload();
+}
+
+void TDToSchlF::ToolButton11Click() {
+    {
+        TDDBFromExcelF import(this);
+        import.exec();
+    }
+    reload();
 }
 
 void TDToSchlF::ToolButton5Click() {
