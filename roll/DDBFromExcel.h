@@ -2,6 +2,7 @@
 
 #include "common/core/FormBase.h"
 #include "roll/AdmissionImport.h"
+#include "roll/ImportTrialGrid.h"
 
 #include <QDialog>
 
@@ -28,13 +29,12 @@ public:
 
     // Chooses a workbook as a double-click in the file list does.
     void chooseFile(const QString& path);
-    const admission_import::TrialTable& trial() const { return trial_; }
+    const admission_import::TrialTable& trial() const { return trial_->table; }
     const admission_import::MappingTable& mappings() const { return mappings_; }
 
 public slots:
     void Button3Click(); // next or previous page
     void Button1Click(); // add a mapping
-    void A1Click(bool all);
     void Button2Click(); // trial import
     void Button6Click(); // delete the current trial row
     void Button5Click(); // empty the trial table
@@ -43,15 +43,12 @@ public slots:
 private:
     void ListView1SelectItem();
     void mappingsChanged();
-    void trialChanged();
-    void showTrial();
-    void trialCellEdited(int row, int column);
+    void trialChanged(bool hasRows);
 
     QFileSystemModel* files_ = nullptr;
     QList<admission_import::Field> fields_;
     admission_import::MappingTable mappings_{admission_import::Source::Worksheet};
-    admission_import::TrialTable trial_;
-    bool filling_ = false;
+    ImportTrialGrid* trial_ = nullptr;
 };
 
 extern TDDBFromExcelF* DDBFromExcelF;

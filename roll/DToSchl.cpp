@@ -10,6 +10,7 @@
 #include "roll/DBatchDel.h"
 #include "roll/DCommentSet.h"
 #include "roll/DDBFromExcel.h"
+#include "roll/DDBFromOtherDB.h"
 #include "roll/DNewMdiStu.h"
 #include "ui_DToSchl.h"
 
@@ -70,8 +71,6 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
         buttons[i]->setIcon(style()->standardIcon(icons[i]));
         buttons[i]->installEventFilter(this);
     }
-    // The import from other databases is not part of this program yet.
-    ui->ToolButton12->setEnabled(false);
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TDToSchlF::ToolButton1Click);
     connectGuarded(ui->ToolButton3, &QToolButton::clicked, this, &TDToSchlF::ToolButton3Click);
@@ -82,6 +81,7 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
     connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TDToSchlF::ToolButton9Click);
     connectGuarded(ui->ToolButton14, &QToolButton::clicked, this, &TDToSchlF::ToolButton14Click);
     connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TDToSchlF::ToolButton11Click);
+    connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TDToSchlF::ToolButton12Click);
     connect(ui->ToolButton7, &QToolButton::clicked, this, [this] { RunHelpCommand(this); });
     connect(ui->ToolButton8, &QToolButton::clicked, this, &QDialog::reject);
 
@@ -209,6 +209,14 @@ void TDToSchlF::ToolButton16Click() {
 void TDToSchlF::ToolButton11Click() {
     {
         TDDBFromExcelF import(this);
+        import.exec();
+    }
+    reload();
+}
+
+void TDToSchlF::ToolButton12Click() {
+    {
+        TDDBFromOtherDBF import(this);
         import.exec();
     }
     reload();

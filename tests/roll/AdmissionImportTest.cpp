@@ -2,11 +2,13 @@
 #include "platform/LegacyTables.h"
 #include "platform/Spreadsheet.h"
 #include "roll/DDBFromExcel.h"
+#include "roll/DDBFromOtherDB.h"
 #include "tests/roll/RollTest.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -293,6 +295,49 @@ TEST_F(AdmissionImport, ExcelWindowMapsConsecutiveColumnsAndImports) {
     EXPECT_EQ(admitted(),
               (QMap<QString, QString>{{"赵一", "男 2012-03-05  -1 未分配"}, {"钱贰", "女 2012-07-21  -1 未分配"}}));
     EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(AdmissionImport, DatabaseWindowPairsColumnsTrialsAndImports) {
+    const QString dbf = dir.filePath("students.2005.dbf");
+    writeDbf(dbf);
+    TDDBFromOtherDBF w;
+    EXPECT_FALSE(w.findChild<QWidget*>("AccessList")->isHidden());
+    // A table that is no Access database is refused and changes nothing.
+    w.chooseFile(dbf);
+    EXPECT_EQ(dialog_script::lastText(), "你所选择的数据库文件属性不正确，系统不能正确连接！");
+    EXPECT_TRUE(w.FileName.isEmpty());
+
+    w.findChild<QRadioButton*>("RadioButton3")->click();
+    EXPECT_TRUE(w.findChild<QWidget*>("AccessList")->isHidden());
+    w.chooseFile(dbf);
+    EXPECT_EQ(w.TableName, dbf);
+    EXPECT_EQ(w.DatabaseName, dir.path());
+    EXPECT_EQ(w.findChild<QLabel*>("Label8")->text(), "外部数据：记录数【:4】");
+    // 姓名, 性别, 出生日期 pair with XM, XB, CSRQ by repeated clicks.
+    for (int i = 0; i < 3; ++i)
+        w.Button1Click();
+    auto* mappings = w.findChild<QTreeWidget*>("ListView3");
+    ASSERT_EQ(mappings->topLevelItemCount(), 3);
+    EXPECT_EQ(mappings->topLevelItem(2)->text(0), "CSRQ");
+    EXPECT_EQ(mappings->topLevelItem(2)->text(2), "出生日期");
+    w.findChild<QTreeWidget*>("ListView1")->setCurrentItem(w.findChild<QTreeWidget*>("ListView1")->topLevelItem(0));
+    w.Button1Click();
+    EXPECT_EQ(dialog_script::lastText(), "本系统字段【姓名】已选择了对应外部字段!");
+
+    w.Button2Click();
+    EXPECT_EQ(dialog_script::lastText(), "尝试导入数据成功!");
+    EXPECT_EQ(w.trial().rows.size(), 4);
+    w.findChild<QTableWidget*>("DBGrid1")->setCurrentCell(0, 0);
+    w.findChild<QPushButton*>("Button3")->click(); // delete 赵一
+    w.Button4Click();
+    EXPECT_EQ(dialog_script::lastText(), "导入数据成功!");
+    EXPECT_EQ(w.findChild<QTableWidget*>("DBGrid2")->rowCount(), 0);
+    EXPECT_EQ(admitted().keys(), (QStringList{"孙三", "李四", "钱二"}));
+
+    // Switching the kind forgets the file and the mappings.
+    w.findChild<QRadioButton*>("RadioButton1")->click();
+    EXPECT_EQ(mappings->topLevelItemCount(), 0);
+    EXPECT_FALSE(w.findChild<QPushButton*>("Button5")->isEnabled());
 }
 
 TEST(AdmissionImportDates, ReadsTheUsualForms) {
