@@ -9,6 +9,8 @@
 #include "platform/Dialogs.h"
 #include "roll/DBatchDel.h"
 #include "roll/DCommentSet.h"
+#include "roll/DDBFromExcel.h"
+#include "roll/DDBFromOtherDB.h"
 #include "roll/DNewMdiStu.h"
 #include "ui_DToSchl.h"
 
@@ -69,9 +71,6 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
         buttons[i]->setIcon(style()->standardIcon(icons[i]));
         buttons[i]->installEventFilter(this);
     }
-    // The imports from Excel and from other databases are not part of this program yet.
-    ui->ToolButton11->setEnabled(false);
-    ui->ToolButton12->setEnabled(false);
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TDToSchlF::ToolButton1Click);
     connectGuarded(ui->ToolButton3, &QToolButton::clicked, this, &TDToSchlF::ToolButton3Click);
@@ -81,6 +80,8 @@ TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
     connectGuarded(ui->ToolButton5, &QToolButton::clicked, this, &TDToSchlF::ToolButton5Click);
     connectGuarded(ui->ToolButton9, &QToolButton::clicked, this, &TDToSchlF::ToolButton9Click);
     connectGuarded(ui->ToolButton14, &QToolButton::clicked, this, &TDToSchlF::ToolButton14Click);
+    connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TDToSchlF::ToolButton11Click);
+    connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TDToSchlF::ToolButton12Click);
     connect(ui->ToolButton7, &QToolButton::clicked, this, [this] { RunHelpCommand(this); });
     connect(ui->ToolButton8, &QToolButton::clicked, this, &QDialog::reject);
 
@@ -203,6 +204,22 @@ void TDToSchlF::ToolButton16Click() {
     wizard.exec();
     if (wizard.Executed)
         reload();
+}
+
+void TDToSchlF::ToolButton11Click() {
+    {
+        TDDBFromExcelF import(this);
+        import.exec();
+    }
+    reload();
+}
+
+void TDToSchlF::ToolButton12Click() {
+    {
+        TDDBFromOtherDBF import(this);
+        import.exec();
+    }
+    reload();
 }
 
 void TDToSchlF::ToolButton5Click() {

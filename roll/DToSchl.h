@@ -51,6 +51,8 @@ public slots:
     void ToolButton5Click();  // filter
     void ToolButton9Click();  // remove the filter
     void ToolButton14Click(); // export to Excel
+    void ToolButton11Click(); // import from Excel
+    void ToolButton12Click(); // import from other databases
     void listChanged();
 
 protected:

@@ -1,0 +1,153 @@
+// The admission import of 3,000 entrants from a workbook and from a dBase table: the source read through the
+// reader layer, the trial into the trial table and the import into XToSchool; against the bare library read of
+// the same cells plus bare SQLite inserts in one transaction.
+#include "bench/BenchRun.h"
+#include "bench/DistrictGenerator.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/LegacyTables.h"
+#include "platform/Spreadsheet.h"
+#include "roll/AdmissionImport.h"
+#include "rollkeep/base/LDml.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+extern "C" {
+#include <shapefil.h>
+}
+
+namespace {
+
+constexpr int kEntrants = 3000;
+const char* const kColumns[] = {"XM", "XB", "CSRQ", "JTDZ", "ZF"};
+
+QString name(int i) {
+    return QStringLiteral("新生%1").arg(i);
+}
+QString sex(int i) {
+    return i % 2 ? QStringLiteral("男") : QStringLiteral("女");
+}
+QString born(int i) {
+    return QDate(2013, 1, 1).addDays(i % 365).toString("yyyyMMdd");
+}
+QString address(int i) {
+    return QStringLiteral("新华路%1号").arg(i);
+}
+
+void writeSources(const QString& xlsx, const QString& dbf) {
+    spreadsheet::WorkbookWriter writer(xlsx);
+    const int sheet = writer.addSheet("新生");
+    DBFHandle table = DBFCreate(QFile::encodeName(dbf).constData());
+    DBFAddField(table, "XM", FTString, 20, 0);
+    DBFAddField(table, "XB", FTString, 4, 0);
+    DBFAddField(table, "CSRQ", FTDate, 8, 0);
+    DBFAddField(table, "JTDZ", FTString, 40, 0);
+    DBFAddField(table, "ZF", FTDouble, 8, 1);
+    for (int i = 0; i < kEntrants; ++i) {
+        writer.writeText(sheet, i, 0, name(i));
+        writer.writeText(sheet, i, 1, sex(i));
+        writer.writeText(sheet, i, 2, QDate::fromString(born(i), "yyyyMMdd").toString(Qt::ISODate));
+        writer.writeText(sheet, i, 3, address(i));
+        writer.writeNumber(sheet, i, 4, i % 300);
+        DBFWriteStringAttribute(table, i, 0, name(i).toUtf8().constData());
+        DBFWriteStringAttribute(table, i, 1, sex(i).toUtf8().constData());
+        QByteArray date = born(i).toLatin1();
+        DBFWriteAttributeDirectly(table, i, 2, date.data());
+        DBFWriteStringAttribute(table, i, 3, address(i).toUtf8().constData());
+        DBFWriteDoubleAttribute(table, i, 4, i % 300);
+    }
+    DBFClose(table);
+    writer.close();
+}
+
+// Bare inserts of the rows in one transaction.
+void bareInsert(sqlite3* handle, const QVector<QStringList>& rows) {
+    sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(handle, "Insert Into XToSchool (Name, Sex, BornDate, HomeAddress, Score) Values (?, ?, ?, ?, ?)",
+                       -1, &insert, nullptr);
+    for (const QStringList& row : rows) {
+        for (int c = 0; c < 4; ++c) {
+            const QByteArray text = row[c].toUtf8();
+            sqlite3_bind_text(insert, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_double(insert, 5, row[4].toDouble());
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    dialog_script::setScripted(true);
+    QTemporaryDir dir;
+    makeBenchInstall(dir.path());
+    rollkeep::TLDmlF dml(dir.path());
+    if (!dml.DataModuleCreate()) {
+        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+        return 1;
+    }
+    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QString xlsx = dir.filePath("entrants.xlsx");
+    const QString dbf = dir.filePath("entrants.dbf");
+    writeSources(xlsx, dbf);
+
+    const QList<admission_import::Field> fields = admission_import::importFields(data);
+    QList<admission_import::Mapping> mappings;
+    const QStringList captions{"姓名", "性别", "出生日期", "家庭地址", "入学总分"};
+    for (int c = 0; c < captions.size(); ++c)
+        for (const auto& field : fields)
+            if (field.caption == captions[c])
+                mappings.append({c, kColumns[c], field});
+
+    auto program = [&](legacy_tables::Kind kind, const QString& path) {
+        db::run(data, "Delete From XToSchool");
+        legacy_tables::Table table;
+        legacy_tables::readTable(kind, path, {}, &table);
+        admission_import::TrialTable trial{fields, {}};
+        admission_import::runTrial(table, 1, kEntrants, mappings, &trial);
+        admission_import::importTrial(data, mappings, &trial);
+    };
+    bench::addTimed("import_xlsx", [&] { program(legacy_tables::Kind::Workbook, xlsx); });
+    bench::addTimed("import_dbf", [&] { program(legacy_tables::Kind::DBase, dbf); });
+    bench::addTimed("bare_xlsx", [&] {
+        db::run(data, "Delete From XToSchool");
+        QVector<spreadsheet::SheetCells> sheets;
+        spreadsheet::readWorkbook(xlsx, &sheets);
+        QVector<QStringList> rows;
+        for (int r = 0; r < sheets[0].rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c)
+                row << sheets[0].text(r, c);
+            rows << row;
+        }
+        bareInsert(db::handle(data), rows);
+    });
+    bench::addTimed("bare_dbf", [&] {
+        db::run(data, "Delete From XToSchool");
+        DBFHandle table = DBFOpen(QFile::encodeName(dbf).constData(), "rb");
+        QVector<QStringList> rows;
+        for (int r = 0; r < DBFGetRecordCount(table); ++r) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c)
+                row << QString::fromUtf8(DBFReadStringAttribute(table, r, c));
+            rows << row;
+        }
+        DBFClose(table);
+        bareInsert(db::handle(data), rows);
+    });
+    bench::run(&argc, argv);
+    bench::printTimed("import_xlsx", "import_xlsx", "bare_xlsx");
+    bench::printTimed("import_dbf", "import_dbf", "bare_dbf");
+    return 0;
+}

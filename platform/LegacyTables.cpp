@@ -1,0 +1,433 @@
+#include "platform/LegacyTables.h"
+
+#include "platform/Spreadsheet.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <memory>
+
+extern "C" {
+#include <freexl.h>
+#include <mdbtools.h>
+#include <paradox.h>
+#include <shapefil.h>
+}
+
+namespace legacy_tables {
+namespace {
+
+QString fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return text;
+}
+
+QByteArray fileStart(const QString& path, int bytes) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
+}
+
+// Texts of old files: UTF-8 when they are valid UTF-8, else the Chinese code page of the systems that wrote them.
+QString decodeText(const char* bytes, qsizetype length = -1) {
+    const QByteArray raw = length < 0 ? QByteArray(bytes) : QByteArray(bytes, length);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(raw);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder chinese("GB18030");
+    if (chinese.isValid())
+        return chinese.decode(raw);
+    return QString::fromLatin1(raw);
+}
+
+// ---- Workbooks.
+
+bool readWorkbookSheets(const QString& path, QVector<spreadsheet::SheetCells>* sheets, QString* error) {
+    const QByteArray start = fileStart(path, 8);
+    if (start.startsWith("PK"))
+        return spreadsheet::readWorkbook(path, sheets, error);
+    if (!start.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) {
+        fail(error, "not an Excel workbook");
+        return false;
+    }
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        fail(error, "not an Excel workbook");
+        return false;
+    }
+    std::unique_ptr<const void, int (*)(const void*)> closer(handle, freexl_close);
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
+        fail(error, "not an Excel workbook");
+        return false;
+    }
+    QVector<spreadsheet::SheetCells> result;
+    qint64 cells = 0;
+    for (unsigned short s = 0; s < sheetCount; ++s) {
+        spreadsheet::SheetCells sheet;
+        const char* name = nullptr;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(handle, s) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            fail(error, "unreadable worksheet");
+            return false;
+        }
+        if (freexl_get_worksheet_name(handle, s, &name) == FREEXL_OK && name)
+            sheet.name = QString::fromUtf8(name);
+        cells += qint64(rows) * columns;
+        if (cells > kMaxCells) {
+            fail(error, "workbook too large");
+            return false;
+        }
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < columns; ++c) {
+                FreeXL_CellValue value;
+                if (freexl_get_cell_value(handle, r, c, &value) != FREEXL_OK)
+                    continue;
+                spreadsheet::Cell cell;
+                switch (value.type) {
+                case FREEXL_CELL_INT:
+                    cell.kind = spreadsheet::Cell::Kind::Number;
+                    cell.text = QString::number(value.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = spreadsheet::Cell::Kind::Number;
+                    cell.text = QString::number(value.value.double_value, 'g', 15);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    cell.kind = spreadsheet::Cell::Kind::Text;
+                    cell.text = QString::fromUtf8(value.value.text_value);
+                    break;
+                default:
+                    continue;
+                }
+                sheet.set(int(r), int(c), cell);
+            }
+        result.append(sheet);
+    }
+    *sheets = std::move(result);
+    return true;
+}
+
+// A worksheet cell as a value: numbers as numbers, the rest as text.
+QVariant cellValue(const spreadsheet::Cell& cell) {
+    switch (cell.kind) {
+    case spreadsheet::Cell::Kind::Empty:
+        return {};
+    case spreadsheet::Cell::Kind::Number: {
+        bool ok = false;
+        const double number = cell.text.toDouble(&ok);
+        return ok ? QVariant(number) : QVariant(cell.text);
+    }
+    default:
+        return cell.text;
+    }
+}
+
+// ---- dBase / FoxPro.
+
+bool readDbf(const QString& path, Table* table, QString* error) {
+    const QByteArray start = fileStart(path, 32);
+    // A dBase header: version byte, date, record count, header and record lengths.
+    if (start.size() < 32) {
+        fail(error, "not a dBase table");
+        return false;
+    }
+    DBFHandle dbf = DBFOpen(QFile::encodeName(path).constData(), "rb");
+    if (!dbf) {
+        fail(error, "not a dBase table");
+        return false;
+    }
+    std::unique_ptr<DBFInfo, void (*)(DBFHandle)> closer(dbf, DBFClose);
+    const int fields = DBFGetFieldCount(dbf);
+    const int records = DBFGetRecordCount(dbf);
+    if (fields <= 0 || records < 0 || qint64(fields) * records > kMaxCells) {
+        fail(error, fields <= 0 ? "not a dBase table" : "table too large");
+        return false;
+    }
+    Table result;
+    QVector<DBFFieldType> types;
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        types.append(DBFGetFieldInfo(dbf, f, name, &width, &decimals));
+        result.columns << decodeText(name);
+    }
+    result.rows.reserve(records);
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(dbf, r))
+            continue;
+        QVector<QVariant> row(fields);
+        for (int f = 0; f < fields; ++f) {
+            if (DBFIsAttributeNULL(dbf, r, f))
+                continue;
+            switch (types[f]) {
+            case FTInteger:
+                row[f] = qlonglong(DBFReadIntegerAttribute(dbf, r, f));
+                break;
+            case FTDouble:
+                row[f] = DBFReadDoubleAttribute(dbf, r, f);
+                break;
+            case FTDate: {
+                const QDate date = QDate::fromString(QString::fromLatin1(DBFReadStringAttribute(dbf, r, f)),
+                                                     QStringLiteral("yyyyMMdd"));
+                if (date.isValid())
+                    row[f] = date;
+                break;
+            }
+            default:
+                row[f] = decodeText(DBFReadStringAttribute(dbf, r, f)).trimmed();
+            }
+        }
+        result.rows.append(row);
+    }
+    *table = std::move(result);
+    return true;
+}
+
+// ---- Paradox.
+
+// pxlib's complaints about a file that is no Paradox table become the read's failure, not lines on stderr.
+void ignoreParadoxError(pxdoc_t*, int, const char*, void*) {}
+
+bool readParadox(const QString& path, Table* table, QString* error) {
+    pxdoc_t* doc = PX_new2(ignoreParadoxError, nullptr, nullptr, nullptr);
+    if (!doc) {
+        fail(error, "no memory");
+        return false;
+    }
+    std::unique_ptr<pxdoc_t, void (*)(pxdoc_t*)> deleter(doc, PX_delete);
+    if (fileStart(path, 2).size() < 2 || PX_open_file(doc, QFile::encodeName(path).constData()) < 0) {
+        fail(error, "not a Paradox table");
+        return false;
+    }
+    struct Closer {
+        pxdoc_t* doc;
+        ~Closer() { PX_close(doc); }
+    } closer{doc};
+    const int fields = PX_get_num_fields(doc);
+    const int records = PX_get_num_records(doc);
+    if (fields <= 0 || records < 0 || qint64(fields) * records > kMaxCells) {
+        fail(error, fields <= 0 ? "not a Paradox table" : "table too large");
+        return false;
+    }
+    Table result;
+    QVector<pxfield_t*> defs;
+    for (int f = 0; f < fields; ++f) {
+        pxfield_t* def = PX_get_field(doc, f);
+        if (!def) {
+            fail(error, "not a Paradox table");
+            return false;
+        }
+        defs.append(def);
+        result.columns << decodeText(def->px_fname);
+    }
+    QByteArray record(doc->px_head->px_recordsize, '\0');
+    result.rows.reserve(records);
+    for (int r = 0; r < records; ++r) {
+        if (!PX_get_record(doc, r, record.data())) {
+            fail(error, "unreadable record");
+            return false;
+        }
+        QVector<QVariant> row(fields);
+        int offset = 0;
+        for (int f = 0; f < fields; ++f) {
+            char* data = record.data() + offset;
+            const int length = defs[f]->px_flen;
+            offset += length;
+            switch (defs[f]->px_ftype) {
+            case pxfAlpha: {
+                char* text = nullptr;
+                if (PX_get_data_alpha(doc, data, length, &text) > 0 && text) {
+                    row[f] = decodeText(text);
+                    doc->free(doc, text);
+                }
+                break;
+            }
+            case pxfShort: {
+                short value = 0;
+                if (PX_get_data_short(doc, data, length, &value) > 0)
+                    row[f] = qlonglong(value);
+                break;
+            }
+            case pxfLong:
+            case pxfAutoInc: {
+                long value = 0;
+                if (PX_get_data_long(doc, data, length, &value) > 0)
+                    row[f] = qlonglong(value);
+                break;
+            }
+            case pxfNumber:
+            case pxfCurrency: {
+                double value = 0;
+                if (PX_get_data_double(doc, data, length, &value) > 0)
+                    row[f] = value;
+                break;
+            }
+            case pxfDate: {
+                long value = 0;
+                // Days since 1 January of year 1, day 1 being that date.
+                if (PX_get_data_long(doc, data, length, &value) > 0)
+                    row[f] = QDate(1, 1, 1).addDays(value - 1);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        result.rows.append(row);
+    }
+    *table = std::move(result);
+    return true;
+}
+
+// ---- Access.
+
+struct MdbCloser {
+    void operator()(MdbHandle* mdb) const { mdb_close(mdb); }
+};
+
+std::unique_ptr<MdbHandle, MdbCloser> openAccess(const QString& path, QString* error) {
+    // A Jet database begins with its page header: 0x00 0x01 0x00 0x00 "Standard Jet DB" or "Standard ACE DB".
+    const QByteArray start = fileStart(path, 20);
+    if (start.size() < 20 || start.mid(4, 9) != "Standard ") {
+        fail(error, "not an Access database");
+        return {};
+    }
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+    if (!mdb || !mdb_read_catalog(mdb.get(), MDB_TABLE)) {
+        fail(error, "not an Access database");
+        return {};
+    }
+    return mdb;
+}
+
+bool accessTableNames(const QString& path, QStringList* names, QString* error) {
+    auto mdb = openAccess(path, error);
+    if (!mdb)
+        return false;
+    QStringList result;
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
+            result << QString::fromUtf8(entry->object_name);
+    }
+    *names = result;
+    return true;
+}
+
+bool readAccess(const QString& path, const QString& tableName, Table* table, QString* error) {
+    auto mdb = openAccess(path, error);
+    if (!mdb)
+        return false;
+    MdbTableDef* def = mdb_read_table_by_name(mdb.get(), tableName.toUtf8().data(), MDB_TABLE);
+    if (!def) {
+        fail(error, "no such table");
+        return false;
+    }
+    std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> freer(def, mdb_free_tabledef);
+    mdb_read_columns(def);
+    mdb_rewind_table(def);
+    const int fields = int(def->num_cols);
+    if (qint64(fields) * def->num_rows > kMaxCells) {
+        fail(error, "table too large");
+        return false;
+    }
+    Table result;
+    QVector<QByteArray> buffers(fields, QByteArray(MDB_BIND_SIZE, '\0'));
+    QVector<int> lengths(fields, 0);
+    for (int f = 0; f < fields; ++f) {
+        auto* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, f));
+        result.columns << QString::fromUtf8(column->name);
+        mdb_bind_column(def, f + 1, buffers[f].data(), &lengths[f]);
+    }
+    while (mdb_fetch_row(def)) {
+        QVector<QVariant> row(fields);
+        for (int f = 0; f < fields; ++f)
+            if (lengths[f] > 0)
+                row[f] = QString::fromUtf8(buffers[f].constData(), qstrnlen(buffers[f].constData(), lengths[f]));
+        result.rows.append(row);
+    }
+    *table = std::move(result);
+    return true;
+}
+
+} // namespace
+
+QString tableNameOfFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+bool tableNames(Kind kind, const QString& path, QStringList* names, QString* error) {
+    switch (kind) {
+    case Kind::Workbook: {
+        QVector<spreadsheet::SheetCells> sheets;
+        if (!readWorkbookSheets(path, &sheets, error))
+            return false;
+        names->clear();
+        for (const auto& sheet : sheets)
+            *names << sheet.name;
+        return true;
+    }
+    case Kind::Access:
+        return accessTableNames(path, names, error);
+    case Kind::Paradox:
+    case Kind::DBase: {
+        Table table;
+        if (!readTable(kind, path, {}, &table, error))
+            return false;
+        *names = QStringList{tableNameOfFile(path)};
+        return true;
+    }
+    }
+    return false;
+}
+
+bool readTable(Kind kind, const QString& path, const QString& tableName, Table* table, QString* error) {
+    switch (kind) {
+    case Kind::Workbook: {
+        QVector<spreadsheet::SheetCells> sheets;
+        if (!readWorkbookSheets(path, &sheets, error))
+            return false;
+        const spreadsheet::SheetCells* sheet = nullptr;
+        for (const auto& s : sheets)
+            if (s.name == tableName || (tableName.isEmpty() && !sheet))
+                sheet = &s;
+        if (!sheet) {
+            fail(error, "no such worksheet");
+            return false;
+        }
+        Table result;
+        for (int c = 0; c < sheet->columnCount(); ++c)
+            result.columns << QString::number(c + 1);
+        result.rows.resize(sheet->rowCount());
+        for (int r = 0; r < sheet->rowCount(); ++r) {
+            result.rows[r].resize(sheet->columnCount());
+            for (int c = 0; c < sheet->columnCount(); ++c)
+                result.rows[r][c] = cellValue(sheet->cell(r, c));
+        }
+        *table = std::move(result);
+        return true;
+    }
+    case Kind::Access:
+        return readAccess(path, tableName, table, error);
+    case Kind::Paradox:
+        return readParadox(path, table, error);
+    case Kind::DBase:
+        return readDbf(path, table, error);
+    }
+    return false;
+}
+
+} // namespace legacy_tables

@@ -1,0 +1,354 @@
+#include "roll/AdmissionImport.h"
+#include "platform/LegacyTables.h"
+#include "platform/Spreadsheet.h"
+#include "roll/DDBFromExcel.h"
+#include "roll/DDBFromOtherDB.h"
+#include "tests/roll/RollTest.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+extern "C" {
+#include <paradox.h>
+#include <shapefil.h>
+}
+
+using namespace admission_import;
+using legacy_tables::Kind;
+
+namespace {
+
+// The small list of entrants every source holds: name, sex, birth date, score.
+struct Entrant {
+    const char* name;
+    const char* sex;
+    QDate born;
+    double score;
+};
+const Entrant kEntrants[] = {
+    {"赵一", "男", QDate(2012, 3, 5), 510},
+    {"钱二", "女", QDate(2012, 7, 21), 498.5},
+    {"孙三", "男", QDate(2011, 12, 1), 530},
+    {"李四", "女", QDate(2012, 1, 9), 476},
+};
+
+void writeDbf(const QString& path) {
+    DBFHandle dbf = DBFCreate(QFile::encodeName(path).constData());
+    ASSERT_TRUE(dbf);
+    DBFAddField(dbf, "XM", FTString, 20, 0);
+    DBFAddField(dbf, "XB", FTString, 4, 0);
+    DBFAddField(dbf, "CSRQ", FTDate, 8, 0);
+    DBFAddField(dbf, "ZF", FTDouble, 8, 1);
+    for (int r = 0; r < int(std::size(kEntrants)); ++r) {
+        DBFWriteStringAttribute(dbf, r, 0, kEntrants[r].name);
+        DBFWriteStringAttribute(dbf, r, 1, kEntrants[r].sex);
+        QByteArray born = kEntrants[r].born.toString("yyyyMMdd").toLatin1();
+        DBFWriteAttributeDirectly(dbf, r, 2, born.data());
+        DBFWriteDoubleAttribute(dbf, r, 3, kEntrants[r].score);
+    }
+    DBFClose(dbf);
+}
+
+void writeParadox(const QString& path) {
+    pxdoc_t* doc = PX_new();
+    ASSERT_TRUE(doc);
+    const struct {
+        const char* name;
+        char type;
+        int length;
+    } columns[] = {{"XM", pxfAlpha, 20}, {"XB", pxfAlpha, 4}, {"CSRQ", pxfDate, 4}, {"ZF", pxfNumber, 8}};
+    // pxlib owns the field table and the names it is given.
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * 4, "fields"));
+    for (int f = 0; f < 4; ++f) {
+        fields[f].px_fname = static_cast<char*>(doc->malloc(doc, strlen(columns[f].name) + 1, "name"));
+        strcpy(fields[f].px_fname, columns[f].name);
+        fields[f].px_ftype = columns[f].type;
+        fields[f].px_flen = columns[f].length;
+        fields[f].px_fdc = 0;
+    }
+    ASSERT_GE(PX_create_file(doc, fields, 4, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    QByteArray record(36, '\0');
+    for (const Entrant& e : kEntrants) {
+        record.fill('\0');
+        PX_put_data_alpha(doc, record.data(), 20, const_cast<char*>(e.name));
+        PX_put_data_alpha(doc, record.data() + 20, 4, const_cast<char*>(e.sex));
+        PX_put_data_long(doc, record.data() + 24, 4, long(QDate(1, 1, 1).daysTo(e.born) + 1));
+        PX_put_data_double(doc, record.data() + 28, 8, e.score);
+        PX_put_record(doc, record.data());
+    }
+    PX_close(doc);
+    PX_delete(doc);
+}
+
+// A worksheet with a heading row over the entrants.
+void writeWorkbook(const QString& path) {
+    spreadsheet::WorkbookWriter writer(path);
+    const int sheet = writer.addSheet("新生");
+    const char* headings[] = {"姓名", "性别", "出生日期", "总分"};
+    for (int c = 0; c < 4; ++c)
+        writer.writeText(sheet, 0, c, headings[c]);
+    for (int r = 0; r < int(std::size(kEntrants)); ++r) {
+        writer.writeText(sheet, r + 1, 0, kEntrants[r].name);
+        writer.writeText(sheet, r + 1, 1, kEntrants[r].sex);
+        writer.writeText(sheet, r + 1, 2, kEntrants[r].born.toString("yyyy-MM-dd"));
+        writer.writeNumber(sheet, r + 1, 3, kEntrants[r].score);
+    }
+    ASSERT_TRUE(writer.close()) << writer.error().toStdString();
+}
+
+struct AdmissionImport : rolltest::RollFixture {
+    QTemporaryDir dir;
+    QList<Field> fields = importFields(data());
+
+    Field field(const QString& caption) {
+        for (const Field& f : fields)
+            if (f.caption == caption)
+                return f;
+        ADD_FAILURE() << caption.toStdString();
+        return {};
+    }
+    // 姓名, 性别, 出生日期 and 入学总分 from the columns 0 to 3.
+    MappingTable mappings(Source source, const legacy_tables::Table& table) {
+        MappingTable mapping(source);
+        const QStringList captions{"姓名", "性别", "出生日期", "入学总分"};
+        for (int c = 0; c < captions.size(); ++c)
+            EXPECT_EQ(mapping.add({c, table.columns.value(c), field(captions[c])}), QString());
+        return mapping;
+    }
+    TrialTable emptyTrial() { return TrialTable{fields, {}}; }
+    // name -> "sex born score" of every admission row that is unplaced and without number.
+    QMap<QString, QString> admitted() {
+        QMap<QString, QString> rows;
+        QSqlQuery q = db::run(data(), "Select Name, Sex, BornDate, Score, ClassID, StudentNo From XToSchool");
+        while (q.next())
+            rows.insert(q.value(0).toString(), q.value(1).toString() + " " + q.value(2).toString() + " " +
+                                                   q.value(3).toString() + " " + q.value(4).toString() + " " +
+                                                   q.value(5).toString());
+        return rows;
+    }
+};
+
+TEST_F(AdmissionImport, ImportsTheSameEntrantsFromEachKindOfSource) {
+    const struct {
+        Kind kind;
+        const char* file;
+        void (*write)(const QString&);
+        Source source;
+        int first; // the rows read (counting from 1): the worksheet's heading row is left out
+        int last;
+    } cases[] = {
+        {Kind::Workbook, "list.xlsx", writeWorkbook, Source::Worksheet, 3, 5},
+        {Kind::DBase, "students.2005.dbf", writeDbf, Source::Database, 2, 4},
+        {Kind::Paradox, "students.db", writeParadox, Source::Database, 2, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        db::run(data(), "Delete From XToSchool");
+        const QString path = dir.filePath(c.file);
+        c.write(path);
+        QStringList names;
+        QString error;
+        ASSERT_TRUE(legacy_tables::tableNames(c.kind, path, &names, &error)) << error.toStdString();
+        if (c.kind != Kind::Workbook) {
+            EXPECT_EQ(names, QStringList{"students"});
+        }
+        legacy_tables::Table table;
+        ASSERT_TRUE(legacy_tables::readTable(c.kind, path, names.value(0), &table, &error)) << error.toStdString();
+        if (c.kind != Kind::Workbook) {
+            EXPECT_EQ(table.columns, (QStringList{"XM", "XB", "CSRQ", "ZF"}));
+        }
+
+        MappingTable mapping = mappings(c.source, table);
+        TrialTable trial = emptyTrial();
+        const TrialOutcome outcome = runTrial(table, c.first, c.last, mapping.rows(), &trial);
+        EXPECT_EQ(outcome.failedRow, -1);
+        ASSERT_EQ(outcome.added, 3);
+        // Corrected in the trial table before the import.
+        trial.rows[2][trial.fieldIndex("Sex")] = "男";
+        EXPECT_EQ(importTrial(data(), mapping.rows(), &trial), 3);
+        EXPECT_TRUE(trial.rows.isEmpty());
+        EXPECT_EQ(admitted(), (QMap<QString, QString>{{"钱二", "女 2012-07-21 498.5 -1 未分配"},
+                                                      {"孙三", "男 2011-12-01 530 -1 未分配"},
+                                                      {"李四", "男 2012-01-09 476 -1 未分配"}}));
+    }
+}
+
+TEST_F(AdmissionImport, MappingRefusesASecondFieldOrColumn) {
+    MappingTable sheet(Source::Worksheet);
+    EXPECT_EQ(sheet.add({0, worksheetColumnCaption(0), field("姓名")}), QString());
+    EXPECT_EQ(sheet.add({1, worksheetColumnCaption(1), field("姓名")}), "你已经选择了字段【姓名】的对应Excel列!");
+    EXPECT_EQ(sheet.add({0, worksheetColumnCaption(0), field("性别")}), "你已经选择了Excel的第【1】列!");
+    MappingTable table(Source::Database);
+    EXPECT_EQ(table.add({0, "XM", field("姓名")}), QString());
+    EXPECT_EQ(table.add({1, "XB", field("姓名")}), "本系统字段【姓名】已选择了对应外部字段!");
+    EXPECT_EQ(table.add({0, "XM", field("性别")}), "你已经选择了外部数据字段【XM】!");
+    EXPECT_EQ(table.rows().size(), 1);
+    table.add({1, "XB", field("性别")});
+    table.remove({0});
+    EXPECT_EQ(table.rows().value(0).sourceName, "XB");
+}
+
+TEST_F(AdmissionImport, AFailingTrialKeepsEarlierRowsAndNamesTheRow) {
+    const QString path = dir.filePath("list.xlsx");
+    writeWorkbook(path);
+    legacy_tables::Table table;
+    ASSERT_TRUE(legacy_tables::readTable(Kind::Workbook, path, {}, &table));
+    MappingTable mapping = mappings(Source::Worksheet, table);
+    TrialTable trial = emptyTrial();
+    EXPECT_EQ(runTrial(table, 2, 2, mapping.rows(), &trial).added, 1);
+    trial.rows[0][trial.fieldIndex("Name")] = "赵壹";
+
+    // There is no row 0.
+    EXPECT_EQ(runTrial(table, 0, 5, mapping.rows(), &trial).failedRow, 0);
+    // The heading row holds text in the score column.
+    EXPECT_EQ(runTrial(table, 1, 5, mapping.rows(), &trial).failedRow, 1);
+    ASSERT_EQ(trial.rows.size(), 1);
+    EXPECT_EQ(trial.rows[0][trial.fieldIndex("Name")].toString(), "赵壹");
+    // A second trial adds to the first; rows past the data read as empty.
+    EXPECT_EQ(runTrial(table, 3, 7, mapping.rows(), &trial).added, 5);
+    EXPECT_EQ(trial.rows.size(), 6);
+}
+
+TEST_F(AdmissionImport, ARefusedImportWritesNothingAndKeepsTheTrial) {
+    db::run(data(), "Create Temp Trigger RefuseBad Before Insert On main.XToSchool When New.Name='坏' "
+                    "Begin Select Raise(Abort, 'refused'); End");
+    TrialTable trial = emptyTrial();
+    const int name = trial.fieldIndex("Name");
+    for (const char* n : {"甲", "坏", "乙"}) {
+        QVector<QVariant> row(trial.fields.size());
+        row[name] = QString::fromUtf8(n);
+        trial.rows.append(row);
+    }
+    const QList<Mapping> mapping{{0, "XM", field("姓名")}};
+    EXPECT_THROW(importTrial(data(), mapping, &trial), DbError);
+    EXPECT_EQ(trial.rows.size(), 3);
+    EXPECT_EQ(db::scalar(data(), "Select Count(*) From XToSchool").toInt(), 0);
+}
+
+TEST_F(AdmissionImport, FilesOfTheWrongKindAreRefused) {
+    const QString text = dir.filePath("notes.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Name,Sex\n赵一,男\n" + QByteArray(200, 'x'));
+    file.close();
+    const QString dbf = dir.filePath("students.dbf");
+    writeDbf(dbf);
+    const struct {
+        Kind kind;
+        QString path;
+    } cases[] = {{Kind::Workbook, text}, {Kind::Workbook, dbf},
+                 {Kind::Access, text},   {Kind::Access, dbf},
+                 {Kind::Paradox, text},  {Kind::Paradox, dbf},
+                 {Kind::DBase, text},    {Kind::Workbook, dir.filePath("missing.xls")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " as " + std::to_string(int(c.kind)));
+        legacy_tables::Table table;
+        table.columns << "kept";
+        QStringList names{"kept"};
+        QString error;
+        EXPECT_FALSE(legacy_tables::tableNames(c.kind, c.path, &names, &error));
+        EXPECT_FALSE(legacy_tables::readTable(c.kind, c.path, "students", &table, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(names, QStringList{"kept"});
+        EXPECT_EQ(table.columns, QStringList{"kept"});
+    }
+}
+
+TEST_F(AdmissionImport, ExcelWindowMapsConsecutiveColumnsAndImports) {
+    const QString path = dir.filePath("list.xlsx");
+    writeWorkbook(path);
+    TDDBFromExcelF w;
+    w.chooseFile(path);
+    EXPECT_EQ(w.findChild<QTableWidget*>("OleContainer1")->rowCount(), 5);
+    EXPECT_TRUE(w.findChild<QPushButton*>("Button3")->isEnabled());
+    // 姓名, 性别 and 出生日期 one after the other take the columns 1, 2 and 3.
+    for (int i = 0; i < 3; ++i)
+        w.Button1Click();
+    auto* mappings = w.findChild<QTreeWidget*>("ListView2");
+    ASSERT_EQ(mappings->topLevelItemCount(), 3);
+    EXPECT_EQ(mappings->topLevelItem(2)->text(0), "第3列");
+    EXPECT_EQ(mappings->topLevelItem(2)->text(2), "出生日期");
+    w.findChild<QSpinBox*>("SpinEdit1")->setValue(1);
+    w.Button1Click();
+    EXPECT_EQ(dialog_script::lastText(), "你已经选择了Excel的第【1】列!");
+
+    w.Button2Click();
+    EXPECT_EQ(dialog_script::lastText(), "请选择要转入EXCEL表中的起止行,以便正确导入数据！");
+    w.findChild<QSpinBox*>("SpinEdit2")->setValue(2);
+    w.findChild<QSpinBox*>("SpinEdit3")->setValue(3);
+    w.Button2Click();
+    EXPECT_EQ(dialog_script::lastText(), "尝试导入成功!");
+    EXPECT_EQ(w.findChild<QLabel*>("Label8")->text(), "临时数据库导入查看：记录数【:2】");
+    EXPECT_FALSE(w.findChild<QPushButton*>("Button2")->isEnabled());
+    // A correction typed in the grid is what gets imported.
+    auto* grid = w.findChild<QTableWidget*>("DBGrid1");
+    grid->item(1, w.trial().fieldIndex("Name"))->setText("钱贰");
+    w.Button7Click();
+    EXPECT_EQ(dialog_script::lastText(), "导入数据成功!");
+    EXPECT_EQ(admitted(),
+              (QMap<QString, QString>{{"赵一", "男 2012-03-05  -1 未分配"}, {"钱贰", "女 2012-07-21  -1 未分配"}}));
+    EXPECT_EQ(grid->rowCount(), 0);
+}
+
+TEST_F(AdmissionImport, DatabaseWindowPairsColumnsTrialsAndImports) {
+    const QString dbf = dir.filePath("students.2005.dbf");
+    writeDbf(dbf);
+    TDDBFromOtherDBF w;
+    EXPECT_FALSE(w.findChild<QWidget*>("AccessList")->isHidden());
+    // A table that is no Access database is refused and changes nothing.
+    w.chooseFile(dbf);
+    EXPECT_EQ(dialog_script::lastText(), "你所选择的数据库文件属性不正确，系统不能正确连接！");
+    EXPECT_TRUE(w.FileName.isEmpty());
+
+    w.findChild<QRadioButton*>("RadioButton3")->click();
+    EXPECT_TRUE(w.findChild<QWidget*>("AccessList")->isHidden());
+    w.chooseFile(dbf);
+    EXPECT_EQ(w.TableName, dbf);
+    EXPECT_EQ(w.DatabaseName, dir.path());
+    EXPECT_EQ(w.findChild<QLabel*>("Label8")->text(), "外部数据：记录数【:4】");
+    // 姓名, 性别, 出生日期 pair with XM, XB, CSRQ by repeated clicks.
+    for (int i = 0; i < 3; ++i)
+        w.Button1Click();
+    auto* mappings = w.findChild<QTreeWidget*>("ListView3");
+    ASSERT_EQ(mappings->topLevelItemCount(), 3);
+    EXPECT_EQ(mappings->topLevelItem(2)->text(0), "CSRQ");
+    EXPECT_EQ(mappings->topLevelItem(2)->text(2), "出生日期");
+    w.findChild<QTreeWidget*>("ListView1")->setCurrentItem(w.findChild<QTreeWidget*>("ListView1")->topLevelItem(0));
+    w.Button1Click();
+    EXPECT_EQ(dialog_script::lastText(), "本系统字段【姓名】已选择了对应外部字段!");
+
+    w.Button2Click();
+    EXPECT_EQ(dialog_script::lastText(), "尝试导入数据成功!");
+    EXPECT_EQ(w.trial().rows.size(), 4);
+    w.findChild<QTableWidget*>("DBGrid1")->setCurrentCell(0, 0);
+    w.findChild<QPushButton*>("Button3")->click(); // delete 赵一
+    w.Button4Click();
+    EXPECT_EQ(dialog_script::lastText(), "导入数据成功!");
+    EXPECT_EQ(w.findChild<QTableWidget*>("DBGrid2")->rowCount(), 0);
+    EXPECT_EQ(admitted().keys(), (QStringList{"孙三", "李四", "钱二"}));
+
+    // Switching the kind forgets the file and the mappings.
+    w.findChild<QRadioButton*>("RadioButton1")->click();
+    EXPECT_EQ(mappings->topLevelItemCount(), 0);
+    EXPECT_FALSE(w.findChild<QPushButton*>("Button5")->isEnabled());
+}
+
+TEST(AdmissionImportDates, ReadsTheUsualForms) {
+    const QDate day(2012, 3, 5);
+    EXPECT_EQ(toDate("2012-3-5"), day);
+    EXPECT_EQ(toDate("2012/03/05"), day);
+    EXPECT_EQ(toDate("2012.3.5 00:00:00"), day);
+    EXPECT_EQ(toDate(40973.0), day);
+    EXPECT_EQ(toDate(QVariant(day)), day);
+    EXPECT_FALSE(toDate("三月").isValid());
+    EXPECT_FALSE(toDate("2012-02-30").isValid());
+}
+
+} // namespace
