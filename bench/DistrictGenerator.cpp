@@ -1,10 +1,12 @@
 #include "bench/DistrictGenerator.h"
 
 #include "common/setup/InstallSetup.h"
+#include "grades/ExamStore.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 
+#include <QSqlQuery>
 #include <cstdio>
 
 #include <stdexcept>
@@ -37,4 +39,28 @@ std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const Di
         return dml;
     std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
     return nullptr;
+}
+
+int generateDistrictExam(const QSqlDatabase& data) {
+    const char* const subjects[] = {"语文", "数学", "英语"};
+    db::run(data, "DELETE FROM CSubjects WHERE ExamID = -1");
+    for (int i = 0; i < int(std::size(subjects)); ++i)
+        db::run(data,
+                "INSERT INTO CSubjects (ExamID, SubjectIndex, SubjectName, SubjectName_c, SubjectKind, InputKind) "
+                "VALUES (-1, :I, :N, :C, 0, 0)",
+                {{"I", i}, {"N", QString("Subject%1").arg(i)}, {"C", QString::fromUtf8(subjects[i])}});
+    grades::NewExamSpec spec;
+    spec.name = QString::fromUtf8("全区统考");
+    QSqlQuery states = db::run(data, "SELECT DISTINCT State FROM XStudents");
+    while (states.next())
+        spec.states << states.value(0).toInt();
+    spec.unitCodes = {db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString()};
+    const int id = grades::CreateExam(data, spec);
+    // Scores from 0 to 100 spread over the students by their IDs.
+    db::run(data,
+            QString::fromUtf8("UPDATE %1 SET 语文 = (StudentID * 37 + 11) % 101, "
+                              "数学 = CASE WHEN StudentID % 50 = 0 THEN NULL ELSE (StudentID * 53 + 7) % 101 END, "
+                              "英语 = (StudentID * 71 + 3) % 101")
+                .arg(markkeep::GradeTableNameOf(id)));
+    return id;
 }

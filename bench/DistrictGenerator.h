@@ -4,6 +4,7 @@
 // filled with a large district, and the benchmarks' result lines.
 #include "setup/DistrictGenerator.h"
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
@@ -21,3 +22,9 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
 // on standard error when it does not open). Call before the QApplication is made: it sets the platform.
 void chooseBenchPlatform();
 std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = {});
+
+// A district-wide examination in a generated district's data database: the template's subjects replaced by
+// 语文, 数学 and 英语 (default lines), every student of every state taking part, and each student's scores made from
+// the student's ID, so the same district always gets the same scores (one student in fifty misses 数学). Returns
+// the examination's ID. Throws DbError.
+int generateDistrictExam(const QSqlDatabase& data);

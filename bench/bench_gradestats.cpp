@@ -1,0 +1,275 @@
+// Two grade statistics over a district-wide examination of the large district: the student ranking of one subject
+// over the whole district, and the class indicators of one subject for every class, as their builders make them,
+// against bare sqlite3 statements computing the same rows.
+#include "bench/BenchRun.h"
+#include "bench/DistrictGenerator.h"
+#include "common/core/LongWork.h"
+#include "common/stats/StatFormat.h"
+#include "gradestats/GradeKinds.h"
+#include "markkeep/base/GradeTables.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace {
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) {
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(s_); }
+    Statement& bind(int index, qint64 value) {
+        sqlite3_bind_int64(s_, index, value);
+        return *this;
+    }
+    bool step() { return sqlite3_step(s_) == SQLITE_ROW; }
+    QString text(int c) const { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s_, c))); }
+    double real(int c) const { return sqlite3_column_double(s_, c); }
+    qint64 integer(int c) const { return sqlite3_column_int64(s_, c); }
+    bool null(int c) const { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+using Rows = QList<QStringList>;
+
+Rows textRows(const TotalTable& table, int firstColumn = 0) {
+    Rows rows;
+    for (const QVariantList& row : table.rows()) {
+        QStringList cells;
+        for (int c = firstColumn; c < row.size(); ++c)
+            cells << row[c].toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+struct Exam {
+    QString table;
+    qint64 subjectId = 0; // 数学
+    QString states;       // "id,id"
+};
+
+// The ranking of 数学 over the district with 语文 and 英语 shown, ranks skipping after ties.
+Rows baselineRanking(sqlite3* db, const Exam& exam) {
+    Statement q(db, QString::fromUtf8("SELECT G.ClassID, G.Name, G.StudentNo, G.ExamNumber, C.UnitCode_c, "
+                                      "T.TeacherName, G.数学, G.语文, G.英语 FROM %1 G JOIN XClassStru C ON "
+                                      "C.ID = G.ClassID AND C.CodeKind = 1 LEFT JOIN CTeachers T ON T.ClassID = "
+                                      "G.ClassID AND T.ExamID = ?1 AND T.SubjectID = ?2 WHERE G.State IN (%2) AND "
+                                      "G.数学 IS NOT NULL ORDER BY G.数学 DESC, G.ID")
+                        .arg(exam.table, exam.states));
+    q.bind(1, exam.table.mid(QString("CGradeScore").size()).toLongLong()).bind(2, exam.subjectId);
+    struct ClassRank {
+        int seen = 0, rank = 0;
+        double previous = 0;
+    };
+    QHash<qint64, ClassRank> classes;
+    Rows rows;
+    int position = 0, rank = 0;
+    double previous = 0;
+    while (q.step()) {
+        ++position;
+        const double score = q.real(6);
+        if (position == 1 || score != previous)
+            rank = position;
+        previous = score;
+        ClassRank& c = classes[q.integer(0)];
+        ++c.seen;
+        if (c.seen == 1 || score != c.previous)
+            c.rank = c.seen;
+        c.previous = score;
+        QStringList row{QString::number(rank),       q.text(1), q.text(2), q.text(3), q.text(4), q.text(5),
+                        stats::formatFixed(score, 2)};
+        for (int s : {7, 8})
+            row << (q.null(s) ? QStringLiteral("0.00") : stats::formatFixed(q.real(s), 2));
+        row << QString::number(c.rank);
+        rows << row;
+    }
+    return rows;
+}
+
+// The indicators of 数学 for every class in unit-code order, the standard score against the class's grade.
+Rows baselineClassIndicators(sqlite3* db, const Exam& exam) {
+    const double lines[5] = {90, 80, 70, 60, 40};
+    std::map<qint64, QList<double>> scores;
+    {
+        Statement q(db, QString::fromUtf8("SELECT ClassID, 数学 FROM %1 WHERE State IN (%2) AND 数学 IS NOT NULL")
+                            .arg(exam.table, exam.states));
+        while (q.step())
+            scores[q.integer(0)] << q.real(1);
+    }
+    struct Grade {
+        double sum = 0;
+        qint64 count = 0;
+    };
+    QHash<QString, Grade> grades;
+    struct Class {
+        qint64 id;
+        QString name, parent;
+    };
+    QList<Class> classes;
+    {
+        Statement q(db, "SELECT ID, UnitCode_c, ParentCode FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode");
+        while (q.step()) {
+            classes.append({q.integer(0), q.text(1), q.text(2)});
+            Grade& g = grades[q.text(2)];
+            for (double x : scores[q.integer(0)]) {
+                g.sum += x;
+                ++g.count;
+            }
+        }
+    }
+    Rows rows;
+    for (const Class& c : classes) {
+        const QList<double>& xs = scores[c.id];
+        int counts[5] = {};
+        double sum = 0, high = 0, low = 0;
+        for (int i = 0; i < xs.size(); ++i) {
+            sum += xs[i];
+            high = i == 0 ? xs[i] : std::max(high, xs[i]);
+            low = i == 0 ? xs[i] : std::min(low, xs[i]);
+            for (int k = 0; k < 4; ++k)
+                counts[k] += xs[i] >= lines[k] ? 1 : 0;
+            counts[4] += xs[i] <= lines[4] ? 1 : 0;
+        }
+        float mean = 0, deviation = 0;
+        if (!xs.isEmpty()) {
+            mean = float(sum / xs.size());
+            float squares = 0;
+            for (double x : xs)
+                squares = float(squares + (x - double(mean)) * (x - double(mean)));
+            deviation = float(std::sqrt(double(squares) / xs.size()));
+        }
+        const Grade g = grades.value(c.parent);
+        const float reference = float(g.count ? g.sum / double(g.count) : 0);
+        const float standard = !xs.isEmpty() && deviation != 0 ? (mean - reference) / deviation : 0;
+        QStringList row{c.name};
+        for (int n : counts)
+            row << QString::number(n);
+        for (int n : counts)
+            row << stats::formatQuotient(n * 100.0, xs.size(), 2);
+        row << stats::formatFixed(mean, 2) << stats::formatFixed(deviation, 2) << stats::formatFixed(standard, 3)
+            << stats::formatFixed(high, 2) << stats::formatFixed(low, 2) << stats::formatFixed(sum, 2)
+            << QString::number(xs.size());
+        rows << row;
+    }
+    return rows;
+}
+
+// The class indicators' rows without the two teacher columns, as the baseline makes them.
+Rows withoutTeachers(const TotalTable& table) {
+    Rows rows = textRows(table);
+    for (QStringList& row : rows)
+        row.remove(1, 2);
+    return rows;
+}
+
+bool same(const char* name, const Rows& ours, const Rows& bare) {
+    if (ours == bare)
+        return true;
+    std::fprintf(stderr, "%s: the builder made %lld rows, the baseline %lld", name, qint64(ours.size()),
+                 qint64(bare.size()));
+    for (int r = 0; r < std::min(ours.size(), bare.size()); ++r)
+        if (ours[r] != bare[r]) {
+            std::fprintf(stderr, "; row %d differs:\n  %s\n  %s", r, qPrintable(ours[r].join('|')),
+                         qPrintable(bare[r].join('|')));
+            break;
+        }
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    chooseBenchPlatform();
+    QApplication app(argc, argv);
+    dialog_script::setScripted(true);
+    QTemporaryDir dir;
+    const QString dataPath = makeBenchInstall(dir.path());
+    markkeep::TLDmlF dml(dir.path());
+    if (!dml.DataModuleCreate()) {
+        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+        return 1;
+    }
+    const QSqlDatabase data = dml.ADOConnTeacher();
+    const int examId = generateDistrictExam(data);
+
+    Exam exam;
+    exam.table = markkeep::GradeTableNameOf(examId);
+    exam.subjectId = db::scalar(data, "SELECT ID FROM CSubjects WHERE ExamID = :E AND SubjectName_c = :S",
+                                {{"E", examId}, {"S", QString::fromUtf8("数学")}})
+                         .toLongLong();
+    QStringList states;
+    QSqlQuery q = db::run(data, "SELECT ID FROM XCodeData WHERE CodeTypeName = :T AND CodeValue <> '#Keep Kind#'",
+                          {{"T", QString::fromUtf8("学生状态")}});
+    while (q.next())
+        states << q.value(0).toString();
+    exam.states = states.join(',');
+    std::printf("examination of %lld students\n", db::scalar(data, "SELECT COUNT(*) FROM " + exam.table).toLongLong());
+
+    gradestats::RankingSettings ranking;
+    ranking.ExamId = QString::number(examId);
+    ranking.GradeTableName = exam.table;
+    ranking.UnitCodes = {db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString()};
+    ranking.StudentStateList = exam.states;
+    ranking.ChosenSubject = QString::fromUtf8("数学");
+    ranking.SubjectId = QString::number(exam.subjectId);
+    ranking.DisplaySubjects =
+        QStringList{QString::fromUtf8("语文"), QString::fromUtf8("数学"), QString::fromUtf8("英语")};
+
+    gradestats::ClassIndicatorSettings indicators;
+    static_cast<gradestats::KindBase&>(indicators) = ranking;
+    indicators.Subject = ranking.ChosenSubject;
+    indicators.SubjectId = ranking.SubjectId;
+    indicators.UnitCodes.clear();
+    q = db::run(data, "SELECT UnitCode, UnitCode_c FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode");
+    while (q.next()) {
+        indicators.UnitCodes << q.value(0).toString();
+        indicators.UnitNames << q.value(1).toString();
+    }
+
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(dataPath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return 1;
+
+    // Both compute the same rows, or the comparison means nothing.
+    Progress progress;
+    const TotalTable ranked = gradestats::BuildStudentRanking(data, ranking, progress);
+    const TotalTable classes = gradestats::BuildClassIndicators(data, indicators, progress);
+    std::printf("ranking of %d students, indicators of %d classes\n", ranked.rowCount(), classes.rowCount());
+    if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
+        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)))
+        return 1;
+
+    bench::addTimed("ranking", [&] {
+        Progress p;
+        gradestats::BuildStudentRanking(data, ranking, p);
+    });
+    bench::addTimed("ranking_bare", [&] { baselineRanking(raw, exam); });
+    bench::addTimed("class_indicators", [&] {
+        Progress p;
+        gradestats::BuildClassIndicators(data, indicators, p);
+    });
+    bench::addTimed("class_indicators_bare", [&] { baselineClassIndicators(raw, exam); });
+    bench::run(&argc, argv);
+
+    bench::printTimed("gradestats_ranking_district", "ranking", "ranking_bare");
+    bench::printTimed(QString("gradestats_class_indicators_%1_classes").arg(indicators.UnitCodes.size()),
+                      "class_indicators", "class_indicators_bare");
+    sqlite3_close(raw);
+    return 0;
+}
