@@ -8,6 +8,7 @@
 #include "grades/ExamStore.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
+#include "grades/LSubjSet.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
@@ -200,7 +201,7 @@ void TLExamMangF::buildCommands() {
         {"ToolButton2", "打开考试…", &TLExamMangF::OpenExamClick, false, QStyle::SP_DialogOpenButton},
         {"ToolButton3", "关闭考试", nullptr, true, QStyle::SP_DialogCloseButton},
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
-        {"ToolButton5", "考试科目设置", nullptr, true, QStyle::SP_FileDialogListView},
+        {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
         {"ToolButton6", "任课教师设置", nullptr, true, QStyle::SP_DirHomeIcon},
         {"ToolButton7", "学生考号设置", nullptr, true, QStyle::SP_FileDialogInfoView},
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
@@ -846,6 +847,30 @@ bool TLExamMangF::CloseExamClick() {
         statusText_->setText(QStringLiteral("就绪。"));
     DropWorkingTable(dataConnection(), working);
     return true;
+}
+
+void TLExamMangF::SubjectsClick() {
+    ExamTab* t = activeTab();
+    if (!t)
+        return;
+    bool saved = false;
+    {
+        TLSubjSetF form(this);
+        form.LoadSubjects(CurrentExam);
+        form.exec();
+        saved = form.Saved;
+    }
+    if (!saved)
+        return;
+    // The score table was made anew: the working copy follows it, and edits not saved before are gone.
+    HourglassCursor hourglass;
+    const QSqlDatabase data = dataConnection();
+    runOnWorker([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
+    t->subjects = ExamSubjects(data, t->exam.ID);
+    t->hasAddress = db::columnNames(data, t->exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    HasHomeAddress = t->hasAddress;
+    BuildGridColumns(*t);
+    LoadRows(*t);
 }
 
 void TLExamMangF::CloseAllClick() {

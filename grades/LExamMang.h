@@ -80,6 +80,7 @@ public:
     // False when the tab stays (its save failed).
     bool CloseExamClick();
     void CloseAllClick();
+    void SubjectsClick();
     void ComputeClick();
     // False when the save failed.
     bool SaveClick();

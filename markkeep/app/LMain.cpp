@@ -1,6 +1,7 @@
 #include "markkeep/app/LMain.h"
 
 #include "grades/LExamMang.h"
+#include "grades/LSubjSet.h"
 
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
@@ -74,8 +75,8 @@ const MenuRow kMenus[] = {
      QStyle::SP_DirIcon},
     {Row::Item, "CustomItem23", "学校升学考试应考率设置(&Z)", nullptr, &TLMainF::CustomItem23Click},
     {Row::Separator, "N2"},
-    {Row::Item, "CustomItem13", "考试科目模板配置(&S)", "配置考试科目模板，新增考试时将用到此模板。", nullptr, false,
-     kTemplateImage},
+    {Row::Item, "CustomItem13", "考试科目模板配置(&S)", "配置考试科目模板，新增考试时将用到此模板。",
+     &TLMainF::CustomItem13Click, false, kTemplateImage},
 
     {Row::Menu, "MenuExams", "考试成绩管理(&E)"},
     {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", &TLMainF::CustomItem4Click, false,
@@ -113,7 +114,7 @@ const ToolRow kTools[] = {
     {"ToolSeparator1"},
     {"ToolButton3", "代码数据管理", &TLMainF::CustomItem11Click, kCodesImage},
     {"ToolSeparator2"},
-    {"ToolButton5", "考试科目模板配置", nullptr, kTemplateImage},
+    {"ToolButton5", "考试科目模板配置", &TLMainF::CustomItem13Click, kTemplateImage},
     {"ToolSeparator3"},
     {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
     {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
@@ -199,6 +200,11 @@ void TLMainF::CustomItem16Click() {
 }
 void TLMainF::CustomItem23Click() {
     showModal<TDSetSchoolRiseRateF>(this);
+}
+void TLMainF::CustomItem13Click() {
+    grades::TLSubjSetF form(this);
+    form.LoadSubjects({-1, {}, {}, false});
+    form.exec();
 }
 void TLMainF::CustomItem4Click() {
     showModal<grades::TLExamMangF>(this);

@@ -37,6 +37,7 @@ public slots:
     void CustomItem11Click();
     void CustomItem16Click();
     void CustomItem23Click();
+    void CustomItem13Click();
     void CustomItem4Click();
     void CustomItem6Click();
     void CustomItem7Click();

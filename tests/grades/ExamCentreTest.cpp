@@ -2,6 +2,7 @@
 #include "grades/LExamMang.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
+#include "grades/LSubjSet.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Clock.h"
 #include "platform/DataSet.h"
@@ -181,7 +182,8 @@ TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
     EXPECT_EQ(centre->CurrentExam.ID, b);
     EXPECT_TRUE(command(*centre, "ToolButton3")->isEnabled());
     EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
-    EXPECT_FALSE(command(*centre, "ToolButton5")->isEnabled()); // a command of a later window
+    EXPECT_TRUE(command(*centre, "ToolButton5")->isEnabled());
+    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled()); // a command of a later window
     // The first leaf is selected: the first class.
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
     EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
@@ -369,4 +371,30 @@ TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {
     pushAnswer(QMessageBox::Yes);
     EXPECT_TRUE(centre->close());
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 50").toInt(), 6);
+}
+
+TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    type(*centre, 0, 3, "80");
+    type(*centre, 1, 3, "70"); // moving on writes the first row into the working table
+    ASSERT_TRUE(centre->CurrentChanged());
+
+    test::onNextDialog<TLSubjSetF>([](TLSubjSetF* f) {
+        f->findChild<QAction*>("A1")->trigger();
+        auto* list = f->findChild<QTreeWidget*>("ListView1");
+        for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                QTest::keyClick(e, Qt::Key_Escape);
+        f->findChild<QPushButton*>("Button1")->click();
+    });
+    command(*centre, "ToolButton5")->trigger();
+    // The new subject's column is there at once; the edit that was not saved is gone, the changed flag kept.
+    EXPECT_GE(centre->CurrentQuery->columnIndex("新考试科目1"), 0);
+    EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT COUNT(*) FROM " + WorkingTableName(markkeep::GradeTableNameOf(id)) +
+                               " WHERE A IS NOT NULL"),
+              QStringList{"0"});
 }
