@@ -2,6 +2,7 @@
 
 #include "grades/LExamMang.h"
 #include "grades/LSubjSet.h"
+#include "grades/LTeacherSet.h"
 
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
@@ -70,7 +71,7 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuBasics", "基础数据管理(&B)"},
     {Row::Item, "CustomItem11", "代码数据管理(&C)", "管理代码数据。", &TLMainF::CustomItem11Click, false, kCodesImage},
-    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, nullptr, true, QStyle::SP_DirLinkIcon},
+    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, &TLMainF::CustomItem15Click, true, QStyle::SP_DirLinkIcon},
     {Row::Item, "CustomItem16", "学校层次系数设置(&X)", nullptr, &TLMainF::CustomItem16Click, false,
      QStyle::SP_DirIcon},
     {Row::Item, "CustomItem23", "学校升学考试应考率设置(&Z)", nullptr, &TLMainF::CustomItem23Click},
@@ -194,6 +195,9 @@ void TLMainF::EditPwdClick() {
 }
 void TLMainF::CustomItem11Click() {
     showModal<TLCodesF>(this);
+}
+void TLMainF::CustomItem15Click() {
+    showModal<grades::TLTeacherSetF>(this);
 }
 void TLMainF::CustomItem16Click() {
     showModal<TDSetlLayQtyF>(this);

@@ -35,6 +35,7 @@ public slots:
     void UsersClick();
     void ExitClick();
     void CustomItem11Click();
+    void CustomItem15Click();
     void CustomItem16Click();
     void CustomItem23Click();
     void CustomItem13Click();

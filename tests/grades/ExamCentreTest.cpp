@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/Dialogs.h"
+#include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/WindowTesting.h"
 
@@ -383,10 +384,8 @@ TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
 
     test::onNextDialog<TLSubjSetF>([](TLSubjSetF* f) {
         f->findChild<QAction*>("A1")->trigger();
-        auto* list = f->findChild<QTreeWidget*>("ListView1");
-        for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                QTest::keyClick(e, Qt::Key_Escape);
+        if (QLineEdit* editor = openCaptionEditor(f->findChild<QTreeWidget*>("ListView1")))
+            QTest::keyClick(editor, Qt::Key_Escape);
         f->findChild<QPushButton*>("Button1")->click();
     });
     command(*centre, "ToolButton5")->trigger();

@@ -2,6 +2,7 @@
 #include "grades/LSubjSet.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
+#include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/WindowTesting.h"
 
@@ -44,18 +45,7 @@ protected:
     }
     static void select(TLSubjSetF& f, int row) { list(f)->setCurrentItem(list(f)->topLevelItem(row)); }
     // Types text into the open caption editor and confirms it.
-    static void typeCaption(TLSubjSetF& f, const QString& text) {
-        // Closed editors linger hidden until deleted later.
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : list(f)->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        ASSERT_TRUE(editor);
-        if (!text.isNull())
-            editor->setText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-    }
+    static void typeCaption(TLSubjSetF& f, const QString& text) { ASSERT_TRUE(confirmCaption(list(f), text)); }
     static void run(TLSubjSetF& f, const char* action) { f.findChild<QAction*>(action)->trigger(); }
     static QLineEdit* edit(TLSubjSetF& f, const char* name) { return f.findChild<QLineEdit*>(name); }
     QString lastText() { return shownBoxes().isEmpty() ? QString() : shownBoxes().last().text; }
