@@ -5,6 +5,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/report/DDataToExcel.h"
 #include "grades/ExamStore.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
@@ -215,7 +216,7 @@ void TLExamMangF::buildCommands() {
         {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
         {"ToolButton17", "未及格学生", nullptr, true, QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", nullptr, true, QStyle::SP_FileDialogStart},
-        {"ToolButton19", "把成绩表导出到Excel中", nullptr, true, QStyle::SP_ArrowRight},
+        {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
         {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
         {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
     };
@@ -871,6 +872,17 @@ void TLExamMangF::SubjectsClick() {
     HasHomeAddress = t->hasAddress;
     BuildGridColumns(*t);
     LoadRows(*t);
+}
+
+void TLExamMangF::ExportClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    if (t->set->isEmpty()) {
+        showInfo(this, QStringLiteral("没有可导出的数据！"));
+        return;
+    }
+    ExportGridToExcel(this, t->grid);
 }
 
 void TLExamMangF::CloseAllClick() {

@@ -81,6 +81,7 @@ public:
     bool CloseExamClick();
     void CloseAllClick();
     void SubjectsClick();
+    void ExportClick();
     void ComputeClick();
     // False when the save failed.
     bool SaveClick();

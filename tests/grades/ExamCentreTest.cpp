@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/Dialogs.h"
+#include "platform/Spreadsheet.h"
 #include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/WindowTesting.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,4 +398,17 @@ TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
     EXPECT_EQ(rowsOf(data, "SELECT COUNT(*) FROM " + WorkingTableName(markkeep::GradeTableNameOf(id)) +
                                " WHERE A IS NOT NULL"),
               QStringList{"0"});
+}
+
+TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    spreadsheet_program::setRecording(true);
+    pushAnswer(QMessageBox::Yes);
+    command(*centre, "ToolButton19")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
+    const QString file = spreadsheet_program::lastOpened();
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
 }
