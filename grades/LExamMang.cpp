@@ -6,6 +6,8 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/report/DDataToExcel.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
@@ -215,7 +217,7 @@ void TLExamMangF::buildCommands() {
     static const Command after[] = {
         {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
         {"ToolButton17", "未及格学生", nullptr, true, QStyle::SP_DialogNoButton},
-        {"ToolButton18", "打印成绩表", nullptr, true, QStyle::SP_FileDialogStart},
+        {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
         {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
         {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
@@ -261,6 +263,19 @@ void TLExamMangF::buildCommands() {
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
+    // The print button's drop-down: each item prints its own layout; the button prints the checked one, the first.
+    auto* printMenu = new QMenu(this);
+    printMenu->setObjectName("PopupMenu3");
+    int layout = 0;
+    for (const char* text : {"学校成绩表打印", "学校成绩单打印"}) {
+        QAction* a = printMenu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString("PrintLayout%1").arg(layout));
+        a->setCheckable(true);
+        a->setChecked(layout == 0);
+        connectGuarded(a, &QAction::triggered, this, [this, layout] { PrintGrid(layout); });
+        ++layout;
+    }
+    bar->findChild<QAction*>("ToolButton18")->setMenu(printMenu);
     QAction* exit = bar->findChild<QAction*>("ToolButton21");
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -883,6 +898,37 @@ void TLExamMangF::ExportClick() {
         return;
     }
     ExportGridToExcel(this, t->grid);
+}
+
+void TLExamMangF::PrintClick() {
+    PrintGrid(0);
+}
+
+void TLExamMangF::PrintGrid(int layoutKind) {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    if (t->set->isEmpty()) {
+        showInfo(this, QStringLiteral("没有可打印的数据！"));
+        return;
+    }
+    // The visible columns in the order the grid shows them.
+    QStringList fields, titles;
+    const QHeaderView* header = t->grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        fields << t->model->fieldName(column);
+        titles << t->model->headerData(column, Qt::Horizontal).toString();
+    }
+    TLRepGridF report(this);
+    report.SetLayoutKind(layoutKind);
+    report.SaveOnClose = true;
+    report.RepFileName = (markkeep::LDmlF ? markkeep::LDmlF->ReportsDir : QString()) + "Exams.rep";
+    report.PrepareReport(QStringLiteral("报表管理器 -- ") + CurrentExam.ExamName, 0, t->model, fields, titles);
+    report.RepInfo->TitleText = CurrentExam.ExamName;
+    report.exec();
 }
 
 void TLExamMangF::CloseAllClick() {

@@ -82,6 +82,8 @@ public:
     void CloseAllClick();
     void SubjectsClick();
     void ExportClick();
+    void PrintClick();
+    void PrintGrid(int layoutKind);
     void ComputeClick();
     // False when the save failed.
     bool SaveClick();

@@ -1,3 +1,5 @@
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/ExamUnits.h"
 #include "grades/LExamMang.h"
 #include "grades/LNewExam.h"
@@ -411,4 +413,30 @@ TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
     const QString file = spreadsheet_program::lastOpened();
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
     EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(ExamCentre, PrintTakesTheVisibleColumnsAndTheLayoutOfTheItem) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    QHeaderView* header = centre->CurrentGrid->horizontalHeader();
+    const int hidden = centre->CurrentQuery->columnIndex("B");
+    header->hideSection(hidden);
+    QStringList visible;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            visible
+                << centre->CurrentGrid->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    for (const auto& [action, layout] : {std::pair{"ToolButton18", 0}, {"PrintLayout1", 1}}) {
+        bool shown = false;
+        test::onNextDialog<TLRepGridF>([&, layout = layout](TLRepGridF* r) {
+            shown = true;
+            EXPECT_EQ(r->LayoutKind, layout);
+            EXPECT_TRUE(r->RepFileName.endsWith("/Exams.rep")) << r->RepFileName.toStdString();
+            EXPECT_EQ(r->RepInfo->TitleText, "期中考试");
+            EXPECT_EQ(r->gridColumns().size(), visible.size());
+        });
+        centre->findChild<QAction*>(action)->trigger();
+        EXPECT_TRUE(shown) << action;
+    }
 }
