@@ -5,6 +5,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/filter/LFilter.h"
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
@@ -121,8 +122,9 @@ struct TLExamMangF::ExamTab {
     QString unitCode;
     QString nodeText;
     QString sortText;
-    bool opened = false;  // rows were loaded
-    bool changed = false; // the changed flag
+    bool opened = false;    // rows were loaded
+    bool changed = false;   // the changed flag
+    FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
 };
 
 // ---- The grid
@@ -211,8 +213,8 @@ void TLExamMangF::buildCommands() {
         {"ToolButton9", "成绩批量录入", nullptr, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
         {"ToolButton11", "保存数据", nullptr, true, QStyle::SP_DialogSaveButton},
-        {"ToolButton12", "数据过滤", nullptr, true, QStyle::SP_FileDialogContentsView},
-        {"ToolButton13", "撤消数据过滤", nullptr, true, QStyle::SP_DialogResetButton},
+        {"ToolButton12", "数据过滤", &TLExamMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
+        {"ToolButton13", "撤消数据过滤", &TLExamMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
     };
     static const Command after[] = {
         {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
@@ -564,15 +566,18 @@ void TLExamMangF::TreeChange(ExamTab& t, QTreeWidgetItem* node) {
     PostCurrentRow();
     t.unitCode = info->UnitCode;
     t.nodeText = node->text(0);
+    t.filter = FilterCondition();
     LoadRows(t);
 }
 
 void TLExamMangF::LoadRows(ExamTab& t) {
     HourglassCursor hourglass;
-    const QString sql = "SELECT * FROM " + db::quoteName(t.working) +
-                        " WHERE ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit" + db::kLikeEscape +
-                        ")";
-    const QVariantMap params{{"Unit", db::likeEscaped(t.unitCode) + '%'}};
+    const QString unit =
+        QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
+    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " +
+                        (t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql));
+    QVariantMap params = t.filter.values;
+    params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
     const QStringList sort = t.sortText.split(' ');
     const QList<DataSet::SortKey> keys = {{sort.value(0), sort.value(1) == "DESC"}};
     // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
@@ -929,6 +934,28 @@ void TLExamMangF::PrintGrid(int layoutKind) {
     report.PrepareReport(QStringLiteral("报表管理器 -- ") + CurrentExam.ExamName, 0, t->model, fields, titles);
     report.RepInfo->TitleText = CurrentExam.ExamName;
     report.exec();
+}
+
+void TLExamMangF::FilterClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    const QString file = t->exam.GradeTableName + "Temp.Flt";
+    const std::optional<FilterCondition> filter = RunFilterDialog(this, filter_builder::gridFields(t->grid), file);
+    if (!filter)
+        return;
+    PostCurrentRow();
+    t->filter = *filter;
+    LoadRows(*t);
+}
+
+void TLExamMangF::CancelFilterClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow();
+    t->filter = FilterCondition();
+    LoadRows(*t);
 }
 
 void TLExamMangF::CloseAllClick() {

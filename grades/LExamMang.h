@@ -83,6 +83,8 @@ public:
     void SubjectsClick();
     void ExportClick();
     void PrintClick();
+    void FilterClick();
+    void CancelFilterClick();
     void PrintGrid(int layoutKind);
     void ComputeClick();
     // False when the save failed.

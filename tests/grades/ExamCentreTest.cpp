@@ -1,3 +1,4 @@
+#include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamUnits.h"
@@ -439,4 +440,31 @@ TEST_F(ExamCentre, PrintTakesTheVisibleColumnsAndTheLayoutOfTheItem) {
         centre->findChild<QAction*>(action)->trigger();
         EXPECT_TRUE(shown) << action;
     }
+}
+
+TEST_F(ExamCentre, FilterWithinTheUnitAndCancel) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    db::run(data, "UPDATE " + table + " SET A = 90 WHERE StudentID = :S", {{"S", district.studentsA1[1]}});
+    const QString file = install.path("Temp/" + table + "Temp.Flt");
+    QString error;
+    ASSERT_TRUE(filter_builder::saveFile(file, {{1, "A", "等于", "90", "并且"}}, &error)) << error.toStdString();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ASSERT_EQ(centre->CurrentQuery->rowCount(), 3);
+
+    // A cancelled filter changes nothing but still writes its file.
+    QFile::remove(file);
+    test::onNextDialog<TLFilterF>([](TLFilterF* f) { f->reject(); });
+    command(*centre, "ToolButton12")->trigger();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
+
+    ASSERT_TRUE(filter_builder::saveFile(file, {{1, "A", "等于", "90", "并且"}}, &error));
+    test::onNextDialog<TLFilterF>([](TLFilterF* f) { f->findChild<QPushButton*>("BitBtn1")->click(); });
+    command(*centre, "ToolButton12")->trigger();
+    ASSERT_EQ(centre->CurrentQuery->rowCount(), 1);
+    EXPECT_EQ(centre->CurrentQuery->value(0, "A").toDouble(), 90);
+    command(*centre, "ToolButton13")->trigger();
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
 }
