@@ -5,9 +5,14 @@
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/filter/LFilter.h"
+#include "common/report/DDataToExcel.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
+#include "grades/LSubjSet.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
@@ -117,8 +122,9 @@ struct TLExamMangF::ExamTab {
     QString unitCode;
     QString nodeText;
     QString sortText;
-    bool opened = false;  // rows were loaded
-    bool changed = false; // the changed flag
+    bool opened = false;    // rows were loaded
+    bool changed = false;   // the changed flag
+    FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
 };
 
 // ---- The grid
@@ -200,21 +206,21 @@ void TLExamMangF::buildCommands() {
         {"ToolButton2", "打开考试…", &TLExamMangF::OpenExamClick, false, QStyle::SP_DialogOpenButton},
         {"ToolButton3", "关闭考试", nullptr, true, QStyle::SP_DialogCloseButton},
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
-        {"ToolButton5", "考试科目设置", nullptr, true, QStyle::SP_FileDialogListView},
+        {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
         {"ToolButton6", "任课教师设置", nullptr, true, QStyle::SP_DirHomeIcon},
         {"ToolButton7", "学生考号设置", nullptr, true, QStyle::SP_FileDialogInfoView},
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
         {"ToolButton9", "成绩批量录入", nullptr, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
         {"ToolButton11", "保存数据", nullptr, true, QStyle::SP_DialogSaveButton},
-        {"ToolButton12", "数据过滤", nullptr, true, QStyle::SP_FileDialogContentsView},
-        {"ToolButton13", "撤消数据过滤", nullptr, true, QStyle::SP_DialogResetButton},
+        {"ToolButton12", "数据过滤", &TLExamMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
+        {"ToolButton13", "撤消数据过滤", &TLExamMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
     };
     static const Command after[] = {
         {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
         {"ToolButton17", "未及格学生", nullptr, true, QStyle::SP_DialogNoButton},
-        {"ToolButton18", "打印成绩表", nullptr, true, QStyle::SP_FileDialogStart},
-        {"ToolButton19", "把成绩表导出到Excel中", nullptr, true, QStyle::SP_ArrowRight},
+        {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
+        {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
         {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
         {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
     };
@@ -259,6 +265,19 @@ void TLExamMangF::buildCommands() {
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
+    // The print button's drop-down: each item prints its own layout; the button prints the checked one, the first.
+    auto* printMenu = new QMenu(this);
+    printMenu->setObjectName("PopupMenu3");
+    int layout = 0;
+    for (const char* text : {"学校成绩表打印", "学校成绩单打印"}) {
+        QAction* a = printMenu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString("PrintLayout%1").arg(layout));
+        a->setCheckable(true);
+        a->setChecked(layout == 0);
+        connectGuarded(a, &QAction::triggered, this, [this, layout] { PrintGrid(layout); });
+        ++layout;
+    }
+    bar->findChild<QAction*>("ToolButton18")->setMenu(printMenu);
     QAction* exit = bar->findChild<QAction*>("ToolButton21");
     exit->setEnabled(true);
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -547,15 +566,18 @@ void TLExamMangF::TreeChange(ExamTab& t, QTreeWidgetItem* node) {
     PostCurrentRow();
     t.unitCode = info->UnitCode;
     t.nodeText = node->text(0);
+    t.filter = FilterCondition();
     LoadRows(t);
 }
 
 void TLExamMangF::LoadRows(ExamTab& t) {
     HourglassCursor hourglass;
-    const QString sql = "SELECT * FROM " + db::quoteName(t.working) +
-                        " WHERE ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit" + db::kLikeEscape +
-                        ")";
-    const QVariantMap params{{"Unit", db::likeEscaped(t.unitCode) + '%'}};
+    const QString unit =
+        QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
+    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " +
+                        (t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql));
+    QVariantMap params = t.filter.values;
+    params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
     const QStringList sort = t.sortText.split(' ');
     const QList<DataSet::SortKey> keys = {{sort.value(0), sort.value(1) == "DESC"}};
     // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
@@ -846,6 +868,94 @@ bool TLExamMangF::CloseExamClick() {
         statusText_->setText(QStringLiteral("就绪。"));
     DropWorkingTable(dataConnection(), working);
     return true;
+}
+
+void TLExamMangF::SubjectsClick() {
+    ExamTab* t = activeTab();
+    if (!t)
+        return;
+    bool saved = false;
+    {
+        TLSubjSetF form(this);
+        form.LoadSubjects(CurrentExam);
+        form.exec();
+        saved = form.Saved;
+    }
+    if (!saved)
+        return;
+    // The score table was made anew: the working copy follows it, and edits not saved before are gone.
+    HourglassCursor hourglass;
+    const QSqlDatabase data = dataConnection();
+    runOnWorker([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
+    t->subjects = ExamSubjects(data, t->exam.ID);
+    t->hasAddress = db::columnNames(data, t->exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    HasHomeAddress = t->hasAddress;
+    BuildGridColumns(*t);
+    LoadRows(*t);
+}
+
+void TLExamMangF::ExportClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    if (t->set->isEmpty()) {
+        showInfo(this, QStringLiteral("没有可导出的数据！"));
+        return;
+    }
+    ExportGridToExcel(this, t->grid);
+}
+
+void TLExamMangF::PrintClick() {
+    PrintGrid(0);
+}
+
+void TLExamMangF::PrintGrid(int layoutKind) {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    if (t->set->isEmpty()) {
+        showInfo(this, QStringLiteral("没有可打印的数据！"));
+        return;
+    }
+    // The visible columns in the order the grid shows them.
+    QStringList fields, titles;
+    const QHeaderView* header = t->grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        fields << t->model->fieldName(column);
+        titles << t->model->headerData(column, Qt::Horizontal).toString();
+    }
+    TLRepGridF report(this);
+    report.SetLayoutKind(layoutKind);
+    report.SaveOnClose = true;
+    report.RepFileName = (markkeep::LDmlF ? markkeep::LDmlF->ReportsDir : QString()) + "Exams.rep";
+    report.PrepareReport(QStringLiteral("报表管理器 -- ") + CurrentExam.ExamName, 0, t->model, fields, titles);
+    report.RepInfo->TitleText = CurrentExam.ExamName;
+    report.exec();
+}
+
+void TLExamMangF::FilterClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    const QString file = t->exam.GradeTableName + "Temp.Flt";
+    const std::optional<FilterCondition> filter = RunFilterDialog(this, filter_builder::gridFields(t->grid), file);
+    if (!filter)
+        return;
+    PostCurrentRow();
+    t->filter = *filter;
+    LoadRows(*t);
+}
+
+void TLExamMangF::CancelFilterClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow();
+    t->filter = FilterCondition();
+    LoadRows(*t);
 }
 
 void TLExamMangF::CloseAllClick() {

@@ -80,6 +80,12 @@ public:
     // False when the tab stays (its save failed).
     bool CloseExamClick();
     void CloseAllClick();
+    void SubjectsClick();
+    void ExportClick();
+    void PrintClick();
+    void FilterClick();
+    void CancelFilterClick();
+    void PrintGrid(int layoutKind);
     void ComputeClick();
     // False when the save failed.
     bool SaveClick();

@@ -1,6 +1,8 @@
 #include "markkeep/app/LMain.h"
 
 #include "grades/LExamMang.h"
+#include "grades/LSubjSet.h"
+#include "grades/LTeacherSet.h"
 
 #include "common/codes/LCodes.h"
 #include "common/core/Hourglass.h"
@@ -70,13 +72,13 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuBasics", "基础数据管理(&B)"},
     {Row::Item, "CustomItem11", "代码数据管理(&C)", "管理代码数据。", &TLMainF::CustomItem11Click, false, kCodesImage},
-    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, nullptr, true, QStyle::SP_DirLinkIcon},
+    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, &TLMainF::CustomItem15Click, true, QStyle::SP_DirLinkIcon},
     {Row::Item, "CustomItem16", "学校层次系数设置(&X)", nullptr, &TLMainF::CustomItem16Click, false,
      QStyle::SP_DirIcon},
     {Row::Item, "CustomItem23", "学校升学考试应考率设置(&Z)", nullptr, &TLMainF::CustomItem23Click},
     {Row::Separator, "N2"},
-    {Row::Item, "CustomItem13", "考试科目模板配置(&S)", "配置考试科目模板，新增考试时将用到此模板。", nullptr, false,
-     kTemplateImage},
+    {Row::Item, "CustomItem13", "考试科目模板配置(&S)", "配置考试科目模板，新增考试时将用到此模板。",
+     &TLMainF::CustomItem13Click, false, kTemplateImage},
 
     {Row::Menu, "MenuExams", "考试成绩管理(&E)"},
     {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", &TLMainF::CustomItem4Click, false,
@@ -115,7 +117,7 @@ const ToolRow kTools[] = {
     {"ToolSeparator1"},
     {"ToolButton3", "代码数据管理", &TLMainF::CustomItem11Click, kCodesImage},
     {"ToolSeparator2"},
-    {"ToolButton5", "考试科目模板配置", nullptr, kTemplateImage},
+    {"ToolButton5", "考试科目模板配置", &TLMainF::CustomItem13Click, kTemplateImage},
     {"ToolSeparator3"},
     {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
     {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
@@ -199,11 +201,19 @@ void TLMainF::CustomItem11Click() {
 void TLMainF::CustomItem3Click() {
     showModal<TDTotalsF>(this);
 }
+void TLMainF::CustomItem15Click() {
+    showModal<grades::TLTeacherSetF>(this);
+}
 void TLMainF::CustomItem16Click() {
     showModal<TDSetlLayQtyF>(this);
 }
 void TLMainF::CustomItem23Click() {
     showModal<TDSetSchoolRiseRateF>(this);
+}
+void TLMainF::CustomItem13Click() {
+    grades::TLSubjSetF form(this);
+    form.LoadSubjects({-1, {}, {}, false});
+    form.exec();
 }
 void TLMainF::CustomItem4Click() {
     showModal<grades::TLExamMangF>(this);

@@ -36,8 +36,10 @@ public slots:
     void ExitClick();
     void CustomItem11Click();
     void CustomItem3Click();
+    void CustomItem15Click();
     void CustomItem16Click();
     void CustomItem23Click();
+    void CustomItem13Click();
     void CustomItem4Click();
     void CustomItem6Click();
     void CustomItem7Click();

@@ -1,17 +1,24 @@
+#include "common/filter/LFilter.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/ExamUnits.h"
 #include "grades/LExamMang.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
+#include "grades/LSubjSet.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/Dialogs.h"
+#include "platform/Spreadsheet.h"
+#include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,7 +188,8 @@ TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
     EXPECT_EQ(centre->CurrentExam.ID, b);
     EXPECT_TRUE(command(*centre, "ToolButton3")->isEnabled());
     EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
-    EXPECT_FALSE(command(*centre, "ToolButton5")->isEnabled()); // a command of a later window
+    EXPECT_TRUE(command(*centre, "ToolButton5")->isEnabled());
+    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled()); // a command of a later window
     // The first leaf is selected: the first class.
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
     EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
@@ -369,4 +377,94 @@ TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {
     pushAnswer(QMessageBox::Yes);
     EXPECT_TRUE(centre->close());
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 50").toInt(), 6);
+}
+
+TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    type(*centre, 0, 3, "80");
+    type(*centre, 1, 3, "70"); // moving on writes the first row into the working table
+    ASSERT_TRUE(centre->CurrentChanged());
+
+    test::onNextDialog<TLSubjSetF>([](TLSubjSetF* f) {
+        f->findChild<QAction*>("A1")->trigger();
+        if (QLineEdit* editor = openCaptionEditor(f->findChild<QTreeWidget*>("ListView1")))
+            QTest::keyClick(editor, Qt::Key_Escape);
+        f->findChild<QPushButton*>("Button1")->click();
+    });
+    command(*centre, "ToolButton5")->trigger();
+    // The new subject's column is there at once; the edit that was not saved is gone, the changed flag kept.
+    EXPECT_GE(centre->CurrentQuery->columnIndex("新考试科目1"), 0);
+    EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT COUNT(*) FROM " + WorkingTableName(markkeep::GradeTableNameOf(id)) +
+                               " WHERE A IS NOT NULL"),
+              QStringList{"0"});
+}
+
+TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    spreadsheet_program::setRecording(true);
+    pushAnswer(QMessageBox::Yes);
+    command(*centre, "ToolButton19")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
+    const QString file = spreadsheet_program::lastOpened();
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+}
+
+TEST_F(ExamCentre, PrintTakesTheVisibleColumnsAndTheLayoutOfTheItem) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    QHeaderView* header = centre->CurrentGrid->horizontalHeader();
+    const int hidden = centre->CurrentQuery->columnIndex("B");
+    header->hideSection(hidden);
+    QStringList visible;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            visible
+                << centre->CurrentGrid->model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString();
+    for (const auto& [action, layout] : {std::pair{"ToolButton18", 0}, {"PrintLayout1", 1}}) {
+        bool shown = false;
+        test::onNextDialog<TLRepGridF>([&, layout = layout](TLRepGridF* r) {
+            shown = true;
+            EXPECT_EQ(r->LayoutKind, layout);
+            EXPECT_TRUE(r->RepFileName.endsWith("/Exams.rep")) << r->RepFileName.toStdString();
+            EXPECT_EQ(r->RepInfo->TitleText, "期中考试");
+            EXPECT_EQ(r->gridColumns().size(), visible.size());
+        });
+        centre->findChild<QAction*>(action)->trigger();
+        EXPECT_TRUE(shown) << action;
+    }
+}
+
+TEST_F(ExamCentre, FilterWithinTheUnitAndCancel) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    db::run(data, "UPDATE " + table + " SET A = 90 WHERE StudentID = :S", {{"S", district.studentsA1[1]}});
+    const QString file = install.path("Temp/" + table + "Temp.Flt");
+    QString error;
+    ASSERT_TRUE(filter_builder::saveFile(file, {{1, "A", "等于", "90", "并且"}}, &error)) << error.toStdString();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ASSERT_EQ(centre->CurrentQuery->rowCount(), 3);
+
+    // A cancelled filter changes nothing but still writes its file.
+    QFile::remove(file);
+    test::onNextDialog<TLFilterF>([](TLFilterF* f) { f->reject(); });
+    command(*centre, "ToolButton12")->trigger();
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
+
+    ASSERT_TRUE(filter_builder::saveFile(file, {{1, "A", "等于", "90", "并且"}}, &error));
+    test::onNextDialog<TLFilterF>([](TLFilterF* f) { f->findChild<QPushButton*>("BitBtn1")->click(); });
+    command(*centre, "ToolButton12")->trigger();
+    ASSERT_EQ(centre->CurrentQuery->rowCount(), 1);
+    EXPECT_EQ(centre->CurrentQuery->value(0, "A").toDouble(), 90);
+    command(*centre, "ToolButton13")->trigger();
+    EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
 }

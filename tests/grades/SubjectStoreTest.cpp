@@ -1,0 +1,172 @@
+#include "grades/SubjectStore.h"
+#include "tests/grades/GradesFixture.h"
+
+using namespace grades;
+using namespace grades_test;
+using markkeep::TExamInfo;
+using markkeep::TSubjectInfo;
+
+namespace {
+
+class SubjectStore : public GradesTest {
+protected:
+    TSubjectInfo subject(const char* name, int kind = 0, int decimals = 1) {
+        TSubjectInfo s;
+        s.SubjectName_c = QString::fromUtf8(name);
+        s.SubjectKind = kind;
+        s.DecimalDigits = quint16(decimals);
+        return s;
+    }
+    // An examination of the sample district with 语文, 数学, 品德 and a score in each for every student.
+    TExamInfo scoredExam(bool withAddress = false) {
+        setTemplate(data, {{"语文"}, {"数学"}, {"品德", 1}});
+        NewExamSpec spec;
+        spec.name = QString::fromUtf8("期中考试");
+        spec.academicYear = "2025-2026";
+        spec.term = QString::fromUtf8("第一学期");
+        spec.examKind = QString::fromUtf8("期中");
+        spec.states = {district.stateInSchool};
+        spec.unitCodes = {"01"};
+        spec.withAddress = withAddress;
+        const TExamInfo exam = FindExamInfo(data, CreateExam(data, spec));
+        db::run(data, QString::fromUtf8("UPDATE %1 SET 语文 = 80 + ID, 数学 = 70.5, 品德 = '优'")
+                          .arg(db::quoteName(exam.GradeTableName)));
+        return exam;
+    }
+    QStringList savedNames(int examId) {
+        return rowsOf(data,
+                      "SELECT SubjectIndex, SubjectName, SubjectName_c, SubjectKind, SubjectDataType FROM "
+                      "CSubjects WHERE ExamID = :E ORDER BY SubjectIndex",
+                      {{"E", examId}});
+    }
+    int teacherRows(int examId, const QString& subjectName) {
+        return db::scalar(data,
+                          "SELECT COUNT(*) FROM CTeachers t JOIN CSubjects s ON s.ID = t.SubjectID "
+                          "WHERE t.ExamID = :E AND s.SubjectName_c = :N",
+                          {{"E", examId}, {"N", subjectName}})
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST_F(SubjectStore, TemplateRowsFollowTheList) {
+    setTemplate(data, {});
+    const TExamInfo templ{-1, {}, {}, false};
+    SaveSubjects(data, templ, {subject("新考试科目")});
+    EXPECT_EQ(savedNames(-1), QStringList{QString::fromUtf8("0|Subject0|新考试科目|0|数值")});
+
+    // Reordered, one kept by name (its row ID stays), one added as assessed, nothing for teachers.
+    const int keptId = db::scalar(data, "SELECT ID FROM CSubjects WHERE ExamID = -1").toInt();
+    SaveSubjects(data, templ, {subject("品德", 1), subject("新考试科目")});
+    EXPECT_EQ(savedNames(-1), QStringList({QString::fromUtf8("0|Subject0|品德|1|文本"),
+                                           QString::fromUtf8("1|Subject1|新考试科目|0|数值")}));
+    EXPECT_EQ(
+        db::scalar(data, QString::fromUtf8("SELECT ID FROM CSubjects WHERE SubjectName_c = '新考试科目'")).toInt(),
+        keptId);
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM CTeachers").toInt(), 0);
+}
+
+TEST_F(SubjectStore, ExamRebuildKeepsScoresByName) {
+    const TExamInfo exam = scoredExam();
+    const QString table = db::quoteName(exam.GradeTableName);
+    const QStringList before =
+        rowsOf(data, QString::fromUtf8("SELECT ID, StudentID, 语文 FROM %1 ORDER BY ID").arg(table));
+    ASSERT_FALSE(before.isEmpty());
+    const int headTeachers = db::scalar(data, "SELECT COUNT(*) FROM CTeachers WHERE SubjectID = -1").toInt();
+
+    // 数学 moved to the top, 语文 kept, 品德 renamed to 思品, 英语 added.
+    SaveSubjects(data, exam, {subject("数学"), subject("语文"), subject("思品", 1), subject("英语")});
+    EXPECT_EQ(db::columnNames(data, exam.GradeTableName).mid(7),
+              QStringList({QString::fromUtf8("数学"), QString::fromUtf8("语文"), QString::fromUtf8("思品"),
+                           QString::fromUtf8("英语")}));
+    EXPECT_EQ(rowsOf(data, QString::fromUtf8("SELECT ID, StudentID, 语文 FROM %1 ORDER BY ID").arg(table)), before);
+    EXPECT_EQ(rowsOf(data, QString::fromUtf8("SELECT DISTINCT 数学, 思品, 英语 FROM %1").arg(table)),
+              QStringList{"70.5|~|~"});
+    EXPECT_EQ(savedNames(exam.ID).size(), 4);
+    // Teacher rows: one per class for the new names, the old name's are gone, head teachers untouched.
+    for (const char* name : {"数学", "语文", "思品", "英语"})
+        EXPECT_EQ(teacherRows(exam.ID, QString::fromUtf8(name)), 3) << name;
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM CTeachers WHERE ExamID = :E", {{"E", exam.ID}}).toInt(),
+              headTeachers + 12);
+
+    // Saving again adds no second set; the kind changes both ways carry the values over.
+    SaveSubjects(data, exam, {subject("数学", 1), subject("语文", 0, 0), subject("思品", 1)});
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM CTeachers WHERE ExamID = :E", {{"E", exam.ID}}).toInt(),
+              headTeachers + 9);
+    EXPECT_EQ(rowsOf(data, QString::fromUtf8("SELECT DISTINCT typeof(数学), 数学 FROM %1").arg(table)),
+              QStringList{"text|70.5"});
+    SaveSubjects(data, exam, {subject("数学", 0, 1), subject("语文", 0, 0)});
+    EXPECT_EQ(rowsOf(data, QString::fromUtf8("SELECT DISTINCT typeof(数学), 数学 FROM %1").arg(table)),
+              QStringList{"real|70.5"});
+}
+
+TEST_F(SubjectStore, HomeAddressSurvivesAndFailureChangesNothing) {
+    const TExamInfo exam = scoredExam(true);
+    const QString table = db::quoteName(exam.GradeTableName);
+    db::run(data, QString("UPDATE %1 SET HomeAddress = 'Addr' || ID").arg(table));
+    const QStringList addresses = rowsOf(data, QString("SELECT ID, HomeAddress FROM %1 ORDER BY ID").arg(table));
+    SaveSubjects(data, exam, {subject("语文"), subject("品德", 1)});
+    EXPECT_EQ(rowsOf(data, QString("SELECT ID, HomeAddress FROM %1 ORDER BY ID").arg(table)), addresses);
+
+    // An assessed subject holding a text that is no number cannot become scored: nothing at all changes.
+    const QStringList schema = test::schemaOf(data);
+    const QStringList subjects = savedNames(exam.ID);
+    const QStringList scores = rowsOf(data, QString("SELECT * FROM %1 ORDER BY ID").arg(table));
+    const int teachers = db::scalar(data, "SELECT COUNT(*) FROM CTeachers").toInt();
+    try {
+        SaveSubjects(data, exam, {subject("英语"), subject("品德", 0)});
+        FAIL() << "saved a text as a number";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("品德"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(test::schemaOf(data), schema);
+    EXPECT_EQ(savedNames(exam.ID), subjects);
+    EXPECT_EQ(rowsOf(data, QString("SELECT * FROM %1 ORDER BY ID").arg(table)), scores);
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM CTeachers").toInt(), teachers);
+}
+
+TEST(SubjectChecks, FormulasAgainstTheScoredSubjects) {
+    const QStringList operands = {"语文", "数学", "总分"};
+    struct Case {
+        const char* target;
+        const char* formula;
+        const char* condition;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"总分", "语文+数学\n", "", true},
+        {"总分", "总分+1", "", true}, // the target itself is an operand
+        {"总分", "语文+数学", "语文>=60 and 数学>=60\n", true},
+        {"总分", "语文+品德", "", false}, // an assessed subject is no operand
+        {"总分", "语文%2", "", false},
+        {"总分", "语文+数学", "\n\n", false}, // line breaks are a condition, and no valid one
+        {"总分", "语文+数学", "语文", false},
+        {"品德", "语文+数学", "", false}, // the target must be scored
+        {"总分", "  ", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckExpression(operands, QString::fromUtf8(c.target), QString::fromUtf8(c.formula),
+                                  QString::fromUtf8(c.condition)),
+                  c.ok)
+            << c.formula << " / " << c.condition;
+}
+
+TEST(SubjectChecks, NumbersMustBeWholeAndDecimalsInRange) {
+    struct Case {
+        const char* decimals;
+        const char* maxValue;
+        bool ok;
+    };
+    const Case cases[] = {{"2", "150", true},   {"0", "100", true},   {"8", "100", true}, {"9", "100", false},
+                          {"-1", "100", false}, {"1", "99.5", false}, {"1", "", false},   {"1.", "100", false}};
+    for (const Case& c : cases) {
+        TSubjectInfo s;
+        QString message;
+        const bool ok = ReadSubjectNumbers({c.decimals, c.maxValue, "90", "80", "70", "60", "40", "0"}, &s, &message);
+        EXPECT_EQ(ok, c.ok) << c.decimals << " " << c.maxValue;
+        EXPECT_EQ(message.isEmpty(), c.ok);
+        // A refused entry stores nothing.
+        EXPECT_EQ(s.MaxValue, c.ok ? QString(c.maxValue).toInt() : 100);
+    }
+}
