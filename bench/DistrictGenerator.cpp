@@ -49,13 +49,13 @@ int generateDistrictExam(const QSqlDatabase& data) {
                 "INSERT INTO CSubjects (ExamID, SubjectIndex, SubjectName, SubjectName_c, SubjectKind, InputKind) "
                 "VALUES (-1, :I, :N, :C, 0, 0)",
                 {{"I", i}, {"N", QString("Subject%1").arg(i)}, {"C", QString::fromUtf8(subjects[i])}});
-    grades::NewExamSpec spec;
-    spec.name = QString::fromUtf8("全区统考");
+    grades::NewExamSetup setup;
+    setup.name = QString::fromUtf8("全区统考");
     QSqlQuery states = db::run(data, "SELECT DISTINCT State FROM XStudents");
     while (states.next())
-        spec.states << states.value(0).toInt();
-    spec.unitCodes = {db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString()};
-    const int id = grades::CreateExam(data, spec);
+        setup.states << states.value(0).toInt();
+    setup.unitCodes = {db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString()};
+    const int id = grades::CreateExam(data, setup);
     // Scores from 0 to 100 spread over the students by their IDs.
     db::run(data,
             QString::fromUtf8("UPDATE %1 SET 语文 = (StudentID * 37 + 11) % 101, "

@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
     insertSubject(data, index++, QString::fromUtf8("总分"), 1, sum.join('+'));
     insertSubject(data, index++, QString::fromUtf8("平均分"), 1, QString::fromUtf8("总分/5"));
 
-    grades::NewExamSpec spec;
-    spec.name = "bench";
+    grades::NewExamSetup setup;
+    setup.name = "bench";
     QSqlQuery states = db::run(data, "SELECT DISTINCT State FROM XStudents");
     while (states.next())
-        spec.states << states.value(0).toInt();
+        setup.states << states.value(0).toInt();
     const QString top = db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString();
-    spec.unitCodes = {top};
-    const int id = grades::CreateExam(data, spec);
+    setup.unitCodes = {top};
+    const int id = grades::CreateExam(data, setup);
     const QString table = markkeep::GradeTableNameOf(id);
     QStringList scores;
     for (const char* s : kSubjects)

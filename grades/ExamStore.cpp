@@ -43,7 +43,7 @@ bool ExamNameExists(const QSqlDatabase& data, const QString& name) {
     return db::scalar(data, "SELECT 1 FROM CExam WHERE ExamName = :Name COLLATE NOCASE", {{"Name", name}}).isValid();
 }
 
-int CreateExam(const QSqlDatabase& data, const NewExamSpec& spec, Progress* progress) {
+int CreateExam(const QSqlDatabase& data, const NewExamSetup& setup, Progress* progress) {
     if (progress)
         progress->setMaximum(5);
     db::Transaction transaction(data);
@@ -51,7 +51,7 @@ int CreateExam(const QSqlDatabase& data, const NewExamSpec& spec, Progress* prog
         db::run(data,
                 "INSERT INTO CExam (ExamName, AcademicYear, Term, ExamKind, ExamOvered) "
                 "VALUES (:Name, :Year, :Term, :Kind, 0)",
-                {{"Name", spec.name}, {"Year", spec.academicYear}, {"Term", spec.term}, {"Kind", spec.examKind}})
+                {{"Name", setup.name}, {"Year", setup.academicYear}, {"Term", setup.term}, {"Kind", setup.examKind}})
             .lastInsertId()
             .toInt();
     const QString table = markkeep::GradeTableNameOf(id);
@@ -83,25 +83,25 @@ int CreateExam(const QSqlDatabase& data, const NewExamSpec& spec, Progress* prog
     step(progress, 3);
 
     DbQuery command(data.connectionName());
-    markkeep::CreateGradeTable(command, table, ExamSubjects(data, id), spec.withAddress);
+    markkeep::CreateGradeTable(command, table, ExamSubjects(data, id), setup.withAddress);
     step(progress, 4);
 
     // The students: bound states and unit codes, each student once however the units overlap.
     QVariantMap params;
     QStringList states, units;
-    for (int i = 0; i < spec.states.size(); ++i) {
+    for (int i = 0; i < setup.states.size(); ++i) {
         states << QString(":S%1").arg(i);
-        params.insert(QString("S%1").arg(i), spec.states[i]);
+        params.insert(QString("S%1").arg(i), setup.states[i]);
     }
-    for (int i = 0; i < spec.unitCodes.size(); ++i) {
+    for (int i = 0; i < setup.unitCodes.size(); ++i) {
         units << QString("UnitCode LIKE :U%1%2").arg(i).arg(db::kLikeEscape);
-        params.insert(QString("U%1").arg(i), db::likeEscaped(spec.unitCodes[i]) + '%');
+        params.insert(QString("U%1").arg(i), db::likeEscaped(setup.unitCodes[i]) + '%');
     }
     if (!states.isEmpty() && !units.isEmpty()) {
-        const QString fields = spec.withAddress ? "StudentID, ClassID, Name, StudentNo, HomeAddress, State"
-                                                : "StudentID, ClassID, Name, StudentNo, State";
-        const QString source = spec.withAddress ? "ID, ClassID, Name, StudentNo, HomeAddress, State"
-                                                : "ID, ClassID, Name, StudentNo, State";
+        const QString fields = setup.withAddress ? "StudentID, ClassID, Name, StudentNo, HomeAddress, State"
+                                                 : "StudentID, ClassID, Name, StudentNo, State";
+        const QString source = setup.withAddress ? "ID, ClassID, Name, StudentNo, HomeAddress, State"
+                                                 : "ID, ClassID, Name, StudentNo, State";
         db::run(data,
                 "INSERT INTO " + db::quoteName(table) + " (" + fields + ") SELECT " + source +
                     " FROM XStudents WHERE State IN (" + states.join(", ") +

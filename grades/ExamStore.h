@@ -16,7 +16,7 @@ class Progress;
 namespace grades {
 
 // What a new examination is made of.
-struct NewExamSpec {
+struct NewExamSetup {
     QString name; // trimmed by the caller
     QString academicYear;
     QString term;
@@ -36,7 +36,7 @@ bool ExamNameExists(const QSqlDatabase& data, const QString& name);
 // Makes the examination in one transaction: its CExam row, the template's subjects in their order, an empty
 // head-teacher row and one row per subject for every class, its score table, and one score row per student of the
 // units whose state takes part. Returns the new ID. progress (may be null) counts the five steps.
-int CreateExam(const QSqlDatabase& data, const NewExamSpec& spec, Progress* progress = nullptr);
+int CreateExam(const QSqlDatabase& data, const NewExamSetup& setup, Progress* progress = nullptr);
 
 // Deletes the examination in one transaction: its score table (when still there), subjects, teachers and row.
 void DeleteExam(const QSqlDatabase& data, int examId);

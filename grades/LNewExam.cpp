@@ -106,15 +106,15 @@ bool TLNewExamF::eventFilter(QObject* watched, QEvent* event) {
 void TLNewExamF::Button1Click() {
     if (!CanCreate() || !markkeep::LDmlF)
         return;
-    NewExamSpec spec;
-    spec.name = ui->Edit1->text().trimmed();
-    spec.academicYear = ui->ComboBox1->currentText();
-    spec.term = ui->ComboBox2->currentText();
-    spec.examKind = ui->ComboBox3->currentText();
-    spec.states = ui->ListView1->checkedIds();
-    spec.unitCodes = ui->ListView2->unitCodes();
-    spec.withAddress = ui->chbxHasHomeAddress->isChecked();
-    if (ExamNameExists(markkeep::LDmlF->ADOConnTeacher(), spec.name)) {
+    NewExamSetup setup;
+    setup.name = ui->Edit1->text().trimmed();
+    setup.academicYear = ui->ComboBox1->currentText();
+    setup.term = ui->ComboBox2->currentText();
+    setup.examKind = ui->ComboBox3->currentText();
+    setup.states = ui->ListView1->checkedIds();
+    setup.unitCodes = ui->ListView2->unitCodes();
+    setup.withAddress = ui->chbxHasHomeAddress->isChecked();
+    if (ExamNameExists(markkeep::LDmlF->ADOConnTeacher(), setup.name)) {
         showInfo(this, "[" + ui->Edit1->text() + QStringLiteral("] 已存在,不能创建！"));
         return;
     }
@@ -134,7 +134,7 @@ void TLNewExamF::Button1Click() {
     try {
         runWhileHandlingEvents(
             [&](Progress& progress) {
-                RunOnOwnConnection(path, [&](const QSqlDatabase& c) { id = CreateExam(c, spec, &progress); });
+                RunOnOwnConnection(path, [&](const QSqlDatabase& c) { id = CreateExam(c, setup, &progress); });
             },
             [this](const Progress& progress) {
                 if (!ProgressSink)

@@ -97,9 +97,9 @@ QAction* addValueItem(QMenu* menu, const QString& value) {
 
 } // namespace
 
-AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& word, const QString& dateColumn,
-                                      const QString& question, const movement::MovementRecord& record) {
-    AttributeDialogSpec s;
+AttributeDialogSetup conductDialogSetup(const QString& objectName, const QString& word, const QString& dateColumn,
+                                        const QString& question, const movement::MovementRecord& record) {
+    AttributeDialogSetup s;
     s.objectName = objectName;
     s.caption = "学生" + word + "管理";
     s.word = word;
@@ -118,25 +118,25 @@ AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& 
     return s;
 }
 
-AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const MovementSelection& selection,
+AttributeGridDialog::AttributeGridDialog(const AttributeDialogSetup& setup, const MovementSelection& selection,
                                          QWidget* parent)
-    : FormBase(this, nullptr, parent), spec_(spec), selection_(selection) {
-    setObjectName(spec.objectName);
-    setWindowTitle(spec.caption);
+    : FormBase(this, nullptr, parent), setup_(setup), selection_(selection) {
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.caption);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
-    ui->Label1->setText(spec.instruction);
-    ui->Label2->setText(spec.studentsLabel);
-    ui->Button1->setText(spec.okText);
-    ui->Button2->setText(spec.cancelText);
+    ui->Label1->setText(setup.instruction);
+    ui->Label2->setText(setup.studentsLabel);
+    ui->Button1->setText(setup.okText);
+    ui->Button2->setText(setup.cancelText);
     QStringList names;
     for (const movement::MovementStudent& s : selection.students)
         names << s.name;
     studentNames_ = names.join(',');
     ui->Label3->setToolTip(studentNames_);
-    ui->Label2->setVisible(spec.showStudents);
-    ui->Label3->setVisible(spec.showStudents);
+    ui->Label2->setVisible(setup.showStudents);
+    ui->Label3->setVisible(setup.showStudents);
     // Without the students' row the instruction takes the header's width, beside the icon.
-    if (!spec.showStudents)
+    if (!setup.showStudents)
         ui->Label1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     showStudentNames();
 
@@ -146,16 +146,16 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSpec& spec, const 
     attributes_.addColumn("F2", DataSet::Type::Text, kValueBytes);
     attributes_.addColumn("F3", DataSet::Type::Text, 30);
     attributes_.setIndexFieldNames("FID");
-    for (const AttributeRow& row : spec.rows)
+    for (const AttributeRow& row : setup.rows)
         addRow(row);
 
     model_ = new AttributeModel(&attributes_, this);
     model_->setColumnOrder({"F1", "F2"});
-    model_->setCaption("F1", spec.column1Title);
-    model_->setCaption("F2", spec.column2Title);
+    model_->setCaption("F1", setup.column1Title);
+    model_->setCaption("F2", setup.column2Title);
     model_->setColumnReadOnly("F1", true);
-    model_->setColumnWidth("F1", spec.column1Width);
-    model_->setColumnWidth("F2", spec.column2Width);
+    model_->setColumnWidth("F1", setup.column1Width);
+    model_->setColumnWidth("F2", setup.column2Width);
     model_->setColumnVisible("FID", false);
     model_->setColumnVisible("F3", false);
     QTableView* grid = ui->DBGrid1;
@@ -182,7 +182,7 @@ const char* const AttributeGridDialog::kClassNotPicked = "您必须从弹出的�
 const char* const AttributeGridDialog::kClassWithoutOverDate = "所选班级没有设置毕业时间，不能作为目标班级!";
 
 void AttributeGridDialog::resetValues() {
-    for (int row = 0; row < spec_.rows.size(); ++row)
+    for (int row = 0; row < setup_.rows.size(); ++row)
         setValueAt(row, placeholder());
     TargetClassID = 0;
     TargetClassName.clear();
@@ -190,7 +190,7 @@ void AttributeGridDialog::resetValues() {
 }
 
 QString AttributeGridDialog::placeholder() const {
-    return "[未录入" + spec_.word + "属性]";
+    return "[未录入" + setup_.word + "属性]";
 }
 
 void AttributeGridDialog::addRow(const AttributeRow& row) {
@@ -233,9 +233,9 @@ void AttributeGridDialog::DBGrid1DblClick() {
     if (!current.isValid() || model_->fieldName(current.column()) != "F2")
         return;
     const int row = current.row();
-    if (row < 0 || row >= spec_.rows.size())
+    if (row < 0 || row >= setup_.rows.size())
         return;
-    const AttributeRow& attribute = spec_.rows[row];
+    const AttributeRow& attribute = setup_.rows[row];
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
     PopupMenu1->clear();
     if (dml) {
@@ -268,7 +268,7 @@ void AttributeGridDialog::DBGrid1DblClick() {
 void AttributeGridDialog::pickClass(int row, QAction* item) {
     const QDate overDate = parseDate(item->toolTip());
     // A class the movement cannot compare is refused before anything changes.
-    if (spec_.needsOverDate && !overDate.isValid()) {
+    if (setup_.needsOverDate && !overDate.isValid()) {
         showInfo(this, QString::fromUtf8(kClassWithoutOverDate));
         return;
     }
@@ -339,62 +339,62 @@ void AttributeGridDialog::Button1Click() {
     // The grid taking the focus ends an edit in progress, so a value still being typed counts.
     ui->DBGrid1->setFocus();
     const QString empty = placeholder();
-    for (int row = 0; row < spec_.rows.size(); ++row) {
-        if (spec_.rows[row].column == "Note")
+    for (int row = 0; row < setup_.rows.size(); ++row) {
+        if (setup_.rows[row].column == "Note")
             continue;
         const QString value = valueAt(row);
-        if (value == empty || (!spec_.acceptEmpty && value.isEmpty())) {
-            refuse("您必须设置备注外的各项" + spec_.word + "属性值!");
+        if (value == empty || (!setup_.acceptEmpty && value.isEmpty())) {
+            refuse("您必须设置备注外的各项" + setup_.word + "属性值!");
             return;
         }
     }
     // A class row must hold the class last picked from its menu: a typed name names no class.
-    for (int row = 0; row < spec_.rows.size(); ++row) {
-        const AttributeKind kind = spec_.rows[row].kind;
+    for (int row = 0; row < setup_.rows.size(); ++row) {
+        const AttributeKind kind = setup_.rows[row].kind;
         if ((kind == AttributeKind::ClassOfSchool || kind == AttributeKind::ClassOfAllSchools) &&
             (TargetClassID == 0 || valueAt(row) != TargetClassName)) {
-            refuse(QString::fromUtf8(kClassNotPicked).arg(spec_.rows[row].caption));
+            refuse(QString::fromUtf8(kClassNotPicked).arg(setup_.rows[row].caption));
             return;
         }
     }
     QList<movement::AttributeValue> values;
-    for (int row = 0; row < spec_.rows.size(); ++row)
+    for (int row = 0; row < setup_.rows.size(); ++row)
         if (const QString value = valueAt(row); value != empty)
-            values.append({spec_.rows[row].column, value});
+            values.append({setup_.rows[row].column, value});
     RecordTableOpened = true;
     for (int i = 0; i < values.size(); ++i) {
-        const auto row = std::find_if(spec_.rows.begin(), spec_.rows.end(),
+        const auto row = std::find_if(setup_.rows.begin(), setup_.rows.end(),
                                       [&](const AttributeRow& r) { return r.column == values[i].column; });
-        if (row == spec_.rows.end() || row->kind != AttributeKind::Date)
+        if (row == setup_.rows.end() || row->kind != AttributeKind::Date)
             continue;
         const QDate date = parseDate(values[i].value);
         if (!date.isValid()) {
-            refuse(spec_.badDate);
+            refuse(setup_.badDate);
             return;
         }
         values[i].value = date.toString("yyyy-MM-dd");
     }
     bool configured = true;
-    if (spec_.record && !spec_.record->actionCode.isEmpty() && rollkeep::LDmlF)
-        configured = GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), spec_.record->actionCode) != -1;
+    if (setup_.record && !setup_.record->actionCode.isEmpty() && rollkeep::LDmlF)
+        configured = GetStateIdByName(rollkeep::LDmlF->ADOConnTeacher(), setup_.record->actionCode) != -1;
     if (!configured) {
         showInfo(this, QString::fromUtf8(movement::kStateNotConfigured));
         return;
     }
-    if (!askYesNo(this, spec_.question))
+    if (!askYesNo(this, setup_.question))
         return;
     runMovement(values);
 }
 
 void AttributeGridDialog::runMovement(const QList<movement::AttributeValue>& values) {
-    if (!spec_.record)
+    if (!setup_.record)
         return;
     movement::RunInput input;
     input.students = selection_.students;
     input.attributes = values;
     input.today = appclock::today();
     input.target = target();
-    lastRun_ = runMovementBatch(this, *spec_.record, input);
+    lastRun_ = runMovementBatch(this, *setup_.record, input);
     hasRun_ = true;
     showRunLog(this, lastRun_);
     // After an error the dialog stays open with its values; the students done stay done.

@@ -29,7 +29,7 @@ struct AttributeRow {
 };
 
 // One dialog built on the frame: its texts, its rows and the movement it runs.
-struct AttributeDialogSpec {
+struct AttributeDialogSetup {
     QString objectName;
     QString caption;
     QString word; // the attribute word of the placeholder and of the missing-value message
@@ -52,8 +52,8 @@ struct AttributeDialogSpec {
 
 // The reward and punishment dialogs, alike around their word ("奖励", "处罚"): kind, unit, date and note rows
 // with the texts made of the word, the dialog's date column, its question and its record.
-AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& word, const QString& dateColumn,
-                                      const QString& question, const movement::MovementRecord& record);
+AttributeDialogSetup conductDialogSetup(const QString& objectName, const QString& word, const QString& dateColumn,
+                                        const QString& question, const movement::MovementRecord& record);
 
 // The attribute-grid dialog frame: a two-column grid with one row per attribute of a movement, its caption on the
 // left and its value on the right, typed (at most 50 bytes in GB2312) or picked from a pop-up list of code values,
@@ -62,7 +62,8 @@ AttributeDialogSpec conductDialogSpec(const QString& objectName, const QString& 
 class AttributeGridDialog : public FormBase<AttributeGridDialog, QDialog, Ui::AttributeGridDialog> {
     Q_OBJECT
 public:
-    AttributeGridDialog(const AttributeDialogSpec& spec, const MovementSelection& selection, QWidget* parent = nullptr);
+    AttributeGridDialog(const AttributeDialogSetup& setup, const MovementSelection& selection,
+                        QWidget* parent = nullptr);
     ~AttributeGridDialog() override;
 
     // The value width of the attribute table, in GB2312 bytes.
@@ -106,7 +107,7 @@ protected:
     // Every value back at the placeholder and no class remembered.
     void resetValues();
     movement::TargetClass target() const { return {TargetClassID, TargetClassName, TargetOverDate}; }
-    const AttributeDialogSpec& spec() const { return spec_; }
+    const AttributeDialogSetup& setup() const { return setup_; }
     const MovementSelection& selection() const { return selection_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,7 +123,7 @@ private:
     void refuse(const QString& message);
     void showStudentNames();
 
-    AttributeDialogSpec spec_;
+    AttributeDialogSetup setup_;
     MovementSelection selection_;
     DataSet attributes_;
     DataSetModel* model_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include "movements/MovementRecords.h"
 
-const AttributeDialogSpec& TDHorttF::Spec() {
-    static const AttributeDialogSpec spec =
-        conductDialogSpec("DHorttF", "奖励", "HortationDate", "真的要执行奖励吗？", movement::hortationRecord());
-    return spec;
+const AttributeDialogSetup& TDHorttF::Setup() {
+    static const AttributeDialogSetup setup =
+        conductDialogSetup("DHorttF", "奖励", "HortationDate", "真的要执行奖励吗？", movement::hortationRecord());
+    return setup;
 }
 
 TDHorttF::TDHorttF(const MovementSelection& selection, QWidget* parent)
-    : AttributeGridDialog(Spec(), selection, parent) {}
+    : AttributeGridDialog(Setup(), selection, parent) {}

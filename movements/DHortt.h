@@ -9,5 +9,5 @@ class TDHorttF : public AttributeGridDialog {
 public:
     explicit TDHorttF(const MovementSelection& selection, QWidget* parent = nullptr);
 
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };

@@ -11,7 +11,7 @@ class TDOutClassF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDOutClassF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生转出管理": transfer out.
@@ -19,7 +19,7 @@ class TDOutSchF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDOutSchF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生休学管理": suspension.
@@ -27,7 +27,7 @@ class TDStopClassF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDStopClassF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生退学管理": leaving school.
@@ -35,7 +35,7 @@ class TDLeaveSchF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDLeaveSchF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "死亡学生管理": death.
@@ -43,7 +43,7 @@ class TDDiedF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDDiedF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生流失管理": loss.
@@ -51,7 +51,7 @@ class TDMissofF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDMissofF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生降级管理理": demotion.
@@ -59,7 +59,7 @@ class TDOptGradeF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDOptGradeF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生跳级处理": grade skip.
@@ -67,7 +67,7 @@ class TDSkipGradeF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDSkipGradeF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生转班管理": class change.
@@ -75,5 +75,5 @@ class TDChangeClassF : public AttributeGridDialog {
     Q_OBJECT
 public:
     explicit TDChangeClassF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };

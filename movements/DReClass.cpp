@@ -24,8 +24,8 @@ constexpr int kNumberRole = Qt::UserRole + 12;
 // The attribute page runs the wizard's movement over the chosen records.
 class WizardAttributePage : public AttributeGridDialog {
 public:
-    WizardAttributePage(const AttributeDialogSpec& spec, const MovementSelection& selection, QWidget* parent)
-        : AttributeGridDialog(spec, selection, parent) {}
+    WizardAttributePage(const AttributeDialogSetup& setup, const MovementSelection& selection, QWidget* parent)
+        : AttributeGridDialog(setup, selection, parent) {}
 
 protected:
     void runMovement(const QList<movement::AttributeValue>& values) override {
@@ -34,17 +34,17 @@ protected:
         input.attributes = values;
         input.today = appclock::today();
         input.target = target();
-        const movement::RunResult result = runMovementBatch(this, *spec().record, input);
+        const movement::RunResult result = runMovementBatch(this, *setup().record, input);
         showRunLog(this, result);
         if (!result.failed())
             accept();
     }
 };
 
-AttributeDialogSpec pageSpec(const QString& word, const QString& titleWord, const QString& instruction,
-                             const QString& dateCaption, const QString& dateColumn, const QString& question,
-                             const movement::MovementRecord& record) {
-    AttributeDialogSpec s;
+AttributeDialogSetup pageSetup(const QString& word, const QString& titleWord, const QString& instruction,
+                               const QString& dateCaption, const QString& dateColumn, const QString& question,
+                               const movement::MovementRecord& record) {
+    AttributeDialogSetup s;
     s.objectName = "Step2Grid";
     s.word = word;
     s.instruction = instruction;
@@ -66,23 +66,23 @@ const char* const kBySchool = " and (ClassID IN (Select ID From XClassStru Where
 
 } // namespace
 
-ReturnWizard::ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCode, QWidget* parent)
-    : FormBase(this, nullptr, parent), SchoolCode(schoolCode), spec_(spec) {
-    setObjectName(spec.objectName);
-    setWindowTitle(spec.caption);
+ReturnWizard::ReturnWizard(const ReturnWizardSetup& setup, const QString& schoolCode, QWidget* parent)
+    : FormBase(this, nullptr, parent), SchoolCode(schoolCode), setup_(setup) {
+    setObjectName(setup.objectName);
+    setWindowTitle(setup.caption);
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
-    ui->Label1->setText(spec.welcome);
-    ui->Label2->setText(spec.instruction);
-    ui->SourceView->setHeaderLabels(spec.sourceTitles);
-    ui->DesView->setHeaderLabels(spec.destTitles);
+    ui->Label1->setText(setup.welcome);
+    ui->Label2->setText(setup.instruction);
+    ui->SourceView->setHeaderLabels(setup.sourceTitles);
+    ui->DesView->setHeaderLabels(setup.destTitles);
     for (QTreeWidget* view : {ui->SourceView, ui->DesView}) {
         view->header()->setSectionsClickable(false);
         view->setColumnWidth(0, 150);
         view->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
     }
-    const bool hasPage2 = !spec.page2.rows.isEmpty();
+    const bool hasPage2 = !setup.page2.rows.isEmpty();
     ui->Button2->setVisible(hasPage2);
     ui->Button6->setVisible(!hasPage2);
     connectGuarded(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(false); });
@@ -112,8 +112,8 @@ void ReturnWizard::FormCreate() {
         return;
     runGuarded(this, [&] {
         QVariantMap params;
-        QString sql = spec_.openSql;
-        if (spec_.bySchool) {
+        QString sql = setup_.openSql;
+        if (setup_.bySchool) {
             sql += kBySchool;
             params.insert("Pattern", db::likeEscaped(SchoolCode) + '%');
         }
@@ -128,7 +128,7 @@ void ReturnWizard::FormCreate() {
             item->setData(0, kNameRole, name);
             item->setData(0, kNumberRole, number);
             item->setText(1, q.value("SrcClass").toString());
-            item->setText(2, q.value(spec_.lastColumn).toString());
+            item->setText(2, q.value(setup_.lastColumn).toString());
         }
     });
 }
@@ -208,7 +208,7 @@ void ReturnWizard::Button2Click() {
     MovementSelection selection;
     selection.students = chosen();
     selection.schoolCode = SchoolCode;
-    page2_ = new WizardAttributePage(spec_.page2, selection, ui->Step2);
+    page2_ = new WizardAttributePage(setup_.page2, selection, ui->Step2);
     page2_->setWindowFlags(Qt::Widget);
     ui->step2Layout->addWidget(page2_);
     connect(page2_, &QDialog::accepted, this, &QDialog::accept);
@@ -218,42 +218,42 @@ void ReturnWizard::Button2Click() {
 }
 
 void ReturnWizard::Button6Click() {
-    if (!spec_.record || ui->DesView->topLevelItemCount() == 0)
+    if (!setup_.record || ui->DesView->topLevelItemCount() == 0)
         return;
-    if (!askYesNo(this, spec_.question))
+    if (!askYesNo(this, setup_.question))
         return;
     movement::RunInput input;
     input.students = chosen();
     input.today = appclock::today();
-    const movement::RunResult result = runMovementBatch(this, *spec_.record, input);
+    const movement::RunResult result = runMovementBatch(this, *setup_.record, input);
     showRunLog(this, result);
     if (!result.failed())
         accept();
 }
 
-const ReturnWizardSpec& TDReClassF::Spec() {
-    static const ReturnWizardSpec s = {"DReClassF",
-                                       "学生复学管理",
-                                       "欢迎使用复学向导！在此向导中，您可以选择多个学生，对其进行批量复学工作。",
-                                       "请在下面的列表中选择要复学的学生。",
-                                       {"休学学生名单", "原班级", "休学结束时间"},
-                                       {"需复学学生名单", "原班级", "休学结束时间"},
-                                       "Select * From XStopClass Where (IsResume <> 1)",
-                                       "EndDAte",
-                                       true,
-                                       &movement::resumptionRecord(),
-                                       QString(),
-                                       pageSpec("复学", "复学", "设置好复学属性，按确定对休学学生进行复学处理。",
-                                                "复学日期", "ResumeDate", "真的要对当前所选休学学生进行复学处理吗？",
-                                                movement::resumptionRecord())};
+const ReturnWizardSetup& TDReClassF::Setup() {
+    static const ReturnWizardSetup s = {"DReClassF",
+                                        "学生复学管理",
+                                        "欢迎使用复学向导！在此向导中，您可以选择多个学生，对其进行批量复学工作。",
+                                        "请在下面的列表中选择要复学的学生。",
+                                        {"休学学生名单", "原班级", "休学结束时间"},
+                                        {"需复学学生名单", "原班级", "休学结束时间"},
+                                        "Select * From XStopClass Where (IsResume <> 1)",
+                                        "EndDAte",
+                                        true,
+                                        &movement::resumptionRecord(),
+                                        QString(),
+                                        pageSetup("复学", "复学", "设置好复学属性，按确定对休学学生进行复学处理。",
+                                                  "复学日期", "ResumeDate", "真的要对当前所选休学学生进行复学处理吗？",
+                                                  movement::resumptionRecord())};
     return s;
 }
 
 TDReClassF::TDReClassF(const MovementSelection& selection, QWidget* parent)
-    : ReturnWizard(Spec(), selection.schoolCode, parent) {}
+    : ReturnWizard(Setup(), selection.schoolCode, parent) {}
 
-const ReturnWizardSpec& TDcallbackF::Spec() {
-    static const ReturnWizardSpec s = {
+const ReturnWizardSetup& TDcallbackF::Setup() {
+    static const ReturnWizardSetup s = {
         "DcallbackF",
         "学生流失回收管理",
         "欢迎使用流失学生回收向导！在此向导中，您可以选择多个学生，对其进行回收。",
@@ -265,16 +265,16 @@ const ReturnWizardSpec& TDcallbackF::Spec() {
         true,
         &movement::recoveryRecord(),
         QString(),
-        pageSpec("流失回收", "流失学生回收", "设置好流失学生回收属性，按确定对流失学生进行回收。", "流失回收日期",
-                 "UnLostDate", "真的要对当前所选流失学生进行回收吗？", movement::recoveryRecord())};
+        pageSetup("流失回收", "流失学生回收", "设置好流失学生回收属性，按确定对流失学生进行回收。", "流失回收日期",
+                  "UnLostDate", "真的要对当前所选流失学生进行回收吗？", movement::recoveryRecord())};
     return s;
 }
 
 TDcallbackF::TDcallbackF(const MovementSelection& selection, QWidget* parent)
-    : ReturnWizard(Spec(), selection.schoolCode, parent) {}
+    : ReturnWizard(Setup(), selection.schoolCode, parent) {}
 
-const ReturnWizardSpec& TDReSchoolF::Spec() {
-    static const ReturnWizardSpec s = {
+const ReturnWizardSetup& TDReSchoolF::Setup() {
+    static const ReturnWizardSetup s = {
         "DReSchoolF",
         "借出学生返校管理",
         "欢迎使用借出学生返校向导！在此向导中，您可以选择多个学生，对其进行批量返校工作。",
@@ -290,4 +290,4 @@ const ReturnWizardSpec& TDReSchoolF::Spec() {
     return s;
 }
 
-TDReSchoolF::TDReSchoolF(const MovementSelection&, QWidget* parent) : ReturnWizard(Spec(), QString(), parent) {}
+TDReSchoolF::TDReSchoolF(const MovementSelection&, QWidget* parent) : ReturnWizard(Setup(), QString(), parent) {}

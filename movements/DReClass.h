@@ -14,7 +14,7 @@ class TDReClassF;
 
 // What one of the wizards that bring students back is made of: the open records it lists, its texts, and for the
 // resumption and the recovery the attribute page.
-struct ReturnWizardSpec {
+struct ReturnWizardSetup {
     QString objectName;
     QString caption;
     QString welcome;
@@ -25,8 +25,8 @@ struct ReturnWizardSpec {
     QString lastColumn; // the record's column shown after its class
     bool bySchool = true;
     const movement::MovementRecord* record = nullptr;
-    QString question;          // the return only; the others ask on their attribute page
-    AttributeDialogSpec page2; // empty rows: no attribute page (the return)
+    QString question;           // the return only; the others ask on their attribute page
+    AttributeDialogSetup page2; // empty rows: no attribute page (the return)
 };
 
 // The wizards that bring students back: the open records of the school on the left, the students to bring back
@@ -35,7 +35,7 @@ struct ReturnWizardSpec {
 class ReturnWizard : public FormBase<ReturnWizard, QDialog, Ui::TDReClassF> {
     Q_OBJECT
 public:
-    ReturnWizard(const ReturnWizardSpec& spec, const QString& schoolCode, QWidget* parent);
+    ReturnWizard(const ReturnWizardSetup& setup, const QString& schoolCode, QWidget* parent);
     ~ReturnWizard() override;
 
     QString SchoolCode;
@@ -60,7 +60,7 @@ private:
     void FormCreate();
     QList<movement::MovementStudent> chosen() const;
 
-    ReturnWizardSpec spec_;
+    ReturnWizardSetup setup_;
     AttributeGridDialog* page2_ = nullptr;
 };
 
@@ -69,7 +69,7 @@ class TDReClassF : public ReturnWizard {
     Q_OBJECT
 public:
     explicit TDReClassF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const ReturnWizardSpec& Spec();
+    static const ReturnWizardSetup& Setup();
 };
 
 // "学生流失回收管理".
@@ -77,7 +77,7 @@ class TDcallbackF : public ReturnWizard {
     Q_OBJECT
 public:
     explicit TDcallbackF(const MovementSelection& selection, QWidget* parent = nullptr);
-    static const ReturnWizardSpec& Spec();
+    static const ReturnWizardSetup& Setup();
 };
 
 // "借出学生返校管理".
@@ -85,5 +85,5 @@ class TDReSchoolF : public ReturnWizard {
     Q_OBJECT
 public:
     explicit TDReSchoolF(const MovementSelection& selection = {}, QWidget* parent = nullptr);
-    static const ReturnWizardSpec& Spec();
+    static const ReturnWizardSetup& Setup();
 };

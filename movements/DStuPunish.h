@@ -9,5 +9,5 @@ class TDStuPunishF : public AttributeGridDialog {
 public:
     explicit TDStuPunishF(const MovementSelection& selection, QWidget* parent = nullptr);
 
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };

@@ -5,9 +5,9 @@
 
 namespace {
 
-AttributeDialogSpec takeIn(const QString& objectName, const QString& caption, const QString& word, const QString& verb,
-                           const QString& dateCaption, const QString& classCaption, const QString& instruction) {
-    AttributeDialogSpec s;
+AttributeDialogSetup takeIn(const QString& objectName, const QString& caption, const QString& word, const QString& verb,
+                            const QString& dateCaption, const QString& classCaption, const QString& instruction) {
+    AttributeDialogSetup s;
     s.objectName = objectName;
     s.caption = caption;
     s.word = word;
@@ -30,9 +30,9 @@ AttributeDialogSpec takeIn(const QString& objectName, const QString& caption, co
 
 } // namespace
 
-TakeInDialog::TakeInDialog(const AttributeDialogSpec& spec, movement::MovementRecord (*record)(const QString& name),
+TakeInDialog::TakeInDialog(const AttributeDialogSetup& setup, movement::MovementRecord (*record)(const QString& name),
                            QWidget* parent)
-    : AttributeGridDialog(spec, MovementSelection{}, parent), record_(record) {}
+    : AttributeGridDialog(setup, MovementSelection{}, parent), record_(record) {}
 
 void TakeInDialog::runMovement(const QList<movement::AttributeValue>& values) {
     QString name;
@@ -52,20 +52,20 @@ void TakeInDialog::runMovement(const QList<movement::AttributeValue>& values) {
         resetValues();
 }
 
-const AttributeDialogSpec& TDBorrowF::Spec() {
-    static const AttributeDialogSpec s = takeIn("DBorrowF", "学生借入管理", "借读", "借入", "开始借读日期", "借读班级",
-                                                "设置好借读属性，按确定对借读学生进行借入处理。");
+const AttributeDialogSetup& TDBorrowF::Setup() {
+    static const AttributeDialogSetup s = takeIn("DBorrowF", "学生借入管理", "借读", "借入", "开始借读日期", "借读班级",
+                                                 "设置好借读属性，按确定对借读学生进行借入处理。");
     return s;
 }
 
 TDBorrowF::TDBorrowF(const MovementSelection&, QWidget* parent)
-    : TakeInDialog(Spec(), &movement::borrowInRecord, parent) {}
+    : TakeInDialog(Setup(), &movement::borrowInRecord, parent) {}
 
-const AttributeDialogSpec& TDJoinSchF::Spec() {
-    static const AttributeDialogSpec s = takeIn("DJoinSchF", "学生转入管理", "转入", "转入", "转入日期", "转入班级",
-                                                "设置好转入属性，按确定对转入学生进行转入处理。");
+const AttributeDialogSetup& TDJoinSchF::Setup() {
+    static const AttributeDialogSetup s = takeIn("DJoinSchF", "学生转入管理", "转入", "转入", "转入日期", "转入班级",
+                                                 "设置好转入属性，按确定对转入学生进行转入处理。");
     return s;
 }
 
 TDJoinSchF::TDJoinSchF(const MovementSelection&, QWidget* parent)
-    : TakeInDialog(Spec(), &movement::transferInRecord, parent) {}
+    : TakeInDialog(Setup(), &movement::transferInRecord, parent) {}

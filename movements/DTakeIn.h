@@ -8,7 +8,7 @@
 class TakeInDialog : public AttributeGridDialog {
     Q_OBJECT
 public:
-    TakeInDialog(const AttributeDialogSpec& spec, movement::MovementRecord (*record)(const QString& name),
+    TakeInDialog(const AttributeDialogSetup& setup, movement::MovementRecord (*record)(const QString& name),
                  QWidget* parent);
 
 protected:
@@ -23,7 +23,7 @@ class TDBorrowF : public TakeInDialog {
     Q_OBJECT
 public:
     explicit TDBorrowF(const MovementSelection& selection = {}, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };
 
 // "学生转入管理".
@@ -31,5 +31,5 @@ class TDJoinSchF : public TakeInDialog {
     Q_OBJECT
 public:
     explicit TDJoinSchF(const MovementSelection& selection = {}, QWidget* parent = nullptr);
-    static const AttributeDialogSpec& Spec();
+    static const AttributeDialogSetup& Setup();
 };

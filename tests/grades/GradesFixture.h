@@ -65,14 +65,14 @@ protected:
         district = test::SampleDistrict::create(data);
     }
     int createExam(const QString& name = QStringLiteral("期中考试"), const QStringList& units = {"01"}) {
-        grades::NewExamSpec spec;
-        spec.name = name;
-        spec.academicYear = "2025-2026";
-        spec.term = QString::fromUtf8("第一学期");
-        spec.examKind = QString::fromUtf8("期中");
-        spec.states = {district.stateInSchool};
-        spec.unitCodes = units;
-        return grades::CreateExam(data, spec);
+        grades::NewExamSetup setup;
+        setup.name = name;
+        setup.academicYear = "2025-2026";
+        setup.term = QString::fromUtf8("第一学期");
+        setup.examKind = QString::fromUtf8("期中");
+        setup.states = {district.stateInSchool};
+        setup.unitCodes = units;
+        return grades::CreateExam(data, setup);
     }
 
     test::TestInstall install;

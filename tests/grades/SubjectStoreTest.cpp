@@ -20,15 +20,15 @@ protected:
     // An examination of the sample district with 语文, 数学, 品德 and a score in each for every student.
     TExamInfo scoredExam(bool withAddress = false) {
         setTemplate(data, {{"语文"}, {"数学"}, {"品德", 1}});
-        NewExamSpec spec;
-        spec.name = QString::fromUtf8("期中考试");
-        spec.academicYear = "2025-2026";
-        spec.term = QString::fromUtf8("第一学期");
-        spec.examKind = QString::fromUtf8("期中");
-        spec.states = {district.stateInSchool};
-        spec.unitCodes = {"01"};
-        spec.withAddress = withAddress;
-        const TExamInfo exam = FindExamInfo(data, CreateExam(data, spec));
+        NewExamSetup setup;
+        setup.name = QString::fromUtf8("期中考试");
+        setup.academicYear = "2025-2026";
+        setup.term = QString::fromUtf8("第一学期");
+        setup.examKind = QString::fromUtf8("期中");
+        setup.states = {district.stateInSchool};
+        setup.unitCodes = {"01"};
+        setup.withAddress = withAddress;
+        const TExamInfo exam = FindExamInfo(data, CreateExam(data, setup));
         db::run(data, QString::fromUtf8("UPDATE %1 SET 语文 = 80 + ID, 数学 = 70.5, 品德 = '优'")
                           .arg(db::quoteName(exam.GradeTableName)));
         return exam;

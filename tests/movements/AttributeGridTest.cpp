@@ -49,8 +49,8 @@ protected:
 };
 
 // A dialog with a date row, a class row and a note, as the class moves have them.
-AttributeDialogSpec classMoveSpec(AttributeKind classKind) {
-    AttributeDialogSpec s = TDHorttF::Spec();
+AttributeDialogSetup classMoveSetup(AttributeKind classKind) {
+    AttributeDialogSetup s = TDHorttF::Setup();
     s.word = "转班";
     s.rows = {{"转班日期", "ChgDate", AttributeKind::Date}, {"目标班级", "DstClass", classKind}, {"备注", "Note"}};
     s.acceptEmpty = false;
@@ -107,7 +107,7 @@ TEST_F(AttributeGrid, PickListOffersCodesDatesAndTheReset) {
 // Class rows offer the classes of the dialog's school only, or every school's in submenus; a pick remembers the
 // class with its graduation date.
 TEST_F(AttributeGrid, ClassRowsOfferClassesAndRememberThePick) {
-    AttributeGridDialog one(classMoveSpec(AttributeKind::ClassOfSchool), chosen({d.studentsA1[0]}, "010"));
+    AttributeGridDialog one(classMoveSetup(AttributeKind::ClassOfSchool), chosen({d.studentsA1[0]}, "010"));
     one.show();
     EXPECT_EQ(pickList(one, 1), QStringList({"初一(1)班", "初一(2)班", "-", "[未录入转班属性]"}));
     item(one, "初一(2)班")->trigger();
@@ -120,7 +120,7 @@ TEST_F(AttributeGrid, ClassRowsOfferClassesAndRememberThePick) {
     EXPECT_EQ(value(one, 1), "[未录入转班属性]");
     EXPECT_EQ(one.TargetClassID, d.classA2); // a non-class item leaves the remembered class
 
-    AttributeGridDialog all(classMoveSpec(AttributeKind::ClassOfAllSchools), chosen({d.studentsA1[0]}));
+    AttributeGridDialog all(classMoveSetup(AttributeKind::ClassOfAllSchools), chosen({d.studentsA1[0]}));
     all.show();
     EXPECT_EQ(pickList(all, 1), QStringList({"-", "第一中学>", "实验小学>", "-", "[未录入转班属性]"}));
     item(all, "一年级(1)班")->trigger();
@@ -208,11 +208,11 @@ TEST_F(AttributeGrid, OkChecksThenRuns) {
 
 // An action whose state is not configured is refused at OK, before the question.
 TEST_F(AttributeGrid, ActionWithoutConfiguredStateIsRefused) {
-    AttributeDialogSpec spec = classMoveSpec(AttributeKind::Text);
-    spec.rows = {{"休学日期", "StopDate", AttributeKind::Date}, {"备注", "Note"}};
-    spec.record = &movement::suspensionRecord();
+    AttributeDialogSetup setup = classMoveSetup(AttributeKind::Text);
+    setup.rows = {{"休学日期", "StopDate", AttributeKind::Date}, {"备注", "Note"}};
+    setup.record = &movement::suspensionRecord();
     db::run(data, "UPDATE XStateSet SET StateID=NULL WHERE NameEn='XX'");
-    AttributeGridDialog dialog(spec, chosen({d.studentsA1[0]}));
+    AttributeGridDialog dialog(setup, chosen({d.studentsA1[0]}));
     dialog.show();
     setValue(dialog, 0, "2025-03-03");
     dialog.Button1Click();
