@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -135,18 +136,14 @@ double elapsedMs(void (*work)()) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path() + '/');
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open\n");
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
     QString error;
-    data = db::openDatabase("bench-class-move", path, &error);
+    data = db::openDatabase("bench-class-move", dml->dataDatabasePath(), &error);
     if (!data.isOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;

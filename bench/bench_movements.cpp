@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -187,18 +188,14 @@ QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& code) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path() + '/');
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open\n");
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
     QString error;
-    data = db::openDatabase("bench-movements", path, &error);
+    data = db::openDatabase("bench-movements", dml->dataDatabasePath(), &error);
     if (!data.isOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
