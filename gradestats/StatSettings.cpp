@@ -29,6 +29,8 @@ const char kNoExam[] = "没有提供统计分析的考试，请先建立考试�
 const char kUnitListed[] = "不能加入已在列表中的班级单位！";
 const QStringList kLineHeaders = {"科目", "满分", "优", "良", "中", "及格", "差"};
 
+} // namespace
+
 // A subject list on a dialog's kind panel under its label; with check boxes, the popup that ticks all, none or
 // the other ones, and a double click that turns the current item's tick.
 QTreeWidget* addSubjectList(QDialog* dialog, QWidget* panel, const QString& name, const QString& label,
@@ -79,6 +81,8 @@ void fillLineList(const QSqlDatabase& data, QTreeWidget* list, const QString& ex
             item->setCheckState(0, *checks ? Qt::Checked : Qt::Unchecked);
     }
 }
+
+namespace {
 
 // The five lines of a line-list item: excellent, good, middling, pass, fail.
 QList<double> linesOf(const QTreeWidgetItem* item) {
@@ -189,7 +193,22 @@ void TStatSettingsDialog::AddUnitToList(bool all) {
 }
 
 void TStatSettingsDialog::UpdateButtons() {
-    ui->Button1->setEnabled(ui->ListView1->count() > 0 && ui->ComboBox1->count() > 0 && kindReady());
+    ui->Button1->setEnabled(unitsChosen() && ui->ComboBox1->count() > 0 && kindReady());
+}
+
+bool TStatSettingsDialog::unitsChosen() const {
+    return ui->ListView1->count() > 0;
+}
+
+void TStatSettingsDialog::useOwnUnits() {
+    ownUnits_ = true;
+    for (QWidget* w :
+         {static_cast<QWidget*>(ui->TreeView1), static_cast<QWidget*>(ui->ListView1), static_cast<QWidget*>(ui->Label2),
+          static_cast<QWidget*>(ui->SpeedButton1), static_cast<QWidget*>(ui->SpeedButton2)})
+        w->hide();
+    ui->unitSpacerTop->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui->unitSpacerBottom->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui->formLayout->setStretch(2, 0);
 }
 
 void TStatSettingsDialog::Button1Click() {
@@ -197,6 +216,11 @@ void TStatSettingsDialog::Button1Click() {
         return;
     if (!acceptKind())
         return;
+    if (ownUnits_) {
+        Confirmed = true;
+        accept();
+        return;
+    }
     UnitCodes.clear();
     UnitNames.clear();
     for (int i = 0; i < ui->ListView1->count(); ++i) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -48,6 +49,11 @@ protected:
     virtual bool acceptKind() = 0;
     // Whether OK may be pressed beyond having units and an examination.
     virtual bool kindReady() const { return true; }
+    // Whether units are chosen: the unit list holds one, unless the kind chooses its units its own way.
+    virtual bool unitsChosen() const;
+    // For a kind that chooses its units its own way: hides the class tree and unit list; the kind sets UnitCodes
+    // and UnitNames itself when it accepts.
+    void useOwnUnits();
     void UpdateButtons();
     QWidget* kindPanel() const;
     QSqlDatabase data() const { return data_; }
@@ -58,7 +64,16 @@ protected:
 
 private:
     QSqlDatabase data_;
+    bool ownUnits_ = false;
 };
+
+// A subject list under its label on a dialog's panel; with check boxes, the popup that ticks all, none or the
+// other ones, and a double click that turns the current item's tick.
+QTreeWidget* addSubjectList(QDialog* dialog, QWidget* panel, const QString& name, const QString& label,
+                            const QStringList& headers, bool checks);
+// The examination's scored subjects that are not computed, with their lines (满分, 优, 良, 中, 及格, 差 in the
+// columns after the name); ticked or not (checks), or without check boxes.
+void fillLineList(const QSqlDatabase& data, QTreeWidget* list, const QString& examId, std::optional<bool> checks);
 
 // The band editor of the band kinds: a lower and an upper bound, added as a band "下限 ～ 上限" to the band list.
 class BandEditor : public QWidget {

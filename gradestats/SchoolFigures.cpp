@@ -1,0 +1,167 @@
+#include "gradestats/SchoolFigures.h"
+
+#include "gradestats/StatLookups.h"
+#include "platform/Database.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <cmath>
+#include <limits>
+
+namespace gradestats {
+
+QList<ClassUnit> ReadClasses(const QSqlDatabase& data) {
+    QSqlQuery q = db::run(data, "Select ID, UnitCode, LayQuotiety, ClassStartDate, LengthOfSchooling From XClassStru "
+                                "Where CodeKind=1 Order By ID");
+    QList<ClassUnit> classes;
+    while (q.next())
+        classes.append(
+            {q.value(0).toLongLong(), q.value(1).toString(), q.value(2), q.value(3).toString(), q.value(4).toInt()});
+    return classes;
+}
+
+QList<ClassUnit> ClassesUnder(const QList<ClassUnit>& classes, const QString& unitCode, const QSet<qlonglong>* within) {
+    QList<ClassUnit> under;
+    for (const ClassUnit& c : classes)
+        if (c.unitCode.startsWith(unitCode, Qt::CaseInsensitive) && (!within || within->contains(c.id)))
+            under.append(c);
+    return under;
+}
+
+QList<qlonglong> IdsOf(const QList<ClassUnit>& classes) {
+    QList<qlonglong> ids;
+    for (const ClassUnit& c : classes)
+        ids << c.id;
+    return ids;
+}
+
+QString IdListOf(const QList<ClassUnit>& classes) {
+    QString list = QStringLiteral("-1");
+    for (const ClassUnit& c : classes)
+        list += ',' + QString::number(c.id);
+    return list;
+}
+
+QHash<qlonglong, Enrolment> ReadEnrolments(const QSqlDatabase& data) {
+    QHash<qlonglong, Enrolment> enrolments;
+    QSqlQuery pupils =
+        db::run(data, "Select ClassID, StudentKind, Count(ID) From XStudents Where StudentKind In (0, 1) "
+                      "Group By ClassID, StudentKind");
+    while (pupils.next()) {
+        Enrolment& e = enrolments[pupils.value(0).toLongLong()];
+        (pupils.value(1).toInt() == 0 ? e.s0 : e.s1) += pupils.value(2).toInt();
+    }
+    QSqlQuery exits = db::run(data, "Select ClassID, Count(ID) From XUnconvty Where ChangeKind=1 Group By ClassID");
+    while (exits.next())
+        enrolments[exits.value(0).toLongLong()].x += exits.value(1).toInt();
+    return enrolments;
+}
+
+Enrolment EnrolmentOf(const QHash<qlonglong, Enrolment>& enrolments, const QList<qlonglong>& classIds) {
+    Enrolment sum;
+    for (qlonglong id : classIds)
+        sum += enrolments.value(id);
+    return sum;
+}
+
+QHash<qlonglong, QList<JournalCount>> ReadJournalCounts(const QSqlDatabase& data) {
+    QSqlQuery q = db::run(data, "Select ClassID, ChangeKind, UnconvDate, Count(ID) From XUnconvty Where ChangeKind In "
+                                "(0, 1, 2) Group By ClassID, ChangeKind, UnconvDate");
+    QHash<qlonglong, QList<JournalCount>> journal;
+    while (q.next())
+        journal[q.value(0).toLongLong()].append({q.value(1).toInt(), q.value(2).toString(), q.value(3).toInt()});
+    return journal;
+}
+
+void CountSince(const QHash<qlonglong, QList<JournalCount>>& journal, const QList<qlonglong>& classIds,
+                const QString& isoDate, int* exits, int* entries) {
+    *exits = 0;
+    *entries = 0;
+    if (isoDate.isEmpty())
+        return;
+    for (qlonglong id : classIds)
+        for (const JournalCount& j : journal.value(id)) {
+            if (j.date.isEmpty() || j.date < isoDate)
+                continue;
+            (j.changeKind == 0 ? *entries : *exits) += j.count;
+        }
+}
+
+QString FinalYearDate(const QString& classStartDate, int lengthOfSchooling) {
+    QDate start = QDate::fromString(classStartDate.left(10), Qt::ISODate);
+    if (!start.isValid())
+        return {};
+    return start.addYears(lengthOfSchooling - 1).toString(Qt::ISODate);
+}
+
+QSet<qlonglong> ExamClassIds(const QSqlDatabase& data, const QString& gradeTableName) {
+    QSqlQuery q = db::run(data, "Select DISTINCT ClassID From " + QuotedScoreTable(data, gradeTableName));
+    QSet<qlonglong> ids;
+    while (q.next())
+        ids.insert(q.value(0).toLongLong());
+    return ids;
+}
+
+QList<qlonglong> TeacherClassIds(const QSqlDatabase& data, const QString& examId) {
+    QSqlQuery q = db::run(data, "Select DISTINCT ClassID From CTeachers Where ExamID=:ExamID And ClassID Is Not Null",
+                          {{"ExamID", examId}});
+    QList<qlonglong> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    return ids;
+}
+
+int ScoreRows::rowCount(const QList<qlonglong>& classIds) const {
+    int n = 0;
+    for (qlonglong id : classIds)
+        n += rowsOfClass.value(id);
+    return n;
+}
+
+int ScoreRows::totalRows() const {
+    int n = 0;
+    for (int count : rowsOfClass)
+        n += count;
+    return n;
+}
+
+ScoreRows ReadScoreRows(const QSqlDatabase& data, const QString& gradeTableName, const QStringList& subjects,
+                        const QString& stateList) {
+    const QString table = QuotedScoreTable(data, gradeTableName);
+    QString columns = QStringLiteral("ClassID");
+    for (const QString& subject : subjects)
+        columns += ", " + QuotedScoreColumn(data, gradeTableName, subject);
+    QVariantList values;
+    const QString states = BoundIdList(stateList, &values);
+    QSqlQuery q =
+        db::runList(data, "Select " + columns + " From " + table + " Where State IN (" + states + ")", values);
+    ScoreRows rows;
+    rows.subjects = subjects;
+    const qsizetype n = subjects.size();
+    while (q.next()) {
+        const qlonglong classId = q.value(0).toLongLong();
+        ++rows.rowsOfClass[classId];
+        if (n == 0)
+            continue;
+        QVector<double>& values = rows.byClass[classId];
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant v = q.value(int(i) + 1);
+            const bool none = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+            values << (none ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
+        }
+    }
+    return rows;
+}
+
+QStringList ExaminedManualSubjects(const QSqlDatabase& data, const QString& examId) {
+    QSqlQuery q = db::run(data,
+                          "Select SubjectName_c From CSubjects Where ExamID=:ExamID And SubjectKind<>1 And "
+                          "InputKind<>1 Order By ID",
+                          {{"ExamID", examId}});
+    QStringList subjects;
+    while (q.next())
+        subjects << q.value(0).toString();
+    return subjects;
+}
+
+} // namespace gradestats
