@@ -115,6 +115,28 @@ QLineEdit* TSchoolSettingsDialog::addSetting(QGroupBox* group, const QString& la
     return edit;
 }
 
+QGroupBox* TSchoolSettingsDialog::addLineGroup(QWidget* parent, const char* section, const QStringList& labels) {
+    QGroupBox* group = addGroup(parent, QStringLiteral("设置优、及、差分数线"));
+    QLineEdit* excellent = addSetting(group, labels[0], "Edit1", section, "ExcellenceLine");
+    QLineEdit* pass = addSetting(group, labels[1], "Edit2", section, "eligibilityLine");
+    QLineEdit* low = addSetting(group, labels[2], "Edit3", section, "differenceLine");
+    edits_->setCeiling(pass, excellent, kPassAboveExcellent);
+    edits_->setCeiling(low, pass, kLowAbovePass);
+    return group;
+}
+
+QList<QLineEdit*> TSchoolSettingsDialog::addWeightGroup(QWidget* parent, const char* title, const char* section,
+                                                        const QList<WeightEdit>& weights, const char* sumMessage,
+                                                        bool focusFirst) {
+    QGroupBox* group = addGroup(parent, QString::fromUtf8(title));
+    QList<QLineEdit*> edits;
+    for (const WeightEdit& w : weights)
+        edits << addSetting(group, QString::fromUtf8(w.label), w.name, section, w.key);
+    if (sumMessage)
+        edits_->addSumCheck(edits.last(), edits, sumMessage, focusFirst ? edits.first() : edits.last());
+    return edits;
+}
+
 void TSchoolSettingsDialog::loadSettings() {
     edits_->LoadSettings(sysConfigPath());
 }
@@ -139,21 +161,15 @@ TDSelSchoolTargetTotalF::TDSelSchoolTargetTotalF(const QSqlDatabase& data, QWidg
     : TSchoolSettingsDialog(data, QString::fromUtf8(kHeader), false, owner) {
     setObjectName("TDSelSchoolTargetTotalF");
     holdGlobal(DSelSchoolTargetTotalF, this);
-    QGroupBox* lines = addGroup(side_, QStringLiteral("设置优、及、差分数线"));
-    QLineEdit* e1 = addSetting(lines, "优生成绩线", "Edit1", "CurMarkLine", "ExcellenceLine");
-    QLineEdit* e2 = addSetting(lines, "合格成绩线", "Edit2", "CurMarkLine", "eligibilityLine");
-    QLineEdit* e3 = addSetting(lines, "差生成绩线", "Edit3", "CurMarkLine", "differenceLine");
-    edits_->setCeiling(e2, e1, kPassAboveExcellent);
-    edits_->setCeiling(e3, e2, kLowAbovePass);
-    QGroupBox* weights = addGroup(side_, QStringLiteral("设置权重分中各率所占权重分比值(如:21.6)"));
-    QList<QLineEdit*> w;
-    w << addSetting(weights, "入 学 率", "Edit4", "SchoolLayRatio", "entranceValue");
-    w << addSetting(weights, "巩 固 率", "Edit5", "SchoolLayRatio", "cementValue");
-    w << addSetting(weights, "直 升 率", "Edit6", "SchoolLayRatio", "FrankValue");
-    w << addSetting(weights, "优 生 率", "Edit7", "SchoolLayRatio", "ExcellenceValue");
-    w << addSetting(weights, "合 格 率", "Edit8", "SchoolLayRatio", "eligibilityValue");
-    w << addSetting(weights, "非后进率", "Edit9", "SchoolLayRatio", "differenceValue");
-    edits_->addSumCheck(w.last(), w, kWeightSumAbove100, w.first());
+    addLineGroup(side_, "CurMarkLine", {"优生成绩线", "合格成绩线", "差生成绩线"});
+    addWeightGroup(side_, "设置权重分中各率所占权重分比值(如:21.6)", "SchoolLayRatio",
+                   {{"入 学 率", "Edit4", "entranceValue"},
+                    {"巩 固 率", "Edit5", "cementValue"},
+                    {"直 升 率", "Edit6", "FrankValue"},
+                    {"优 生 率", "Edit7", "ExcellenceValue"},
+                    {"合 格 率", "Edit8", "eligibilityValue"},
+                    {"非后进率", "Edit9", "differenceValue"}},
+                   kWeightSumAbove100, true);
     loadSettings();
     start();
 }
@@ -168,21 +184,15 @@ TDSelSchoolMassTotalF::TDSelSchoolMassTotalF(const QSqlDatabase& data, QWidget* 
     : TSchoolSettingsDialog(data, QString::fromUtf8(kHeader), false, owner) {
     setObjectName("TDSelSchoolMassTotalF");
     holdGlobal(DSelSchoolMassTotalF, this);
-    QGroupBox* lines = addGroup(side_, QStringLiteral("设置优、及、差分数线"));
-    QLineEdit* e1 = addSetting(lines, "优生成绩线", "Edit1", "MassCurMarkLine", "ExcellenceLine");
-    QLineEdit* e2 = addSetting(lines, "合格成绩线", "Edit2", "MassCurMarkLine", "eligibilityLine");
-    QLineEdit* e3 = addSetting(lines, "差生成绩线", "Edit3", "MassCurMarkLine", "differenceLine");
+    QGroupBox* lines = addLineGroup(side_, "MassCurMarkLine", {"优生成绩线", "合格成绩线", "差生成绩线"});
     addSetting(lines, "送档线分数", "Edit9", "MassCurMarkLine", "SendArchivesLine");
-    edits_->setCeiling(e2, e1, kPassAboveExcellent);
-    edits_->setCeiling(e3, e2, kLowAbovePass);
-    QGroupBox* weights = addGroup(side_, QStringLiteral("设置权重分中各率所占权重分比值(如:21.6)"));
-    QList<QLineEdit*> w;
-    w << addSetting(weights, "巩  固  率", "Edit4", "MassSchoolLayRatio", "cementValue");
-    w << addSetting(weights, "平  均  分", "Edit5", "MassSchoolLayRatio", "averageValue");
-    w << addSetting(weights, "优  生  率", "Edit6", "MassSchoolLayRatio", "ExcellenceValue");
-    w << addSetting(weights, "合  格  率", "Edit7", "MassSchoolLayRatio", "eligibilityValue");
-    w << addSetting(weights, "有  效  分", "Edit8", "MassSchoolLayRatio", "availabilityValue");
-    edits_->addSumCheck(w.last(), w, kWeightSumAbove100, w.first());
+    addWeightGroup(side_, "设置权重分中各率所占权重分比值(如:21.6)", "MassSchoolLayRatio",
+                   {{"巩  固  率", "Edit4", "cementValue"},
+                    {"平  均  分", "Edit5", "averageValue"},
+                    {"优  生  率", "Edit6", "ExcellenceValue"},
+                    {"合  格  率", "Edit7", "eligibilityValue"},
+                    {"有  效  分", "Edit8", "availabilityValue"}},
+                   kWeightSumAbove100, true);
     loadSettings();
     start();
 }
@@ -207,20 +217,16 @@ TDSelSchoolIntegralTotalF::TDSelSchoolIntegralTotalF(const QSqlDatabase& data, Q
     new QVBoxLayout(subjects);
     pages->addTab(subjects, QStringLiteral("科目设置"));
 
-    QGroupBox* lines = addGroup(settings, QStringLiteral("设置优、及、差分数线"));
-    QLineEdit* e1 = addSetting(lines, "优生：", "Edit1", "CurMarkLine", "ExcellenceLine");
-    QLineEdit* e2 = addSetting(lines, "及格：", "Edit2", "CurMarkLine", "eligibilityLine");
-    QLineEdit* e3 = addSetting(lines, "差生：", "Edit3", "CurMarkLine", "differenceLine");
-    edits_->setCeiling(e2, e1, kPassAboveExcellent);
-    edits_->setCeiling(e3, e2, kLowAbovePass);
-    QGroupBox* weights = addGroup(settings, QStringLiteral("设置积分中各率所占积分比值(如:21.6)%"));
-    const char* keys[8][3] = {{"6年巩固率", "Edit4", "6YearcementValue"},  {"年巩固率", "Edit5", "1YearcementValue"},
-                              {"及 格 率", "Edit6", "EligibilityValue"},   {"优 生 率", "Edit7", "ExcellenceValue"},
-                              {"平 均 分", "Edit8", "AverageValue"},       {"均及格率", "Edit9", "AvEligibilityValue"},
-                              {"均优生率", "Edit10", "AvExcellenceValue"}, {"总平均分", "Edit11", "AllAverageValue"}};
-    QList<QLineEdit*> w;
-    for (const auto& k : keys)
-        w << addSetting(weights, QString::fromUtf8(k[0]), k[1], "SchoolIntegralRatio", k[2]);
+    addLineGroup(settings, "CurMarkLine", {"优生：", "及格：", "差生："});
+    const QList<QLineEdit*> w = addWeightGroup(settings, "设置积分中各率所占积分比值(如:21.6)%", "SchoolIntegralRatio",
+                                               {{"6年巩固率", "Edit4", "6YearcementValue"},
+                                                {"年巩固率", "Edit5", "1YearcementValue"},
+                                                {"及 格 率", "Edit6", "EligibilityValue"},
+                                                {"优 生 率", "Edit7", "ExcellenceValue"},
+                                                {"平 均 分", "Edit8", "AverageValue"},
+                                                {"均及格率", "Edit9", "AvEligibilityValue"},
+                                                {"均优生率", "Edit10", "AvExcellenceValue"},
+                                                {"总平均分", "Edit11", "AllAverageValue"}});
     edits_->addSumCheck(w[4], {w[0], w[1], w[2], w[3], w[4]}, kSubjectSum, w[4]);
     edits_->addSumCheck(w[7], {w[0], w[1], w[5], w[6], w[7]}, "综合积分各项总和不为100分，请重新设置!", w[7]);
 
@@ -286,15 +292,12 @@ TDSelSchoolSubjectIntegralTotal2F::TDSelSchoolSubjectIntegralTotal2F(const QSqlD
     setObjectName("TDSelSchoolSubjectIntegralTotal2F");
     holdGlobal(DSelSchoolSubjectIntegralTotal2F, this);
     ui->Label1->setText(QStringLiteral("选择毕业考试名称"));
-    QGroupBox* weights = addGroup(side_, QStringLiteral("设置积分中各率所占积分比值(如:21.6)%"));
-    const char* keys[5][3] = {{"3年巩固率", "Edit1", "6YearCementValue"},
-                              {"年巩固率", "Edit2", "1YearCementValue"},
-                              {"及 格 率", "Edit3", "EligibilityValue"},
-                              {"优 生 率", "Edit4", "ExcellenceValue"},
-                              {"平 均 分", "Edit5", "AverageValue"}};
-    QList<QLineEdit*> w;
-    for (const auto& k : keys)
-        w << addSetting(weights, QString::fromUtf8(k[0]), k[1], "CentSchoolIntegralRatio", k[2]);
+    const QList<QLineEdit*> w = addWeightGroup(side_, "设置积分中各率所占积分比值(如:21.6)%", "CentSchoolIntegralRatio",
+                                               {{"3年巩固率", "Edit1", "6YearCementValue"},
+                                                {"年巩固率", "Edit2", "1YearCementValue"},
+                                                {"及 格 率", "Edit3", "EligibilityValue"},
+                                                {"优 生 率", "Edit4", "ExcellenceValue"},
+                                                {"平 均 分", "Edit5", "AverageValue"}});
     edits_->addSumCheck(w.last(), w, kSubjectSum, w.last());
     ListView3 = addSubjectList(this, side_, "ListView3", QStringLiteral("选择要显示与统计的科目"), kLineHeaders, true);
     connect(ListView3, &QTreeWidget::itemChanged, this, &TDSelSchoolSubjectIntegralTotal2F::UpdateButtons);

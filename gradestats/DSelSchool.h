@@ -36,6 +36,19 @@ protected:
     QGroupBox* addGroup(QWidget* parent, const QString& title);
     QLineEdit* addSetting(QGroupBox* group, const QString& label, const QString& name, const char* section,
                           const char* key);
+    // The three score lines of a section (the excellent, pass and low lines, Edit1 to Edit3, each at most the one
+    // above it) under their labels.
+    QGroupBox* addLineGroup(QWidget* parent, const char* section, const QStringList& labels);
+    // A group of weights of a section; with sumMessage, leaving the last one checks that they sum to at most 100
+    // and on a refusal sends the focus to the first one (focusFirst) or back to the last.
+    struct WeightEdit {
+        const char* label;
+        const char* name;
+        const char* key;
+    };
+    QList<QLineEdit*> addWeightGroup(QWidget* parent, const char* title, const char* section,
+                                     const QList<WeightEdit>& weights, const char* sumMessage = nullptr,
+                                     bool focusFirst = false);
     // Loads the settings edits' values; call once they are all added.
     void loadSettings();
 

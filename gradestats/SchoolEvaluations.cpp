@@ -22,53 +22,58 @@ QString zero() {
     return QStringLiteral("0.00");
 }
 
-// The score counts of the junior evaluation over the rows of some classes.
-void addJuniorScores(const ScoreRows& rows, const QList<qlonglong>& classIds, double e, double p, double l,
-                     JuniorCounts* c) {
+// Calls f(subject index, score) for every score present in the rows of the classes.
+template <class Score> void forEachScore(const ScoreRows& rows, const QList<qlonglong>& classIds, Score f) {
     const qsizetype n = rows.subjects.size();
-    QVector<double> totals(n, 0.0);
+    if (n == 0)
+        return;
     for (qlonglong id : classIds) {
         const QVector<double> values = rows.byClass.value(id);
         for (qsizetype i = 0; i < values.size(); ++i) {
-            const double x = values[i];
-            if (std::isnan(x))
-                continue;
-            ++c->e;
-            c->cE += x >= e ? 1 : 0;
-            c->cP += x >= p ? 1 : 0;
-            c->cL += x >= l ? 1 : 0;
-            totals[i % n] += x;
+            if (!std::isnan(values[i]))
+                f(i % n, values[i]);
         }
     }
+}
+
+// The running sum of the subjects' totals, each total taken with two decimals.
+float sumOfTotals(float sum, const QVector<double>& totals) {
     for (double total : totals)
-        c->sum = float(c->sum + fixed2(total).toDouble());
+        sum = float(sum + fixed2(total).toDouble());
+    return sum;
+}
+
+// The score counts of the junior evaluation over the rows of some classes.
+void addJuniorScores(const ScoreRows& rows, const QList<qlonglong>& classIds, double e, double p, double l,
+                     JuniorCounts* c) {
+    QVector<double> totals(rows.subjects.size(), 0.0);
+    forEachScore(rows, classIds, [&](qsizetype subject, double x) {
+        ++c->e;
+        c->cE += x >= e ? 1 : 0;
+        c->cP += x >= p ? 1 : 0;
+        c->cL += x >= l ? 1 : 0;
+        totals[subject] += x;
+    });
+    c->sum = sumOfTotals(c->sum, totals);
 }
 
 // The score counts of the senior evaluation over the rows of some classes: a score of 0 is no score, and a
 // pupil's total counts a missing score as 0.
 void addSeniorScores(const ScoreRows& rows, const QList<qlonglong>& classIds, double e, double p, SeniorCounts* c) {
-    const qsizetype n = rows.subjects.size();
-    QVector<double> totals(n, 0.0);
+    QVector<double> totals(rows.subjects.size(), 0.0);
     double pupilTotals = 0;
-    for (qlonglong id : classIds) {
-        const QVector<double> values = rows.byClass.value(id);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const double x = values[i];
-            if (std::isnan(x))
-                continue;
-            pupilTotals += x;
-            totals[i % n] += x;
-            if (x == 0)
-                continue;
-            ++c->m;
-            c->mE += x >= e ? 1 : 0;
-            c->mP += x >= p ? 1 : 0;
-        }
-    }
-    for (double total : totals) {
-        c->sc = float(c->sc + fixed2(total).toDouble());
+    forEachScore(rows, classIds, [&](qsizetype subject, double x) {
+        pupilTotals += x;
+        totals[subject] += x;
+        if (x == 0)
+            return;
+        ++c->m;
+        c->mE += x >= e ? 1 : 0;
+        c->mP += x >= p ? 1 : 0;
+    });
+    c->sc = sumOfTotals(c->sc, totals);
+    for (qsizetype i = 0; i < totals.size(); ++i)
         c->tt = float(c->tt + fixed2(pupilTotals).toDouble());
-    }
 }
 
 template <class Counts> void addEnrolment(const Enrolment& e, Counts* c) {

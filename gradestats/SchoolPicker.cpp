@@ -171,7 +171,8 @@ void SchoolPicker::ListView1DblClick(QTreeWidget* list) {
         item->setData(0, kOldCountRole, item->text(0));
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    list->editItem(item, 0);
+    if (list->isVisible())
+        list->editItem(item, 0);
 }
 
 void SchoolPicker::ListView1Edited(QTreeWidgetItem* item) {
