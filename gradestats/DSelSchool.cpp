@@ -103,6 +103,7 @@ bool TSchoolSettingsDialog::unitsChosen() const {
 
 QGroupBox* TSchoolSettingsDialog::addGroup(QWidget* parent, const QString& title) {
     auto* group = new QGroupBox(title, parent);
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     new QFormLayout(group);
     parent->layout()->addWidget(group);
     return group;

@@ -34,6 +34,8 @@ QTreeWidget* schoolList(const QString& name, const QStringList& headers, QWidget
     list->setObjectName(name);
     list->setRootIsDecorated(false);
     list->setHeaderLabels(headers);
+    if (headers.size() > 1)
+        list->setColumnWidth(0, 48);
     list->setColumnWidth(headers.size() - 1, 176);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
