@@ -6,6 +6,7 @@
 #include "gradestats/NewTolal.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/StatSettings.h"
+#include "gradestats/TeacherEvaluations.h"
 #include "platform/DataSet.h"
 
 #include <QActionGroup>
@@ -40,7 +41,8 @@ private:
     bool right_;
 };
 
-// Styles the grid of the tab just built: the coloured columns, and right alignment from firstRight on.
+} // namespace
+
 void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight) {
     QTableView* grid = centre.tabGrid(centre.activeTab());
     if (!grid || !grid->model())
@@ -54,6 +56,8 @@ void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRigh
                                          Qt::TextAlignmentRole);
     }
 }
+
+namespace {
 
 QSqlDatabase dataConnection() {
     TLDmlBase* dml = sharedDml();
@@ -210,8 +214,15 @@ void runComprehensiveAnalysis(TDTotalsF& centre) {
 }
 
 // The builders in the chooser's order; a kind without one is offered greyed.
-const KindRun kKindRuns[13] = {runStudentRanking, runSubjectBands,    runSubjectIndicators,
-                               runClassBands,     runClassIndicators, runComprehensiveAnalysis};
+const KindRun kKindRuns[13] = {runStudentRanking,
+                               runSubjectBands,
+                               runSubjectIndicators,
+                               runClassBands,
+                               runClassIndicators,
+                               runComprehensiveAnalysis,
+                               gradestats::RunJuniorTeacherEvaluation,
+                               nullptr,
+                               gradestats::RunSeniorTeacherEvaluation};
 
 } // namespace
 

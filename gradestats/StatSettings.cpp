@@ -189,7 +189,15 @@ void TStatSettingsDialog::AddUnitToList(bool all) {
 }
 
 void TStatSettingsDialog::UpdateButtons() {
-    ui->Button1->setEnabled(ui->ListView1->count() > 0 && ui->ComboBox1->count() > 0 && kindReady());
+    ui->Button1->setEnabled((!needsUnits_ || ui->ListView1->count() > 0) && ui->ComboBox1->count() > 0 && kindReady());
+}
+
+void TStatSettingsDialog::hideUnits() {
+    needsUnits_ = false;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui->TreeView1, ui->SpeedButton1, ui->SpeedButton2, ui->Label2, ui->ListView1})
+        w->hide();
+    UpdateButtons();
 }
 
 void TStatSettingsDialog::Button1Click() {

@@ -53,11 +53,14 @@ protected:
     QSqlDatabase data() const { return data_; }
     // Call at the end of the kind's constructor: the exams, and a first change of examination.
     void start();
+    // For a kind without units: hides the unit tree and list, and OK no longer waits for a unit.
+    void hideUnits();
 
     std::unique_ptr<Ui::TStatSettingsDialog> ui;
 
 private:
     QSqlDatabase data_;
+    bool needsUnits_ = true;
 };
 
 // The band editor of the band kinds: a lower and an upper bound, added as a band "下限 ～ 上限" to the band list.

@@ -1,0 +1,189 @@
+#include "gradestats/SettingEdits.h"
+
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace gradestats;
+namespace rules = gradestats::edit_rules;
+
+SettingEdits::SettingEdits(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+
+void SettingEdits::add(QLineEdit* edit, const char* section, const char* key, Rule rule) {
+    const StatSetting* setting = FindStatSetting(QLatin1String(section), QLatin1String(key));
+    Q_ASSERT(setting);
+    entries_.append({edit, setting, rule, QString()});
+    edit->installEventFilter(this);
+}
+
+void SettingEdits::LoadSettings(const QString& path) {
+    const IniFile ini(path);
+    for (Entry& e : entries_) {
+        e.edit->setText(SettingText(ini, *e.setting));
+        e.entered = e.edit->text();
+    }
+}
+
+bool SettingEdits::SaveSettings(const QString& path) {
+    QList<const StatSetting*> settings;
+    QStringList texts;
+    for (const Entry& e : entries_) {
+        settings << e.setting;
+        texts << e.edit->text();
+    }
+    QString why;
+    if (SaveSettingTexts(path, settings, texts, &why))
+        return true;
+    showError(dialog_, why);
+    return false;
+}
+
+SettingEdits::Entry* SettingEdits::entry(const QObject* edit) {
+    for (Entry& e : entries_)
+        if (e.edit == edit)
+            return &e;
+    return nullptr;
+}
+
+QLineEdit* SettingEdits::editOf(Rule rule) const {
+    for (const Entry& e : entries_)
+        if (e.rule == rule)
+            return e.edit;
+    return nullptr;
+}
+
+bool SettingEdits::eventFilter(QObject* watched, QEvent* event) {
+    Entry* e = entry(watched);
+    if (!e)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        e->entered = e->edit->text();
+        break;
+    case QEvent::FocusOut: {
+        // A message box or a popup taking the focus is no leaving of the edit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            CheckEdit(e->edit);
+        break;
+    }
+    case QEvent::KeyPress:
+        return keyPress(*e, static_cast<QKeyEvent*>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool SettingEdits::keyPress(Entry& e, QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(e.edit, &tab);
+        return true;
+    }
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Backspace || text.isEmpty())
+        return false; // Backspace, and the keys that type nothing (arrows, Tab, Delete)
+    if (text.size() != 1 || !rules::acceptsKey(text[0]))
+        return true;
+    const int kept = int(e.edit->text().size() - e.edit->selectedText().size());
+    return kept >= rules::kMaxTyped;
+}
+
+void SettingEdits::CheckEdit(QLineEdit* edit) {
+    Entry* e = entry(edit);
+    if (!e || checking_)
+        return;
+    checking_ = true;
+    rules::ExitCheck check;
+    QLineEdit* firstWeight = editOf(Rule::Weight);
+    switch (e->rule) {
+    case Rule::ExcellenceLine:
+        check = rules::scoreLine(edit->text());
+        break;
+    case Rule::PassLine: {
+        QLineEdit* excellence = editOf(Rule::ExcellenceLine);
+        check = rules::scoreLine(edit->text(), excellence ? excellence->text().toDouble() : -1,
+                                 QString::fromUtf8(rules::kPassAboveExcellent));
+        break;
+    }
+    case Rule::LowLine: {
+        QLineEdit* pass = editOf(Rule::PassLine);
+        check = rules::scoreLine(edit->text(), pass ? pass->text().toDouble() : -1,
+                                 QString::fromUtf8(rules::kLowAbovePass));
+        break;
+    }
+    case Rule::Weight:
+        check = rules::weight(edit->text());
+        break;
+    case Rule::LastWeight: {
+        QStringList others;
+        for (const Entry& other : entries_)
+            if (other.rule == Rule::Weight)
+                others << other.edit->text();
+        check = rules::weight(edit->text(), &others);
+        break;
+    }
+    case Rule::ArchiveLine:
+        check = rules::archiveLine(edit->text());
+        break;
+    }
+    if (check.ok || check.keepText)
+        edit->setText(check.text);
+    if (!check.ok) {
+        showInfo(dialog_, check.message);
+        if (!check.keepText)
+            edit->setText(e->entered);
+        QLineEdit* focus = check.focusFirstWeight && firstWeight ? firstWeight : edit;
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    e->entered = edit->text();
+    checking_ = false;
+}
+
+// ---- The evaluation dialogs' frame
+
+TEvaluationSettingsDialog::TEvaluationSettingsDialog(const QSqlDatabase& data, const QString& sysConfigFile,
+                                                     QWidget* owner)
+    : TStatSettingsDialog(data, QStringLiteral("请选择要参与统计的考试，并设置统计项属性。"), owner),
+      SysConfigFile(sysConfigFile), edits_(new SettingEdits(this)) {
+    groups_ = new QHBoxLayout;
+    static_cast<QBoxLayout*>(kindPanel()->layout())->addLayout(groups_);
+}
+
+void TEvaluationSettingsDialog::LoadSettings() {
+    edits_->LoadSettings(SysConfigFile);
+}
+
+bool TEvaluationSettingsDialog::SaveSettings() {
+    return edits_->SaveSettings(SysConfigFile);
+}
+
+void TEvaluationSettingsDialog::addEditGroup(const QString& title, const QList<EditRow>& rows) {
+    auto* group = new QGroupBox(title, kindPanel());
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < rows.size(); ++i) {
+        const EditRow& row = rows[i];
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QLatin1String(row.name));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(new QLabel(QString::fromUtf8(row.label), group), i, 0);
+        grid->addWidget(edit, i, 1);
+        edits_->add(edit, row.section, row.key, row.rule);
+    }
+    groups_->addWidget(group, 0, Qt::AlignTop);
+}
+
+void TEvaluationSettingsDialog::finish() {
+    hideUnits();
+    LoadSettings();
+    start();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
