@@ -98,6 +98,9 @@ private:
     std::function<bool(int)> numeric_;
 };
 
+RowListOpener passListOpener;
+RowListOpener failListOpener;
+
 struct Command {
     const char* name;
     const char* hint;
@@ -217,8 +220,8 @@ void TLExamMangF::buildCommands() {
         {"ToolButton13", "撤消数据过滤", &TLExamMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
     };
     static const Command after[] = {
-        {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
-        {"ToolButton17", "未及格学生", nullptr, true, QStyle::SP_DialogNoButton},
+        {"ToolButton16", "及格学生", &TLExamMangF::PassListClick, true, QStyle::SP_DialogYesButton},
+        {"ToolButton17", "未及格学生", &TLExamMangF::FailListClick, true, QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
         {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
@@ -265,6 +268,12 @@ void TLExamMangF::buildCommands() {
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
+    for (const auto& [name, opener] : {std::pair{"ToolButton16", &passListOpener}, {"ToolButton17", &failListOpener}})
+        if (!*opener) {
+            QAction* a = bar->findChild<QAction*>(name);
+            a->setProperty("hasHandler", false);
+            a->setEnabled(false);
+        }
     // The print button's drop-down: each item prints its own layout; the button prints the checked one, the first.
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PopupMenu3");
@@ -903,6 +912,35 @@ void TLExamMangF::ExportClick() {
         return;
     }
     ExportGridToExcel(this, t->grid);
+}
+
+void SetRowListOpeners(RowListOpener passList, RowListOpener failList) {
+    passListOpener = std::move(passList);
+    failListOpener = std::move(failList);
+}
+
+namespace {
+
+// Opens a list of the active tab's rows, captioned by the selected unit and the list's title.
+void openRowList(TLExamMangF* centre, const RowListOpener& opener, const QString& title) {
+    if (!opener || !centre->CurrentQuery)
+        return;
+    if (centre->CurrentQuery->isEmpty()) {
+        showInfo(centre, QStringLiteral("当前单位没有学生考试数据，请重新选择！"));
+        return;
+    }
+    const QTreeWidgetItem* node = centre->CurrentTree ? centre->CurrentTree->currentItem() : nullptr;
+    opener(centre, (node ? node->text(0) : QString()) + title, *centre->CurrentQuery, centre->CurrentExam.ID);
+}
+
+} // namespace
+
+void TLExamMangF::PassListClick() {
+    openRowList(this, passListOpener, QStringLiteral("各科目均及格学生名单"));
+}
+
+void TLExamMangF::FailListClick() {
+    openRowList(this, failListOpener, QStringLiteral("未及格学生名单"));
 }
 
 void TLExamMangF::PrintClick() {

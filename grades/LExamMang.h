@@ -90,6 +90,9 @@ public:
     // False when the save failed.
     bool SaveClick();
     void DeleteParticipantClick();
+    // The pass and fail lists of the rows the active tab shows.
+    void PassListClick();
+    void FailListClick();
     // The student count of the selected unit in status panel 0.
     void ShowStudentCount();
     // Writes the current row's changes to the working table (the range test of the column left first).
@@ -145,5 +148,10 @@ private:
 };
 
 extern TLExamMangF* LExamMangF;
+
+// The pass and fail list windows live in a folder above this one: the program hands their openers over at start-up,
+// and a list without its opener leaves its command disabled. An opener shows the list of the score rows over owner.
+using RowListOpener = std::function<void(QWidget* owner, const QString& caption, const DataSet& scores, int examId)>;
+void SetRowListOpeners(RowListOpener passList, RowListOpener failList);
 
 } // namespace grades
