@@ -2,12 +2,14 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/LongWork.h"
+#include "common/core/SharedRoutines.h"
 #include "common/stats/StatFormat.h"
 #include "gradestats/DSelTeacherMassTotal.h"
 #include "gradestats/DSelTeacherTargetTotal.h"
 #include "gradestats/DTotals.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/SysConfig.h"
+#include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 #include "platform/IniFile.h"
@@ -435,10 +437,15 @@ void runTeacherEvaluation(TDTotalsF& centre, Read read, Build build) {
     if (!confirmed)
         return;
     read(sysConfigFile(), &s);
-    if (centre.BuildTotal("会考教师成绩统计表", [s, build](const QSqlDatabase& data, Progress& progress) {
+    const bool built =
+        centre.BuildTotal("会考教师成绩统计表", [s, build](const QSqlDatabase& data, Progress& progress) {
             return build(data, s, progress);
-        }))
-        styleBuiltGrid(centre, {0}, 3);
+        });
+    if (!built)
+        return;
+    styleBuiltGrid(centre, {0}, 3);
+    // The paths are long and the figures short: the columns fit their contents.
+    AutoFitGridColumns(centre.tabGrid(centre.activeTab()), markkeep::kAutoFitRows);
 }
 
 } // namespace
