@@ -1,6 +1,7 @@
 #include "gradestats/DSelTeacherMassTotal.h"
 #include "gradestats/DSelTeacherTargetTotal.h"
 #include "gradestats/DTotals.h"
+#include "gradestats/TeacherEvaluations.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
@@ -71,6 +72,11 @@ TEST_F(EvaluationDialogTest, DefaultsWithoutAFileAndNoExamination) {
     TDSelTeacherMassTotalF senior(install.data(), dml->SysConfigFile);
     EXPECT_EQ(texts(senior, {"Edit1", "Edit2", "Edit3", "Edit9", "Edit4", "Edit5", "Edit8"}),
               QStringList({"80.0", "60.0", "40.0", "400.0", "20.00", "30.00", "5.00"}));
+    // Without the file the junior builder computes with a low-score line of 40, not the dialog's 60.
+    gradestats::JuniorTeacherSettings builder;
+    gradestats::ReadJuniorTeacherSettings(dml->SysConfigFile, &builder);
+    EXPECT_EQ(builder.Low, 40);
+    EXPECT_EQ(builder.Weights[1], 30);
 }
 
 TEST_F(EvaluationDialogTest, LeavingAnEditChecksItsText) {
