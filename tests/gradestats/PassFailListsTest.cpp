@@ -1,3 +1,5 @@
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/LExamMang.h"
 #include "grades/LOpenExam.h"
 #include "gradestats/DSetIfPassExam.h"
@@ -132,6 +134,20 @@ TEST_F(PassFailListsTest, WindowsShowTheirListsAndRefuseEmptyOutput) {
         EXPECT_EQ(titles, QStringList({"学号", "姓名", "考号", "语文", "数学", "总分", "英语"}));
         EXPECT_EQ(grid->columnWidth(0), 60);
         EXPECT_EQ(grid->columnWidth(3), 45);
+        // Print: the visible columns in grid order through the statistics layout, titled by the caption.
+        bool printed = false;
+        test::onNextDialog<TLRepGridF>([&](TLRepGridF* r) {
+            printed = true;
+            EXPECT_TRUE(r->RepFileName.endsWith("/Totals.rep")) << r->RepFileName.toStdString();
+            EXPECT_EQ(r->RepInfo->TitleText, "初一(1)班各科目均及格学生名单");
+            EXPECT_EQ(r->windowTitle(), "报表管理器 -- 初一(1)班各科目均及格学生名单");
+            ASSERT_EQ(r->gridColumns().size(), 7);
+        });
+        w->findChild<QAction*>("ToolButton1")->trigger();
+        EXPECT_TRUE(printed);
+        dialog_script::pushAnswer(QMessageBox::No);
+        w->findChild<QAction*>("ToolButton2")->trigger();
+        EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
     });
     ShowPassList(nullptr, "初一(1)班各科目均及格学生名单", scores, 1);
     EXPECT_TRUE(passShown);
