@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
+#include <functional>
 
 namespace gradestats {
 
