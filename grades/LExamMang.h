@@ -81,6 +81,9 @@ public:
     bool CloseExamClick();
     void CloseAllClick();
     void SubjectsClick();
+    void TeachersClick();
+    void BatchEntryClick();
+    void HelpClick();
     void ExportClick();
     void PrintClick();
     void FilterClick();
