@@ -11,6 +11,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
+#include "grades/LExamNum.h"
 #include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
@@ -211,7 +212,7 @@ void TLExamMangF::buildCommands() {
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
         {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
         {"ToolButton6", "任课教师设置", &TLExamMangF::TeachersClick, true, QStyle::SP_DirHomeIcon},
-        {"ToolButton7", "学生考号设置", nullptr, true, QStyle::SP_FileDialogInfoView},
+        {"ToolButton7", "学生考号设置", &TLExamMangF::ExamNumbersClick, true, QStyle::SP_FileDialogInfoView},
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
         {"ToolButton9", "成绩批量录入", &TLExamMangF::BatchEntryClick, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
@@ -924,6 +925,26 @@ void TLExamMangF::BatchEntryClick() {
 
 void TLExamMangF::HelpClick() {
     RunHelpCommand(this);
+}
+
+void TLExamMangF::ExamNumbersClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow();
+    bool generated = false;
+    {
+        TLExamNumF wizard(this);
+        wizard.Exam = CurrentExam;
+        wizard.WorkingTable = t->working;
+        wizard.ProgressSink = this;
+        wizard.exec();
+        generated = wizard.NumbersGenerated;
+    }
+    if (!generated)
+        return;
+    LoadRows(*t);
+    t->changed = true;
 }
 
 void TLExamMangF::ExportClick() {

@@ -84,6 +84,8 @@ public:
     void TeachersClick();
     void BatchEntryClick();
     void HelpClick();
+    // The exam-number wizard; numbers it generated are shown at once and wait for the next save.
+    void ExamNumbersClick();
     void ExportClick();
     void PrintClick();
     void FilterClick();
