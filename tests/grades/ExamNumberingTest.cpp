@@ -68,9 +68,10 @@ protected:
     }
     // count more rows in class A1 of the examination, student numbers 9000... .
     void addRows(int count) {
-        for (int i = 0; i < count; ++i)
-            test::insertRow(data, table,
-                            {{"ClassID", district.classA1}, {"StudentNo", QString("9%1").arg(i, 4, 10, QChar('0'))}});
+        db::run(data,
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :Count) INSERT INTO " +
+                    table + " (ClassID, StudentNo) SELECT :Class, printf('9%04d', i) FROM n",
+                {{"Count", count}, {"Class", district.classA1}});
     }
     NumberingSetup setup(NumberOrder order, const QStringList& units, const QString& fixed = "K", int length = 2) {
         NumberingSetup s;
@@ -309,6 +310,18 @@ TEST_F(NumberingWizard, PagesAndTheirChecks) {
 
     child<QPushButton>(&w, "BtnPrior")->click();
     EXPECT_EQ(pages->currentWidget()->objectName(), "Step2");
+
+    // Back on page 3 and confirmed: the score order chosen on page 2 numbers the school's students.
+    next->click();
+    fixed->setText("ABCDEFGHIJK");
+    length->setText("4");
+    pushAnswer(QMessageBox::Yes);
+    execute->click();
+    EXPECT_EQ(dialog_script::lastText(), "学生考号生成完成！");
+    EXPECT_TRUE(w.NumbersGenerated);
+    EXPECT_EQ(numbers(WorkingTableTarget(table)), "010240001=ABCDEFGHIJK0002 010240002=ABCDEFGHIJK0001 "
+                                                  "010240003=ABCDEFGHIJK0005 010240004=ABCDEFGHIJK0004 "
+                                                  "010240005=ABCDEFGHIJK0003 011240001=~");
 }
 
 TEST_F(NumberingWizard, CentreNumbersItsWorkingTableAndReloads) {
