@@ -6,9 +6,11 @@
 #include "platform/Database.h"
 #include "platform/Gb2312.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QSqlQuery>
 #include <algorithm>
+#include <map>
 #include <random>
 #include <sqlite3.h>
 
@@ -44,22 +46,16 @@ QList<qint64> readIds(const QSqlDatabase& data, const QString& sql, const QVaria
 }
 
 // The IDs in class order, each class's rows in ID order, taken in turns: the first row of every class, then the
-// second of every class that has one, and so on.
+// second of every class that has one, and so on. sql reads ID and ClassID in ID order.
 QList<qint64> inTurns(const QSqlDatabase& data, const QString& sql, const QVariantMap& values) {
-    QList<QList<qint64>> classes;
+    std::map<qint64, QList<qint64>> classes;
     QSqlQuery q = db::run(data, sql, values);
-    qint64 lastClass = 0;
-    while (q.next()) {
-        const qint64 classId = q.value(1).toLongLong();
-        if (classes.isEmpty() || classId != lastClass)
-            classes.append(QList<qint64>());
-        lastClass = classId;
-        classes.last() << q.value(0).toLongLong();
-    }
+    while (q.next())
+        classes[q.value(1).toLongLong()] << q.value(0).toLongLong();
     QList<qint64> ids;
     for (qsizetype pass = 0;; ++pass) {
         bool any = false;
-        for (const QList<qint64>& rows : classes)
+        for (const auto& [classId, rows] : classes)
             if (pass < rows.size()) {
                 ids << rows[pass];
                 any = true;
@@ -67,6 +63,64 @@ QList<qint64> inTurns(const QSqlDatabase& data, const QString& sql, const QVaria
         if (!any)
             return ids;
     }
+}
+
+// A score as the database orders it: no score first, then numbers, then texts, then anything else by its bytes.
+struct ScoreKey {
+    int rank = 0;
+    double number = 0;
+    QByteArray bytes;
+
+    static ScoreKey of(const QVariant& value) {
+        ScoreKey k;
+        if (value.isNull())
+            return k;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            k.rank = 2;
+            k.bytes = value.toString().toUtf8();
+            break;
+        case QMetaType::QByteArray:
+            k.rank = 3;
+            k.bytes = value.toByteArray();
+            break;
+        default:
+            k.rank = 1;
+            k.number = value.toDouble();
+        }
+        return k;
+    }
+    bool operator<(const ScoreKey& o) const {
+        if (rank != o.rank)
+            return rank < o.rank;
+        return rank == 1 ? number < o.number : bytes < o.bytes;
+    }
+};
+
+// The target rows ordered by their student's score in the other table (sql reads ID and the student key in ID
+// order; scoresSql the student key and the score). A student the other table holds twice takes the score of
+// the first of his rows (scoresSql reads them last first); rows of equal score keep their ID order.
+QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
+                      bool descending) {
+    QHash<QString, ScoreKey> scores;
+    QSqlQuery s = db::run(data, scoresSql);
+    while (s.next())
+        if (!s.value(0).isNull())
+            scores.insert(s.value(0).toString(), ScoreKey::of(s.value(1)));
+    std::vector<std::pair<ScoreKey, qint64>> rows;
+    QSqlQuery q = db::run(data, sql, values);
+    while (q.next()) {
+        const QVariant key = q.value(1);
+        rows.emplace_back(key.isNull() ? ScoreKey() : scores.value(key.toString()), q.value(0).toLongLong());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    QList<qint64> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows)
+        ids << row.second;
+    return ids;
 }
 
 // The other examination's score table and subject column, both checked against the database, quoted.
@@ -159,15 +213,11 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
     case NumberOrder::ScoreAscending:
     case NumberOrder::ScoreDescending: {
         const auto [scores, subject] = scoreSource(data, setup);
-        const QString where = rowCondition(target, setup.unitCodes, "CG1.", values);
+        const QString where = rowCondition(target, setup.unitCodes, QString(), values);
         const QString key = db::quoteName(target.studentKey);
-        const char* direction = setup.order == NumberOrder::ScoreAscending ? " ASC" : " DESC";
-        // One score per row even where the other table holds a student twice.
-        return readIds(data,
-                       "SELECT CG1.ID, (SELECT CG2." + subject + " FROM " + scores + " CG2 WHERE CG2." + key +
-                           " = CG1." + key + " LIMIT 1) AS Score FROM " + table + " CG1 WHERE " + where +
-                           " ORDER BY Score" + direction + ", CG1.ID",
-                       values);
+        return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where + " ORDER BY ID", values,
+                       "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID DESC",
+                       setup.order == NumberOrder::ScoreDescending);
     }
     case NumberOrder::Random: {
         const QString where = rowCondition(target, setup.unitCodes, QString(), values);
@@ -178,7 +228,7 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
     }
     case NumberOrder::ClassesInTurn: {
         const QString where = rowCondition(target, setup.unitCodes, QString(), values);
-        return inTurns(data, "SELECT ID, ClassID FROM " + table + " WHERE " + where + " ORDER BY ClassID, ID", values);
+        return inTurns(data, "SELECT ID, ClassID FROM " + table + " WHERE " + where + " ORDER BY ID", values);
     }
     }
     return {};
@@ -197,11 +247,18 @@ NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTar
         progress->setMaximum(int(ids.size()));
         progress->setValue(0);
     }
+    // The rows are written in the order they are stored, which the database does fastest.
+    std::vector<std::pair<qint64, int>> numbered;
+    numbered.reserve(ids.size());
+    for (int n = 1; n <= ids.size(); ++n)
+        numbered.emplace_back(ids[n - 1], n);
+    std::sort(numbered.begin(), numbered.end());
     Statement update(db::handle(data), "UPDATE " + db::quoteName(target.table) + " SET ExamNumber = ?1 WHERE ID = ?2");
-    for (int n = 1; n <= ids.size(); ++n) {
-        update.run(ExamNumberOf(setup.fixedPart, setup.variableLength, n).toUtf8(), ids[n - 1]);
+    int written = 0;
+    for (const auto& [id, n] : numbered) {
+        update.run(ExamNumberOf(setup.fixedPart, setup.variableLength, n).toUtf8(), id);
         if (progress)
-            progress->setValue(n);
+            progress->setValue(++written);
     }
     transaction.commit();
     result.rows = int(ids.size());
