@@ -210,16 +210,20 @@ void TLExamNumF::ExecuteClick() {
         return;
 
     HourglassCursor hourglass;
+    running_ = true;
     ui->BtnExecute->setEnabled(false);
     ui->BtnPrior->setEnabled(false);
+    ui->BtnCancel->setEnabled(false);
     if (ProgressSink) {
         ProgressSink->ShowStatus(QStringLiteral("正在生成学生考号……"));
         ProgressSink->ShowProgress(0, 0);
     }
     const auto finish = [this] {
+        running_ = false;
         if (ProgressSink)
             ProgressSink->HideProgress();
         ui->BtnPrior->setEnabled(true);
+        ui->BtnCancel->setEnabled(true);
         UpdateButtons();
     };
     NumberingResult result;
@@ -251,6 +255,11 @@ void TLExamNumF::ExecuteClick() {
     NumbersGenerated = true;
     showInfo(this, QStringLiteral("学生考号生成完成！"));
     accept();
+}
+
+void TLExamNumF::reject() {
+    if (!running_)
+        FormBase::reject();
 }
 
 bool TLExamNumF::eventFilter(QObject* watched, QEvent* event) {

@@ -37,6 +37,8 @@ public:
     void PriorClick();
     void NextClick();
     void ExecuteClick();
+    // Closing waits while a numbering runs.
+    void reject() override;
 
 protected:
     // For a window that extends this one: instance is its own global pointer's business, so none is set here.
@@ -59,6 +61,7 @@ private:
 
     QList<int> examIds_; // parallel to the exam list
     bool examsLoaded_ = false;
+    bool running_ = false;
 };
 
 extern TLExamNumF* LExamNumF;
