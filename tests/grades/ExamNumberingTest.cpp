@@ -121,6 +121,8 @@ TEST_F(Numbering, EveryOrderOnBothTargets) {
         {NumberOrder::ClassesInTurn, {"01"}, "K01 K04 K06 K02 K05 K03"},
         // A school and one of its classes: each student once.
         {NumberOrder::StudentNoAscending, {"010", "01000"}, "K01 K02 K03 K04 K05 ~"},
+        // A unit without students: nothing to number.
+        {NumberOrder::Random, {"012"}, "~ ~ ~ ~ ~ ~"},
     };
     makeRegister();
     for (const NumberingTarget& target : {WorkingTableTarget(table), SignRegisterTarget(1)}) {
