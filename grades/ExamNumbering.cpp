@@ -8,7 +8,6 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QSqlQuery>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -37,11 +36,72 @@ QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes
     return sql;
 }
 
+// One prepared statement on the connection's own handle: the numbering reads and writes every row of a district,
+// which the database's own interface does fastest.
+class Statement {
+public:
+    Statement(const QSqlDatabase& data, const QString& sql, const QVariantMap& values = {})
+        : handle_(db::handle(data)) {
+        const QByteArray text = sql.toUtf8();
+        if (!handle_ || sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK)
+            fail();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const int index = sqlite3_bind_parameter_index(st_, (':' + it.key()).toUtf8().constData());
+            if (index == 0)
+                continue;
+            const QVariant value = it.value();
+            if (value.isNull())
+                sqlite3_bind_null(st_, index);
+            else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st_, index, value.toLongLong());
+            else {
+                const QByteArray bytes = value.toString().toUtf8();
+                sqlite3_bind_text(st_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // The next row; false after the last.
+    bool next() {
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail();
+        return rc == SQLITE_ROW;
+    }
+    int type(int column) const { return sqlite3_column_type(st_, column); }
+    qint64 integer(int column) const { return sqlite3_column_int64(st_, column); }
+    double number(int column) const { return sqlite3_column_double(st_, column); }
+    QByteArray bytes(int column) const {
+        const void* data = type(column) == SQLITE_BLOB ? sqlite3_column_blob(st_, column)
+                                                       : static_cast<const void*>(sqlite3_column_text(st_, column));
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st_, column));
+    }
+
+    // Runs the statement with a text and an ID as its two parameters.
+    void run(const QByteArray& text, qint64 id) {
+        sqlite3_bind_text(st_, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st_, 2, id);
+        next();
+        sqlite3_reset(st_);
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw DbError(handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("no database connection"));
+    }
+
+    sqlite3* handle_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 QList<qint64> readIds(const QSqlDatabase& data, const QString& sql, const QVariantMap& values) {
-    QSqlQuery run = db::run(data, sql, values);
+    Statement q(data, sql, values);
     QList<qint64> ids;
-    while (run.next())
-        ids << run.value(0).toLongLong();
+    while (q.next())
+        ids << q.integer(0);
     return ids;
 }
 
@@ -49,9 +109,9 @@ QList<qint64> readIds(const QSqlDatabase& data, const QString& sql, const QVaria
 // second of every class that has one, and so on. sql reads ID and ClassID in ID order.
 QList<qint64> inTurns(const QSqlDatabase& data, const QString& sql, const QVariantMap& values) {
     std::map<qint64, QList<qint64>> classes;
-    QSqlQuery q = db::run(data, sql, values);
+    Statement q(data, sql, values);
     while (q.next())
-        classes[q.value(1).toLongLong()] << q.value(0).toLongLong();
+        classes[q.integer(1)] << q.integer(0);
     QList<qint64> ids;
     for (qsizetype pass = 0;; ++pass) {
         bool any = false;
@@ -71,22 +131,23 @@ struct ScoreKey {
     double number = 0;
     QByteArray bytes;
 
-    static ScoreKey of(const QVariant& value) {
+    static ScoreKey of(const Statement& q, int column) {
         ScoreKey k;
-        if (value.isNull())
-            return k;
-        switch (value.typeId()) {
-        case QMetaType::QString:
-            k.rank = 2;
-            k.bytes = value.toString().toUtf8();
+        switch (q.type(column)) {
+        case SQLITE_NULL:
             break;
-        case QMetaType::QByteArray:
-            k.rank = 3;
-            k.bytes = value.toByteArray();
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            k.rank = 1;
+            k.number = q.number(column);
+            break;
+        case SQLITE_TEXT:
+            k.rank = 2;
+            k.bytes = q.bytes(column);
             break;
         default:
-            k.rank = 1;
-            k.number = value.toDouble();
+            k.rank = 3;
+            k.bytes = q.bytes(column);
         }
         return k;
     }
@@ -97,22 +158,45 @@ struct ScoreKey {
     }
 };
 
+// The scores of the other table by student: whole-number keys (StudentID) and text keys (StudentNo) apart, as the
+// database never finds one by the other in a column of either kind.
+class ScoresByStudent {
+public:
+    void read(Statement& q) {
+        while (q.next()) {
+            if (q.type(0) == SQLITE_INTEGER)
+                byNumber_.insert(q.integer(0), ScoreKey::of(q, 1));
+            else if (q.type(0) != SQLITE_NULL)
+                byText_.insert(q.bytes(0), ScoreKey::of(q, 1));
+        }
+    }
+    ScoreKey find(const Statement& q, int column) const {
+        if (q.type(column) == SQLITE_INTEGER)
+            return byNumber_.value(q.integer(column));
+        if (q.type(column) == SQLITE_NULL)
+            return ScoreKey();
+        return byText_.value(q.bytes(column));
+    }
+
+private:
+    QHash<qint64, ScoreKey> byNumber_;
+    QHash<QByteArray, ScoreKey> byText_;
+};
+
 // The target rows ordered by their student's score in the other table (sql reads ID and the student key in ID
 // order; scoresSql the student key and the score). A student the other table holds twice takes the score of
 // the first of his rows (scoresSql reads them last first); rows of equal score keep their ID order.
 QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
                       bool descending) {
-    QHash<QString, ScoreKey> scores;
-    QSqlQuery s = db::run(data, scoresSql);
-    while (s.next())
-        if (!s.value(0).isNull())
-            scores.insert(s.value(0).toString(), ScoreKey::of(s.value(1)));
-    std::vector<std::pair<ScoreKey, qint64>> rows;
-    QSqlQuery q = db::run(data, sql, values);
-    while (q.next()) {
-        const QVariant key = q.value(1);
-        rows.emplace_back(key.isNull() ? ScoreKey() : scores.value(key.toString()), q.value(0).toLongLong());
+    ScoresByStudent scores;
+    {
+        Statement s(data, scoresSql);
+        scores.read(s);
     }
+    std::vector<std::pair<ScoreKey, qint64>> rows;
+    Statement q(data, sql, values);
+    while (q.next())
+        rows.emplace_back(scores.find(q, 1), q.integer(0));
     std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
         return descending ? b.first < a.first : a.first < b.first;
     });
@@ -135,33 +219,6 @@ std::pair<QString, QString> scoreSource(const QSqlDatabase& data, const Numberin
         throw DbError(QStringLiteral("no column %1 in %2").arg(setup.scoreSubject, name));
     return {quoted, db::quoteName(setup.scoreSubject)};
 }
-
-// One prepared statement on the connection's own handle, for writing many rows fast.
-class Statement {
-public:
-    Statement(sqlite3* handle, const QString& sql) : handle_(handle) {
-        const QByteArray text = sql.toUtf8();
-        if (!handle || sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK)
-            throw DbError(handle ? QString::fromUtf8(sqlite3_errmsg(handle))
-                                 : QStringLiteral("no database connection"));
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    void run(const QByteArray& text, qint64 id) {
-        sqlite3_bind_text(st_, 1, text.constData(), int(text.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st_, 2, id);
-        const int rc = sqlite3_step(st_);
-        sqlite3_reset(st_);
-        if (rc != SQLITE_DONE)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
-    }
-
-private:
-    sqlite3* handle_;
-    sqlite3_stmt* st_ = nullptr;
-};
 
 std::mt19937& generator() {
     static std::mt19937 g{std::random_device{}()};
@@ -253,7 +310,7 @@ NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTar
     for (int n = 1; n <= ids.size(); ++n)
         numbered.emplace_back(ids[n - 1], n);
     std::sort(numbered.begin(), numbered.end());
-    Statement update(db::handle(data), "UPDATE " + db::quoteName(target.table) + " SET ExamNumber = ?1 WHERE ID = ?2");
+    Statement update(data, "UPDATE " + db::quoteName(target.table) + " SET ExamNumber = ?1 WHERE ID = ?2");
     int written = 0;
     for (const auto& [id, n] : numbered) {
         update.run(ExamNumberOf(setup.fixedPart, setup.variableLength, n).toUtf8(), id);
