@@ -7,7 +7,6 @@
 #include "platform/Gb2312.h"
 
 #include <QHash>
-#include <QMutex>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -19,18 +18,17 @@ namespace {
 
 // The target rows of the units: the target's own condition and the classes below any of the units. A row whose
 // class lies below several listed units is still one row.
-QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes, const QString& alias,
-                     QVariantMap& values) {
+QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes, QVariantMap& values) {
     QStringList units;
     for (int i = 0; i < unitCodes.size(); ++i) {
         const QString name = QString("Unit%1").arg(i);
         units << "UnitCode LIKE :" + name + db::kLikeEscape;
         values.insert(name, db::likeEscaped(unitCodes[i]) + '%');
     }
-    QString sql = alias + "ClassID IN (SELECT ID FROM XClassStru WHERE " +
+    QString sql = "ClassID IN (SELECT ID FROM XClassStru WHERE " +
                   (units.isEmpty() ? QStringLiteral("0") : units.join(" OR ")) + ')';
     if (!target.scopeColumn.isEmpty()) {
-        sql += " AND " + alias + db::quoteName(target.scopeColumn) + " = :Scope";
+        sql += " AND " + db::quoteName(target.scopeColumn) + " = :Scope";
         values.insert("Scope", target.scopeValue);
     }
     return sql;
@@ -220,16 +218,6 @@ std::pair<QString, QString> scoreSource(const QSqlDatabase& data, const Numberin
     return {quoted, db::quoteName(setup.scoreSubject)};
 }
 
-std::mt19937& generator() {
-    static std::mt19937 g{std::random_device{}()};
-    return g;
-}
-
-QMutex& generatorLock() {
-    static QMutex m;
-    return m;
-}
-
 } // namespace
 
 NumberingTarget WorkingTableTarget(const QString& workingTable) {
@@ -252,17 +240,17 @@ int LongestExamNumber(const QString& fixedPart, int variableLength, int count) {
 
 int CountNumberedRows(const QSqlDatabase& data, const NumberingTarget& target, const QStringList& unitCodes) {
     QVariantMap values;
-    const QString where = rowCondition(target, unitCodes, QString(), values);
+    const QString where = rowCondition(target, unitCodes, values);
     return db::scalar(data, "SELECT COUNT(*) FROM " + db::quoteName(target.table) + " WHERE " + where, values).toInt();
 }
 
 QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget& target, const NumberingSetup& setup) {
     QVariantMap values;
     const QString table = db::quoteName(target.table);
+    const QString where = rowCondition(target, setup.unitCodes, values);
     switch (setup.order) {
     case NumberOrder::StudentNoAscending:
     case NumberOrder::StudentNoDescending: {
-        const QString where = rowCondition(target, setup.unitCodes, QString(), values);
         const char* direction = setup.order == NumberOrder::StudentNoAscending ? " ASC" : " DESC";
         return readIds(data, "SELECT ID FROM " + table + " WHERE " + where + " ORDER BY StudentNo" + direction + ", ID",
                        values);
@@ -270,21 +258,18 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
     case NumberOrder::ScoreAscending:
     case NumberOrder::ScoreDescending: {
         const auto [scores, subject] = scoreSource(data, setup);
-        const QString where = rowCondition(target, setup.unitCodes, QString(), values);
         const QString key = db::quoteName(target.studentKey);
         return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where + " ORDER BY ID", values,
                        "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID DESC",
                        setup.order == NumberOrder::ScoreDescending);
     }
     case NumberOrder::Random: {
-        const QString where = rowCondition(target, setup.unitCodes, QString(), values);
         QList<qint64> ids = readIds(data, "SELECT ID FROM " + table + " WHERE " + where + " ORDER BY ID", values);
         std::mt19937 shuffle(setup.seed);
         std::shuffle(ids.begin(), ids.end(), shuffle);
         return ids;
     }
     case NumberOrder::ClassesInTurn: {
-        const QString where = rowCondition(target, setup.unitCodes, QString(), values);
         return inTurns(data, "SELECT ID, ClassID FROM " + table + " WHERE " + where + " ORDER BY ID", values);
     }
     }
@@ -323,13 +308,8 @@ NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTar
 }
 
 quint32 NextNumberingSeed() {
-    const QMutexLocker lock(&generatorLock());
-    return generator()();
-}
-
-void SeedNumbering(quint32 seed) {
-    const QMutexLocker lock(&generatorLock());
-    generator().seed(seed);
+    static std::mt19937 generator{std::random_device{}()};
+    return generator();
 }
 
 } // namespace grades

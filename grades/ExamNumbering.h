@@ -48,7 +48,7 @@ struct NumberingSetup {
     // The score orders: the other examination and the column of one of its scored subjects.
     int scoreExamId = -2;
     QString scoreSubject;
-    // The random order's shuffle.
+    // The random order's shuffle: the same seed shuffles the same rows the same way.
     quint32 seed = 0;
 };
 
@@ -79,7 +79,5 @@ NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTar
 
 // The seed for the next random numbering, drawn from the program's generator (seeded from the system once).
 quint32 NextNumberingSeed();
-// Seeds the program's generator, so that random numberings repeat (tests).
-void SeedNumbering(quint32 seed);
 
 } // namespace grades
