@@ -156,8 +156,8 @@ TEST_F(StudentCards, PrimaryCardFillsEachStudentsBlock) {
              << Expected{0, "B9", "R1"} << Expected{0, "G11", "S3"} << Expected{0, "B12", "关系"}
              << Expected{0, "B13", "关系1"} << Expected{0, "D13", "成员1"} << Expected{0, "E13", "41"}
              << Expected{0, "F13", "群众"} << Expected{0, "G13", "单位1"} << Expected{0, "I13", "tel1"}
-             << Expected{0, "B15", "关系3"}
-             << Expected{0, "A16", "学业成绩"}
+             << Expected{0, "B15", "关系3"} << Expected{0, "A16", "学业成绩"}
+             << Expected{0, "B16", ""}
              // Scores: year 1 first term, year 2 second term, year 4 first term; 科学 has no column.
              << Expected{0, "D18", "95"} << Expected{0, "E18", "88.5"} << Expected{0, "F18", "良"}
              << Expected{0, "G18", ""} << Expected{0, "D19", ""} << Expected{0, "D21", "70"} << Expected{0, "E21", ""}
@@ -207,8 +207,8 @@ TEST_F(StudentCards, SecondaryCardFillsEachStudentsBlock) {
              << Expected{0, "J7", "250000"} // Four résumé rows, three family members.
              << Expected{0, "B12", "R4"} << Expected{0, "I12", "S4"} << Expected{0, "B13", "关系"}
              << Expected{0, "B14", "关系1"} << Expected{0, "F14", "41"} << Expected{0, "L14", "tel1"}
-             << Expected{0, "B16", "关系3"}
-             << Expected{0, "A17", "科目"}
+             << Expected{0, "B16", "关系3"} << Expected{0, "A17", "科目"}
+             << Expected{0, "B17", ""}
              // Scores across: E/F year 1, H/I year 2; the year-4 examination is off this card.
              << Expected{0, "E19", "95"} << Expected{0, "E20", "88.5"} << Expected{0, "E21", "良"}
              << Expected{0, "E22", ""} << Expected{0, "F19", ""} << Expected{0, "I19", "70"} << Expected{0, "K19", ""}
@@ -327,5 +327,31 @@ TEST_F(StudentCards, WindowFillsTheChosenKindAndCloses) {
     EXPECT_EQ(cellAt(cells, "A4"), "张伟");
     EXPECT_EQ(cellAt(cells, "A4", 65), "李娜");
     EXPECT_EQ(cellAt(cells, "D18"), "95");
+    spreadsheet_program::setRecording(false);
+}
+
+TEST_F(StudentCards, EachButtonFillsItsKind) {
+    spreadsheet_program::setRecording(true);
+    const struct {
+        const char* button;
+        const char* file;
+        const char* message;
+        const char* cell; // A1 for the title, or the first student's name
+        const char* text;
+    } kinds[] = {
+        {"Button4", "中学", "【3】个学生学籍卡片成功生成！", "L2", "010240001"},
+        {"Button3", "照片", "【3】个学生照片信息表成功生成！", "A1", "示范区教育局学生照片表"},
+    };
+    for (const auto& k : kinds) {
+        TDStuKpF w;
+        w.show();
+        w.findChild<QToolButton*>("SpeedButton2")->click();
+        const QString target = t.path(QString("UserExcel/%1.xlsx").arg(QString::fromUtf8(k.file)));
+        dialog_script::pushFile(target);
+        button(&w, k.button)->click();
+        EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(k.message)) << k.button;
+        EXPECT_EQ(spreadsheet_program::lastOpened(), target) << k.button;
+        EXPECT_EQ(cellAt(readSheet(target), k.cell), QString::fromUtf8(k.text)) << k.button;
+    }
     spreadsheet_program::setRecording(false);
 }
