@@ -51,8 +51,13 @@ qint64 fillPrimaryClass(const QSqlDatabase& data, const QByteArray& picture) {
         db::scalar(data, "SELECT substr(ClassStartDate, 1, 4) FROM XClassStru WHERE ID = :id", {{"id", classId}})
             .toInt();
     db::Transaction transaction(data);
+    // Stored as the roster stores photos: a bitmap.
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(picture).save(&buffer, "BMP");
     db::run(data, "UPDATE XStudents SET Photo = :photo, InteamDate = '2020-06-01' WHERE ClassID = :class",
-            {{"photo", picture}, {"class", classId}});
+            {{"photo", bitmap}, {"class", classId}});
     const QStringList subjects{"语文", "数学", "英语", "科学", "音乐", "美术"};
     for (const QString& subject : subjects)
         db::run(data, "INSERT INTO CSubjects (ExamID, SubjectName_c) VALUES (-1, :name)", {{"name", subject}});

@@ -78,7 +78,8 @@ bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int ro
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // The lightest compression: photographs hardly shrink more, and encoding stays fast.
+    if (!image.save(&buffer, "PNG", 80))
         return false;
     book.placePicture(row, column, p.left, p.top, p.width, p.height, png);
     return true;

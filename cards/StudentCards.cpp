@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Spreadsheet.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 #include <span>
@@ -169,12 +170,13 @@ const Layout& layout(Kind kind) {
     return kind == Kind::Primary ? primaryLayout() : secondaryLayout();
 }
 
-// A final examination on the cards: its school year, term, grade table and that table's columns.
+// A final examination on the cards: its school year, term and grade table, and once read, the scores of the
+// class's students under the card's subjects (by student ID; the first row of a student counts).
 struct Exam {
     int schoolYear;
     QString term;
     QString table;
-    QStringList columns;
+    std::optional<QHash<qint64, QStringList>> scores;
 };
 
 // The final examinations whose grade table holds rows of the class, up to the card's last school year.
@@ -194,9 +196,43 @@ QVector<Exam> finalExams(const QSqlDatabase& data, qint64 classId, int startYear
         const QVariant any = db::scalar(data, "SELECT ID FROM " + db::quoteName(table) + " WHERE ClassID = :class",
                                         {{QStringLiteral("class"), classId}});
         if (any.isValid())
-            exams.push_back({k, cellText(q.value(1)), table, db::columnNames(data, table)});
+            exams.push_back({k, cellText(q.value(1)), table, std::nullopt});
     }
     return exams;
+}
+
+// The scores of the class's students in an examination's grade table, one text per subject: the value of the
+// grade-table column the subject names, or empty when the subject is empty or names no column of the table.
+QHash<qint64, QStringList> classScores(const QSqlDatabase& data, const QString& table, qint64 classId,
+                                       const QStringList& subjects) {
+    const QStringList columns = db::columnNames(data, table);
+    QStringList selected{QStringLiteral("StudentID")};
+    QList<int> at; // the selected column of each subject, 0 for none
+    for (const QString& subject : subjects) {
+        int found = 0;
+        for (const QString& column : columns)
+            if (!subject.isEmpty() && column.compare(subject, Qt::CaseInsensitive) == 0) {
+                selected << db::quoteName(column);
+                found = int(selected.size()) - 1;
+                break;
+            }
+        at << found;
+    }
+    QHash<qint64, QStringList> scores;
+    QSqlQuery q = db::run(data,
+                          "SELECT " + selected.join(", ") + " FROM " + db::quoteName(table) +
+                              " WHERE StudentID IN (SELECT ID FROM XStudents WHERE ClassID = :class) ORDER BY ID",
+                          {{QStringLiteral("class"), classId}});
+    while (q.next()) {
+        const qint64 student = q.value(0).toLongLong();
+        if (scores.contains(student))
+            continue;
+        QStringList texts;
+        for (int column : std::as_const(at))
+            texts << (column > 0 ? cellText(q.value(column)) : QString());
+        scores.insert(student, texts);
+    }
+    return scores;
 }
 
 // The sentence of a movement: date + "因" + note + ending, the note left as blanks when empty.
@@ -344,23 +380,17 @@ card_workbook::Result generate(const QSqlDatabase& data, const Job& job, const c
             return true;
         });
         step(QStringLiteral("校对学生学生考试成绩数据时出错,请检查后重试！"), [&] {
-            for (const Exam& exam : std::as_const(exams)) {
+            for (Exam& exam : exams) {
                 if (exam.schoolYear < 1 || exam.schoolYear > years)
                     continue;
-                QSqlQuery q = db::run(
-                    data, "SELECT * FROM " + db::quoteName(exam.table) + " WHERE StudentID = :id ORDER BY ID LIMIT 1",
-                    {{QStringLiteral("id"), studentId}});
-                if (!q.next())
+                if (!exam.scores)
+                    exam.scores = classScores(data, exam.table, job.classId, subjects);
+                const auto found = exam.scores->constFind(studentId.toLongLong());
+                if (found == exam.scores->constEnd())
                     continue;
                 const int slot = card_workbook::termSlot(exam.schoolYear, card_workbook::IsSecondTerm(exam.term));
-                for (int i = 0; i < card.subjects; ++i) {
-                    // The subject named in the header; an empty header or one the table lacks gives an empty score.
-                    int column = -1;
-                    for (int c = 0; c < exam.columns.size() && column < 0 && !subjects[i].isEmpty(); ++c)
-                        if (exam.columns[c].compare(subjects[i], Qt::CaseInsensitive) == 0)
-                            column = c;
-                    put(card.scoreCell(i, slot), column < 0 ? QString() : cellText(q.value(column)));
-                }
+                for (int i = 0; i < card.subjects; ++i)
+                    put(card.scoreCell(i, slot), found->at(i));
             }
             return true;
         });
