@@ -5,14 +5,18 @@
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/SharedRoutines.h"
 #include "common/filter/LFilter.h"
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
+#include "grades/LExamNum.h"
+#include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
 #include "grades/LSubjSet.h"
+#include "grades/LTeachers.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
@@ -210,10 +214,10 @@ void TLExamMangF::buildCommands() {
         {"ToolButton3", "关闭考试", nullptr, true, QStyle::SP_DialogCloseButton},
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
         {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
-        {"ToolButton6", "任课教师设置", nullptr, true, QStyle::SP_DirHomeIcon},
-        {"ToolButton7", "学生考号设置", nullptr, true, QStyle::SP_FileDialogInfoView},
+        {"ToolButton6", "任课教师设置", &TLExamMangF::TeachersClick, true, QStyle::SP_DirHomeIcon},
+        {"ToolButton7", "学生考号设置", &TLExamMangF::ExamNumbersClick, true, QStyle::SP_FileDialogInfoView},
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
-        {"ToolButton9", "成绩批量录入", nullptr, true, QStyle::SP_FileDialogDetailedView},
+        {"ToolButton9", "成绩批量录入", &TLExamMangF::BatchEntryClick, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
         {"ToolButton11", "保存数据", nullptr, true, QStyle::SP_DialogSaveButton},
         {"ToolButton12", "数据过滤", &TLExamMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
@@ -224,7 +228,7 @@ void TLExamMangF::buildCommands() {
         {"ToolButton17", "未及格学生", &TLExamMangF::FailListClick, true, QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
-        {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
+        {"ToolButton20", "帮助", &TLExamMangF::HelpClick, false, QStyle::SP_DialogHelpButton},
         {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
     };
     QToolBar* bar = ui->ToolBar1;
@@ -901,6 +905,55 @@ void TLExamMangF::SubjectsClick() {
     HasHomeAddress = t->hasAddress;
     BuildGridColumns(*t);
     LoadRows(*t);
+}
+
+void TLExamMangF::TeachersClick() {
+    if (!activeTab())
+        return;
+    TLTeachersF form(this);
+    form.LoadExam(CurrentExam);
+    form.exec();
+}
+
+void TLExamMangF::BatchEntryClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow(); // the grid's pending edit reaches the working table before the batch writes there
+    ScoreBatchSource source;
+    source.rows = t->set;
+    source.workingTable = t->working;
+    source.subjects = ExamSubjects(dataConnection(), t->exam.ID);
+    source.reload = [this, t] {
+        LoadRows(*t);
+        t->changed = true;
+    };
+    TLMultIptF wizard(source, this);
+    wizard.exec();
+}
+
+void TLExamMangF::HelpClick() {
+    RunHelpCommand(this);
+}
+
+void TLExamMangF::ExamNumbersClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow();
+    bool generated = false;
+    {
+        TLExamNumF wizard(this);
+        wizard.Exam = CurrentExam;
+        wizard.WorkingTable = t->working;
+        wizard.ProgressSink = this;
+        wizard.exec();
+        generated = wizard.NumbersGenerated;
+    }
+    if (!generated)
+        return;
+    LoadRows(*t);
+    t->changed = true;
 }
 
 void TLExamMangF::ExportClick() {

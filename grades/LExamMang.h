@@ -81,6 +81,11 @@ public:
     bool CloseExamClick();
     void CloseAllClick();
     void SubjectsClick();
+    void TeachersClick();
+    void BatchEntryClick();
+    void HelpClick();
+    // The exam-number wizard; numbers it generated are shown at once and wait for the next save.
+    void ExamNumbersClick();
     void ExportClick();
     void PrintClick();
     void FilterClick();
