@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 extern "C" {
@@ -13,6 +15,7 @@ extern "C" {
 #include <mdbtools.h>
 #include <paradox.h>
 #include <shapefil.h>
+#include <zip.h>
 }
 
 namespace legacy_tables {
@@ -116,6 +119,33 @@ bool readWorkbookSheets(const QString& path, QVector<spreadsheet::SheetCells>* s
     }
     *sheets = std::move(result);
     return true;
+}
+
+// The activeTab of an .xlsx workbook's first view; 0 when it names none or cannot be read.
+int xlsxActiveTab(const QString& path) {
+    constexpr zip_uint64_t kMaxWorkbookPart = 16 << 20;
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return 0;
+    std::unique_ptr<zip_t, void (*)(zip_t*)> closer(zip, zip_discard);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip, "xl/workbook.xml", 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxWorkbookPart)
+        return 0;
+    zip_file_t* part = zip_fopen(zip, "xl/workbook.xml", 0);
+    if (!part)
+        return 0;
+    QByteArray bytes(qsizetype(st.size), '\0');
+    const zip_int64_t read = zip_fread(part, bytes.data(), st.size);
+    zip_fclose(part);
+    if (read != zip_int64_t(st.size))
+        return 0;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("workbookView"))
+            return std::max(0, xml.attributes().value(QLatin1String("activeTab")).toInt());
+    return 0;
 }
 
 // A worksheet cell as a value: numbers as numbers, the rest as text.
@@ -392,6 +422,19 @@ bool tableNames(Kind kind, const QString& path, QStringList* names, QString* err
     }
     }
     return false;
+}
+
+bool activeWorksheetName(const QString& path, QString* name, QString* error) {
+    QStringList names;
+    if (!tableNames(Kind::Workbook, path, &names, error))
+        return false;
+    if (names.isEmpty()) {
+        fail(error, "the workbook has no worksheet");
+        return false;
+    }
+    const int active = fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : 0;
+    *name = names.value(active, names.first());
+    return true;
 }
 
 bool readTable(Kind kind, const QString& path, const QString& tableName, Table* table, QString* error) {
