@@ -69,6 +69,10 @@ TDDataFromExcelF::TDDataFromExcelF(QWidget* owner) : FormBase(this, &DDataFromEx
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(ui->DBGrid1, &QTableWidget::cellChanged, this, &TDDataFromExcelF::StagingEdited);
     ui->ProgressBar1->hide();
+    for (auto [column, width] : {std::pair{0, 96}, {1, 36}})
+        ui->ListView1->setColumnWidth(column, width);
+    for (auto [column, width] : {std::pair{0, 60}, {1, 24}, {2, 68}, {3, 36}})
+        ui->ListView2->setColumnWidth(column, width);
     runGuarded(this, [this] { FormCreate(); });
 }
 
@@ -84,7 +88,9 @@ void TDDataFromExcelF::FormCreate() {
     ui->PageControl1->setCurrentIndex(0);
     ui->Button1->setEnabled(false);
     const QString start = markkeep::LDmlF ? markkeep::LDmlF->AppDir : QDir::homePath();
-    ui->DirectoryListBox1->setCurrentIndex(folders_->index(start));
+    const QModelIndex folder = folders_->index(start);
+    ui->DirectoryListBox1->setCurrentIndex(folder);
+    ui->DirectoryListBox1->scrollTo(folder);
     ShowFolder(start);
     if (!markkeep::LDmlF)
         return;

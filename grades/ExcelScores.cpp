@@ -35,10 +35,8 @@ QString CellText(const QVariant& value) {
 }
 
 bool ReadWorkbookTexts(const QString& path, SheetTexts* texts, QString* error) {
-    QString sheet;
     legacy_tables::Table table;
-    if (!legacy_tables::activeWorksheetName(path, &sheet, error) ||
-        !legacy_tables::readTable(legacy_tables::Kind::Workbook, path, sheet, &table, error))
+    if (!legacy_tables::readActiveWorksheet(path, &table, error))
         return false;
     SheetTexts result;
     result.reserve(table.rows.size());

@@ -246,12 +246,14 @@ void TransferSource::openGradeFile(const QString& path) {
                 {"CTeachers", {"ClassID", "SubjectID", "TeacherName", "TeacherCode"}},
                 {"XClassStru", {"ID", "UnitCode", "UnitCode_c"}}});
     try {
-        QSqlQuery q = db::run(database(), "SELECT ID, GradeTableName FROM CExam ORDER BY ID LIMIT 1");
+        // A transfer file carries one examination.
+        QSqlQuery q = db::run(database(), "SELECT ID, GradeTableName FROM CExam ORDER BY ID LIMIT 2");
         const bool hasExam = q.next();
         const int examId = hasExam ? q.value(0).toInt() : -2;
         const QString table = hasExam ? q.value(1).toString() : QString();
+        const bool single = hasExam && !q.next();
         q = QSqlQuery();
-        if (!hasExam || !markkeep::IsGradeTableNameOf(examId, table) || !db::tableExists(database(), table))
+        if (!single || !markkeep::IsGradeTableNameOf(examId, table) || !db::tableExists(database(), table))
             throw DbError(QString());
         const QStringList columns = db::columnNames(database(), table);
         if (!columns.contains("StudentNo", Qt::CaseInsensitive) || !columns.contains("Name", Qt::CaseInsensitive))

@@ -65,9 +65,9 @@ public:
     TransferSource(const TransferSource&) = delete;
     TransferSource& operator=(const TransferSource&) = delete;
 
-    // Opens a grade transfer file: an SQLite file with tables only (no view or trigger), holding CExam, CSubjects,
-    // CTeachers and XClassStru with the columns the import reads, and the score table the first examination names
-    // ("CGradeScore" + its ID). Throws GradeTransferError with notTransferFileMessage() otherwise.
+    // Opens a grade transfer file: an SQLite file with tables only (no view or trigger), holding CExam with one
+    // examination, CSubjects, CTeachers and XClassStru with the columns the import reads, and the score table the
+    // examination names ("CGradeScore" + its ID). Throws GradeTransferError with notTransferFileMessage() otherwise.
     void openGradeFile(const QString& path);
     // Opens a sign-up transfer file: tables only, ZSignTable and XClassStru with the columns the import reads.
     void openSignUpFile(const QString& path);

@@ -72,7 +72,8 @@ TransferInForm::TransferInForm(Kind kind, QWidget* owner) : FormBase(this, nullp
     connect(ui->ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(ui->ListView1->viewport()->mapToGlobal(at)); });
     connectGuarded(PopupMenu1, &QMenu::triggered, this, &TransferInForm::NO1Click);
-    connectGuarded(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TransferInForm::TargetChanged);
+    // Every choice of the target opens the file again, also a choice of the target already shown.
+    connectGuarded(ui->ComboBox1, &QComboBox::activated, this, &TransferInForm::TargetChanged);
     connectGuarded(ui->Button3, &QToolButton::clicked, this, &TransferInForm::Button3Click);
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &TransferInForm::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);

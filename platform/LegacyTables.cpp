@@ -163,6 +163,20 @@ QVariant cellValue(const spreadsheet::Cell& cell) {
     }
 }
 
+// A worksheet as a table: columns named "1", "2", ...
+Table tableOfSheet(const spreadsheet::SheetCells& sheet) {
+    Table result;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        result.columns << QString::number(c + 1);
+    result.rows.resize(sheet.rowCount());
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        result.rows[r].resize(sheet.columnCount());
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            result.rows[r][c] = cellValue(sheet.cell(r, c));
+    }
+    return result;
+}
+
 // ---- dBase / FoxPro.
 
 bool readDbf(const QString& path, Table* table, QString* error) {
@@ -424,16 +438,16 @@ bool tableNames(Kind kind, const QString& path, QStringList* names, QString* err
     return false;
 }
 
-bool activeWorksheetName(const QString& path, QString* name, QString* error) {
-    QStringList names;
-    if (!tableNames(Kind::Workbook, path, &names, error))
+bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
+    QVector<spreadsheet::SheetCells> sheets;
+    if (!readWorkbookSheets(path, &sheets, error))
         return false;
-    if (names.isEmpty()) {
+    if (sheets.isEmpty()) {
         fail(error, "the workbook has no worksheet");
         return false;
     }
     const int active = fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : 0;
-    *name = names.value(active, names.first());
+    *table = tableOfSheet(sheets.value(active, sheets.first()));
     return true;
 }
 
@@ -451,16 +465,7 @@ bool readTable(Kind kind, const QString& path, const QString& tableName, Table* 
             fail(error, "no such worksheet");
             return false;
         }
-        Table result;
-        for (int c = 0; c < sheet->columnCount(); ++c)
-            result.columns << QString::number(c + 1);
-        result.rows.resize(sheet->rowCount());
-        for (int r = 0; r < sheet->rowCount(); ++r) {
-            result.rows[r].resize(sheet->columnCount());
-            for (int c = 0; c < sheet->columnCount(); ++c)
-                result.rows[r][c] = cellValue(sheet->cell(r, c));
-        }
-        *table = std::move(result);
+        *table = tableOfSheet(*sheet);
         return true;
     }
     case Kind::Access:

@@ -25,6 +25,12 @@ using dialog_script::shownBoxes;
 
 namespace {
 
+// Chooses an item of a combo box as the user does.
+void choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 // Every row of a database's tables, for "nothing changed" checks.
 QStringList dump(const QSqlDatabase& data) {
     QStringList all;
@@ -196,7 +202,7 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
     tree->setCurrentItem(test::treeNode(tree, "01000"));
     dialog.findChild<QToolButton*>("SpeedButton1")->click();
     EXPECT_FALSE(button->isEnabled()); // no examination chosen yet
-    dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+    choose(dialog.findChild<QComboBox*>("ComboBox1"), 0);
     ASSERT_TRUE(button->isEnabled());
     const QString target = outDir + "手选.MDB";
     pushFile(target);
@@ -225,13 +231,13 @@ TEST_F(GradeTransfer, ImportWritesScoresAndTeachersByStudentAndUnit) {
     auto* map = dialog.findChild<QTreeWidget*>("ListView1");
 
     // Choosing the target before the file is refused.
-    combo->setCurrentIndex(0);
+    choose(combo, 0);
     EXPECT_EQ(shownBoxes().last().text, "请先选择源数据！");
     EXPECT_EQ(combo->currentIndex(), -1);
 
     pushFile(outDir + "成绩.MDB");
     dialog.findChild<QToolButton*>("Button3")->click();
-    combo->setCurrentIndex(0);
+    choose(combo, 0);
     ASSERT_TRUE(button->isEnabled());
     // Only subjects are offered: the same names map themselves, the rest waits for a hand.
     QStringList shown;
@@ -324,8 +330,10 @@ TEST_F(GradeTransfer, ForeignFilesAreRefusedChangingNothing) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a database at all");
     }
+    createExam("期末考试");
     const QString files[] = {
         text,
+        install.dataPath(), // a data database, not a file made for the transfer
         variant("noteachers.MDB", "DROP TABLE CTeachers"),
         variant("otherTable.MDB", "UPDATE CExam SET GradeTableName = 'XClassStru'"),
         variant("noScores.MDB", "DROP TABLE " + gradeTable(examId)),
@@ -351,7 +359,7 @@ TEST_F(GradeTransfer, ForeignFilesAreRefusedChangingNothing) {
     TLDataInF dialog;
     pushFile(files[2]);
     dialog.findChild<QToolButton*>("Button3")->click();
-    dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+    choose(dialog.findChild<QComboBox*>("ComboBox1"), 0);
     EXPECT_EQ(shownBoxes().last().text, notTransferFileMessage());
     EXPECT_EQ(dialog.findChild<QComboBox*>("ComboBox1")->currentIndex(), -1);
     EXPECT_FALSE(dialog.findChild<QPushButton*>("Button1")->isEnabled());
@@ -368,7 +376,7 @@ TEST_F(GradeTransfer, AnErrorHalfwayStopsWithoutSuccess) {
     TLDataInF dialog;
     pushFile(outDir + "成绩.MDB");
     dialog.findChild<QToolButton*>("Button3")->click();
-    dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+    choose(dialog.findChild<QComboBox*>("ComboBox1"), 0);
     pushAnswer(QMessageBox::Yes);
     dialog.findChild<QPushButton*>("Button1")->click();
 

@@ -23,6 +23,12 @@ using dialog_script::shownBoxes;
 
 namespace {
 
+// Chooses an item of a combo box as the user does.
+void choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 int addRegister(const QSqlDatabase& data, const QString& name) {
     return test::insertRow(data, "ZSign", {{"SignName", name}, {"ExamName", name}});
 }
@@ -114,7 +120,7 @@ TEST_F(SignUpTransfer, ImportMatchesByStudentAndMovesRowsToTheLocalClass) {
     pushFile(file);
     dialog.findChild<QToolButton*>("Button3")->click();
     EXPECT_FALSE(button->isEnabled()); // a file but no register yet
-    combo->setCurrentIndex(0);
+    choose(combo, 0);
     ASSERT_TRUE(button->isEnabled());
     pushAnswer(QMessageBox::Yes);
     button->click();
