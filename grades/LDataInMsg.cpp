@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace grades {
@@ -63,10 +64,21 @@ void TLDataInMsgF::keepPainting() {
 }
 
 TransferLog TLDataInMsgF::log() {
+    // The window may be closed while the import runs; its lines then go nowhere.
+    const QPointer<TLDataInMsgF> self(this);
     TransferLog log;
-    log.line = [this](const QString& text, int image) { AddLogLine(text, image); };
-    log.maximum = [this](int maximum) { setProgressMaximum(maximum); };
-    log.step = [this](int position) { setProgressPosition(position); };
+    log.line = [self](const QString& text, int image) {
+        if (self)
+            self->AddLogLine(text, image);
+    };
+    log.maximum = [self](int maximum) {
+        if (self)
+            self->setProgressMaximum(maximum);
+    };
+    log.step = [self](int position) {
+        if (self)
+            self->setProgressPosition(position);
+    };
     return log;
 }
 
@@ -85,13 +97,17 @@ void TLDataInMsgF::Button1Click() {
 
 bool RunLoggedImport(QWidget* dialog, TLDataInMsgF* log, const std::function<void(const TransferLog&)>& work,
                      const std::function<void(const QString&)>& onFailure) {
+    const QPointer<TLDataInMsgF> window(log);
     try {
         work(log->log());
-        log->showLastLine();
+        if (window)
+            window->showLastLine();
         return true;
     } catch (const std::exception& e) {
-        log->AddLogLine(QStringLiteral("数据转入出错，转入已中止！"), 2);
-        log->showLastLine();
+        if (window) {
+            window->AddLogLine(QStringLiteral("数据转入出错，转入已中止！"), 2);
+            window->showLastLine();
+        }
         if (onFailure)
             onFailure(error_log::causeOf(e));
         else

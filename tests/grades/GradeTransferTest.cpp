@@ -387,3 +387,31 @@ TEST_F(GradeTransfer, AnErrorHalfwayStopsWithoutSuccess) {
     EXPECT_EQ(rowsOf(local.data, "SELECT StudentNo, 语文 FROM " + table + " WHERE StudentNo LIKE '0102%' ORDER BY ID"),
               QStringList({"010240001|60", "010240002|~", "010240003|~", "010240004|~", "010240005|~"}));
 }
+
+TEST_F(GradeTransfer, TheMapOffersSubjectsOnly) {
+    // A score table with the home address has eight fixed columns; none of them is offered or written.
+    grades::NewExamSetup setup;
+    setup.name = "带地址考试";
+    setup.states = {district.stateInSchool};
+    setup.unitCodes = {"01"};
+    setup.withAddress = true;
+    examId = grades::CreateExam(data, setup);
+    exportFile({"01"});
+    TransferSource source;
+    source.openGradeFile(outDir + "成绩.MDB");
+    EXPECT_EQ(source.subjectColumns(), QStringList({"语文", "数学", "英语"}));
+    EXPECT_EQ(LocalSubjectColumns(data, gradeTable(examId)), QStringList({"语文", "数学", "英语"}));
+    const QList<SubjectMapping> map = AutomaticSubjectMap({"语文", "Math", "物理"}, {"math", "语文"});
+    QStringList shown;
+    for (const SubjectMapping& m : map)
+        shown << m.source + ">" + m.target;
+    EXPECT_EQ(shown, QStringList({"语文>语文", "Math>math", "物理>"}));
+
+    // A map that names a fixed column writes nothing there.
+    const QStringList states = rowsOf(data, "SELECT State FROM " + gradeTable(examId) + " ORDER BY ID");
+    ImportGradeFile(data, source, {examId, "带地址考试", gradeTable(examId)},
+                    {{"语文", "State"}, {"数学", "HomeAddress"}}, {});
+    EXPECT_EQ(rowsOf(data, "SELECT State FROM " + gradeTable(examId) + " ORDER BY ID"), states);
+    EXPECT_EQ(db::scalar(data, "SELECT count(*) FROM " + gradeTable(examId) + " WHERE HomeAddress IS NOT NULL").toInt(),
+              0);
+}

@@ -140,3 +140,25 @@ TEST_F(SignUpTransfer, ImportMatchesByStudentAndMovesRowsToTheLocalClass) {
                            QString("010240005|%1|%2|另册|K010240005").arg(d.classA2).arg(target)}));
     EXPECT_EQ(rowsOf(local, "SELECT * FROM ZSignTable WHERE ID=:I", {{"I", keptRow}}), kept);
 }
+
+TEST_F(SignUpTransfer, OnlySignUpFilesAreOpenedAsSuch) {
+    ExportSignUpFile(install.dataPath(), file, signId, {"01"});
+    TransferSource source;
+    EXPECT_NO_THROW(source.openSignUpFile(file));
+    // A grade file, or a file whose rows lack the student number, is no sign-up file.
+    test::insertRow(data, "CExam", {{"ExamName", "考试"}});
+    const QString grades = outDir + "成绩.MDB";
+    const QString broken = outDir + "坏.MDB";
+    QFile::copy(file, broken);
+    {
+        QSqlDatabase db = db::openDatabase("broken", broken);
+        db::run(db, "ALTER TABLE ZSignTable RENAME COLUMN StudentNo TO Number");
+        db::run(db, "PRAGMA journal_mode=DELETE");
+    }
+    db::closeDatabase("broken");
+    BuildTransferFile(install.dataPath(), grades, {"01"}, {{"CExam", QString()}}, {});
+    for (const QString& path : {grades, broken}) {
+        EXPECT_THROW(source.openSignUpFile(path), GradeTransferError);
+        EXPECT_FALSE(source.isOpen());
+    }
+}
