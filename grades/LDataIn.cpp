@@ -64,6 +64,8 @@ TransferInForm::TransferInForm(Kind kind, QWidget* owner) : FormBase(this, nullp
     setWindowTitle(QString::fromUtf8(texts.title));
     ui->Label1->setText(QString::fromUtf8(texts.note));
     ui->GroupBox1->setVisible(kind == Kind::Grades);
+    if (kind == Kind::SignUp) // no subject map: only the file and the register
+        resize(width(), sizeHint().height());
     ui->ListView1->setColumnWidth(0, 200);
     ui->ListView1->setColumnWidth(1, 30);
     ui->ListView1->setColumnWidth(2, 200);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -70,7 +71,21 @@ protected:
 } // namespace
 
 TEST_F(SignUpTransfer, ExportHoldsOneRegisterOfTheKeptUnits) {
-    ExportSignUpFile(install.dataPath(), file, signId, {"010"});
+    {
+        auto dml = install.createDataModule<markkeep::TLDmlF>();
+        TLSignDataOutF dialog;
+        auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
+        EXPECT_EQ(dialog.SignIDs(), QStringList({QString::number(signId), QString::number(signId + 1)}));
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>("Edit1")->text().startsWith(dml->DBOutDir + "招生报名考试"));
+        tree->setCurrentItem(test::treeNode(tree, "010"));
+        dialog.findChild<QToolButton*>("SpeedButton1")->click();
+        dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
+        pushFile(file);
+        dialog.findChild<QToolButton*>("Button3")->click();
+        pushAnswer(QMessageBox::Yes);
+        dialog.findChild<QPushButton*>("Button1")->click();
+        EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+    }
     const QString c = "signup-file";
     {
         QSqlDatabase out = db::openDatabase(c, file);
