@@ -25,12 +25,6 @@ using dialog_script::shownBoxes;
 
 namespace {
 
-// Chooses an item of a combo box as the user does.
-void choose(QComboBox* combo, int index) {
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
 // Every row of a database's tables, for "nothing changed" checks.
 QStringList dump(const QSqlDatabase& data) {
     QStringList all;

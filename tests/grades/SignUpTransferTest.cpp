@@ -24,12 +24,6 @@ using dialog_script::shownBoxes;
 
 namespace {
 
-// Chooses an item of a combo box as the user does.
-void choose(QComboBox* combo, int index) {
-    combo->setCurrentIndex(index);
-    emit combo->activated(index);
-}
-
 int addRegister(const QSqlDatabase& data, const QString& name) {
     return test::insertRow(data, "ZSign", {{"SignName", name}, {"ExamName", name}});
 }
