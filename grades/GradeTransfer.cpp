@@ -49,10 +49,6 @@ QString unitKey(const QString& code) {
     return code.toLower();
 }
 
-} // namespace
-
-namespace {
-
 // KeptUnitCodes over the class structure in table (qualified by its database when need be).
 QStringList keptUnitCodes(const QSqlDatabase& data, const QString& table, const QStringList& chosenUnits) {
     struct Unit {
