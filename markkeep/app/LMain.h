@@ -41,6 +41,7 @@ public slots:
     void CustomItem23Click();
     void CustomItem13Click();
     void CustomItem4Click();
+    void CustomItem19Click();
     void CustomItem6Click();
     void CustomItem7Click();
     void CustomItem24Click();
