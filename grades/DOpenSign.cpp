@@ -33,6 +33,7 @@ OpenListSetup signListSetup() {
 TDOpenSignF::TDOpenSignF(QWidget* parent)
     : TLOpenExamF(signListSetup(), nullptr, parent), instance_(this, &DOpenSignF) {
     setObjectName("DOpenSignF");
+    resize(620, height()); // room for both columns
 }
 
 void TDOpenSignF::SetCurrentSignID(int signId) {

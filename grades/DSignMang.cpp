@@ -616,9 +616,15 @@ void TDSignMangF::HelpClick() {
     RunHelpCommand(this);
 }
 
+// However the window ends (exit, Esc, the close box), the row being edited is written first.
 void TDSignMangF::closeEvent(QCloseEvent* event) {
     runGuarded(this, [this] { PostCurrentRow(); });
     FormBase::closeEvent(event);
+}
+
+void TDSignMangF::reject() {
+    runGuarded(this, [this] { PostCurrentRow(); });
+    FormBase::reject();
 }
 
 } // namespace grades

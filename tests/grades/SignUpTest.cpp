@@ -374,6 +374,12 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
         EXPECT_EQ(grid->currentIndex().row(), m.toRow);
         EXPECT_EQ(grid->currentIndex().column(), m.toColumn);
     }
+
+    // The row being edited is written when the centre closes.
+    grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    centre->SignRows()->setValue(0, "MsgPlace", "西街");
+    centre->close();
+    EXPECT_EQ(stored(id, no, "MsgPlace"), "西街");
 }
 
 TEST_F(SignCentre, DeleteEmptyUnitMessagesAndFilterFile) {
