@@ -1,4 +1,6 @@
 #include "common/filter/LFilter.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "grades/DNewRecruit.h"
 #include "grades/DOpenSign.h"
 #include "grades/DSetExamNum.h"
@@ -316,6 +318,18 @@ TEST_F(SignCentre, OpensTheFirstClassAndEditsOnlyWithTheToggle) {
     centre->PickMenu()->actions()[1]->trigger(); // 职高: a class without values
     EXPECT_TRUE(menuOf(*centre, 0, "Wish1").isEmpty());
     EXPECT_TRUE(menuOf(*centre, 0, "MsgPlace").isEmpty());
+
+    // The register prints in layout 0 of its own layout file, titled with its name, every shown column.
+    bool shown = false;
+    test::onNextDialog<TLRepGridF>([&](TLRepGridF* r) {
+        shown = true;
+        EXPECT_EQ(r->LayoutKind, 0);
+        EXPECT_TRUE(r->RepFileName.endsWith("Reports/SignS.rep")) << r->RepFileName.toStdString();
+        EXPECT_EQ(r->RepInfo->TitleText, "初三报名");
+        EXPECT_EQ(r->gridColumns().size(), 17);
+    });
+    command(*centre, "ToolButton12")->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
