@@ -79,13 +79,18 @@ void SetSignExamNumbers(const QSqlDatabase& data, int signId, int examId, const 
         db::run(data, "UPDATE ZSignTable SET ExamNumber = NULL WHERE SignID = :ID", {{"ID", signId}});
     } else {
         const QString table = markkeep::QuotedGradeTable(examId, gradeTable);
-        // One statement over the register: the first score row of each student number, joined by number.
+        // The first score row of each student number, keyed by the number, then one statement over the register.
+        db::run(data, "DROP TABLE IF EXISTS temp.SignExamNumbers");
+        db::run(data, "CREATE TEMP TABLE SignExamNumbers (StudentNo TEXT PRIMARY KEY, ExamNumber TEXT)");
+        db::run(data, "INSERT OR IGNORE INTO temp.SignExamNumbers (StudentNo, ExamNumber) SELECT StudentNo, ExamNumber "
+                      "FROM " +
+                          table + " WHERE StudentNo IS NOT NULL ORDER BY rowid");
         db::run(data,
-                "UPDATE ZSignTable SET ExamNumber = g.ExamNumber FROM (SELECT StudentNo, ExamNumber FROM " + table +
-                    " WHERE rowid IN (SELECT MIN(rowid) FROM " + table +
-                    " GROUP BY StudentNo)) AS g WHERE ZSignTable.SignID = :ID AND "
-                    "g.StudentNo = ZSignTable.StudentNo AND COALESCE(g.ExamNumber, '') <> ''",
+                "UPDATE ZSignTable SET ExamNumber = g.ExamNumber FROM temp.SignExamNumbers AS g "
+                "WHERE ZSignTable.SignID = :ID AND g.StudentNo = ZSignTable.StudentNo AND "
+                "COALESCE(g.ExamNumber, '') <> ''",
                 {{"ID", signId}});
+        db::run(data, "DROP TABLE temp.SignExamNumbers");
     }
     db::run(data, "UPDATE ZSign SET ExamName = :Name WHERE ID = :ID", {{"Name", examName}, {"ID", signId}});
     transaction.commit();
