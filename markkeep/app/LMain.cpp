@@ -1,6 +1,7 @@
 #include "markkeep/app/LMain.h"
 
 #include "grades/DDataFromExcel.h"
+#include "grades/DSignMang.h"
 #include "grades/LDataIn.h"
 #include "grades/LDataOut.h"
 #include "grades/LExamMang.h"
@@ -88,7 +89,7 @@ const MenuRow kMenus[] = {
     {Row::Menu, "MenuExams", "考试成绩管理(&E)"},
     {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", &TLMainF::CustomItem4Click, false,
      kExamCentreImage},
-    {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, nullptr, false, kSignUpImage},
+    {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, &TLMainF::CustomItem19Click, false, kSignUpImage},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem3", "数据统计管理(&T)", "考试成绩的统计与分析。", &TLMainF::CustomItem3Click, false,
@@ -126,7 +127,7 @@ const ToolRow kTools[] = {
     {"ToolButton5", "考试科目模板配置", &TLMainF::CustomItem13Click, kTemplateImage},
     {"ToolSeparator3"},
     {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
-    {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
+    {"ToolButton20", "招生报名管理", &TLMainF::CustomItem19Click, kSignUpImage},
     {"ToolSeparator4"},
     {"ToolButton10", "数据统计分析", &TLMainF::CustomItem3Click, kStatisticsImage},
     {"ToolSeparator5"},
@@ -238,6 +239,9 @@ void TLMainF::CustomItem21Click() {
 }
 void TLMainF::CustomItem4Click() {
     showModal<grades::TLExamMangF>(this);
+}
+void TLMainF::CustomItem19Click() {
+    showModal<grades::TDSignMangF>(this);
 }
 void TLMainF::CustomItem6Click() {
     showModal<TLBakDBF>(this);

@@ -46,6 +46,7 @@ public slots:
     void CustomItem18Click();
     void CustomItem20Click();
     void CustomItem21Click();
+    void CustomItem19Click();
     void CustomItem6Click();
     void CustomItem7Click();
     void CustomItem24Click();
