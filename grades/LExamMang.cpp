@@ -166,15 +166,7 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
 TLExamMangF::TLExamMangF(QWidget* parent) : FormBase(this, &LExamMangF, parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    statusText_ = new QLabel(QStringLiteral("就绪。"), this);
-    statusText_->setObjectName("StatusPanel0");
-    statusText_->setFixedWidth(300);
-    ui->StatusBar1->addWidget(statusText_);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName("ProgressBar1");
-    progress_->setTextVisible(false);
-    progress_->hide();
-    ui->StatusBar1->addWidget(progress_, 1);
+    SetUpStatusBar(ui->StatusBar1);
     buildCommands();
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
             [this] { runGuarded(this, [this] { PageControl1Change(); }); });
@@ -365,26 +357,6 @@ bool TLExamMangF::CurrentChanged() const {
 void TLExamMangF::SetCurrentChanged(bool changed) {
     if (ExamTab* t = activeTab())
         t->changed = changed;
-}
-
-// ---- Progress
-
-void TLExamMangF::ShowStatus(const QString& text) {
-    statusText_->setText(text);
-}
-
-void TLExamMangF::ShowProgress(int position, int maximum) {
-    progress_->setMaximum(maximum);
-    progress_->setValue(position);
-    progress_->show();
-}
-
-void TLExamMangF::HideProgress() {
-    progress_->hide();
-}
-
-void TLExamMangF::StepProgress(int step) {
-    progress_->setValue(progress_->value() + step);
 }
 
 // ---- Opening

@@ -45,7 +45,7 @@ protected:
 
 // The exam management centre: every open examination on a tab of its own, with its class tree and its score grid
 // over the examination's working table; computing and saving.
-class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>, public ExamProgressSink {
+class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>, public CentreStatusBar {
     Q_OBJECT
 public:
     explicit TLExamMangF(QWidget* parent = nullptr);
@@ -103,14 +103,6 @@ public:
     // Writes the current row's changes to the working table (the range test of the column left first).
     void PostCurrentRow();
 
-    // ExamProgressSink.
-    void ShowStatus(const QString& text) override;
-    void ShowProgress(int position, int maximum) override;
-    void HideProgress() override;
-    void StepProgress(int step);
-
-    QLabel* StatusPanel0() const { return statusText_; }
-    QProgressBar* ProgressBar1() const { return progress_; }
     QMenu* TabMenu() const { return tabMenu_; }
 
 protected:
@@ -143,8 +135,6 @@ private:
 
     std::vector<std::unique_ptr<ExamTab>> tabs_;
     QList<QAction*> examCommands_;
-    QLabel* statusText_ = nullptr;
-    QProgressBar* progress_ = nullptr;
     QMenu* tabMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* sortMenu_ = nullptr;
