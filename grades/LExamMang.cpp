@@ -1,4 +1,5 @@
 #include "grades/LExamMang.h"
+#include "grades/CentreCommands.h"
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
@@ -225,15 +226,7 @@ void TLExamMangF::buildCommands() {
     };
     QToolBar* bar = ui->ToolBar1;
     auto add = [&](const Command& c) {
-        QAction* a = bar->addAction(style()->standardIcon(c.image), QString());
-        a->setObjectName(c.name);
-        a->setToolTip(QString::fromUtf8(c.hint));
-        a->setStatusTip(QString::fromUtf8(c.hint));
-        a->setProperty("hasHandler", c.handler != nullptr);
-        if (c.handler)
-            connectGuarded(a, &QAction::triggered, this, [this, h = c.handler] { (this->*h)(); });
-        else
-            a->setEnabled(false);
+        QAction* a = addCentreCommand(this, bar, c.name, c.hint, c.handler, c.image);
         if (c.needsExam)
             examCommands_ << a;
         return a;
@@ -249,18 +242,7 @@ void TLExamMangF::buildCommands() {
     connectGuarded(save, &QAction::triggered, this, [this] { SaveClick(); });
 
     bar->addSeparator();
-    auto* group = new QActionGroup(this);
-    for (const auto& [name, hint, mode] :
-         {std::tuple{"ToolButton14", "回车右移", 0}, {"ToolButton15", "回车下移", 1}}) {
-        QAction* a =
-            bar->addAction(style()->standardIcon(mode == 0 ? QStyle::SP_ArrowRight : QStyle::SP_ArrowDown), QString());
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        a->setCheckable(true);
-        a->setChecked(mode == 0);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode] { EnterMode = mode; });
-    }
+    addEnterModeButtons(this, bar, "ToolButton14", "ToolButton15", [this](int mode) { EnterMode = mode; });
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
