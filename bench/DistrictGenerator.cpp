@@ -2,6 +2,7 @@
 
 #include "common/setup/InstallSetup.h"
 #include "grades/ExamStore.h"
+#include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
@@ -31,14 +32,26 @@ void chooseBenchPlatform() {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size) {
+namespace {
+
+template <class DataModule> std::unique_ptr<DataModule> openWith(const QString& dir, const DistrictSize& size) {
     dialog_script::setScripted(true);
     makeBenchInstall(dir, size);
-    auto dml = std::make_unique<rollkeep::TLDmlF>(dir);
+    auto dml = std::make_unique<DataModule>(dir);
     if (dml->DataModuleCreate())
         return dml;
     std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
     return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size) {
+    return openWith<rollkeep::TLDmlF>(dir, size);
+}
+
+std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, const DistrictSize& size) {
+    return openWith<markkeep::TLDmlF>(dir, size);
 }
 
 int generateDistrictExam(const QSqlDatabase& data) {

@@ -12,6 +12,9 @@
 namespace rollkeep {
 class TLDmlF;
 }
+namespace markkeep {
+class TLDmlF;
+}
 
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
 // path.
@@ -22,6 +25,8 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
 // on standard error when it does not open). Call before the QApplication is made: it sets the platform.
 void chooseBenchPlatform();
 std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = {});
+// The same opened by Markkeep's data module.
+std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, const DistrictSize& size = {});
 
 // A district-wide examination in a generated district's data database: the template's subjects replaced by
 // 语文, 数学 and 英语 (default lines), every student of every state taking part, and each student's scores made from

@@ -1,7 +1,11 @@
-// Filling a card workbook: the health-card template repeated for a class of 50 students, each block with its
-// texts and a photo, against writing the same cells and pictures into a new workbook.
+// Filling card workbooks for a class of 50 students with photos: the primary-school cards as the window fills them
+// (the student, card, movement and score rows read from the data database), and the health-card template repeated
+// with its texts and photos; each against writing the same cells and pictures into a new workbook.
 #include "BenchRun.h"
+#include "DistrictGenerator.h"
+#include "cards/StudentCards.h"
 #include "common/setup/CardTemplates.h"
+#include "platform/Database.h"
 #include "platform/Spreadsheet.h"
 
 #include <QBuffer>
@@ -35,6 +39,79 @@ const QList<QPair<int, int>>& blockCells() {
         return c;
     }();
     return cells;
+}
+
+// The first class of a generated school of 50 students, each with a photo and a full primary card: three résumé
+// rows, three family members, a remark and an attendance row for every term of six years, a suspension, a
+// resumption and a transfer, and the scores of a final examination in every term. Returns the class's ID.
+qint64 fillPrimaryClass(const QSqlDatabase& data, const QByteArray& picture) {
+    const qint64 classId =
+        db::scalar(data, "SELECT ID FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode LIMIT 1").toLongLong();
+    const int startYear =
+        db::scalar(data, "SELECT substr(ClassStartDate, 1, 4) FROM XClassStru WHERE ID = :id", {{"id", classId}})
+            .toInt();
+    db::Transaction transaction(data);
+    // Stored as the roster stores photos: a bitmap.
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    QImage::fromData(picture).save(&buffer, "BMP");
+    db::run(data, "UPDATE XStudents SET Photo = :photo, InteamDate = '2020-06-01' WHERE ClassID = :class",
+            {{"photo", bitmap}, {"class", classId}});
+    const QStringList subjects{"语文", "数学", "英语", "科学", "音乐", "美术"};
+    for (const QString& subject : subjects)
+        db::run(data, "INSERT INTO CSubjects (ExamID, SubjectName_c) VALUES (-1, :name)", {{"name", subject}});
+    const QStringList terms{"第一学期", "第二学期"};
+    QList<QPair<QString, QString>> exams; // grade table, academic year
+    for (int k = 1; k <= 6; ++k)
+        for (int t = 0; t < 2; ++t) {
+            const QString table = QString("CGradeScore%1").arg(2 * k + t);
+            const QString year = QString("%1-%2").arg(startYear + k - 1).arg(startYear + k);
+            db::run(data,
+                    "INSERT INTO CExam (ExamName, AcademicYear, Term, ExamKind, GradeTableName) VALUES (:name, :year, "
+                    ":term, '期末考试', :table)",
+                    {{"name", table}, {"year", year}, {"term", terms[t]}, {"table", table}});
+            db::run(data, "CREATE TABLE " + table +
+                              " (ID INTEGER PRIMARY KEY, StudentID INTEGER, ClassID INTEGER, 语文 REAL, 数学 REAL, "
+                              "英语 REAL, 科学 REAL, 音乐 TEXT, 美术 TEXT)");
+            exams.append({table, year});
+        }
+    QSqlQuery students =
+        db::run(data, "SELECT ID, StudentNo FROM XStudents WHERE ClassID = :class", {{"class", classId}});
+    while (students.next()) {
+        const QVariant id = students.value(0);
+        const QVariant no = students.value(1);
+        for (int i = 0; i < 3; ++i) {
+            db::run(data, "INSERT INTO XResume (StudentID, DateFromTo, InSchool) VALUES (:id, '2019.9-2020.7', '一小')",
+                    {{"id", id}});
+            db::run(data,
+                    "INSERT INTO XFamilial (StudentID, Relation, Name, Age, PoliticsInfo, JobInfot, Tel) VALUES "
+                    "(:id, '父亲', '张建国', 40, '群众', '县农机厂', '5551234')",
+                    {{"id", id}});
+        }
+        for (int e = 0; e < exams.size(); ++e) {
+            db::run(data,
+                    "INSERT INTO XRemark (StudentID, AcademicYear, Term, Remark, RPAndDate, CaseWork, BanZhuRen) "
+                    "VALUES (:id, :year, :term, '学习认真，团结同学。', '三好学生', '班长', '赵老师')",
+                    {{"id", id}, {"year", exams[e].second}, {"term", terms[e % 2]}});
+            db::run(data,
+                    "INSERT INTO XKaoQing (StudentID, AcademicYear, Term, RrivateAffairLeave, SickLeave, CutSchool, "
+                    "BeLateFor, LeaveEarly) VALUES (:id, :year, :term, 1, 2, 0, 3, 0)",
+                    {{"id", id}, {"year", exams[e].second}, {"term", terms[e % 2]}});
+            db::run(data,
+                    "INSERT INTO " + exams[e].first +
+                        " (StudentID, ClassID, 语文, 数学, 英语, 科学, 音乐, 美术) VALUES (:id, :class, 91, 88.5, 79, "
+                        "95, '优', '良')",
+                    {{"id", id}, {"class", classId}});
+        }
+        db::run(data, "INSERT INTO XStopClass (StudentNo, StopDate, Note) VALUES (:no, '2027-03-01', '生病')",
+                {{"no", no}});
+        db::run(data, "INSERT INTO XResumeClass (StudentNo, ResumeDate) VALUES (:no, '2027-09-01')", {{"no", no}});
+        db::run(data, "INSERT INTO XOutClassZ (StudentNo, OutDate, Note) VALUES (:no, '2030-01-10', '随父母迁居')",
+                {{"no", no}});
+    }
+    transaction.commit();
+    return classId;
 }
 
 } // namespace
@@ -71,7 +148,57 @@ int main(int argc, char** argv) {
         if (!writer.close())
             qFatal("%s", qPrintable(writer.error()));
     });
+
+    // The primary cards through the generation the window runs.
+    QTemporaryDir installDir;
+    QString error;
+    const QString dataPath = makeBenchInstall(installDir.path(), {1, kStudents, kStudents});
+    QSqlDatabase data = db::openDatabase("bench-cards", dataPath, &error);
+    if (!data.isOpen())
+        qFatal("%s", qPrintable(error));
+    student_cards::Job job;
+    job.kind = student_cards::Kind::Primary;
+    job.templatePath = QDir(installDir.path()).filePath("SysExcel/" + card_templates::primaryCardFileName());
+    job.target = dir.filePath("primary.xlsx");
+    job.titleText = "教育局";
+    job.classId = fillPrimaryClass(data, picture);
+    QSqlQuery chosen = db::run(data, "SELECT Name, StudentNo FROM XStudents WHERE ClassID = :class ORDER BY StudentNo",
+                               {{"class", job.classId}});
+    while (chosen.next())
+        job.students.push_back({chosen.value(0).toString(), chosen.value(1).toString()});
+    if (job.students.size() != kStudents)
+        qFatal("the class has %d students", int(job.students.size()));
+    const auto noProgress = [](const QString&, int, int) {};
+    const auto first = student_cards::generate(data, job, noProgress);
+    if (!first.ok)
+        qFatal("%s", qPrintable(first.message));
+    // The baseline writes every cell the filled workbook holds, and a photo a block.
+    QVector<spreadsheet::SheetCells> filled;
+    if (!spreadsheet::readWorkbook(job.target, &filled, &error))
+        qFatal("%s", qPrintable(error));
+    QList<std::tuple<int, int, QString>> cells;
+    for (int r = 0; r < filled[0].rowCount(); ++r)
+        for (int c = 0; c < filled[0].columnCount(); ++c)
+            if (const QString text = filled[0].text(r, c); !text.isEmpty())
+                cells.append({r, c, text});
+
+    bench::addTimed("fill_primary_cards_50", [&] {
+        if (!student_cards::generate(data, job, noProgress).ok)
+            qFatal("primary cards failed");
+    });
+    bench::addTimed("baseline_primary_writer_50", [&] {
+        spreadsheet::WorkbookWriter writer(dir.filePath("primary-written.xlsx"));
+        const int sheet = writer.addSheet("学籍卡片");
+        for (const auto& [r, c, text] : cells)
+            writer.writeText(sheet, r, c, text);
+        for (int p = 0; p < kStudents; ++p)
+            writer.insertPicture(sheet, p * 65 + 2, 8, picture, 0.75, 0.75);
+        if (!writer.close())
+            qFatal("%s", qPrintable(writer.error()));
+    });
+
     bench::run(&argc, argv);
+    bench::printTimed("fill_primary_cards_50", "fill_primary_cards_50", "baseline_primary_writer_50");
     bench::printTimed("fill_health_cards_50", "fill_health_cards_50", "baseline_writer_50");
     return 0;
 }

@@ -32,18 +32,13 @@ void insertSubject(const QSqlDatabase& data, int index, const QString& name, int
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     QTemporaryDir dir;
-    makeBenchInstall(dir.path());
-    markkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+    const auto dml = openBenchGradeDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
-    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QSqlDatabase data = dml->ADOConnTeacher();
     db::run(data, "DELETE FROM CSubjects WHERE ExamID = -1");
     int index = 0;
     QStringList sum;

@@ -1,11 +1,12 @@
-// Two grade statistics over a district-wide examination of the large district: the student ranking of one subject
-// over the whole district, and the class indicators of one subject for every class, as their builders make them,
-// against bare sqlite3 statements computing the same rows.
+// Three grade statistics over a district-wide examination of the large district: the student ranking of one subject
+// over the whole district, the class indicators of one subject for every class and the junior evaluation of every
+// subject teacher, as their builders make them, against bare sqlite3 statements computing the same rows.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/core/LongWork.h"
 #include "common/stats/StatFormat.h"
 #include "gradestats/GradeKinds.h"
+#include "gradestats/TeacherEvaluations.h"
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cmath>
@@ -169,6 +171,127 @@ Rows baselineClassIndicators(sqlite3* db, const Exam& exam) {
     return rows;
 }
 
+// The junior teacher evaluation with the default lines and weights: per scored subject and teacher code the counts
+// of the code's classes, from grouped statements over the classes, the enrolment and the scores.
+Rows baselineJuniorTeachers(sqlite3* db, const Exam& exam, qint64 examId) {
+    struct Unit {
+        int kind = 0;
+        QString parent, name;
+    };
+    QHash<QString, Unit> units;
+    {
+        Statement q(db, "SELECT UnitCode, CodeKind, ParentCode, UnitCode_c FROM XClassStru");
+        while (q.step())
+            units.insert(q.text(0).toLower(), {int(q.integer(1)), q.text(2), q.text(3)});
+    }
+    auto schoolOf = [&](QString code) {
+        for (int guard = 0; guard < 64; ++guard) {
+            const auto u = units.constFind(code.toLower());
+            if (u == units.cend())
+                return QString();
+            if (u->kind == -1)
+                return u->name;
+            code = u->parent;
+        }
+        return QString();
+    };
+    QList<std::pair<qint64, QString>> subjects;
+    {
+        Statement q(db, "SELECT ID, SubjectName_c FROM CSubjects WHERE ExamID = ?1 AND SubjectKind = 0 AND "
+                        "InputKind <> 1 ORDER BY ID");
+        q.bind(1, examId);
+        while (q.step())
+            subjects.append({q.integer(0), q.text(1)});
+    }
+    QHash<qint64, gradestats::TeacherCounts> enrolment;
+    {
+        Statement q(db, "SELECT ClassID, SUM(StudentKind = 0), SUM(StudentKind = 1) FROM XStudents WHERE ClassID IN "
+                        "(SELECT ClassID FROM CTeachers WHERE ExamID = ?1) GROUP BY ClassID");
+        q.bind(1, examId);
+        while (q.step())
+            enrolment[q.integer(0)].ownIntake = q.integer(1), enrolment[q.integer(0)].cameIn = q.integer(2);
+        Statement x(db, "SELECT ClassID, COUNT(*) FROM XUnconvty WHERE ChangeKind = 1 AND ClassID IN (SELECT ClassID "
+                        "FROM CTeachers WHERE ExamID = ?1) GROUP BY ClassID");
+        x.bind(1, examId);
+        while (x.step())
+            enrolment[x.integer(0)].exits = x.integer(1);
+    }
+    // Per class and subject: takers, the three lines, the sum.
+    QHash<qint64, QList<gradestats::TeacherCounts>> scores;
+    QHash<qint64, qint64> rowsOf;
+    {
+        QString columns = "ClassID, COUNT(*)";
+        for (const auto& [id, name] : subjects) {
+            const QString c = "\"" + name + "\"";
+            columns += QString(", COUNT(%1), SUM(%1 >= 80), SUM(%1 >= 60), SUM(%1 >= 40), SUM(%1)").arg(c);
+        }
+        Statement q(db, "SELECT " + columns + " FROM " + exam.table + " WHERE State IN (" + exam.states +
+                            ") GROUP BY ClassID");
+        while (q.step()) {
+            rowsOf[q.integer(0)] = q.integer(1);
+            QList<gradestats::TeacherCounts>& list = scores[q.integer(0)];
+            for (int i = 0; i < subjects.size(); ++i) {
+                gradestats::TeacherCounts c;
+                c.takers = q.integer(2 + 5 * i);
+                c.atExcellence = q.integer(3 + 5 * i);
+                c.atPass = q.integer(4 + 5 * i);
+                c.atLow = q.integer(5 + 5 * i);
+                c.scoreSum = q.real(6 + 5 * i);
+                list << c;
+            }
+        }
+    }
+    struct Teacher {
+        QString name, path;
+        double coefficient = 0;
+        QList<qint64> classes;
+    };
+    QHash<qint64, QList<Teacher>> teachers;
+    {
+        QHash<QString, int> index;
+        Statement q(db, "SELECT T.SubjectID, T.TeacherCode, T.TeacherName, C.ID, C.ParentCode, C.UnitCode_c, "
+                        "C.LayQuotiety FROM CTeachers T LEFT JOIN XClassStru C ON C.ID = T.ClassID WHERE "
+                        "T.ExamID = ?1 ORDER BY T.ID");
+        q.bind(1, examId);
+        while (q.step()) {
+            if (q.null(1) || q.text(1).isEmpty() || q.null(3))
+                continue;
+            QList<Teacher>& list = teachers[q.integer(0)];
+            const QString key = QString::number(q.integer(0)) + '\n' + q.text(1).toLower();
+            auto at = index.constFind(key);
+            if (at == index.cend()) {
+                at = index.insert(key, int(list.size()));
+                list.append({q.text(2), schoolOf(q.text(4)), q.real(6), {}});
+            }
+            list[*at].path += '\\' + q.text(5);
+            list[*at].classes << q.integer(3);
+        }
+    }
+    gradestats::JuniorTeacherSettings settings;
+    Rows rows;
+    for (int i = 0; i < subjects.size(); ++i)
+        for (const Teacher& t : teachers.value(subjects[i].first)) {
+            gradestats::TeacherCounts sum;
+            QSet<qint64> seen;
+            for (qint64 id : t.classes) {
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                const gradestats::TeacherCounts e = enrolment.value(id);
+                sum.ownIntake += e.ownIntake, sum.exits += e.exits, sum.cameIn += e.cameIn;
+                sum.rows += rowsOf.value(id);
+                const QList<gradestats::TeacherCounts> s = scores.value(id);
+                if (i < s.size()) {
+                    sum.takers += s[i].takers, sum.atExcellence += s[i].atExcellence;
+                    sum.atPass += s[i].atPass, sum.atLow += s[i].atLow, sum.scoreSum += s[i].scoreSum;
+                }
+            }
+            rows << (QStringList{t.name, subjects[i].second, t.path} +
+                     gradestats::JuniorTeacherCells(sum, settings, t.coefficient));
+        }
+    return rows;
+}
+
 // The class indicators' rows without the two teacher columns, as the baseline makes them.
 Rows withoutTeachers(const TotalTable& table) {
     Rows rows = textRows(table);
@@ -242,6 +365,15 @@ int main(int argc, char** argv) {
         indicators.UnitNames << q.value(1).toString();
     }
 
+    // Teachers: each code teaches its subject in two neighbouring classes; coefficients vary by class.
+    db::run(data,
+            "UPDATE CTeachers SET TeacherCode = 'T' || SubjectID || '-' || (ClassID / 2), TeacherName = '教师' || "
+            "SubjectID || '-' || (ClassID / 2) WHERE ExamID = :E AND SubjectID <> -1",
+            {{"E", examId}});
+    db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
+    gradestats::JuniorTeacherSettings juniorTeachers;
+    static_cast<gradestats::TeacherEvaluationBase&>(juniorTeachers) = {ranking.ExamId, exam.table, exam.states};
+
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(dataPath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
@@ -250,9 +382,12 @@ int main(int argc, char** argv) {
     Progress progress;
     const TotalTable ranked = gradestats::BuildStudentRanking(data, ranking, progress);
     const TotalTable classes = gradestats::BuildClassIndicators(data, indicators, progress);
-    std::printf("ranking of %d students, indicators of %d classes\n", ranked.rowCount(), classes.rowCount());
+    const TotalTable teachers = gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, progress);
+    std::printf("ranking of %d students, indicators of %d classes, %d teacher rows\n", ranked.rowCount(),
+                classes.rowCount(), teachers.rowCount());
     if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
-        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)))
+        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
+        !same("junior teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId)))
         return 1;
 
     bench::addTimed("ranking", [&] {
@@ -265,11 +400,18 @@ int main(int argc, char** argv) {
         gradestats::BuildClassIndicators(data, indicators, p);
     });
     bench::addTimed("class_indicators_bare", [&] { baselineClassIndicators(raw, exam); });
+    bench::addTimed("junior_teachers", [&] {
+        Progress p;
+        gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, p);
+    });
+    bench::addTimed("junior_teachers_bare", [&] { baselineJuniorTeachers(raw, exam, examId); });
     bench::run(&argc, argv);
 
     bench::printTimed("gradestats_ranking_district", "ranking", "ranking_bare");
     bench::printTimed(QString("gradestats_class_indicators_%1_classes").arg(indicators.UnitCodes.size()),
                       "class_indicators", "class_indicators_bare");
+    bench::printTimed(QString("gradestats_junior_teachers_%1_rows").arg(teachers.rowCount()), "junior_teachers",
+                      "junior_teachers_bare");
     sqlite3_close(raw);
     return 0;
 }

@@ -1,6 +1,6 @@
-// The admission import of 3,000 entrants from a workbook and from a dBase table: the source read through the
-// reader layer, the trial into the trial table and the import into XToSchool; against the bare library read of
-// the same cells plus bare SQLite inserts in one transaction.
+// The admission import of 3,000 entrants from an .xlsx and an .xls workbook and from a dBase table: the source
+// read through the reader layer, the trial into the trial table and the import into XToSchool; against the bare library
+// read of the same cells plus bare SQLite inserts in one transaction.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 extern "C" {
+#include <freexl.h>
 #include <shapefil.h>
 }
 
@@ -63,6 +64,10 @@ void writeSources(const QString& xlsx, const QString& dbf) {
     DBFClose(table);
     writer.close();
 }
+
+// The .xls workbook holds the same entrants as writeSources() writes; it was converted once from a CSV, since no
+// library here writes that format.
+const char* const kXlsFixture = QUILLMARK_BENCH_FIXTURES "/entrants.xls";
 
 // Bare inserts of the rows in one transaction.
 void bareInsert(sqlite3* handle, const QVector<QStringList>& rows) {
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
         admission_import::importTrial(data, mappings, &trial);
     };
     bench::addTimed("import_xlsx", [&] { program(legacy_tables::Kind::Workbook, xlsx); });
+    bench::addTimed("import_xls", [&] { program(legacy_tables::Kind::Workbook, kXlsFixture); });
     bench::addTimed("import_dbf", [&] { program(legacy_tables::Kind::DBase, dbf); });
     bench::addTimed("bare_xlsx", [&] {
         db::run(data, "Delete From XToSchool");
@@ -131,6 +137,34 @@ int main(int argc, char** argv) {
                 row << sheets[0].text(r, c);
             rows << row;
         }
+        bareInsert(db::handle(data), rows);
+    });
+    bench::addTimed("bare_xls", [&] {
+        db::run(data, "Delete From XToSchool");
+        const void* handle = nullptr;
+        freexl_open(kXlsFixture, &handle);
+        freexl_select_active_worksheet(handle, 0);
+        unsigned int rowCount = 0;
+        unsigned short columnCount = 0;
+        freexl_worksheet_dimensions(handle, &rowCount, &columnCount);
+        QVector<QStringList> rows;
+        for (unsigned int r = 0; r < rowCount; ++r) {
+            QStringList row;
+            for (unsigned short c = 0; c < 5; ++c) {
+                FreeXL_CellValue cell;
+                freexl_get_cell_value(handle, r, c, &cell);
+                if (cell.type == FREEXL_CELL_INT)
+                    row << QString::number(cell.value.int_value);
+                else if (cell.type == FREEXL_CELL_DOUBLE)
+                    row << QString::number(cell.value.double_value);
+                else if (cell.type != FREEXL_CELL_NULL)
+                    row << QString::fromUtf8(cell.value.text_value);
+                else
+                    row << QString();
+            }
+            rows << row;
+        }
+        freexl_close(handle);
         bareInsert(db::handle(data), rows);
     });
     bench::addTimed("bare_dbf", [&] {
@@ -148,6 +182,7 @@ int main(int argc, char** argv) {
     });
     bench::run(&argc, argv);
     bench::printTimed("import_xlsx", "import_xlsx", "bare_xlsx");
+    bench::printTimed("import_xls", "import_xls", "bare_xls");
     bench::printTimed("import_dbf", "import_dbf", "bare_dbf");
     return 0;
 }

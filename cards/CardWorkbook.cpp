@@ -3,7 +3,11 @@
 #include "platform/Spreadsheet.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QFileInfo>
 #include <QImage>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 
 namespace card_workbook {
@@ -74,10 +78,88 @@ bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int ro
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // The lightest compression: photographs hardly shrink more, and encoding stays fast.
+    if (!image.save(&buffer, "PNG", 80))
         return false;
     book.placePicture(row, column, p.left, p.top, p.width, p.height, png);
     return true;
+}
+
+std::optional<RecordSlot> recordSlot(const QString& academicYear, const QString& term, int startYear, int years) {
+    if (academicYear.isEmpty())
+        return std::nullopt;
+    const auto year = ParseRecordYear(academicYear);
+    if (!year)
+        throw BadRecordYear{};
+    const int k = *year - startYear;
+    if (k < 1 || k > years)
+        return std::nullopt;
+    return RecordSlot{k, termSlot(k, IsSecondTerm(term))};
+}
+
+int classStartYear(const QSqlDatabase& data, qint64 classId) {
+    const QVariant start = db::scalar(data, QStringLiteral("SELECT ClassStartDate FROM XClassStru WHERE ID = :id"),
+                                      {{QStringLiteral("id"), classId}});
+    return QDate::fromString(cellText(start).left(10), Qt::ISODate).year();
+}
+
+QString cellText(const QVariant& value) {
+    return value.isNull() ? QString() : value.toString();
+}
+
+Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& progress) {
+    const SequenceTexts& texts = s.texts;
+    const Job& job = s.job;
+    // A missing template is reported before anything is made.
+    if (!QFileInfo(job.templatePath).isFile())
+        return {false, texts.missingTemplate.isEmpty() ? texts.openMessage : texts.missingTemplate};
+    const int n = int(job.students.size());
+    // The target is written only by the final save, so no workbook of the same name needs closing first.
+    progress(QStringLiteral("正在关闭当前打开的Excel文档……"), 0, n);
+    spreadsheet::TemplateWorkbook book;
+    try {
+        progress(texts.openLabel, n, n);
+        step(texts.openMessage, [&] {
+            if (!book.open(job.templatePath))
+                return false;
+            if (s.header)
+                s.header(book);
+            return true;
+        });
+
+        progress(texts.transferLabel, 0, n);
+        step(texts.transferMessage, [&] {
+            const int blocks = n > 0 ? (n - 1) / s.studentsPerBlock + 1 : 1;
+            book.repeatRows(s.blockRows, s.lastColumn, blocks - 1);
+            return book.error().isEmpty();
+        });
+        if (s.beforeStudents)
+            s.beforeStudents();
+
+        progress(texts.checkLabel, 0, n);
+        for (int p = 0; p < n; ++p) {
+            const Student& student = job.students[p];
+            step(texts.checkMessage, [&] {
+                QVariantMap row;
+                QSqlQuery q = db::run(data,
+                                      QStringLiteral("SELECT * FROM XStudents WHERE ClassID = :class AND "
+                                                     "StudentNo = :no COLLATE BINARY ORDER BY ID LIMIT 1"),
+                                      {{QStringLiteral("class"), job.classId}, {QStringLiteral("no"), student.number}});
+                if (q.next()) {
+                    const QSqlRecord record = q.record();
+                    for (int i = 0; i < record.count(); ++i)
+                        row.insert(record.fieldName(i), q.value(i));
+                }
+                s.fillStudent(book, p, student, row);
+                return true;
+            });
+            progress(texts.checkLabel, p + 1, n);
+        }
+        step(texts.transferMessage, [&] { return book.save(job.target); });
+    } catch (const StepFailure& failure) {
+        return {false, failure.message};
+    }
+    return {true, texts.success.arg(n)};
 }
 
 } // namespace card_workbook

@@ -3,7 +3,10 @@
 #include "platform/Database.h"
 
 #include <QByteArray>
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariantMap>
+#include <QVector>
 #include <functional>
 #include <optional>
 
@@ -46,6 +49,16 @@ struct Student {
     QString number;
 };
 
+// What every card workbook is filled from: the template, the file to write, the top unit that heads it, and the
+// chosen students of one class.
+struct Job {
+    QString templatePath;
+    QString target;
+    QString titleText;
+    qint64 classId = 0;
+    QVector<Student> students; // in block order
+};
+
 // What the window shows while a workbook is filled: the step's label and the gauge's position.
 using Progress = std::function<void(const QString& label, int position, int maximum)>;
 
@@ -59,14 +72,67 @@ struct StepFailure {
     QString message;
 };
 
-// Runs a step of a generation; work returning false or a database error inside it fails the step with message.
+// A record's AcademicYear that is no year: it fails the step that reads the record.
+struct BadRecordYear {};
+
+// Runs a step of a generation; work returning false, a database error or a bad record year inside it fails the
+// step with message. A step inside it that failed keeps its own message.
 template <typename F> void step(const QString& message, F&& work) {
     try {
         if (!work())
             throw StepFailure{message};
     } catch (const DbError&) {
         throw StepFailure{message};
+    } catch (const BadRecordYear&) {
+        throw StepFailure{message};
     }
 }
+
+// Where a dated record (remark, attendance, health) goes on a card of the given number of school years.
+struct RecordSlot {
+    int schoolYear = 0; // 1..years
+    int slot = 0;       // termSlot
+};
+// Nothing when the record has no AcademicYear or falls outside school years 1..years counted from the class's
+// start year; throws BadRecordYear when its AcademicYear is no year.
+std::optional<RecordSlot> recordSlot(const QString& academicYear, const QString& term, int startYear, int years);
+
+// The year of the class's ClassStartDate; 0 when it has none.
+int classStartYear(const QSqlDatabase& data, qint64 classId);
+
+// A value as the card shows it: empty for NULL.
+QString cellText(const QVariant& value);
+
+// The texts of a generation's steps: the labels the window shows and the messages of the steps that fail.
+struct SequenceTexts {
+    QString missingTemplate; // shown when the template is missing; empty: openMessage
+    QString openLabel;
+    QString openMessage;
+    QString transferLabel;
+    QString transferMessage; // also when the filled workbook cannot be saved
+    QString checkLabel;
+    QString checkMessage;
+    QString success; // %1: the number of students
+};
+
+// One generation of a card workbook: the template is opened and its header written, its first block repeated once
+// per further block, every student filled into his block, and the workbook saved to the target (to a temporary
+// file renamed over it once complete). Each step runs under its message; the first that fails ends the
+// generation with it and leaves the target as it was.
+struct Sequence {
+    SequenceTexts texts;
+    Job job;
+    int blockRows = 0;
+    int lastColumn = 0;
+    int studentsPerBlock = 1;
+    // Right after the template is opened, under the open step; it may run steps of its own.
+    std::function<void(spreadsheet::TemplateWorkbook&)> header;
+    // After the blocks are copied, before the first student.
+    std::function<void()> beforeStudents;
+    // Fills the student at position p; row is his XStudents row, empty when the class has no student of that
+    // number (exact letter case).
+    std::function<void(spreadsheet::TemplateWorkbook&, int p, const Student&, const QVariantMap& row)> fillStudent;
+};
+Result runSequence(const QSqlDatabase& data, const Sequence& sequence, const Progress& progress);
 
 } // namespace card_workbook

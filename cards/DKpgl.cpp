@@ -1,6 +1,7 @@
 #include "cards/DKpgl.h"
 
 #include "cards/DKpglPL.h"
+#include "cards/DStuKp.h"
 #include "rollkeep/base/LDml.h"
 
 TDKpglF* DKpglF = nullptr;
@@ -59,6 +60,10 @@ CardWindowSetup cardSetup() {
     setup.batchEntry = [](TCardWindow* window) {
         TDKpglPLF wizard(window);
         wizard.exec();
+    };
+    setup.cardWorkbook = [](TCardWindow* window) {
+        TDStuKpF cards(window);
+        cards.exec();
     };
     return setup;
 }

@@ -16,13 +16,9 @@ constexpr int kLastColumn = 11; // L
 
 using card_workbook::Student;
 
-struct Job {
-    QString templatePath;
-    QString target;
-    QString titleText;    // the top unit, B3 of every block
+// The top unit (titleText) stands in B3 of every block.
+struct Job : card_workbook::Job {
     QString classCaption; // K3 of every block
-    qint64 classId = 0;
-    QVector<Student> students; // in block order
 };
 
 using card_workbook::Progress;

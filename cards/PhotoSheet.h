@@ -13,13 +13,8 @@ constexpr int kPageRows = 10;
 constexpr int kLastColumn = 8; // I
 constexpr int kPerPage = 24;
 
-struct Job {
-    QString templatePath;
-    QString target;
-    QString titleText; // A1 of every page, with "学生照片表"
-    qint64 classId = 0;
-    QVector<card_workbook::Student> students; // in sheet order
-};
+// The top unit (titleText) heads every page in A1, with "学生照片表".
+using Job = card_workbook::Job;
 
 // Where the student at position q stands: the photo cell; the number and the name are the two cells below it.
 struct Place {

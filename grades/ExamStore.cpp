@@ -32,6 +32,27 @@ bool processRuns(qint64 pid) {
 
 } // namespace
 
+QString UnitClassesCondition(const QStringList& unitCodes, QVariantMap& params) {
+    QStringList units;
+    for (int i = 0; i < unitCodes.size(); ++i) {
+        units << QString("UnitCode LIKE :U%1%2").arg(i).arg(db::kLikeEscape);
+        params.insert(QString("U%1").arg(i), db::likeEscaped(unitCodes[i]) + '%');
+    }
+    return units.isEmpty() ? QString() : "ClassID IN (SELECT ID FROM XClassStru WHERE " + units.join(" OR ") + ")";
+}
+
+QString ChosenStudentsCondition(const QList<int>& states, const QStringList& unitCodes, QVariantMap& params) {
+    QStringList marks;
+    for (int i = 0; i < states.size(); ++i) {
+        marks << QString(":S%1").arg(i);
+        params.insert(QString("S%1").arg(i), states[i]);
+    }
+    const QString units = UnitClassesCondition(unitCodes, params);
+    if (marks.isEmpty() || units.isEmpty())
+        return QString();
+    return "State IN (" + marks.join(", ") + ") AND " + units;
+}
+
 void RunOnOwnConnection(const QString& path, const std::function<void(const QSqlDatabase&)>& work) {
     WorkerConnection connection(path);
     if (!connection.database().isOpen())
@@ -88,24 +109,15 @@ int CreateExam(const QSqlDatabase& data, const NewExamSetup& setup, Progress* pr
 
     // The students: bound states and unit codes, each student once however the units overlap.
     QVariantMap params;
-    QStringList states, units;
-    for (int i = 0; i < setup.states.size(); ++i) {
-        states << QString(":S%1").arg(i);
-        params.insert(QString("S%1").arg(i), setup.states[i]);
-    }
-    for (int i = 0; i < setup.unitCodes.size(); ++i) {
-        units << QString("UnitCode LIKE :U%1%2").arg(i).arg(db::kLikeEscape);
-        params.insert(QString("U%1").arg(i), db::likeEscaped(setup.unitCodes[i]) + '%');
-    }
-    if (!states.isEmpty() && !units.isEmpty()) {
+    const QString chosen = ChosenStudentsCondition(setup.states, setup.unitCodes, params);
+    if (!chosen.isEmpty()) {
         const QString fields = setup.withAddress ? "StudentID, ClassID, Name, StudentNo, HomeAddress, State"
                                                  : "StudentID, ClassID, Name, StudentNo, State";
         const QString source = setup.withAddress ? "ID, ClassID, Name, StudentNo, HomeAddress, State"
                                                  : "ID, ClassID, Name, StudentNo, State";
         db::run(data,
                 "INSERT INTO " + db::quoteName(table) + " (" + fields + ") SELECT " + source +
-                    " FROM XStudents WHERE State IN (" + states.join(", ") +
-                    ") AND ClassID IN (SELECT ID FROM XClassStru WHERE " + units.join(" OR ") + ") ORDER BY ID",
+                    " FROM XStudents WHERE " + chosen + " ORDER BY ID",
                 params);
     }
     step(progress, 5);

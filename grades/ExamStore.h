@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class Progress;
@@ -25,6 +26,14 @@ struct NewExamSetup {
     QStringList unitCodes; // units taking part, each standing for every class below it
     bool withAddress = false;
 };
+
+// The bound condition "the row's ClassID is a class below one of the units" (each unit stands for every class
+// whose UnitCode starts with its code, so overlapping units take each row once). The values go into params. Empty
+// when there is no unit.
+QString UnitClassesCondition(const QStringList& unitCodes, QVariantMap& params);
+// The bound condition on XStudents rows: State among states and UnitClassesCondition. The values go into params. Empty
+// when either list is empty.
+QString ChosenStudentsCondition(const QList<int>& states, const QStringList& unitCodes, QVariantMap& params);
 
 // Runs work on a connection of its own to the database file (the calling thread's connections belong to it).
 // Throws DbError when the file cannot be opened.

@@ -1,18 +1,23 @@
 #include "grades/LExamMang.h"
+#include "grades/CentreCommands.h"
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/SharedRoutines.h"
 #include "common/filter/LFilter.h"
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
+#include "grades/LExamNum.h"
+#include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
 #include "grades/LSubjSet.h"
+#include "grades/LTeachers.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
@@ -98,6 +103,9 @@ private:
     std::function<bool(int)> numeric_;
 };
 
+RowListOpener passListOpener;
+RowListOpener failListOpener;
+
 struct Command {
     const char* name;
     const char* hint;
@@ -159,15 +167,7 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
 TLExamMangF::TLExamMangF(QWidget* parent) : FormBase(this, &LExamMangF, parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    statusText_ = new QLabel(QStringLiteral("就绪。"), this);
-    statusText_->setObjectName("StatusPanel0");
-    statusText_->setFixedWidth(300);
-    ui->StatusBar1->addWidget(statusText_);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName("ProgressBar1");
-    progress_->setTextVisible(false);
-    progress_->hide();
-    ui->StatusBar1->addWidget(progress_, 1);
+    SetUpStatusBar(ui->StatusBar1);
     buildCommands();
     connect(ui->PageControl1, &QTabWidget::currentChanged, this,
             [this] { runGuarded(this, [this] { PageControl1Change(); }); });
@@ -207,34 +207,26 @@ void TLExamMangF::buildCommands() {
         {"ToolButton3", "关闭考试", nullptr, true, QStyle::SP_DialogCloseButton},
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
         {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
-        {"ToolButton6", "任课教师设置", nullptr, true, QStyle::SP_DirHomeIcon},
-        {"ToolButton7", "学生考号设置", nullptr, true, QStyle::SP_FileDialogInfoView},
+        {"ToolButton6", "任课教师设置", &TLExamMangF::TeachersClick, true, QStyle::SP_DirHomeIcon},
+        {"ToolButton7", "学生考号设置", &TLExamMangF::ExamNumbersClick, true, QStyle::SP_FileDialogInfoView},
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
-        {"ToolButton9", "成绩批量录入", nullptr, true, QStyle::SP_FileDialogDetailedView},
+        {"ToolButton9", "成绩批量录入", &TLExamMangF::BatchEntryClick, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
         {"ToolButton11", "保存数据", nullptr, true, QStyle::SP_DialogSaveButton},
         {"ToolButton12", "数据过滤", &TLExamMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
         {"ToolButton13", "撤消数据过滤", &TLExamMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
     };
     static const Command after[] = {
-        {"ToolButton16", "及格学生", nullptr, true, QStyle::SP_DialogYesButton},
-        {"ToolButton17", "未及格学生", nullptr, true, QStyle::SP_DialogNoButton},
+        {"ToolButton16", "及格学生", &TLExamMangF::PassListClick, true, QStyle::SP_DialogYesButton},
+        {"ToolButton17", "未及格学生", &TLExamMangF::FailListClick, true, QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
-        {"ToolButton20", "帮助", nullptr, false, QStyle::SP_DialogHelpButton},
+        {"ToolButton20", "帮助", &TLExamMangF::HelpClick, false, QStyle::SP_DialogHelpButton},
         {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
     };
     QToolBar* bar = ui->ToolBar1;
     auto add = [&](const Command& c) {
-        QAction* a = bar->addAction(style()->standardIcon(c.image), QString());
-        a->setObjectName(c.name);
-        a->setToolTip(QString::fromUtf8(c.hint));
-        a->setStatusTip(QString::fromUtf8(c.hint));
-        a->setProperty("hasHandler", c.handler != nullptr);
-        if (c.handler)
-            connectGuarded(a, &QAction::triggered, this, [this, h = c.handler] { (this->*h)(); });
-        else
-            a->setEnabled(false);
+        QAction* a = addCentreCommand(this, bar, c.name, c.hint, c.handler, c.image);
         if (c.needsExam)
             examCommands_ << a;
         return a;
@@ -250,21 +242,16 @@ void TLExamMangF::buildCommands() {
     connectGuarded(save, &QAction::triggered, this, [this] { SaveClick(); });
 
     bar->addSeparator();
-    auto* group = new QActionGroup(this);
-    for (const auto& [name, hint, mode] :
-         {std::tuple{"ToolButton14", "回车右移", 0}, {"ToolButton15", "回车下移", 1}}) {
-        QAction* a =
-            bar->addAction(style()->standardIcon(mode == 0 ? QStyle::SP_ArrowRight : QStyle::SP_ArrowDown), QString());
-        a->setObjectName(name);
-        a->setToolTip(QString::fromUtf8(hint));
-        a->setCheckable(true);
-        a->setChecked(mode == 0);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode] { EnterMode = mode; });
-    }
+    addEnterModeButtons(this, bar, "ToolButton14", "ToolButton15", [this](int mode) { EnterMode = mode; });
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
+    for (const auto& [name, opener] : {std::pair{"ToolButton16", &passListOpener}, {"ToolButton17", &failListOpener}})
+        if (!*opener) {
+            QAction* a = bar->findChild<QAction*>(name);
+            a->setProperty("hasHandler", false);
+            a->setEnabled(false);
+        }
     // The print button's drop-down: each item prints its own layout; the button prints the checked one, the first.
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PopupMenu3");
@@ -352,26 +339,6 @@ bool TLExamMangF::CurrentChanged() const {
 void TLExamMangF::SetCurrentChanged(bool changed) {
     if (ExamTab* t = activeTab())
         t->changed = changed;
-}
-
-// ---- Progress
-
-void TLExamMangF::ShowStatus(const QString& text) {
-    statusText_->setText(text);
-}
-
-void TLExamMangF::ShowProgress(int position, int maximum) {
-    progress_->setMaximum(maximum);
-    progress_->setValue(position);
-    progress_->show();
-}
-
-void TLExamMangF::HideProgress() {
-    progress_->hide();
-}
-
-void TLExamMangF::StepProgress(int step) {
-    progress_->setValue(progress_->value() + step);
 }
 
 // ---- Opening
@@ -894,6 +861,55 @@ void TLExamMangF::SubjectsClick() {
     LoadRows(*t);
 }
 
+void TLExamMangF::TeachersClick() {
+    if (!activeTab())
+        return;
+    TLTeachersF form(this);
+    form.LoadExam(CurrentExam);
+    form.exec();
+}
+
+void TLExamMangF::BatchEntryClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow(); // the grid's pending edit reaches the working table before the batch writes there
+    ScoreBatchSource source;
+    source.rows = t->set;
+    source.workingTable = t->working;
+    source.subjects = ExamSubjects(dataConnection(), t->exam.ID);
+    source.reload = [this, t] {
+        LoadRows(*t);
+        t->changed = true;
+    };
+    TLMultIptF wizard(source, this);
+    wizard.exec();
+}
+
+void TLExamMangF::HelpClick() {
+    RunHelpCommand(this);
+}
+
+void TLExamMangF::ExamNumbersClick() {
+    ExamTab* t = activeTab();
+    if (!t || !t->opened)
+        return;
+    PostCurrentRow();
+    bool generated = false;
+    {
+        TLExamNumF wizard(this);
+        wizard.Exam = CurrentExam;
+        wizard.WorkingTable = t->working;
+        wizard.ProgressSink = this;
+        wizard.exec();
+        generated = wizard.NumbersGenerated;
+    }
+    if (!generated)
+        return;
+    LoadRows(*t);
+    t->changed = true;
+}
+
 void TLExamMangF::ExportClick() {
     ExamTab* t = activeTab();
     if (!t || !t->opened)
@@ -903,6 +919,35 @@ void TLExamMangF::ExportClick() {
         return;
     }
     ExportGridToExcel(this, t->grid);
+}
+
+void SetRowListOpeners(RowListOpener passList, RowListOpener failList) {
+    passListOpener = std::move(passList);
+    failListOpener = std::move(failList);
+}
+
+namespace {
+
+// Opens a list of the active tab's rows, captioned by the selected unit and the list's title.
+void openRowList(TLExamMangF* centre, const RowListOpener& opener, const QString& title) {
+    if (!opener || !centre->CurrentQuery)
+        return;
+    if (centre->CurrentQuery->isEmpty()) {
+        showInfo(centre, QStringLiteral("当前单位没有学生考试数据，请重新选择！"));
+        return;
+    }
+    const QTreeWidgetItem* node = centre->CurrentTree ? centre->CurrentTree->currentItem() : nullptr;
+    opener(centre, (node ? node->text(0) : QString()) + title, *centre->CurrentQuery, centre->CurrentExam.ID);
+}
+
+} // namespace
+
+void TLExamMangF::PassListClick() {
+    openRowList(this, passListOpener, QStringLiteral("各科目均及格学生名单"));
+}
+
+void TLExamMangF::FailListClick() {
+    openRowList(this, failListOpener, QStringLiteral("未及格学生名单"));
 }
 
 void TLExamMangF::PrintClick() {

@@ -45,7 +45,7 @@ protected:
 
 // The exam management centre: every open examination on a tab of its own, with its class tree and its score grid
 // over the examination's working table; computing and saving.
-class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>, public ExamProgressSink {
+class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>, public CentreStatusBar {
     Q_OBJECT
 public:
     explicit TLExamMangF(QWidget* parent = nullptr);
@@ -81,6 +81,11 @@ public:
     bool CloseExamClick();
     void CloseAllClick();
     void SubjectsClick();
+    void TeachersClick();
+    void BatchEntryClick();
+    void HelpClick();
+    // The exam-number wizard; numbers it generated are shown at once and wait for the next save.
+    void ExamNumbersClick();
     void ExportClick();
     void PrintClick();
     void FilterClick();
@@ -90,19 +95,14 @@ public:
     // False when the save failed.
     bool SaveClick();
     void DeleteParticipantClick();
+    // The pass and fail lists of the rows the active tab shows.
+    void PassListClick();
+    void FailListClick();
     // The student count of the selected unit in status panel 0.
     void ShowStudentCount();
     // Writes the current row's changes to the working table (the range test of the column left first).
     void PostCurrentRow();
 
-    // ExamProgressSink.
-    void ShowStatus(const QString& text) override;
-    void ShowProgress(int position, int maximum) override;
-    void HideProgress() override;
-    void StepProgress(int step);
-
-    QLabel* StatusPanel0() const { return statusText_; }
-    QProgressBar* ProgressBar1() const { return progress_; }
     QMenu* TabMenu() const { return tabMenu_; }
 
 protected:
@@ -135,8 +135,6 @@ private:
 
     std::vector<std::unique_ptr<ExamTab>> tabs_;
     QList<QAction*> examCommands_;
-    QLabel* statusText_ = nullptr;
-    QProgressBar* progress_ = nullptr;
     QMenu* tabMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* sortMenu_ = nullptr;
@@ -145,5 +143,10 @@ private:
 };
 
 extern TLExamMangF* LExamMangF;
+
+// The pass and fail list windows live in a folder above this one: the program hands their openers over at start-up,
+// and a list without its opener leaves its command disabled. An opener shows the list of the score rows over owner.
+using RowListOpener = std::function<void(QWidget* owner, const QString& caption, const DataSet& scores, int examId)>;
+void SetRowListOpeners(RowListOpener passList, RowListOpener failList);
 
 } // namespace grades

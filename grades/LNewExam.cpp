@@ -123,31 +123,19 @@ void TLNewExamF::Button1Click() {
     HourglassCursor hourglass;
     ui->Button1->setEnabled(false);
     ui->Button2->setEnabled(false);
-    const QString path = markkeep::LDmlF->dataDatabasePath();
+    QStringList steps;
+    for (const char* text : kStepTexts)
+        steps << QString::fromUtf8(text);
     int id = -2;
-    auto finish = [this] {
-        if (ProgressSink)
-            ProgressSink->HideProgress();
+    try {
+        RunWithProgress(ProgressSink, markkeep::LDmlF->dataDatabasePath(), steps,
+                        [&](const QSqlDatabase& c, Progress& progress) { id = CreateExam(c, setup, &progress); });
+    } catch (...) {
         ui->Button2->setEnabled(true);
         UpdateButton();
-    };
-    try {
-        runWhileHandlingEvents(
-            [&](Progress& progress) {
-                RunOnOwnConnection(path, [&](const QSqlDatabase& c) { id = CreateExam(c, setup, &progress); });
-            },
-            [this](const Progress& progress) {
-                if (!ProgressSink)
-                    return;
-                const int step = std::clamp(progress.value(), 0, 4);
-                ProgressSink->ShowStatus(QString::fromUtf8(kStepTexts[step]));
-                ProgressSink->ShowProgress(progress.value(), progress.maximum());
-            });
-    } catch (...) {
-        finish();
         throw;
     }
-    finish();
+    ui->Button2->setEnabled(true);
     NewExamID = id;
     accept();
 }

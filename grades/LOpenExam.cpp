@@ -13,10 +13,47 @@ namespace grades {
 
 TLOpenExamF* LOpenExamF = nullptr;
 
-TLOpenExamF::TLOpenExamF(QWidget* parent) : FormBase(this, &LOpenExamF, parent) {
-    ui->ListView1->setHeaderLabels({"考试名称", "学年", "学期", "考试类型"});
-    for (const auto& [column, width] : {std::pair{0, 200}, {1, 100}, {2, 80}, {3, 120}})
-        ui->ListView1->setColumnWidth(column, width);
+namespace {
+
+OpenListSetup examListSetup() {
+    OpenListSetup setup;
+    setup.title = QStringLiteral("打开考试");
+    setup.note =
+        QStringLiteral("打开已存在的考试。如果您想要新建一个考试，请在下面的列表中选择第一项，点击“确定”按钮。");
+    setup.firstItem = QStringLiteral("新建考试…");
+    setup.deleteLink = QStringLiteral("删除考试…");
+    setup.openRefusal = QStringLiteral("此考试已打开，不能删除！");
+    setup.deleteQuestion = QStringLiteral("您真的要删除所选定的考试吗？");
+    setup.columns = {{"考试名称", 200}, {"学年", 100}, {"学期", 80}, {"考试类型", 120}};
+    setup.load = [](const QSqlDatabase& data) {
+        QList<std::pair<int, QStringList>> rows;
+        QSqlQuery q = db::run(data, "Select * from CExam");
+        while (q.next())
+            rows.append({q.value("ID").toInt(),
+                         {q.value("ExamName").toString(), q.value("AcademicYear").toString(),
+                          q.value("Term").toString(), q.value("ExamKind").toString()}});
+        return rows;
+    };
+    setup.remove = DeleteExam;
+    return setup;
+}
+
+} // namespace
+
+TLOpenExamF::TLOpenExamF(QWidget* parent) : TLOpenExamF(examListSetup(), &LOpenExamF, parent) {}
+
+TLOpenExamF::TLOpenExamF(OpenListSetup setup, TLOpenExamF** instance, QWidget* parent)
+    : FormBase(this, instance, parent), setup_(std::move(setup)) {
+    setWindowTitle(setup_.title);
+    ui->Label2->setText(setup_.note);
+    ui->Label1->setText("<a href=\"#\">" + setup_.deleteLink.toHtmlEscaped() + "</a>");
+    QStringList titles;
+    for (const auto& [title, width] : setup_.columns)
+        titles << title;
+    ui->ListView1->setColumnCount(int(titles.size()));
+    ui->ListView1->setHeaderLabels(titles);
+    for (int column = 0; column < setup_.columns.size(); ++column)
+        ui->ListView1->setColumnWidth(column, setup_.columns[column].second);
     connect(ui->ListView1, &QTreeWidget::itemSelectionChanged, this, &TLOpenExamF::ListView1Click);
     connect(ui->ListView1, &QTreeWidget::itemDoubleClicked, this, &TLOpenExamF::Button1Click);
     connect(ui->Button1, &QPushButton::clicked, this, &TLOpenExamF::Button1Click);
@@ -30,18 +67,15 @@ TLOpenExamF::~TLOpenExamF() = default;
 void TLOpenExamF::FormCreate() {
     ChosenExamID = -2;
     ui->Button1->setEnabled(false);
-    auto* first = new QTreeWidgetItem(ui->ListView1, {QStringLiteral("新建考试…")});
+    auto* first = new QTreeWidgetItem(ui->ListView1, {setup_.firstItem});
     first->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     first->setData(0, Qt::UserRole, -1);
     if (!markkeep::LDmlF)
         return;
-    QSqlQuery q = db::run(markkeep::LDmlF->ADOConnTeacher(), "Select * from CExam");
-    while (q.next()) {
-        auto* item =
-            new QTreeWidgetItem(ui->ListView1, {q.value("ExamName").toString(), q.value("AcademicYear").toString(),
-                                                q.value("Term").toString(), q.value("ExamKind").toString()});
+    for (const auto& [id, texts] : setup_.load(markkeep::LDmlF->ADOConnTeacher())) {
+        auto* item = new QTreeWidgetItem(ui->ListView1, texts);
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        item->setData(0, Qt::UserRole, q.value("ID").toInt());
+        item->setData(0, Qt::UserRole, id);
     }
 }
 
@@ -63,14 +97,14 @@ void TLOpenExamF::Label1Click() {
         return;
     const int id = item->data(0, Qt::UserRole).toInt();
     if (OpenExamIDs.contains(id)) {
-        showInfo(this, QStringLiteral("此考试已打开，不能删除！"));
+        showInfo(this, setup_.openRefusal);
         return;
     }
-    if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要删除所选定的考试吗？"),
-                       MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (showMessageBox(this, QStringLiteral("提示"), setup_.deleteQuestion, MsgIcon::Information,
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     HourglassCursor hourglass;
-    DeleteExam(markkeep::LDmlF->ADOConnTeacher(), id);
+    setup_.remove(markkeep::LDmlF->ADOConnTeacher(), id);
     delete item;
     ListView1Click();
 }

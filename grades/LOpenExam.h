@@ -4,12 +4,31 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <functional>
+#include <utility>
 
 namespace grades {
 
 namespace Ui {
 class TLOpenExamF;
 }
+
+// What the open-or-delete dialog lists and does: the examinations, or another kind of record chosen the same way
+// (the sign-up registers).
+struct OpenListSetup {
+    QString title;
+    QString note;
+    QString firstItem;  // the first item, which starts a new record
+    QString deleteLink; // the link's text
+    QString openRefusal;
+    QString deleteQuestion;
+    QList<std::pair<QString, int>> columns; // title and width
+    // The records: ID and the texts of the columns.
+    std::function<QList<std::pair<int, QStringList>>(const QSqlDatabase&)> load;
+    std::function<void(const QSqlDatabase&, int)> remove;
+};
 
 // Lists the examinations so that one is opened, a new one is started (the first item), or one is deleted.
 class TLOpenExamF : public FormBase<TLOpenExamF, QDialog, Ui::TLOpenExamF> {
@@ -25,10 +44,16 @@ public:
 
     void Label1Click();
 
+protected:
+    // The dialog over other records; instance is the global pointer it names (may be null).
+    TLOpenExamF(OpenListSetup setup, TLOpenExamF** instance, QWidget* parent);
+
 private:
     void FormCreate();
     void ListView1Click();
     void Button1Click();
+
+    OpenListSetup setup_;
 };
 
 extern TLOpenExamF* LOpenExamF;

@@ -81,7 +81,11 @@ bool HasCheckedSubject(const QTreeWidget* list) {
 TSchoolSettingsDialog::TSchoolSettingsDialog(const QSqlDatabase& data, const QString& header, bool withCounts,
                                              QWidget* owner)
     : TStatSettingsDialog(data, header, owner) {
-    useOwnUnits();
+    hideUnits();
+    // The space of the hidden unit lists goes to the kind's panel.
+    ui->unitSpacerTop->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui->unitSpacerBottom->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ui->formLayout->setStretch(2, 0);
     setFixedSize(820, 560);
     auto* row = new QHBoxLayout;
     picker_ = new SchoolPicker(withCounts, kindPanel());
@@ -110,31 +114,33 @@ QGroupBox* TSchoolSettingsDialog::addGroup(QWidget* parent, const QString& title
 }
 
 QLineEdit* TSchoolSettingsDialog::addSetting(QGroupBox* group, const QString& label, const QString& name,
-                                             const char* section, const char* key) {
-    QLineEdit* edit = edits_->add(group, name, section, key);
+                                             const char* section, const char* key, SettingEdits::Rule rule) {
+    auto* edit = new QLineEdit(group);
+    edit->setObjectName(name);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edits_->add(edit, section, key, rule);
+    hasSettings_ = true;
     static_cast<QFormLayout*>(group->layout())->addRow(label, edit);
     return edit;
 }
 
 QGroupBox* TSchoolSettingsDialog::addLineGroup(QWidget* parent, const char* section, const QStringList& labels) {
     QGroupBox* group = addGroup(parent, QStringLiteral("设置优、及、差分数线"));
-    QLineEdit* excellent = addSetting(group, labels[0], "Edit1", section, "ExcellenceLine");
-    QLineEdit* pass = addSetting(group, labels[1], "Edit2", section, "eligibilityLine");
-    QLineEdit* low = addSetting(group, labels[2], "Edit3", section, "differenceLine");
-    edits_->setCeiling(pass, excellent, kPassAboveExcellent);
-    edits_->setCeiling(low, pass, kLowAbovePass);
+    addSetting(group, labels[0], "Edit1", section, "ExcellenceLine", SettingEdits::Rule::ExcellenceLine);
+    addSetting(group, labels[1], "Edit2", section, "eligibilityLine", SettingEdits::Rule::PassLine);
+    addSetting(group, labels[2], "Edit3", section, "differenceLine", SettingEdits::Rule::LowLine);
     return group;
 }
 
 QList<QLineEdit*> TSchoolSettingsDialog::addWeightGroup(QWidget* parent, const char* title, const char* section,
-                                                        const QList<WeightEdit>& weights, const char* sumMessage,
-                                                        bool focusFirst) {
+                                                        const QList<WeightEdit>& weights, bool lastChecksSum) {
     QGroupBox* group = addGroup(parent, QString::fromUtf8(title));
     QList<QLineEdit*> edits;
-    for (const WeightEdit& w : weights)
-        edits << addSetting(group, QString::fromUtf8(w.label), w.name, section, w.key);
-    if (sumMessage)
-        edits_->addSumCheck(edits.last(), edits, sumMessage, focusFirst ? edits.first() : edits.last());
+    for (int i = 0; i < weights.size(); ++i) {
+        const bool last = lastChecksSum && i == weights.size() - 1;
+        edits << addSetting(group, QString::fromUtf8(weights[i].label), weights[i].name, section, weights[i].key,
+                            last ? SettingEdits::Rule::LastWeight : SettingEdits::Rule::Weight);
+    }
     return edits;
 }
 
@@ -143,11 +149,8 @@ void TSchoolSettingsDialog::loadSettings() {
 }
 
 bool TSchoolSettingsDialog::acceptKind() {
-    QString why;
-    if (!edits_->empty() && !edits_->SaveSettings(sysConfigPath(), &why)) {
-        showError(this, why);
+    if (hasSettings_ && !edits_->SaveSettings(sysConfigPath()))
         return false;
-    }
     if (!acceptSchoolKind())
         return false;
     UnitCodes = picker_->chosenCodes();
@@ -170,7 +173,7 @@ TDSelSchoolTargetTotalF::TDSelSchoolTargetTotalF(const QSqlDatabase& data, QWidg
                     {"优 生 率", "Edit7", "ExcellenceValue"},
                     {"合 格 率", "Edit8", "eligibilityValue"},
                     {"非后进率", "Edit9", "differenceValue"}},
-                   kWeightSumAbove100, true);
+                   true);
     loadSettings();
     start();
 }
@@ -186,14 +189,14 @@ TDSelSchoolMassTotalF::TDSelSchoolMassTotalF(const QSqlDatabase& data, QWidget* 
     setObjectName("TDSelSchoolMassTotalF");
     holdGlobal(DSelSchoolMassTotalF, this);
     QGroupBox* lines = addLineGroup(side_, "MassCurMarkLine", {"优生成绩线", "合格成绩线", "差生成绩线"});
-    addSetting(lines, "送档线分数", "Edit9", "MassCurMarkLine", "SendArchivesLine");
+    addSetting(lines, "送档线分数", "Edit9", "MassCurMarkLine", "SendArchivesLine", SettingEdits::Rule::ArchiveLine);
     addWeightGroup(side_, "设置权重分中各率所占权重分比值(如:21.6)", "MassSchoolLayRatio",
                    {{"巩  固  率", "Edit4", "cementValue"},
                     {"平  均  分", "Edit5", "averageValue"},
                     {"优  生  率", "Edit6", "ExcellenceValue"},
                     {"合  格  率", "Edit7", "eligibilityValue"},
                     {"有  效  分", "Edit8", "availabilityValue"}},
-                   kWeightSumAbove100, true);
+                   true);
     loadSettings();
     start();
 }

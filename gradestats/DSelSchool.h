@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gradestats/IntegralTables.h"
+#include "gradestats/SettingEdits.h"
 #include "gradestats/StatSettings.h"
 
 #include <QList>
@@ -14,7 +15,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SchoolPicker;
-class SettingEdits;
 class TDTotalsF;
 
 // The settings dialogs of the statistics that compare schools: the examination, the schools picked from two
@@ -35,26 +35,26 @@ protected:
     // A group of settings edits on the side panel, one labelled edit a row.
     QGroupBox* addGroup(QWidget* parent, const QString& title);
     QLineEdit* addSetting(QGroupBox* group, const QString& label, const QString& name, const char* section,
-                          const char* key);
+                          const char* key, SettingEdits::Rule rule);
     // The three score lines of a section (the excellent, pass and low lines, Edit1 to Edit3, each at most the one
     // above it) under their labels.
     QGroupBox* addLineGroup(QWidget* parent, const char* section, const QStringList& labels);
-    // A group of weights of a section; with sumMessage, leaving the last one checks that they sum to at most 100
-    // and on a refusal sends the focus to the first one (focusFirst) or back to the last.
+    // A group of weights of a section; with lastChecksSum, leaving the last one checks that all of them sum to at
+    // most 100 and on a refusal sends the focus to the first one.
     struct WeightEdit {
         const char* label;
         const char* name;
         const char* key;
     };
     QList<QLineEdit*> addWeightGroup(QWidget* parent, const char* title, const char* section,
-                                     const QList<WeightEdit>& weights, const char* sumMessage = nullptr,
-                                     bool focusFirst = false);
+                                     const QList<WeightEdit>& weights, bool lastChecksSum = false);
     // Loads the settings edits' values; call once they are all added.
     void loadSettings();
 
     SchoolPicker* picker_ = nullptr;
     QWidget* side_ = nullptr; // the kind's panel beside the school lists
     SettingEdits* edits_ = nullptr;
+    bool hasSettings_ = false;
 };
 
 // The junior school evaluation.

@@ -7,6 +7,7 @@
 #include "gradestats/NewTolal.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/StatSettings.h"
+#include "gradestats/TeacherEvaluations.h"
 #include "platform/DataSet.h"
 
 #include <QActionGroup>
@@ -220,9 +221,9 @@ const KindRun kKindRuns[13] = {runStudentRanking,
                                runClassBands,
                                runClassIndicators,
                                runComprehensiveAnalysis,
-                               nullptr,
+                               gradestats::RunJuniorTeacherEvaluation,
                                BuildJuniorSchoolEvaluation,
-                               nullptr,
+                               gradestats::RunSeniorTeacherEvaluation,
                                BuildSeniorSchoolEvaluation,
                                BuildPrimaryIntegralTable,
                                BuildSubjectIntegralTable,

@@ -47,7 +47,8 @@ private:
 
 extern TDTotalsF* DTotalsF;
 
-// Styles the grid of the tab just built: the coloured columns, and right alignment from firstRight on.
+// Styles the grid of the tab just built: the coloured columns, and right alignment (cells and titles) from column
+// firstRight on.
 void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight);
 
 // The sort order after a click on a combined-sort column: the field appended to the order unless it is already

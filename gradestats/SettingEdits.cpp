@@ -1,35 +1,26 @@
 #include "gradestats/SettingEdits.h"
 
-#include "gradestats/SysConfig.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 
 using namespace gradestats;
+namespace rules = gradestats::edit_rules;
 
 SettingEdits::SettingEdits(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
 
-QLineEdit* SettingEdits::add(QWidget* parent, const QString& name, const char* section, const char* key) {
-    const StatSetting* setting = FindStatSetting(QString::fromLatin1(section), QString::fromLatin1(key));
+void SettingEdits::add(QLineEdit* edit, const char* section, const char* key, Rule rule) {
+    const StatSetting* setting = FindStatSetting(QLatin1String(section), QLatin1String(key));
     Q_ASSERT(setting);
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaxLength(edit_rules::kMaxTyped);
-    edit->setAlignment(Qt::AlignRight);
+    entries_.append({edit, setting, rule, QString()});
     edit->installEventFilter(this);
-    edits_ << edit;
-    settings_ << setting;
-    return edit;
-}
-
-void SettingEdits::setCeiling(QLineEdit* line, QLineEdit* ceiling, const char* message) {
-    ceilings_.insert(line, ceiling);
-    ceilingMessages_.insert(line, QString::fromUtf8(message));
 }
 
 void SettingEdits::addSumCheck(QLineEdit* last, const QList<QLineEdit*>& weights, const char* message,
@@ -39,80 +30,177 @@ void SettingEdits::addSumCheck(QLineEdit* last, const QList<QLineEdit*>& weights
 
 void SettingEdits::LoadSettings(const QString& path) {
     const IniFile ini(path);
-    for (int i = 0; i < edits_.size(); ++i)
-        edits_[i]->setText(SettingText(ini, *settings_[i]));
+    for (Entry& e : entries_) {
+        e.edit->setText(SettingText(ini, *e.setting));
+        e.entered = e.edit->text();
+    }
 }
 
-bool SettingEdits::SaveSettings(const QString& path, QString* why) const {
+bool SettingEdits::SaveSettings(const QString& path) {
+    QList<const StatSetting*> settings;
     QStringList texts;
-    for (QLineEdit* edit : edits_)
-        texts << edit->text();
-    return SaveSettingTexts(path, settings_, texts, why);
-}
-
-bool SettingEdits::EditExit(QLineEdit* edit) {
-    const int index = int(edits_.indexOf(edit));
-    if (index < 0)
-        return true;
-    const StatSetting* setting = settings_[index];
-    edit_rules::ExitCheck check;
-    QLineEdit* focus = edit;
-    if (QString(setting->key) == QLatin1String("SendArchivesLine")) {
-        check = edit_rules::archiveLine(edit->text());
-    } else if (setting->isLine) {
-        QLineEdit* ceiling = ceilings_.value(edit);
-        check = edit_rules::scoreLine(edit->text(), ceiling ? ceiling->text().toDouble() : -1,
-                                      ceilingMessages_.value(edit));
-    } else if (sums_.contains(edit)) {
-        const SumCheck& sum = sums_[edit];
-        QStringList others;
-        for (QLineEdit* w : sum.weights)
-            if (w != edit)
-                others << w->text();
-        check = edit_rules::weight(edit->text(), &others);
-        if (check.focusFirstWeight) {
-            check.message = sum.message;
-            focus = sum.focus;
-        }
-    } else {
-        check = edit_rules::weight(edit->text());
+    for (const Entry& e : entries_) {
+        settings << e.setting;
+        texts << e.edit->text();
     }
-    if (check.ok) {
-        edit->setText(check.text);
+    QString why;
+    if (SaveSettingTexts(path, settings, texts, &why))
         return true;
-    }
-    checking_ = true;
-    showInfo(dialog_, check.message);
-    checking_ = false;
-    if (check.keepText)
-        edit->setText(check.text);
-    else
-        edit->setText(entered_.value(edit, edit->text()));
-    QMetaObject::invokeMethod(focus, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+    showError(dialog_, why);
     return false;
 }
 
+SettingEdits::Entry* SettingEdits::entry(const QObject* edit) {
+    for (Entry& e : entries_)
+        if (e.edit == edit)
+            return &e;
+    return nullptr;
+}
+
+QLineEdit* SettingEdits::editOf(Rule rule) const {
+    for (const Entry& e : entries_)
+        if (e.rule == rule)
+            return e.edit;
+    return nullptr;
+}
+
 bool SettingEdits::eventFilter(QObject* watched, QEvent* event) {
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (!edit || checking_)
-        return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusIn) {
-        entered_.insert(edit, edit->text());
-    } else if (event->type() == QEvent::FocusOut) {
+    Entry* e = entry(watched);
+    if (!e)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        e->entered = e->edit->text();
+        break;
+    case QEvent::FocusOut: {
+        // A message box or a popup taking the focus is no leaving of the edit.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            EditExit(edit);
-    } else if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(edit, &tab);
-            return true;
-        }
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-            key->text().isEmpty())
-            return false;
-        return !edit_rules::acceptsKey(key->text().at(0));
+            CheckEdit(e->edit);
+        break;
     }
-    return QObject::eventFilter(watched, event);
+    case QEvent::KeyPress:
+        return keyPress(*e, static_cast<QKeyEvent*>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool SettingEdits::keyPress(Entry& e, QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(e.edit, &tab);
+        return true;
+    }
+    const QString text = event->text();
+    if (event->key() == Qt::Key_Backspace || text.isEmpty())
+        return false; // Backspace, and the keys that type nothing (arrows, Tab, Delete)
+    if (text.size() != 1 || !rules::acceptsKey(text[0]))
+        return true;
+    const int kept = int(e.edit->text().size() - e.edit->selectedText().size());
+    return kept >= rules::kMaxTyped;
+}
+
+void SettingEdits::CheckEdit(QLineEdit* edit) {
+    Entry* e = entry(edit);
+    if (!e || checking_)
+        return;
+    checking_ = true;
+    rules::ExitCheck check;
+    QLineEdit* firstWeight = editOf(Rule::Weight);
+    switch (e->rule) {
+    case Rule::ExcellenceLine:
+        check = rules::scoreLine(edit->text());
+        break;
+    case Rule::PassLine: {
+        QLineEdit* excellence = editOf(Rule::ExcellenceLine);
+        check = rules::scoreLine(edit->text(), excellence ? excellence->text().toDouble() : -1,
+                                 QString::fromUtf8(rules::kPassAboveExcellent));
+        break;
+    }
+    case Rule::LowLine: {
+        QLineEdit* pass = editOf(Rule::PassLine);
+        check = rules::scoreLine(edit->text(), pass ? pass->text().toDouble() : -1,
+                                 QString::fromUtf8(rules::kLowAbovePass));
+        break;
+    }
+    case Rule::Weight:
+        check = rules::weight(edit->text());
+        break;
+    case Rule::LastWeight: {
+        QStringList others;
+        for (const Entry& other : entries_)
+            if (other.rule == Rule::Weight)
+                others << other.edit->text();
+        check = rules::weight(edit->text(), &others);
+        break;
+    }
+    case Rule::ArchiveLine:
+        check = rules::archiveLine(edit->text());
+        break;
+    }
+    QLineEdit* sumFocus = nullptr;
+    if (const auto sum = sums_.constFind(edit); sum != sums_.cend()) {
+        QStringList others;
+        for (QLineEdit* weight : sum->weights)
+            if (weight != edit)
+                others << weight->text();
+        check = rules::weight(edit->text(), &others);
+        if (check.focusFirstWeight) {
+            check.message = sum->message;
+            sumFocus = sum->focus;
+        }
+    }
+    if (check.ok || check.keepText)
+        edit->setText(check.text);
+    if (!check.ok) {
+        showInfo(dialog_, check.message);
+        if (!check.keepText)
+            edit->setText(e->entered);
+        QLineEdit* focus = sumFocus ? sumFocus : check.focusFirstWeight && firstWeight ? firstWeight : edit;
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    e->entered = edit->text();
+    checking_ = false;
+}
+
+// ---- The evaluation dialogs' frame
+
+TEvaluationSettingsDialog::TEvaluationSettingsDialog(const QSqlDatabase& data, const QString& sysConfigFile,
+                                                     QWidget* owner)
+    : TStatSettingsDialog(data, QStringLiteral("请选择要参与统计的考试，并设置统计项属性。"), owner),
+      SysConfigFile(sysConfigFile), edits_(new SettingEdits(this)) {
+    groups_ = new QHBoxLayout;
+    static_cast<QBoxLayout*>(kindPanel()->layout())->addLayout(groups_);
+}
+
+void TEvaluationSettingsDialog::LoadSettings() {
+    edits_->LoadSettings(SysConfigFile);
+}
+
+bool TEvaluationSettingsDialog::SaveSettings() {
+    return edits_->SaveSettings(SysConfigFile);
+}
+
+void TEvaluationSettingsDialog::addEditGroup(const QString& title, const QList<EditRow>& rows) {
+    auto* group = new QGroupBox(title, kindPanel());
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < rows.size(); ++i) {
+        const EditRow& row = rows[i];
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QLatin1String(row.name));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(new QLabel(QString::fromUtf8(row.label), group), i, 0);
+        grid->addWidget(edit, i, 1);
+        edits_->add(edit, row.section, row.key, row.rule);
+    }
+    groups_->addWidget(group, 0, Qt::AlignTop);
+}
+
+void TEvaluationSettingsDialog::finish() {
+    hideUnits();
+    LoadSettings();
+    start();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -197,18 +197,15 @@ void TStatSettingsDialog::UpdateButtons() {
 }
 
 bool TStatSettingsDialog::unitsChosen() const {
-    return ui->ListView1->count() > 0;
+    return !needsUnits_ || ui->ListView1->count() > 0;
 }
 
-void TStatSettingsDialog::useOwnUnits() {
-    ownUnits_ = true;
+void TStatSettingsDialog::hideUnits() {
+    needsUnits_ = false;
     for (QWidget* w :
-         {static_cast<QWidget*>(ui->TreeView1), static_cast<QWidget*>(ui->ListView1), static_cast<QWidget*>(ui->Label2),
-          static_cast<QWidget*>(ui->SpeedButton1), static_cast<QWidget*>(ui->SpeedButton2)})
+         std::initializer_list<QWidget*>{ui->TreeView1, ui->SpeedButton1, ui->SpeedButton2, ui->Label2, ui->ListView1})
         w->hide();
-    ui->unitSpacerTop->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ui->unitSpacerBottom->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    ui->formLayout->setStretch(2, 0);
+    UpdateButtons();
 }
 
 void TStatSettingsDialog::Button1Click() {
@@ -216,7 +213,7 @@ void TStatSettingsDialog::Button1Click() {
         return;
     if (!acceptKind())
         return;
-    if (ownUnits_) {
+    if (!needsUnits_) {
         Confirmed = true;
         accept();
         return;

@@ -49,22 +49,22 @@ protected:
     virtual bool acceptKind() = 0;
     // Whether OK may be pressed beyond having units and an examination.
     virtual bool kindReady() const { return true; }
-    // Whether units are chosen: the unit list holds one, unless the kind chooses its units its own way.
+    // Whether OK may be pressed as far as units go: the unit list holds one, unless the kind hides it (a kind that
+    // chooses its units its own way says so here, and sets UnitCodes and UnitNames itself when it accepts).
     virtual bool unitsChosen() const;
-    // For a kind that chooses its units its own way: hides the class tree and unit list; the kind sets UnitCodes
-    // and UnitNames itself when it accepts.
-    void useOwnUnits();
     void UpdateButtons();
     QWidget* kindPanel() const;
     QSqlDatabase data() const { return data_; }
     // Call at the end of the kind's constructor: the exams, and a first change of examination.
     void start();
+    // For a kind without units: hides the unit tree and list, and OK no longer waits for a unit.
+    void hideUnits();
 
     std::unique_ptr<Ui::TStatSettingsDialog> ui;
 
 private:
     QSqlDatabase data_;
-    bool ownUnits_ = false;
+    bool needsUnits_ = true;
 };
 
 // A subject list under its label on a dialog's panel; with check boxes, the popup that ticks all, none or the

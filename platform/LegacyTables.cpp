@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <memory>
 
 extern "C" {
@@ -13,6 +15,7 @@ extern "C" {
 #include <mdbtools.h>
 #include <paradox.h>
 #include <shapefil.h>
+#include <zip.h>
 }
 
 namespace legacy_tables {
@@ -118,6 +121,33 @@ bool readWorkbookSheets(const QString& path, QVector<spreadsheet::SheetCells>* s
     return true;
 }
 
+// The activeTab of an .xlsx workbook's first view; 0 when it names none or cannot be read.
+int xlsxActiveTab(const QString& path) {
+    constexpr zip_uint64_t kMaxWorkbookPart = 16 << 20;
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!zip)
+        return 0;
+    std::unique_ptr<zip_t, void (*)(zip_t*)> closer(zip, zip_discard);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip, "xl/workbook.xml", 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxWorkbookPart)
+        return 0;
+    zip_file_t* part = zip_fopen(zip, "xl/workbook.xml", 0);
+    if (!part)
+        return 0;
+    QByteArray bytes(qsizetype(st.size), '\0');
+    const zip_int64_t read = zip_fread(part, bytes.data(), st.size);
+    zip_fclose(part);
+    if (read != zip_int64_t(st.size))
+        return 0;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("workbookView"))
+            return std::max(0, xml.attributes().value(QLatin1String("activeTab")).toInt());
+    return 0;
+}
+
 // A worksheet cell as a value: numbers as numbers, the rest as text.
 QVariant cellValue(const spreadsheet::Cell& cell) {
     switch (cell.kind) {
@@ -131,6 +161,20 @@ QVariant cellValue(const spreadsheet::Cell& cell) {
     default:
         return cell.text;
     }
+}
+
+// A worksheet as a table: columns named "1", "2", ...
+Table tableOfSheet(const spreadsheet::SheetCells& sheet) {
+    Table result;
+    for (int c = 0; c < sheet.columnCount(); ++c)
+        result.columns << QString::number(c + 1);
+    result.rows.resize(sheet.rowCount());
+    for (int r = 0; r < sheet.rowCount(); ++r) {
+        result.rows[r].resize(sheet.columnCount());
+        for (int c = 0; c < sheet.columnCount(); ++c)
+            result.rows[r][c] = cellValue(sheet.cell(r, c));
+    }
+    return result;
 }
 
 // ---- dBase / FoxPro.
@@ -394,6 +438,19 @@ bool tableNames(Kind kind, const QString& path, QStringList* names, QString* err
     return false;
 }
 
+bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
+    QVector<spreadsheet::SheetCells> sheets;
+    if (!readWorkbookSheets(path, &sheets, error))
+        return false;
+    if (sheets.isEmpty()) {
+        fail(error, "the workbook has no worksheet");
+        return false;
+    }
+    const int active = fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : 0;
+    *table = tableOfSheet(sheets.value(active, sheets.first()));
+    return true;
+}
+
 bool readTable(Kind kind, const QString& path, const QString& tableName, Table* table, QString* error) {
     switch (kind) {
     case Kind::Workbook: {
@@ -408,16 +465,7 @@ bool readTable(Kind kind, const QString& path, const QString& tableName, Table* 
             fail(error, "no such worksheet");
             return false;
         }
-        Table result;
-        for (int c = 0; c < sheet->columnCount(); ++c)
-            result.columns << QString::number(c + 1);
-        result.rows.resize(sheet->rowCount());
-        for (int r = 0; r < sheet->rowCount(); ++r) {
-            result.rows[r].resize(sheet->columnCount());
-            for (int c = 0; c < sheet->columnCount(); ++c)
-                result.rows[r][c] = cellValue(sheet->cell(r, c));
-        }
-        *table = std::move(result);
+        *table = tableOfSheet(*sheet);
         return true;
     }
     case Kind::Access:

@@ -2,12 +2,12 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
+#include "common/core/ItemLists.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataSet.h"
 #include "platform/Dialogs.h"
 #include "roll/Admission.h"
-#include "roll/ItemLists.h"
 #include "ui_DBatchDel.h"
 
 #include <QStyle>

@@ -1,6 +1,7 @@
 #include "transfers/TransferExport.h"
 
 #include "common/core/LongWork.h"
+#include "common/setup/SchemaCopy.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "transfers/TransferFile.h"
@@ -41,23 +42,6 @@ const TableCopy kTableCopies[] = {
     {"XKaoQing", "转出学生考勤统计表...", "StudentID IN (Select ID from main.XStudents)"},
     {"XHealth", "转出学生健康数据表...", "StudentID IN (Select ID from main.XStudents)"},
 };
-
-// Creates table in the file as the source defines it, with its indexes; false when the source lacks it.
-bool createLikeSource(const QSqlDatabase& file, const QString& table) {
-    QSqlQuery q = db::run(file,
-                          "SELECT type, sql FROM src.sqlite_master WHERE tbl_name=:t AND sql IS NOT NULL "
-                          "AND type IN ('table','index') ORDER BY type='index'",
-                          {{"t", table}});
-    bool found = false;
-    QStringList statements;
-    while (q.next()) {
-        found = found || q.value(0).toString() == "table";
-        statements << q.value(1).toString();
-    }
-    for (const QString& sql : statements)
-        db::run(file, sql);
-    return found;
-}
 
 // The select list of the students: every column, the photo left empty unless photos are kept.
 QString studentColumns(const QSqlDatabase& file, bool keepPhotos) {
@@ -104,12 +88,12 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
             prepare(fdb);
         step = "转出班级表...";
         report(hooks.step, step);
-        createLikeSource(fdb, "XClassStru");
+        CreateTableLike(fdb, "src", "XClassStru");
         db::run(fdb, "INSERT INTO main.XClassStru SELECT * FROM src.XClassStru WHERE " + unitCondition, params);
         for (const TableCopy& copy : kTableCopies) {
             step = QString::fromUtf8(copy.step);
             report(hooks.step, step);
-            if (!createLikeSource(fdb, copy.table))
+            if (!CreateTableLike(fdb, "src", copy.table))
                 continue;
             const QString columns = QString(copy.table) == "XStudents" ? studentColumns(fdb, keepPhotos) : QString("*");
             db::run(

@@ -47,24 +47,16 @@ QIcon TDProcessInfoF::imageIcon(int imageIndex) {
 }
 
 void TDProcessInfoF::addLine(const QString& text, int imageIndex) {
-    auto* item = new QTreeWidgetItem(ui->InfoListView, {text});
-    if (imageIndex >= 0 && imageIndex < int(std::size(icons_)))
-        item->setIcon(0, icons_[imageIndex]);
-    item->setData(0, kImageRole, imageIndex);
+    const bool hasIcon = imageIndex >= 0 && imageIndex < int(std::size(icons_));
+    appendProcessLine(ui->InfoListView, text, imageIndex, hasIcon ? icons_[imageIndex] : QIcon());
 }
 
 QStringList TDProcessInfoF::lineTexts() const {
-    QStringList texts;
-    for (int i = 0; i < ui->InfoListView->topLevelItemCount(); ++i)
-        texts << ui->InfoListView->topLevelItem(i)->text(0);
-    return texts;
+    return processLineTexts(ui->InfoListView);
 }
 
 QList<int> TDProcessInfoF::lineImages() const {
-    QList<int> images;
-    for (int i = 0; i < ui->InfoListView->topLevelItemCount(); ++i)
-        images << ui->InfoListView->topLevelItem(i)->data(0, kImageRole).toInt();
-    return images;
+    return processLineImages(ui->InfoListView);
 }
 
 void TDProcessInfoF::showEvent(QShowEvent* event) {
@@ -80,19 +72,45 @@ void TDProcessInfoF::Button4Click() {
 }
 
 void TDProcessInfoF::Button1Click() {
+    if (saveProcessLines(this, lineTexts()))
+        ui->Button4->setFocus();
+}
+
+void appendProcessLine(QTreeWidget* list, const QString& text, int imageIndex, const QIcon& icon) {
+    auto* item = new QTreeWidgetItem(list, {text});
+    if (!icon.isNull())
+        item->setIcon(0, icon);
+    item->setData(0, kImageRole, imageIndex);
+}
+
+QStringList processLineTexts(const QTreeWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        texts << list->topLevelItem(i)->text(0);
+    return texts;
+}
+
+QList<int> processLineImages(const QTreeWidget* list) {
+    QList<int> images;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        images << list->topLevelItem(i)->data(0, kImageRole).toInt();
+    return images;
+}
+
+bool saveProcessLines(QWidget* window, const QStringList& lines) {
     const TLDmlBase* dml = sharedDml();
     const QString folder = dml ? dml->TempDir : QString();
-    QString path = chooseSaveFile(this, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"));
+    QString path = chooseSaveFile(window, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"));
     if (path.isEmpty())
-        return;
+        return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += ".txt";
     QString error;
-    if (!writeProcessLogFile(path, lineTexts(), &error)) {
-        showApplicationError(this, error);
-        return;
+    if (!writeProcessLogFile(path, lines, &error)) {
+        showApplicationError(window, error);
+        return false;
     }
-    ui->Button4->setFocus();
+    return true;
 }
 
 void AddProcessInfo(const QString& text, int imageIndex) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTreeWidget;
+
 namespace Ui {
 class TDProcessInfoF;
 }
@@ -49,6 +51,14 @@ extern TDProcessInfoF* DProcessInfoF;
 
 // Appends a line to the log window named by DProcessInfoF.
 void AddProcessInfo(const QString& text, int imageIndex);
+
+// The lines of a result list (a one-column tree whose items carry their image index): appending one with the icon
+// of its kind (null for none), reading the texts and the images back in list order, and saving the texts through
+// the save dialog (the Temp folder, "Default", a ".txt" file). saveProcessLines is true once the file is written.
+void appendProcessLine(QTreeWidget* list, const QString& text, int imageIndex, const QIcon& icon);
+QStringList processLineTexts(const QTreeWidget* list);
+QList<int> processLineImages(const QTreeWidget* list);
+bool saveProcessLines(QWidget* window, const QStringList& lines);
 
 // Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name. False with *error
 // when the file cannot be written (an existing file then stays as it was).

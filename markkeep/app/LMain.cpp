@@ -1,6 +1,12 @@
 #include "markkeep/app/LMain.h"
 
+#include "grades/DDataFromExcel.h"
+#include "grades/DSignMang.h"
+#include "grades/LDataIn.h"
+#include "grades/LDataOut.h"
 #include "grades/LExamMang.h"
+#include "grades/LSignDataIn.h"
+#include "grades/LSignDataOut.h"
 #include "grades/LSubjSet.h"
 #include "grades/LTeacherSet.h"
 
@@ -83,7 +89,7 @@ const MenuRow kMenus[] = {
     {Row::Menu, "MenuExams", "考试成绩管理(&E)"},
     {Row::Item, "CustomItem4", "考试管理中心(&K)", "考试管理，考生成绩录入。", &TLMainF::CustomItem4Click, false,
      kExamCentreImage},
-    {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, nullptr, false, kSignUpImage},
+    {Row::Item, "CustomItem19", "招生报名管理(&M", nullptr, &TLMainF::CustomItem19Click, false, kSignUpImage},
 
     {Row::Menu, "MenuQueries", "数据查询统计(&D)"},
     {Row::Item, "CustomItem3", "数据统计管理(&T)", "考试成绩的统计与分析。", &TLMainF::CustomItem3Click, false,
@@ -93,12 +99,13 @@ const MenuRow kMenus[] = {
     {Row::Item, "CustomItem6", "数据备份(&B)", "备份用户数据库。", &TLMainF::CustomItem6Click, false, kBackupImage},
     {Row::Item, "CustomItem7", "数据恢复(&R)", "恢复用户数据库。", &TLMainF::CustomItem7Click, false, kRestoreImage},
     {Row::Separator, "N3"},
-    {Row::Item, "CustomItem10", "成绩数据转出(&O)", "成绩数据转出", nullptr, false, kGradeOutImage},
-    {Row::Item, "CustomItem9", "数据库转入成绩数据(&I)", "数据库转入成绩数据", nullptr, false, kGradeInImage},
-    {Row::Item, "CustomItem18", "从Excel转入成绩数据(&X)", nullptr, nullptr, false, kExcelImage},
+    {Row::Item, "CustomItem10", "成绩数据转出(&O)", "成绩数据转出", &TLMainF::CustomItem10Click, false, kGradeOutImage},
+    {Row::Item, "CustomItem9", "数据库转入成绩数据(&I)", "数据库转入成绩数据", &TLMainF::CustomItem9Click, false,
+     kGradeInImage},
+    {Row::Item, "CustomItem18", "从Excel转入成绩数据(&X)", nullptr, &TLMainF::CustomItem18Click, false, kExcelImage},
     {Row::Separator, "N4"},
-    {Row::Item, "CustomItem20", "招考数据转出(&T)", "招考数据转出", nullptr, false, kSignOutImage},
-    {Row::Item, "CustomItem21", "招考数据转入(&J)", "招考数据转入", nullptr, false, kSignInImage},
+    {Row::Item, "CustomItem20", "招考数据转出(&T)", "招考数据转出", &TLMainF::CustomItem20Click, false, kSignOutImage},
+    {Row::Item, "CustomItem21", "招考数据转入(&J)", "招考数据转入", &TLMainF::CustomItem21Click, false, kSignInImage},
     {Row::Separator, "N5"},
     {Row::Item, "CustomItem24", "数据压缩(&Z)", nullptr, &TLMainF::CustomItem24Click, false, QStyle::SP_DriveHDIcon},
     {Row::Separator, "N6"},
@@ -120,20 +127,20 @@ const ToolRow kTools[] = {
     {"ToolButton5", "考试科目模板配置", &TLMainF::CustomItem13Click, kTemplateImage},
     {"ToolSeparator3"},
     {"ToolButton8", "考试管理中心", &TLMainF::CustomItem4Click, kExamCentreImage},
-    {"ToolButton20", "招生报名管理", nullptr, kSignUpImage},
+    {"ToolButton20", "招生报名管理", &TLMainF::CustomItem19Click, kSignUpImage},
     {"ToolSeparator4"},
     {"ToolButton10", "数据统计分析", &TLMainF::CustomItem3Click, kStatisticsImage},
     {"ToolSeparator5"},
     {"ToolButton12", "数据备份", &TLMainF::CustomItem6Click, kBackupImage},
     {"ToolButton13", "数据恢复", &TLMainF::CustomItem7Click, kRestoreImage},
     {"ToolSeparator6"},
-    {"ToolButton15", "成绩数据转出", nullptr, kGradeOutImage},
-    {"ToolButton16", "数据库转入成绩数据", nullptr, kGradeInImage},
+    {"ToolButton15", "成绩数据转出", &TLMainF::CustomItem10Click, kGradeOutImage},
+    {"ToolButton16", "数据库转入成绩数据", &TLMainF::CustomItem9Click, kGradeInImage},
     {"ToolSeparator7"},
-    {"ToolButton21", "招考数据转出", nullptr, kSignOutImage},
-    {"ToolButton22", "招考数据转入", nullptr, kSignInImage},
+    {"ToolButton21", "招考数据转出", &TLMainF::CustomItem20Click, kSignOutImage},
+    {"ToolButton22", "招考数据转入", &TLMainF::CustomItem21Click, kSignInImage},
     {"ToolSeparator8"},
-    {"ToolButton6", "从Excel转入成绩数据", nullptr, kExcelImage},
+    {"ToolButton6", "从Excel转入成绩数据", &TLMainF::CustomItem18Click, kExcelImage},
     {"ToolSeparator9"},
     {"ToolButton18", "帮助", &TLMainF::HelpTip, kHelpImage},
     {"ToolButton19", "退出系统", &TLMainF::ExitClick, kExitImage},
@@ -215,8 +222,26 @@ void TLMainF::CustomItem13Click() {
     form.LoadSubjects({-1, {}, {}, false});
     form.exec();
 }
+void TLMainF::CustomItem10Click() {
+    showModal<grades::TLDataOutF>(this);
+}
+void TLMainF::CustomItem9Click() {
+    showModal<grades::TLDataInF>(this);
+}
+void TLMainF::CustomItem18Click() {
+    showModal<grades::TDDataFromExcelF>(this);
+}
+void TLMainF::CustomItem20Click() {
+    showModal<grades::TLSignDataOutF>(this);
+}
+void TLMainF::CustomItem21Click() {
+    showModal<grades::TLSignDataInF>(this);
+}
 void TLMainF::CustomItem4Click() {
     showModal<grades::TLExamMangF>(this);
+}
+void TLMainF::CustomItem19Click() {
+    showModal<grades::TDSignMangF>(this);
 }
 void TLMainF::CustomItem6Click() {
     showModal<TLBakDBF>(this);

@@ -41,6 +41,12 @@ public slots:
     void CustomItem23Click();
     void CustomItem13Click();
     void CustomItem4Click();
+    void CustomItem10Click();
+    void CustomItem9Click();
+    void CustomItem18Click();
+    void CustomItem20Click();
+    void CustomItem21Click();
+    void CustomItem19Click();
     void CustomItem6Click();
     void CustomItem7Click();
     void CustomItem24Click();

@@ -3,6 +3,8 @@
 #include "common/report/LRepGrid.h"
 #include "common/setup/DataBackup.h"
 #include "common/users/UserForms.h"
+#include "grades/LExamMang.h"
+#include "gradestats/DSetIfPassExam.h"
 #include "markkeep/app/LMain.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
@@ -13,6 +15,7 @@ void applyMarkkeepRules() {
     user_forms::setUserHelpActive(false);
     data_backup::setMarkkeepRules(true);
     TLRepGridF::AutoFitRowLimit = kAutoFitRows;
+    grades::SetRowListOpeners(ShowPassList, ShowFailList);
 }
 
 startup::Program markkeepProgram() {

@@ -5,12 +5,16 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/roll/RollTest.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTabWidget>
@@ -91,6 +95,43 @@ inline QStringList menuItems(const QMenu* menu) {
 inline bool edit(TCardWindow& w, int row, const QString& field, const QVariant& value) {
     DataSetModel* model = w.activeModel();
     return model->setData(model->index(row, model->modelColumn(field)), value, Qt::EditRole);
+}
+
+// A small photo as the roster stores one (a bitmap).
+inline QByteArray bitmapPhoto() {
+    QImage image(30, 40, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+inline QTreeWidget* list(QWidget* w, const char* name) {
+    return w->findChild<QTreeWidget*>(name);
+}
+inline QString label(QWidget* w, const char* name) {
+    return w->findChild<QLabel*>(name)->text();
+}
+
+// A file standing where a workbook is to be written, and what a file holds.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+inline QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first sheet of a saved workbook.
+inline spreadsheet::SheetCells readSheet(const QString& path) {
+    QVector<spreadsheet::SheetCells> sheets;
+    QString error;
+    EXPECT_TRUE(spreadsheet::readWorkbook(path, &sheets, &error)) << error.toStdString();
+    return sheets.value(0);
 }
 
 } // namespace cardtest

@@ -43,7 +43,7 @@ TEST_F(CardWindow, OpensOnTheFirstClassWithItsStudentsAndCardRows) {
     EXPECT_FALSE(w.Modified);
     EXPECT_FALSE(enabled(&w, "ToolButton07"));
     EXPECT_TRUE(enabled(&w, "ToolButton03"));
-    EXPECT_FALSE(enabled(&w, "ToolButton09"));
+    EXPECT_TRUE(enabled(&w, "ToolButton09")); // the card workbooks
     EXPECT_EQ(w.findChild<QLabel*>("StatusPanel0")->text(), "[初一(1)班] 有 [3] 个学生。");
 
     // A class without students shows the placeholder, and nothing can be sent.

@@ -6,9 +6,7 @@
 #include "platform/Spreadsheet.h"
 #include "tests/cards/CardFixture.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -62,19 +60,8 @@ TEST(CardRules, PhotoFillsTheAreaKeepingItsProportions) {
     }
 }
 
-namespace {
-
-QByteArray bitmapPhoto() {
-    QImage image(30, 40, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
-}
-
-} // namespace
+using cardtest::bitmapPhoto;
+using cardtest::readSheet;
 
 class HealthCards : public CardFixture {
 protected:
@@ -99,12 +86,6 @@ protected:
     }
     health_cards::Result run(const health_cards::Job& j) {
         return health_cards::generate(data(), j, [](const QString&, int, int) {});
-    }
-    spreadsheet::SheetCells readSheet(const QString& path) {
-        QVector<spreadsheet::SheetCells> sheets;
-        QString error;
-        EXPECT_TRUE(spreadsheet::readWorkbook(path, &sheets, &error)) << error.toStdString();
-        return sheets.value(0);
     }
 };
 
@@ -189,14 +170,8 @@ TEST_F(HealthCards, FailuresLeaveTheTargetAsItWas) {
     EXPECT_EQ(QDir(t.path("UserExcel")).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
-namespace {
-QTreeWidget* list(QWidget* w, const char* name) {
-    return w->findChild<QTreeWidget*>(name);
-}
-QString label(QWidget* w, const char* name) {
-    return w->findChild<QLabel*>(name)->text();
-}
-} // namespace
+using cardtest::label;
+using cardtest::list;
 
 TEST_F(HealthCards, WindowMovesStudentsAndWritesTheChosenFile) {
     spreadsheet_program::setRecording(true);

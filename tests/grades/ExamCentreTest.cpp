@@ -3,9 +3,11 @@
 #include "common/report/RepInfo.h"
 #include "grades/ExamUnits.h"
 #include "grades/LExamMang.h"
+#include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
 #include "grades/LOpenExam.h"
 #include "grades/LSubjSet.h"
+#include "grades/LTeachers.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Clock.h"
 #include "platform/DataSet.h"
@@ -25,8 +27,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace grades;
 using namespace grades_test;
@@ -189,7 +193,7 @@ TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
     EXPECT_TRUE(command(*centre, "ToolButton3")->isEnabled());
     EXPECT_TRUE(command(*centre, "ToolButton10")->isEnabled());
     EXPECT_TRUE(command(*centre, "ToolButton5")->isEnabled());
-    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled()); // a command of a later window
+    EXPECT_TRUE(command(*centre, "ToolButton6")->isEnabled());
     // The first leaf is selected: the first class.
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
     EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
@@ -401,6 +405,108 @@ TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
     EXPECT_EQ(rowsOf(data, "SELECT COUNT(*) FROM " + WorkingTableName(markkeep::GradeTableNameOf(id)) +
                                " WHERE A IS NOT NULL"),
               QStringList{"0"});
+}
+
+TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    centre->CurrentQuery->sortBy({{"StudentNo", true}});
+    const QString scores = "SELECT Name, A, B, P FROM " + centre->CurrentWorkingTable() + " ORDER BY StudentNo LIMIT 3";
+    const QStringList before = rowsOf(data, scores);
+    auto texts = [](const QList<QAction*>& actions) {
+        QStringList items;
+        for (QAction* a : actions)
+            items << (a->isSeparator() ? "-" : a->text());
+        return items;
+    };
+    auto setValue = [](TLMultIptF* w, const QString& subject, const QString& value) {
+        w->ClientDataSet1.setValue(w->ClientDataSet1.findRow({"F1"}, {subject}), "F2", value);
+    };
+
+    // Cancelling on the value page changes nothing.
+    test::onNextDialog<TLMultIptF>([&](TLMultIptF* w) {
+        w->findChild<QPushButton*>("SpeedButton2")->click();
+        w->findChild<QPushButton*>("Button2")->click();
+        setValue(w, "A", "90");
+        w->findChild<QPushButton*>("Button7")->click();
+    });
+    command(*centre, "ToolButton9")->trigger();
+    EXPECT_EQ(rowsOf(data, scores), before);
+    EXPECT_FALSE(centre->CurrentChanged());
+
+    bool ran = false;
+    test::onNextDialog<TLMultIptF>([&](TLMultIptF* w) {
+        ran = true;
+        // The students in the tab's order; the computed subject is not offered.
+        auto* available = w->findChild<QTreeWidget*>("ListView1");
+        QStringList students;
+        for (int i = 0; i < available->topLevelItemCount(); ++i)
+            students << available->topLevelItem(i)->text(0);
+        EXPECT_EQ(students, QStringList({"[010240003]李娜", "[010240002]王芳", "[010240001]张伟"}));
+        available->topLevelItem(0)->setSelected(true);
+        available->topLevelItem(2)->setSelected(true);
+        w->findChild<QPushButton*>("SpeedButton1")->click();
+        w->findChild<QPushButton*>("Button2")->click();
+        QStringList offered;
+        for (int r = 0; r < w->ClientDataSet1.rowCount(); ++r)
+            offered << w->ClientDataSet1.value(r, "F1").toString();
+        EXPECT_EQ(offered, QStringList({"A", "B", "P"}));
+
+        // The menu of an assessed subject lists the grades; a scored one's only the skip value.
+        auto* grid = w->findChild<QTableView*>("DBGrid1");
+        auto* menu = w->findChild<QMenu*>("PopupMenu1");
+        grid->setCurrentIndex(grid->model()->index(w->ClientDataSet1.findRow({"F1"}, {"A"}), 1));
+        w->DBGrid1DblClick();
+        EXPECT_EQ(texts(menu->actions()), QStringList({"[此列不录入]"}));
+        menu->hide();
+        grid->setCurrentIndex(grid->model()->index(w->ClientDataSet1.findRow({"F1"}, {"P"}), 1));
+        w->DBGrid1DblClick();
+        const QStringList grades = texts(menu->actions());
+        EXPECT_EQ(grades.first(), "优秀");
+        EXPECT_EQ(grades.mid(grades.size() - 2), QStringList({"-", "[此列不录入]"}));
+        menu->hide();
+        w->PickValue(menu->actions().at(0));
+        EXPECT_EQ(w->ClientDataSet1.value(w->ClientDataSet1.findRow({"F1"}, {"P"}), "F2").toString(), "优秀");
+        setValue(w, "P", "[此列不录入]");
+
+        w->findChild<QPushButton*>("Button6")->click();
+        EXPECT_EQ(dialog_script::lastText(), "不能执行！您至少要设置一列的值。");
+        // A scored subject takes whole numbers only.
+        for (const char* refused : {"85.5", "8a", "", "+", "99999999999999999999"}) {
+            setValue(w, "A", refused);
+            w->findChild<QPushButton*>("Button6")->click();
+            EXPECT_EQ(dialog_script::lastText(), "你录入的成绩数据有误，请重新录入！") << refused;
+        }
+        // Above the full marks is written as it is; a grade is written as typed, apostrophe and all.
+        setValue(w, "A", " 120 ");
+        setValue(w, "P", "优'");
+        pushAnswer(QMessageBox::Yes);
+        w->findChild<QPushButton*>("Button6")->click();
+        EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");
+    });
+    command(*centre, "ToolButton9")->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(rowsOf(data, scores), QStringList({"张伟|120|~|优'", "王芳|~|~|~", "李娜|120|~|优'"}));
+    // The tab is read again in its order and marked changed.
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_EQ(centre->CurrentGrid->model()->rowCount(), 3);
+    EXPECT_EQ(centre->CurrentQuery->value(0, "Name").toString(), "李娜");
+    EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "优'");
+}
+
+TEST_F(ExamCentre, TeachersAndHelpCommands) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    int shownExam = -2;
+    test::onNextDialog<TLTeachersF>([&](TLTeachersF* f) { shownExam = f->Exam.ID; });
+    command(*centre, "ToolButton6")->trigger();
+    EXPECT_EQ(shownExam, id);
+    // Without a help file the help command does nothing.
+    ASSERT_TRUE(command(*centre, "ToolButton20")->isEnabled());
+    command(*centre, "ToolButton20")->trigger();
+    EXPECT_TRUE(shownBoxes().isEmpty());
 }
 
 TEST_F(ExamCentre, ExportWritesTheTabsGrid) {

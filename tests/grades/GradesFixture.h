@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "tests/support/TestInstall.h"
 
+#include <QComboBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -79,5 +80,11 @@ protected:
     QSqlDatabase data;
     test::SampleDistrict district;
 };
+
+// Chooses an item of a combo box as the user does.
+inline void choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
 
 } // namespace grades_test

@@ -87,6 +87,13 @@ void writeParadox(const QString& path) {
     PX_delete(doc);
 }
 
+// The same worksheet in the older binary format: tests/roll/fixtures/entrants.xls, converted once from the CSV
+// beside it (dates as date cells, scores as numbers), since no library here can write that format.
+void copyXlsFixture(const QString& path) {
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMARK_TEST_FIXTURES "/entrants.xls"), path));
+}
+
 // A worksheet with a heading row over the entrants.
 void writeWorkbook(const QString& path) {
     spreadsheet::WorkbookWriter writer(path);
@@ -145,6 +152,7 @@ TEST_F(AdmissionImport, ImportsTheSameEntrantsFromEachKindOfSource) {
         int last;
     } cases[] = {
         {Kind::Workbook, "list.xlsx", writeWorkbook, Source::Worksheet, 3, 5},
+        {Kind::Workbook, "list.xls", copyXlsFixture, Source::Worksheet, 3, 5},
         {Kind::DBase, "students.2005.dbf", writeDbf, Source::Database, 2, 4},
         {Kind::Paradox, "students.db", writeParadox, Source::Database, 2, 4},
     };

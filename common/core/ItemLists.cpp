@@ -1,4 +1,4 @@
-#include "roll/ItemLists.h"
+#include "common/core/ItemLists.h"
 
 #include <QSet>
 #include <QTreeWidget>

@@ -1,0 +1,113 @@
+// Exam numbers for every student of a large district, in each of the six orders, written into the exam centre's
+// working table of a district-wide examination, against bare sqlite3 updates of the same rows in one transaction.
+#include "bench/BenchRun.h"
+#include "bench/DistrictGenerator.h"
+#include "grades/ExamNumbering.h"
+#include "grades/ExamStore.h"
+#include "markkeep/base/GradeTables.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Database.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+struct Order {
+    const char* name;
+    grades::NumberOrder order;
+};
+
+const Order kOrders[] = {
+    {"numbering_student_no_asc", grades::NumberOrder::StudentNoAscending},
+    {"numbering_student_no_desc", grades::NumberOrder::StudentNoDescending},
+    {"numbering_score_asc", grades::NumberOrder::ScoreAscending},
+    {"numbering_score_desc", grades::NumberOrder::ScoreDescending},
+    {"numbering_random", grades::NumberOrder::Random},
+    {"numbering_classes_in_turn", grades::NumberOrder::ClassesInTurn},
+};
+
+// The same rows numbered by bare statements: their IDs read, then one prepared update per row, in one transaction.
+int bareNumbering(const QSqlDatabase& data, const QString& working, const QString& top) {
+    sqlite3* h = db::handle(data);
+    sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* select = nullptr;
+    const QByteArray read = QString("SELECT ID FROM \"%1\" WHERE ClassID IN (SELECT ID FROM XClassStru WHERE "
+                                    "UnitCode LIKE '%2%')")
+                                .arg(working, top)
+                                .toUtf8();
+    sqlite3_prepare_v2(h, read.constData(), -1, &select, nullptr);
+    std::vector<sqlite3_int64> ids;
+    while (sqlite3_step(select) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(select, 0));
+    sqlite3_finalize(select);
+    sqlite3_stmt* update = nullptr;
+    const QByteArray write = QString("UPDATE \"%1\" SET ExamNumber = ?1 WHERE ID = ?2").arg(working).toUtf8();
+    sqlite3_prepare_v2(h, write.constData(), -1, &update, nullptr);
+    char number[32];
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int length = std::snprintf(number, sizeof number, "K%05zu", i + 1);
+        sqlite3_bind_text(update, 1, number, length, SQLITE_STATIC);
+        sqlite3_bind_int64(update, 2, ids[i]);
+        sqlite3_step(update);
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    return int(ids.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    chooseBenchPlatform();
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const std::unique_ptr<markkeep::TLDmlF> dml = openBenchGradeDistrict(dir.path());
+    if (!dml)
+        return 1;
+    const QSqlDatabase data = dml->ADOConnTeacher();
+    // The score orders read one district-wide examination; the numbers go into another one's working table.
+    const int scored = generateDistrictExam(data);
+    const QString table = markkeep::GradeTableNameOf(generateDistrictExam(data));
+    const QString top = db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind = -2").toString();
+    const QString working = grades::WorkingTableName(table);
+    grades::CreateWorkingTable(data, table, working);
+    const grades::NumberingTarget target = grades::WorkingTableTarget(working);
+    const int rows = grades::CountNumberedRows(data, target, {top});
+    std::printf("numbering %d students\n", rows);
+
+    for (const Order& o : kOrders) {
+        bench::addTimed(
+            o.name,
+            [&, o] {
+                grades::NumberingSetup s;
+                s.order = o.order;
+                s.unitCodes = {top};
+                s.fixedPart = "K";
+                s.variableLength = 5;
+                s.scoreExamId = scored;
+                s.scoreSubject = QString::fromUtf8("数学");
+                s.seed = 1;
+                const grades::NumberingResult r = grades::GenerateExamNumbers(data, target, s);
+                if (r.rows != rows)
+                    std::fprintf(stderr, "%s: %d rows\n", o.name, r.rows);
+            },
+            5);
+    }
+    bench::addTimed(
+        "numbering_bare",
+        [&] {
+            if (bareNumbering(data, working, top) != rows)
+                std::fprintf(stderr, "bare: wrong row count\n");
+        },
+        5);
+    bench::run(&argc, argv);
+    for (const Order& o : kOrders)
+        bench::printTimed(o.name, o.name, "numbering_bare");
+    grades::DropWorkingTable(data, working);
+    return 0;
+}

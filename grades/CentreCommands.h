@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/core/CommandGuard.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QStyle>
+#include <QToolBar>
+#include <functional>
+
+// The toolbar of a centre window (the exam centre, the sign-up centre): its command buttons and the two grouped
+// buttons that choose where the Enter key moves.
+namespace grades {
+
+// Adds the button of a command: image, objectName and hint; a command without a handler (its window is not in the
+// program yet) stays disabled. The "hasHandler" property tells which buttons may ever be enabled.
+template <class Window>
+QAction* addCentreCommand(Window* window, QToolBar* bar, const char* name, const char* hint, void (Window::*handler)(),
+                          QStyle::StandardPixmap image) {
+    QAction* a = bar->addAction(window->style()->standardIcon(image), QString());
+    a->setObjectName(name);
+    a->setToolTip(QString::fromUtf8(hint));
+    a->setStatusTip(QString::fromUtf8(hint));
+    a->setProperty("hasHandler", handler != nullptr);
+    if (handler)
+        connectGuarded(a, &QAction::triggered, window, [window, handler] { (window->*handler)(); });
+    else
+        a->setEnabled(false);
+    return a;
+}
+
+// Adds "回车右移" (mode 0, down at the start) and "回车下移" (mode 1) as one group, named right and down; setMode
+// gets the mode of the button pressed.
+inline void addEnterModeButtons(QWidget* window, QToolBar* bar, const char* right, const char* down,
+                                const std::function<void(int)>& setMode) {
+    auto* group = new QActionGroup(window);
+    for (const auto& [name, hint, mode] : {std::tuple{right, "回车右移", 0}, {down, "回车下移", 1}}) {
+        QAction* a = bar->addAction(
+            window->style()->standardIcon(mode == 0 ? QStyle::SP_ArrowRight : QStyle::SP_ArrowDown), QString());
+        a->setObjectName(name);
+        a->setToolTip(QString::fromUtf8(hint));
+        a->setCheckable(true);
+        a->setChecked(mode == 0);
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, window, [setMode, mode = mode] { setMode(mode); });
+    }
+}
+
+} // namespace grades

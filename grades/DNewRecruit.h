@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/core/FormBase.h"
+
+#include <QDialog>
+#include <QString>
+
+namespace grades {
+
+namespace Ui {
+class TDNewRecruitF;
+}
+
+class ExamProgressSink;
+
+// Makes a sign-up register: its name, the units and the student states that sign up.
+class TDNewRecruitF : public FormBase<TDNewRecruitF, QDialog, Ui::TDNewRecruitF> {
+    Q_OBJECT
+public:
+    explicit TDNewRecruitF(QWidget* parent = nullptr);
+    ~TDNewRecruitF() override;
+
+    // -2 until the register is made, then its ID.
+    int NewSignID = -2;
+    // Where the creation shows its progress (the sign-up centre's bars); set by the opener, may stay null.
+    ExamProgressSink* ProgressSink = nullptr;
+
+    bool CanCreate() const;
+    // The IDs of the ticked states in list order, joined by ",".
+    QString CheckedStateIDs() const;
+    void Button1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void UpdateButton();
+};
+
+extern TDNewRecruitF* DNewRecruitF;
+
+} // namespace grades

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/core/FormBase.h"
+#include "common/filter/LFilter.h"
+#include "grades/ExamProgress.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+class DataSet;
+class DataSetModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTreeWidgetItem;
+
+namespace grades {
+
+namespace Ui {
+class TDSignMangF;
+}
+
+class ScoreGrid;
+
+// The sign-up centre: the open register's students unit by unit in a class tree, their sign-up data edited in a
+// grid that writes each row to ZSignTable, with the register commands on the toolbar.
+class TDSignMangF : public FormBase<TDSignMangF, QDialog, Ui::TDSignMangF>, public CentreStatusBar {
+    Q_OBJECT
+public:
+    explicit TDSignMangF(QWidget* parent = nullptr);
+    ~TDSignMangF() override;
+
+    int CurrentSignID = -2; // the open register (-2 none)
+    QString SignName;
+    QString TableName = QStringLiteral("ZSignTable");
+    int EnterMode = 0; // 0 right, 1 down
+    bool TreeLoading = true;
+
+    // The commands that need an open register.
+    void EnableRegisterCommands(bool enabled);
+    void OpenSignClick();
+    void NewSignClick();
+    void OpenRegister(int signId);
+    // The grid takes entries only when "修改数据" is down and there are rows; the status line counts them.
+    void UpdateGridState();
+    bool GridEditable() const;
+    // Takes the text typed into a cell: GradNumber must be a whole number (else the row's edit is cancelled
+    // silently), a date yyyy-MM-dd (else a message, then the row's edit is cancelled); empty stores no value.
+    // False when the row's edit was cancelled.
+    bool CheckFieldText(int row, const QString& field, const QString& text);
+    // Sets the current cell's field to value and writes the row.
+    void PickValueClick(const QString& value);
+    void DeleteStudentClick();
+    void FilterClick();
+    void CancelFilterClick();
+    void PrintClick();
+    void ExportClick();
+    void SetExamNameClick();
+    void HelpClick();
+    // Reads the rows of the selected unit again with the same statement (after numbers were written elsewhere).
+    void ReloadRows();
+    // Writes the current row's changes to ZSignTable.
+    void PostCurrentRow();
+
+    // What the sign-up dialogs use.
+    DataSet* SignRows() const { return set_; }
+    DataSetModel* GridModel() const { return model_; }
+    ScoreGrid* Grid() const;
+    QMenu* PickMenu() const { return pickMenu_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCommands();
+    void SetupGrid();
+    void TreeChange(QTreeWidgetItem* node);
+    void LoadRows(bool sorted);
+    void WriteRow();
+    void CancelRowEdit();
+    void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void GridEnter();
+    void GridDblClick();
+    void EditToggleClick(bool down);
+    void SetCommand(const char* name, bool enabled);
+
+    DataSet* set_ = nullptr;
+    DataSetModel* model_ = nullptr;
+    QMenu* pickMenu_ = nullptr;
+    QAction* editToggle_ = nullptr;
+    QList<QAction*> registerCommands_;
+    QString unitCode_;
+    QString nodeText_;
+    FilterCondition filter_;
+    QPoint lastRelease_;  // where the mouse was last released over the grid, on the screen
+    bool opened_ = false; // rows were loaded
+    bool activated_ = false;
+};
+
+extern TDSignMangF* DSignMangF;
+
+} // namespace grades

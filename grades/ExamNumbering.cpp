@@ -1,0 +1,315 @@
+#include "grades/ExamNumbering.h"
+
+#include "common/core/LongWork.h"
+#include "markkeep/base/GradeRoutines.h"
+#include "markkeep/base/GradeTables.h"
+#include "platform/Database.h"
+#include "platform/Gb2312.h"
+
+#include <QHash>
+#include <algorithm>
+#include <map>
+#include <random>
+#include <sqlite3.h>
+
+namespace grades {
+
+namespace {
+
+// The target rows of the units: the target's own condition and the classes below any of the units. A row whose
+// class lies below several listed units is still one row.
+QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes, QVariantMap& values) {
+    QStringList units;
+    for (int i = 0; i < unitCodes.size(); ++i) {
+        const QString name = QString("Unit%1").arg(i);
+        units << "UnitCode LIKE :" + name + db::kLikeEscape;
+        values.insert(name, db::likeEscaped(unitCodes[i]) + '%');
+    }
+    QString sql = "ClassID IN (SELECT ID FROM XClassStru WHERE " +
+                  (units.isEmpty() ? QStringLiteral("0") : units.join(" OR ")) + ')';
+    if (!target.scopeColumn.isEmpty()) {
+        sql += " AND " + db::quoteName(target.scopeColumn) + " = :Scope";
+        values.insert("Scope", target.scopeValue);
+    }
+    return sql;
+}
+
+// One prepared statement on the connection's own handle: the numbering reads and writes every row of a district,
+// which the database's own interface does fastest.
+class Statement {
+public:
+    Statement(const QSqlDatabase& data, const QString& sql, const QVariantMap& values = {})
+        : handle_(db::handle(data)) {
+        const QByteArray text = sql.toUtf8();
+        if (!handle_ || sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &st_, nullptr) != SQLITE_OK)
+            fail();
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const int index = sqlite3_bind_parameter_index(st_, (':' + it.key()).toUtf8().constData());
+            if (index == 0)
+                continue;
+            const QVariant value = it.value();
+            if (value.isNull())
+                sqlite3_bind_null(st_, index);
+            else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+                sqlite3_bind_int64(st_, index, value.toLongLong());
+            else {
+                const QByteArray bytes = value.toString().toUtf8();
+                sqlite3_bind_text(st_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            }
+        }
+    }
+    ~Statement() { sqlite3_finalize(st_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // The next row; false after the last.
+    bool next() {
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            fail();
+        return rc == SQLITE_ROW;
+    }
+    int type(int column) const { return sqlite3_column_type(st_, column); }
+    qint64 integer(int column) const { return sqlite3_column_int64(st_, column); }
+    double number(int column) const { return sqlite3_column_double(st_, column); }
+    QByteArray bytes(int column) const {
+        const void* data = type(column) == SQLITE_BLOB ? sqlite3_column_blob(st_, column)
+                                                       : static_cast<const void*>(sqlite3_column_text(st_, column));
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st_, column));
+    }
+
+    // Runs the statement with a text and an ID as its two parameters.
+    void run(const QByteArray& text, qint64 id) {
+        sqlite3_bind_text(st_, 1, text.constData(), int(text.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st_, 2, id);
+        next();
+        sqlite3_reset(st_);
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw DbError(handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("no database connection"));
+    }
+
+    sqlite3* handle_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+QList<qint64> readIds(const QSqlDatabase& data, const QString& sql, const QVariantMap& values) {
+    Statement q(data, sql, values);
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.integer(0);
+    return ids;
+}
+
+// The IDs in class order, each class's rows in ID order, taken in turns: the first row of every class, then the
+// second of every class that has one, and so on. sql reads ID and ClassID in ID order.
+QList<qint64> inTurns(const QSqlDatabase& data, const QString& sql, const QVariantMap& values) {
+    std::map<qint64, QList<qint64>> classes;
+    Statement q(data, sql, values);
+    while (q.next())
+        classes[q.integer(1)] << q.integer(0);
+    QList<qint64> ids;
+    for (qsizetype pass = 0;; ++pass) {
+        bool any = false;
+        for (const auto& [classId, rows] : classes)
+            if (pass < rows.size()) {
+                ids << rows[pass];
+                any = true;
+            }
+        if (!any)
+            return ids;
+    }
+}
+
+// A score as the database orders it: no score first, then numbers, then texts, then anything else by its bytes.
+struct ScoreKey {
+    int rank = 0;
+    double number = 0;
+    QByteArray bytes;
+
+    static ScoreKey of(const Statement& q, int column) {
+        ScoreKey k;
+        switch (q.type(column)) {
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            k.rank = 1;
+            k.number = q.number(column);
+            break;
+        case SQLITE_TEXT:
+            k.rank = 2;
+            k.bytes = q.bytes(column);
+            break;
+        default:
+            k.rank = 3;
+            k.bytes = q.bytes(column);
+        }
+        return k;
+    }
+    bool operator<(const ScoreKey& o) const {
+        if (rank != o.rank)
+            return rank < o.rank;
+        return rank == 1 ? number < o.number : bytes < o.bytes;
+    }
+};
+
+// The scores of the other table by student: whole-number keys (StudentID) and text keys (StudentNo) apart, as the
+// database never finds one by the other in a column of either kind.
+class ScoresByStudent {
+public:
+    void read(Statement& q) {
+        while (q.next()) {
+            if (q.type(0) == SQLITE_INTEGER)
+                byNumber_.insert(q.integer(0), ScoreKey::of(q, 1));
+            else if (q.type(0) != SQLITE_NULL)
+                byText_.insert(q.bytes(0), ScoreKey::of(q, 1));
+        }
+    }
+    ScoreKey find(const Statement& q, int column) const {
+        if (q.type(column) == SQLITE_INTEGER)
+            return byNumber_.value(q.integer(column));
+        if (q.type(column) == SQLITE_NULL)
+            return ScoreKey();
+        return byText_.value(q.bytes(column));
+    }
+
+private:
+    QHash<qint64, ScoreKey> byNumber_;
+    QHash<QByteArray, ScoreKey> byText_;
+};
+
+// The target rows ordered by their student's score in the other table (sql reads ID and the student key in ID
+// order; scoresSql the student key and the score). A student the other table holds twice takes the score of
+// the first of his rows (scoresSql reads them last first); rows of equal score keep their ID order.
+QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
+                      bool descending) {
+    ScoresByStudent scores;
+    {
+        Statement s(data, scoresSql);
+        scores.read(s);
+    }
+    std::vector<std::pair<ScoreKey, qint64>> rows;
+    Statement q(data, sql, values);
+    while (q.next())
+        rows.emplace_back(scores.find(q, 1), q.integer(0));
+    std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    QList<qint64> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const auto& row : rows)
+        ids << row.second;
+    return ids;
+}
+
+// The other examination's score table and subject column, both checked against the database, quoted.
+std::pair<QString, QString> scoreSource(const QSqlDatabase& data, const NumberingSetup& setup) {
+    const QVariant table =
+        db::scalar(data, "SELECT GradeTableName FROM CExam WHERE ID = :ID", {{"ID", setup.scoreExamId}});
+    if (!table.isValid())
+        throw DbError(QStringLiteral("no examination %1").arg(setup.scoreExamId));
+    const QString name = table.toString().trimmed();
+    const QString quoted = markkeep::QuotedGradeTable(setup.scoreExamId, name);
+    if (!db::columnNames(data, name).contains(setup.scoreSubject, Qt::CaseInsensitive))
+        throw DbError(QStringLiteral("no column %1 in %2").arg(setup.scoreSubject, name));
+    return {quoted, db::quoteName(setup.scoreSubject)};
+}
+
+} // namespace
+
+NumberingTarget WorkingTableTarget(const QString& workingTable) {
+    return {workingTable, QString(), {}, QStringLiteral("StudentID")};
+}
+
+NumberingTarget SignRegisterTarget(int signId) {
+    return {QStringLiteral("ZSignTable"), QStringLiteral("SignID"), signId, QStringLiteral("StudentNo")};
+}
+
+QString ExamNumberOf(const QString& fixedPart, int variableLength, int n) {
+    return fixedPart + markkeep::PadString(QString::number(n), '0', variableLength, 0);
+}
+
+int LongestExamNumber(const QString& fixedPart, int variableLength, int count) {
+    if (count <= 0)
+        return 0;
+    return gb2312::byteLength(fixedPart) + std::max<int>(variableLength, QString::number(count).size());
+}
+
+int CountNumberedRows(const QSqlDatabase& data, const NumberingTarget& target, const QStringList& unitCodes) {
+    QVariantMap values;
+    const QString where = rowCondition(target, unitCodes, values);
+    return db::scalar(data, "SELECT COUNT(*) FROM " + db::quoteName(target.table) + " WHERE " + where, values).toInt();
+}
+
+QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget& target, const NumberingSetup& setup) {
+    QVariantMap values;
+    const QString table = db::quoteName(target.table);
+    const QString where = rowCondition(target, setup.unitCodes, values);
+    switch (setup.order) {
+    case NumberOrder::StudentNoAscending:
+    case NumberOrder::StudentNoDescending: {
+        const char* direction = setup.order == NumberOrder::StudentNoAscending ? " ASC" : " DESC";
+        return readIds(data, "SELECT ID FROM " + table + " WHERE " + where + " ORDER BY StudentNo" + direction + ", ID",
+                       values);
+    }
+    case NumberOrder::ScoreAscending:
+    case NumberOrder::ScoreDescending: {
+        const auto [scores, subject] = scoreSource(data, setup);
+        const QString key = db::quoteName(target.studentKey);
+        return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where + " ORDER BY ID", values,
+                       "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID DESC",
+                       setup.order == NumberOrder::ScoreDescending);
+    }
+    case NumberOrder::Random: {
+        QList<qint64> ids = readIds(data, "SELECT ID FROM " + table + " WHERE " + where + " ORDER BY ID", values);
+        std::mt19937 shuffle(setup.seed);
+        std::shuffle(ids.begin(), ids.end(), shuffle);
+        return ids;
+    }
+    case NumberOrder::ClassesInTurn: {
+        return inTurns(data, "SELECT ID, ClassID FROM " + table + " WHERE " + where + " ORDER BY ID", values);
+    }
+    }
+    return {};
+}
+
+NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTarget& target,
+                                    const NumberingSetup& setup, Progress* progress) {
+    db::Transaction transaction(data);
+    const QList<qint64> ids = NumberingSequence(data, target, setup);
+    NumberingResult result;
+    if (LongestExamNumber(setup.fixedPart, setup.variableLength, int(ids.size())) > kExamNumberBytes) {
+        result.tooLong = true;
+        return result;
+    }
+    if (progress) {
+        progress->setMaximum(int(ids.size()));
+        progress->setValue(0);
+    }
+    // The rows are written in the order they are stored, which the database does fastest.
+    std::vector<std::pair<qint64, int>> numbered;
+    numbered.reserve(ids.size());
+    for (int n = 1; n <= ids.size(); ++n)
+        numbered.emplace_back(ids[n - 1], n);
+    std::sort(numbered.begin(), numbered.end());
+    Statement update(data, "UPDATE " + db::quoteName(target.table) + " SET ExamNumber = ?1 WHERE ID = ?2");
+    int written = 0;
+    for (const auto& [id, n] : numbered) {
+        update.run(ExamNumberOf(setup.fixedPart, setup.variableLength, n).toUtf8(), id);
+        if (progress)
+            progress->setValue(++written);
+    }
+    transaction.commit();
+    result.rows = int(ids.size());
+    return result;
+}
+
+quint32 NextNumberingSeed() {
+    static std::mt19937 generator{std::random_device{}()};
+    return generator();
+}
+
+} // namespace grades

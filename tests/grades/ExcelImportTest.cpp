@@ -1,0 +1,159 @@
+#include "grades/DDataFromExcel.h"
+#include "grades/ExcelScores.h"
+#include "grades/LDataInMsg.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Dialogs.h"
+#include "tests/grades/GradesFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace grades;
+using namespace grades_test;
+using dialog_script::shownBoxes;
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(GRADES_FIXTURES "/") + name;
+}
+
+class ExcelImport : public GradesTest {
+protected:
+    void SetUp() override {
+        GradesTest::SetUp();
+        setTemplate(data, {{"语文", 0, 1}, {"数学", 0, 0}});
+        examId = createExam();
+        table = "CGradeScore" + QString::number(examId);
+        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2");
+        dml = install.createDataModule<markkeep::TLDmlF>();
+        dialog_script::clear();
+    }
+    static void click(TDDataFromExcelF& f, const char* name) { f.findChild<QAbstractButton*>(name)->click(); }
+    static QTreeWidget* fields(TDDataFromExcelF& f) { return f.findChild<QTreeWidget*>("ListView1"); }
+    static QStringList mappings(TDDataFromExcelF& f) {
+        QStringList shown;
+        auto* list = f.findChild<QTreeWidget*>("ListView2");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            shown << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(2);
+        return shown;
+    }
+    static void setRows(TDDataFromExcelF& f, int first, int last) {
+        f.findChild<QSpinBox*>("Edit2")->setValue(first);
+        f.findChild<QSpinBox*>("Edit3")->setValue(last);
+    }
+
+    int examId = 0;
+    QString table;
+    std::unique_ptr<markkeep::TLDmlF> dml;
+};
+
+} // namespace
+
+TEST(ExcelCells, WorkbooksReadAsTextsOfTheirActiveSheet) {
+    // The .xlsx opens on its second sheet; the .xls has one.
+    for (const char* name : {"scores.xls", "scores.xlsx"}) {
+        SCOPED_TRACE(name);
+        SheetTexts texts;
+        QString error;
+        ASSERT_TRUE(ReadWorkbookTexts(fixture(name), &texts, &error)) << error.toStdString();
+        ASSERT_GE(texts.size(), 6);
+        EXPECT_EQ(texts[0].value(0), "期中成绩");
+        EXPECT_EQ(texts[2], QStringList({"010240001", "张伟", "85.25", "90"}));
+        EXPECT_EQ(texts[5].mid(0, 3), QStringList({"010240004", "刘洋", "缺考"}));
+    }
+    const struct {
+        QVariant value;
+        QString text;
+    } cells[] = {{90.0, "90"},        {85.25, "85.25"}, {-3.0, "-3"}, {QDate(2025, 9, 1), "2025-09-01"},
+                 {QString("a"), "a"}, {QVariant(), ""}};
+    for (const auto& c : cells)
+        EXPECT_EQ(CellText(c.value), c.text);
+}
+
+TEST_F(ExcelImport, MappingRulesAndMessages) {
+    TDDataFromExcelF f;
+    click(f, "SpeedButton1");
+    click(f, "SpeedButton1");
+    click(f, "SpeedButton1");
+    EXPECT_EQ(mappings(f), QStringList({"第1列学号", "第2列姓名", "第3列考号"}));
+    // The same field, or the same column, twice is refused.
+    fields(f)->setCurrentItem(fields(f)->topLevelItem(0));
+    click(f, "SpeedButton1");
+    EXPECT_EQ(shownBoxes().last().text, "你已经选择了字段【学号】的对应Excel列!");
+    fields(f)->setCurrentItem(fields(f)->topLevelItem(3));
+    f.findChild<QSpinBox*>("Edit1")->setValue(2);
+    click(f, "SpeedButton1");
+    EXPECT_EQ(shownBoxes().last().text, "你已经选择了Excel的第【2】列!");
+    EXPECT_EQ(mappings(f).size(), 3);
+
+    // The row range is checked before the workbook is read.
+    const struct {
+        int first, last;
+        const char* message;
+    } ranges[] = {{0, 0, "请选择要转入EXCEL表中的起止行,以便正确导入数据！"},
+                  {5, 3, "选择错误，起始行必须比截止行小！"}};
+    for (const auto& r : ranges) {
+        setRows(f, r.first, r.last);
+        click(f, "Button3");
+        EXPECT_EQ(shownBoxes().last().text, r.message);
+        EXPECT_EQ(shownBoxes().last().title, "CorvaneSoftWare");
+    }
+}
+
+TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
+    for (const char* name : {"scores.xls", "scores.xlsx"}) {
+        SCOPED_TRACE(name);
+        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2");
+        TDDataFromExcelF f;
+        f.ChooseFile(fixture(name));
+        EXPECT_EQ(f.findChild<QLabel*>("Label2")->text(), "【" + fixture(name) + "】");
+        click(f, "Button1");
+        click(f, "SpeedButton1"); // 学号 -> 1
+        click(f, "SpeedButton1"); // 姓名 -> 2
+        fields(f)->setCurrentItem(fields(f)->topLevelItem(3));
+        f.findChild<QSpinBox*>("Edit1")->setValue(3);
+        click(f, "SpeedButton1"); // 语文 -> 3
+        click(f, "SpeedButton1"); // 数学 -> 4
+
+        // Row 6 holds a text in a number column: nothing is staged.
+        setRows(f, 3, 6);
+        click(f, "Button3");
+        EXPECT_EQ(shownBoxes().last().text, "尝试导入失败!请检查数据系统字段与Excel列是否对应。");
+        EXPECT_TRUE(f.StagingRows().isEmpty());
+
+        setRows(f, 4, 4); // one row
+        click(f, "Button3");
+        EXPECT_EQ(shownBoxes().last().text, "尝试导入成功!");
+        EXPECT_EQ(f.StagingRows().size(), 1);
+        EXPECT_FALSE(f.findChild<QPushButton*>("Button3")->isEnabled());
+        click(f, "Button4"); // emptied
+        EXPECT_EQ(f.findChild<QLabel*>("Label5")->text(), "临时数据库导入查看：");
+
+        setRows(f, 3, 5);
+        click(f, "Button3");
+        EXPECT_EQ(f.findChild<QLabel*>("Label5")->text(), "临时数据库导入查看：记录数【:3】");
+        click(f, "Button6");
+        EXPECT_EQ(
+            f.LogWindow()->lineTexts(),
+            QStringList({"开始转入学生成绩数据……", "  ", "学生 [张伟] 的成绩转入成功！", "学生 [王芳] 的成绩转入成功！",
+                         "学生 [赵六] 没有参加[期中考试]，转入失败！", "  ", "学生成绩数据转入完成！"}));
+        EXPECT_TRUE(f.StagingRows().isEmpty());
+        // Scores rounded to the subject's decimals; an empty cell empties the score; others keep theirs.
+        EXPECT_EQ(rowsOf(data, "SELECT StudentNo, 语文, 数学 FROM " + table + " ORDER BY StudentNo"),
+                  QStringList({"010240001|85.3|90", "010240002|78|~", "010240003|1|2", "010240004|1|2", "010240005|1|2",
+                               "011240001|1|2"}));
+    }
+}
+
+TEST_F(ExcelImport, WithoutExaminationsTheWindowSaysSo) {
+    db::run(data, "DELETE FROM CExam");
+    TDDataFromExcelF f;
+    EXPECT_EQ(shownBoxes().last().text, "没有提供统计分析的考试，请先建立考试后再进行数据转入！");
+    EXPECT_EQ(f.findChild<QComboBox*>("ComboBox1")->count(), 0);
+    EXPECT_FALSE(f.findChild<QPushButton*>("Button3")->isEnabled());
+}

@@ -1,0 +1,470 @@
+#include "common/filter/LFilter.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
+#include "grades/DNewRecruit.h"
+#include "grades/DOpenSign.h"
+#include "grades/DSetExamNum.h"
+#include "grades/DSignMang.h"
+#include "grades/ExamUnits.h"
+#include "grades/LExamMang.h"
+#include "grades/SignStore.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Clock.h"
+#include "platform/DataSet.h"
+#include "platform/DataSetModel.h"
+#include "platform/Dialogs.h"
+#include "tests/grades/GradesFixture.h"
+#include "tests/support/WindowTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace grades;
+using namespace grades_test;
+using dialog_script::pushAnswer;
+using dialog_script::shownBoxes;
+
+namespace {
+
+class SignUp : public GradesTest {
+protected:
+    void SetUp() override {
+        GradesTest::SetUp();
+        dml = install.createDataModule<markkeep::TLDmlF>();
+    }
+    int createSign(const QString& name, const QStringList& units = {"01"}) {
+        return CreateSign(data, {name, {district.stateInSchool}, units});
+    }
+    // The register's rows as "StudentNo|StudentType|ExamNumber", by student number.
+    QStringList signRows(int signId) {
+        return rowsOf(data,
+                      "SELECT StudentNo, StudentType, ExamNumber FROM ZSignTable WHERE SignID = :S ORDER BY StudentNo",
+                      {{"S", signId}});
+    }
+    void addCodes(const QString& codeClass, const QStringList& values) {
+        test::insertRow(data, "XCodeData", {{"CodeTypeName", codeClass}, {"CodeValue", "#Keep Kind#"}});
+        for (const QString& v : values)
+            test::insertRow(data, "XCodeData", {{"CodeTypeName", codeClass}, {"CodeValue", v}});
+    }
+
+    std::unique_ptr<markkeep::TLDmlF> dml;
+};
+
+} // namespace
+
+TEST_F(SignUp, CreationTakesEachChosenStudentOnceWithHisKind) {
+    // One student came from elsewhere, one has left (a state not chosen), one lives at a known address.
+    const int left = test::insertRow(data, "XCodeData", {{"CodeTypeName", "学生状态"}, {"CodeValue", "离校"}});
+    db::run(data, "UPDATE XStudents SET StudentKind = 2 WHERE ID = :ID", {{"ID", district.studentsA1[1]}});
+    db::run(data, "UPDATE XStudents SET State = :S WHERE ID = :ID", {{"S", left}, {"ID", district.studentsA2[0]}});
+    db::run(data, "UPDATE XStudents SET HomeAddress = '东街1号' WHERE ID = :ID", {{"ID", district.studentsA1[0]}});
+
+    // The school and one of its classes: every student once.
+    const int id = createSign("2024年招生报名登记册", {"010", "01000"});
+    EXPECT_EQ(signRows(id),
+              QStringList({"010240001|直升|~", "010240002|转复|~", "010240003|直升|~", "010240005|直升|~"}));
+    EXPECT_EQ(
+        rowsOf(data, "SELECT Name, Sex, BornDate, MsgPlace, ClassID FROM ZSignTable WHERE StudentNo = '010240001'"),
+        QStringList({QString("张伟|男|2012-05-01|东街1号|%1").arg(district.classA1)}));
+    EXPECT_EQ(rowsOf(data, "SELECT SignName, ExamName FROM ZSign WHERE ID = :ID", {{"ID", id}}),
+              QStringList({"2024年招生报名登记册|~"}));
+    EXPECT_TRUE(SignNameExists(data, "2024年招生报名登记册"));
+    EXPECT_FALSE(SignNameExists(data, "2024年招生报名登记册 "));
+
+    // A second register over the other school leaves the first alone; deleting it takes its rows only.
+    const int other = createSign("B", {"011"});
+    EXPECT_EQ(signRows(other), QStringList({"011240001|直升|~"}));
+    DeleteSign(data, other);
+    EXPECT_EQ(FindSign(data, other).ID, -2);
+    EXPECT_TRUE(signRows(other).isEmpty());
+    EXPECT_EQ(signRows(id).size(), 4);
+}
+
+TEST_F(SignUp, FailedCreationLeavesNothingBehind) {
+    db::run(data, "CREATE TRIGGER Fail AFTER UPDATE OF StudentType ON ZSignTable BEGIN SELECT RAISE(ABORT, 'x'); END");
+    EXPECT_THROW(createSign("A"), DbError);
+    db::run(data, "DROP TRIGGER Fail");
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM ZSign").toInt(), 0);
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM ZSignTable").toInt(), 0);
+    // The next register takes only its own students.
+    const int id = createSign("B", {"011"});
+    EXPECT_EQ(signRows(id), QStringList({"011240001|直升|~"}));
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM ZSignTable WHERE SignID = -1").toInt(), 0);
+}
+
+TEST_F(SignUp, ExamNumbersFromAnExaminationAndCleared) {
+    const int exam = createExam("期末考试", {"010"});
+    const QString table = markkeep::GradeTableNameOf(exam);
+    db::run(data, "UPDATE " + table + " SET ExamNumber = 'K' || substr(StudentNo, 8) WHERE StudentNo <> '010240003'");
+    db::run(data, "UPDATE " + table + " SET ExamNumber = '' WHERE StudentNo = '010240002'");
+    const int id = createSign("A");
+    const int other = createSign("B");
+    db::run(data, "UPDATE ZSignTable SET ExamNumber = 'OLD'");
+
+    SetSignExamNumbers(data, id, exam, table, "期末考试");
+    // Without a row (011…) or without a number (…002, …003) there, a student keeps his number.
+    EXPECT_EQ(signRows(id), QStringList({"010240001|直升|K01", "010240002|直升|OLD", "010240003|直升|OLD",
+                                         "010240004|直升|K04", "010240005|直升|K05", "011240001|直升|OLD"}));
+    EXPECT_EQ(FindSign(data, id).ExamName, "期末考试");
+    EXPECT_EQ(
+        db::scalar(data, "SELECT COUNT(*) FROM ZSignTable WHERE SignID = :S AND ExamNumber = 'OLD'", {{"S", other}})
+            .toInt(),
+        6);
+
+    SetSignExamNumbers(data, id, -1, " ", " ");
+    EXPECT_EQ(
+        db::scalar(data, "SELECT COUNT(*) FROM ZSignTable WHERE SignID = :S AND ExamNumber IS NOT NULL", {{"S", id}})
+            .toInt(),
+        0);
+    EXPECT_EQ(FindSign(data, id).ExamName, " ");
+    // A score-table name that is not the examination's own never reaches a statement.
+    EXPECT_THROW(SetSignExamNumbers(data, id, exam, "XStudents", "x"), DbError);
+}
+
+TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
+    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    createSign("2024年招生报名登记册");
+    TDNewRecruitF dialog;
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>("Edit1");
+    auto* ok = dialog.findChild<QPushButton*>("Button1");
+    auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
+    auto* units = dialog.findChild<UnitListWidget*>("ListView2");
+    auto* states = dialog.findChild<StateCheckList*>("ListView1");
+    EXPECT_EQ(dialog.windowTitle(), "新增招生报名登记册");
+    name->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(name->text(), "2024年招生报名登记册");
+    EXPECT_FALSE(ok->isEnabled()); // no unit, no state
+
+    tree->setCurrentItem(test::treeNode(tree, "010"));
+    dialog.findChild<QToolButton*>("SpeedButton1")->click();
+    tree->setCurrentItem(test::treeNode(tree, "01000"));
+    dialog.findChild<QToolButton*>("SpeedButton1")->click();
+    dialog.findChild<QToolButton*>("SpeedButton1")->click();
+    EXPECT_EQ(dialog_script::lastText(), "不能加入已在列表中的班级单位！");
+    EXPECT_EQ(units->unitCodes(), QStringList({"010", "01000"}));
+    EXPECT_FALSE(ok->isEnabled());
+    QListWidgetItem* state = nullptr;
+    for (int i = 0; i < states->count(); ++i)
+        if (states->item(i)->data(Qt::UserRole).toInt() == district.stateInSchool)
+            state = states->item(i);
+    ASSERT_TRUE(state);
+    emit states->itemDoubleClicked(state);
+    EXPECT_EQ(state->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.CheckedStateIDs(), QString::number(district.stateInSchool));
+    EXPECT_TRUE(ok->isEnabled());
+    name->setText("   ");
+    EXPECT_FALSE(ok->isEnabled());
+
+    // The same name is refused and the dialog stays; a name with blanks around it is stored trimmed.
+    name->setText("2024年招生报名登记册");
+    ok->click();
+    EXPECT_EQ(dialog_script::lastText(), "[2024年招生报名登记册] 已存在,不能创建！");
+    EXPECT_EQ(dialog.NewSignID, -2);
+    name->setText("  初三报名  ");
+    ok->click();
+    ASSERT_GE(dialog.NewSignID, 0);
+    EXPECT_EQ(FindSign(data, dialog.NewSignID).SignName, "初三报名");
+    EXPECT_EQ(signRows(dialog.NewSignID).size(), 5);
+}
+
+TEST_F(SignUp, OpenDialogChoosesAndDeletes) {
+    const int a = createSign("A");
+    const int b = createSign("B");
+    SetSignExamNumbers(data, b, -1, " ", "期末考试");
+    TDOpenSignF dialog;
+    EXPECT_EQ(DOpenSignF, &dialog);
+    auto* list = dialog.findChild<QTreeWidget*>("ListView1");
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(list->headerItem()->text(1), "招生报名考试名称");
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "新建招生报名登记…");
+    EXPECT_EQ(list->topLevelItem(2)->text(1), "期末考试");
+
+    list->setCurrentItem(list->topLevelItem(0));
+    dialog.Label1Click(); // the first item is never deleted
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    dialog.SetCurrentSignID(a);
+    list->setCurrentItem(list->topLevelItem(1));
+    dialog.Label1Click();
+    EXPECT_EQ(dialog_script::lastText(), "此招生报名登记册已打开，不能删除！");
+    list->setCurrentItem(list->topLevelItem(2));
+    pushAnswer(QMessageBox::No);
+    dialog.Label1Click();
+    EXPECT_EQ(FindSign(data, b).ID, b);
+    pushAnswer(QMessageBox::Yes);
+    dialog.Label1Click();
+    EXPECT_EQ(dialog_script::lastText(), "您真的要删除所选定的招生报名登记册吗？");
+    EXPECT_EQ(FindSign(data, b).ID, -2);
+    EXPECT_TRUE(signRows(b).isEmpty());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+
+    list->setCurrentItem(list->topLevelItem(1));
+    QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(dialog.ChosenSignID, a);
+}
+
+namespace {
+
+class SignCentre : public SignUp {
+protected:
+    // The centre shown, its first open dialog answered with the register (or cancelled for -2).
+    std::unique_ptr<TDSignMangF> showCentre(int signId) {
+        auto asked = std::make_shared<bool>(false);
+        test::onNextDialog<TDOpenSignF>([asked, signId](TDOpenSignF* d) {
+            *asked = true;
+            auto* list = d->findChild<QTreeWidget*>("ListView1");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->data(0, Qt::UserRole).toInt() == signId) {
+                    list->setCurrentItem(list->topLevelItem(i));
+                    d->findChild<QPushButton*>("Button1")->click();
+                }
+        });
+        auto centre = std::make_unique<TDSignMangF>();
+        centre->show();
+        centre->activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
+        return centre;
+    }
+    QAction* command(TDSignMangF& c, const char* name) { return c.findChild<QAction*>(name); }
+    QModelIndex cell(TDSignMangF& c, int row, const QString& field) {
+        return c.GridModel()->index(row, c.GridModel()->modelColumn(field));
+    }
+    // Types text into a cell, presses Enter, then leaves the row.
+    void type(TDSignMangF& c, int row, const QString& field, const QString& text) {
+        ScoreGrid* grid = c.Grid();
+        grid->setCurrentIndex(cell(c, row, field));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // editors closed before
+        grid->edit(grid->currentIndex());
+        auto* line = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(line) << field.toStdString();
+        line->selectAll();
+        line->insert(text);
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents();
+        grid->setCurrentIndex(cell(c, row == 0 ? 1 : 0, field));
+    }
+    // The menu a double-click on the cell offers, as its item texts (empty when none came up).
+    QStringList menuOf(TDSignMangF& c, int row, const QString& field) {
+        c.PickMenu()->hide();
+        c.PickMenu()->clear();
+        c.Grid()->setCurrentIndex(cell(c, row, field));
+        emit c.Grid()->doubleClicked(c.Grid()->currentIndex());
+        QStringList items;
+        for (QAction* a : c.PickMenu()->actions())
+            items << a->text();
+        return items;
+    }
+    QString stored(int signId, const QString& no, const QString& field) {
+        const QVariant v = db::scalar(data, "SELECT " + field + " FROM ZSignTable WHERE SignID = :S AND StudentNo = :N",
+                                      {{"S", signId}, {"N", no}});
+        return v.isNull() ? "~" : v.toString();
+    }
+};
+
+} // namespace
+
+TEST_F(SignCentre, CancellingTheFirstDialogLeavesTheCentreEmpty) {
+    auto centre = showCentre(-2);
+    EXPECT_EQ(DSignMangF, centre.get());
+    EXPECT_EQ(centre->CurrentSignID, -2);
+    EXPECT_FALSE(centre->findChild<QTreeWidget*>("ActiveTreeView")->isVisible());
+    QStringList enabled;
+    for (QAction* a : centre->findChild<QToolBar*>("ToolBar1")->actions())
+        if (a->isEnabled() && !a->isSeparator())
+            enabled << a->objectName();
+    EXPECT_EQ(enabled, QStringList({"ToolButton1", "ToolButton2", "ToolButton10", "ToolButton11", "ToolButton14",
+                                    "ToolButton15"}));
+}
+
+TEST_F(SignCentre, OpensTheFirstClassAndEditsOnlyWithTheToggle) {
+    const int id = createSign("初三报名");
+    addCodes("普高", {"一中", "二中"});
+    auto centre = showCentre(id);
+    EXPECT_EQ(centre->windowTitle(), "招生报名管理--[初三报名]");
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
+    DataSet* rows = centre->SignRows();
+    EXPECT_EQ(rows->text(0, rows->columnIndex("StudentNo")), "010240001");
+    EXPECT_EQ(rows->text(2, rows->columnIndex("StudentNo")), "010240003");
+    EXPECT_EQ(centre->GridModel()->fieldName(0), "ExamNumber");
+    EXPECT_EQ(centre->GridModel()->headerData(4, Qt::Horizontal).toString(), "出生年月");
+
+    // Up toggle: no entry, no menu.
+    EXPECT_EQ(centre->Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(menuOf(*centre, 0, "Sex").isEmpty());
+    EXPECT_FALSE(command(*centre, "ToolButton7")->isEnabled());
+    command(*centre, "ToolButton5")->trigger();
+    EXPECT_NE(centre->Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(command(*centre, "ToolButton7")->isEnabled());
+    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled()); // batch entry: not in the program yet
+
+    // Wishes follow the row's kind of school; a pick is written at once.
+    EXPECT_TRUE(menuOf(*centre, 0, "Wish1").isEmpty());
+    EXPECT_EQ(menuOf(*centre, 0, "SignType"), QStringList({"普高", "职高", "师范", "中专", "不升学"}));
+    centre->PickMenu()->actions()[0]->trigger();
+    EXPECT_EQ(stored(id, "010240001", "SignType"), "普高");
+    EXPECT_EQ(menuOf(*centre, 0, "LWish2"), QStringList({"一中", "二中"}));
+    centre->PickMenu()->actions()[1]->trigger();
+    EXPECT_EQ(stored(id, "010240001", "LWish2"), "二中");
+    menuOf(*centre, 0, "SignType");
+    centre->PickMenu()->actions()[1]->trigger(); // 职高: a class without values
+    EXPECT_TRUE(menuOf(*centre, 0, "Wish1").isEmpty());
+    EXPECT_TRUE(menuOf(*centre, 0, "MsgPlace").isEmpty());
+
+    // The register prints in layout 0 of its own layout file, titled with its name, every shown column.
+    bool shown = false;
+    test::onNextDialog<TLRepGridF>([&](TLRepGridF* r) {
+        shown = true;
+        EXPECT_EQ(r->LayoutKind, 0);
+        EXPECT_TRUE(r->RepFileName.endsWith("Reports/SignS.rep")) << r->RepFileName.toStdString();
+        EXPECT_EQ(r->RepInfo->TitleText, "初三报名");
+        EXPECT_EQ(r->gridColumns().size(), 17);
+    });
+    command(*centre, "ToolButton12")->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    const QString no = "010240001";
+
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* stored; // "~": no value
+        const char* message;
+    };
+    const Case cases[] = {
+        {"GradNumber", "3", "3", ""},
+        {"GradNumber", "3a", "3", ""}, // cancelled without a word
+        {"GradNumber", "", "~", ""},
+        {"BornDate", "2008-02-29", "2008-02-29", ""},
+        {"BornDate", "2008-13-45", "2008-02-29", "日期格式不对，请重新录入！"},
+        {"BornDate", "", "~", ""},
+        {"MsgPlace", "南街2号", "南街2号", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        dialog_script::clear();
+        type(*centre, 0, c.field, QString::fromUtf8(c.text));
+        EXPECT_EQ(stored(id, no, c.field), QString::fromUtf8(c.stored));
+        EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(c.message));
+        if (*c.message) {
+            EXPECT_EQ(shownBoxes().last().icon, MsgIcon::None);
+        }
+    }
+    // A refused date also drops the row's other pending edits.
+    centre->Grid()->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    centre->SignRows()->setValue(0, "MsgPlace", "北街");
+    type(*centre, 0, "BornDate", "x");
+    EXPECT_EQ(stored(id, no, "MsgPlace"), "南街2号");
+    EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), "南街2号");
+
+    // Enter: mode 0 from the last column to the third of the next row, from the last row to the first.
+    ScoreGrid* grid = centre->Grid();
+    const int last = centre->GridModel()->modelColumn("Wish4");
+    struct Move {
+        int mode, row, column, toRow, toColumn;
+    };
+    for (const Move& m : {Move{0, 0, last, 1, 2},
+                          {0, 2, last, 0, 2},
+                          {0, 1, 4, 1, 5},
+                          {1, 0, 4, 1, 4},
+                          {1, 2, 4, 0, 5},
+                          {1, 2, last, 0, 2}}) {
+        centre->EnterMode = m.mode;
+        grid->setCurrentIndex(centre->GridModel()->index(m.row, m.column));
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(grid->currentIndex().row(), m.toRow);
+        EXPECT_EQ(grid->currentIndex().column(), m.toColumn);
+    }
+
+    // The row being edited is written when the centre closes.
+    grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    centre->SignRows()->setValue(0, "MsgPlace", "西街");
+    centre->close();
+    EXPECT_EQ(stored(id, no, "MsgPlace"), "西街");
+}
+
+TEST_F(SignCentre, DeleteEmptyUnitMessagesAndFilterFile) {
+    const int id = createSign("初三报名", {"010"});
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    centre->Grid()->setCurrentIndex(cell(*centre, 1, "Name"));
+    pushAnswer(QMessageBox::Yes);
+    command(*centre, "ToolButton7")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "你真的要删除招考学生[王芳]吗？");
+    EXPECT_EQ(signRows(id).size(), 4);
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [2] 个学生。");
+
+    // A unit without students of the register: nothing to print or export, no entry.
+    auto* tree = centre->findChild<QTreeWidget*>("ActiveTreeView");
+    tree->setCurrentItem(test::treeNode(tree, "011"));
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[实验小学] 有 [0] 个学生。");
+    EXPECT_EQ(centre->Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    command(*centre, "ToolButton12")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "没有可打印的数据！");
+    command(*centre, "ToolButton13")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "没有可导出的数据！");
+
+    // The filter file is the register table's, whichever register is open.
+    const QString file = install.path("Temp/ZSignTable.Flt");
+    QString error;
+    ASSERT_TRUE(filter_builder::saveFile(file, {{1, "性别", "等于", "女", "并且"}}, &error)) << error.toStdString();
+    tree->setCurrentItem(test::treeNode(tree, "0100"));
+    test::onNextDialog<TLFilterF>([](TLFilterF* f) { f->findChild<QPushButton*>("BitBtn1")->click(); });
+    command(*centre, "ToolButton8")->trigger();
+    EXPECT_EQ(centre->SignRows()->rowCount(), 2); // 李娜 and 陈静
+    command(*centre, "ToolButton9")->trigger();
+    EXPECT_EQ(centre->SignRows()->rowCount(), 4);
+}
+
+TEST_F(SignCentre, ExamNumbersFromTheChosenExamination) {
+    const int exam = createExam("期末考试");
+    const QString table = markkeep::GradeTableNameOf(exam);
+    db::run(data, "UPDATE " + table + " SET ExamNumber = 'K' || substr(StudentNo, 8)");
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+
+    // Unchanged choice: nothing written.
+    test::onNextDialog<TDSetExamNumF>([](TDSetExamNumF* d) {
+        auto* combo = d->findChild<QComboBox*>("ComboBox1");
+        EXPECT_EQ(combo->currentIndex(), 0);
+        EXPECT_EQ(combo->count(), 2);
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    command(*centre, "ToolButton3")->trigger();
+    EXPECT_EQ(FindSign(data, id).ExamName, "");
+
+    test::onNextDialog<TDSetExamNumF>([](TDSetExamNumF* d) {
+        d->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    command(*centre, "ToolButton3")->trigger();
+    EXPECT_EQ(FindSign(data, id).ExamName, "期末考试");
+    EXPECT_EQ(stored(id, "011240001", "ExamNumber"), "K01");
+    EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("ExamNumber")), "K01");
+    EXPECT_EQ(centre->StatusPanel0()->text(), "学生考号生成完毕。");
+
+    // Preselected now; the blank entry clears every number of the register.
+    test::onNextDialog<TDSetExamNumF>([](TDSetExamNumF* d) {
+        auto* combo = d->findChild<QComboBox*>("ComboBox1");
+        EXPECT_EQ(combo->currentIndex(), 1);
+        combo->setCurrentIndex(0);
+        d->findChild<QPushButton*>("Button1")->click();
+    });
+    command(*centre, "ToolButton3")->trigger();
+    EXPECT_EQ(FindSign(data, id).ExamName, " ");
+    EXPECT_EQ(stored(id, "011240001", "ExamNumber"), "~");
+    EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("ExamNumber")), "");
+}
