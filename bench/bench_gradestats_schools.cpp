@@ -9,7 +9,6 @@
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QDate>
@@ -134,13 +133,11 @@ QList<QVariantList> baseline(sqlite3* db, const gradestats::PrimaryIntegralSetti
 int main(int argc, char** argv) {
     chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     QTemporaryDir dir;
-    const QString dataPath = makeBenchInstall(dir.path());
-    markkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate())
+    const std::unique_ptr<markkeep::TLDmlF> dml = openBenchGradeDistrict(dir.path());
+    if (!dml)
         return 1;
-    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QSqlDatabase data = dml->ADOConnTeacher();
     const int examId = generateDistrictExam(data);
 
     gradestats::PrimaryIntegralSettings s;
@@ -164,7 +161,7 @@ int main(int argc, char** argv) {
     s.lowLine = "40.0";
 
     sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(dataPath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(data.databaseName().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
     Progress progress;
     const TotalTable table = gradestats::BuildPrimaryIntegralTable(data, s, progress);
