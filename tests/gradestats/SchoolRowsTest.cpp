@@ -131,6 +131,16 @@ TEST(SchoolRows, IntegralRows) {
                                        "1", "1",    "210.00", "70.00", "66.67",  "33.33", "66.50", "0", "66.50", "0"}));
 }
 
+TEST(SchoolRows, CompositePrefixNeedsTwoTickedSubjects) {
+    // With one ticked subject its name would make the composite average repeat the subject's own column.
+    IntegralSubject chinese{"语文", "100", "40", "60", "80", true};
+    IntegralSubject maths{"数学", "100", "40", "60", "80", false};
+    EXPECT_EQ(CompositePrefix({chinese, maths}), "");
+    maths.ticked = true;
+    EXPECT_EQ(CompositePrefix({chinese, maths}), "语文/数学");
+    EXPECT_EQ(CompositePrefix({}), "");
+}
+
 TEST(SchoolRows, JointTestRowAndCaptions) {
     EXPECT_EQ(texts(JointTestRow("一中", 0, 0, {0})), (QStringList{"一中", "0", "0", "0.00", "0", "0.00", ""}));
     EXPECT_EQ(texts(JointTestRow("一中", 6, 4, {3, 0})),
