@@ -60,9 +60,13 @@ void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRigh
             model->setTitleAlignment(model->fieldName(c), Qt::AlignRight | Qt::AlignVCenter);
     }
     AutoFitGridColumns(grid, kFitRows);
-    // The model keeps the fitted widths, so that it puts them back whenever it applies its settings again.
+    // The model keeps the fitted widths, so that it puts them back whenever it applies its settings again (which it
+    // does to every column at each change: the widths are all taken before the first is set).
+    QList<int> widths;
     for (int c = 0; c < model->columnCount(); ++c)
-        model->setColumnWidth(model->fieldName(c), grid->columnWidth(c));
+        widths << grid->columnWidth(c);
+    for (int c = 0; c < model->columnCount(); ++c)
+        model->setColumnWidth(model->fieldName(c), widths[c]);
 }
 
 QSqlDatabase dataConnection() {
