@@ -80,17 +80,14 @@ QString ClassIdList(const QSqlDatabase& data, const QStringList& unitCodes) {
     QString ids = QStringLiteral("-1");
     if (unitCodes.isEmpty())
         return ids;
-    QStringList conditions;
-    QVariantMap patterns;
-    for (const QString& code : unitCodes) {
-        const QString name = QStringLiteral("P%1").arg(patterns.size());
-        conditions << "UnitCode Like :" + name + db::kLikeEscape;
-        patterns.insert(name, db::likeEscaped(code) + '%');
-    }
-    QSqlQuery q = db::run(
-        data, "Select ID From XClassStru Where (" + conditions.join(" Or ") + ") and CodeKind=1 Order By ID", patterns);
-    while (q.next())
-        ids += ',' + q.value(0).toString();
+    // The class structure read once and matched in memory: one condition per unit in a statement would break
+    // SQLite's limit on the depth of an expression when many units are chosen (every node of a large district).
+    const UnitIndex index(data);
+    QList<QList<qlonglong>> lists;
+    for (const QString& code : unitCodes)
+        lists << index.classesUnder(code);
+    for (qlonglong id : ClassUnion(lists))
+        ids += ',' + QString::number(id);
     return ids;
 }
 

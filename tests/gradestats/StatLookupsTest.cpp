@@ -73,6 +73,11 @@ TEST(Lookups, ClassListAndUnitAverage) {
     EXPECT_EQ(ClassIdList(data, {"01000", "011"}), QString("-1,%1,%2").arg(d.classA1).arg(d.classB1));
     EXPECT_EQ(ClassIdList(data, {}), "-1");
     EXPECT_EQ(ClassIdList(data, {"%"}), "-1"); // a code is taken literally
+    // Every node of a large district chosen.
+    QStringList many;
+    for (int i = 0; i < 1500; ++i)
+        many << QString("9%1").arg(i);
+    EXPECT_EQ(ClassIdList(data, many + QStringList{"011"}), QString("-1,%1").arg(d.classB1));
 
     db::run(data, "Create Table CGradeScore1 (ID INTEGER PRIMARY KEY, ClassID INTEGER, State INTEGER, 语文 REAL)");
     auto score = [&](int classId, int state, const QVariant& value) {
@@ -91,8 +96,8 @@ TEST(Lookups, ClassListAndUnitAverage) {
     EXPECT_THROW(UnitSubjectAverage(data, "CGradeScore1; Drop Table XClassStru", "010", "语文", "3"), DbError);
 }
 
-// The class structure read once answers every unit as the lookups of one unit do, letters in either case and
-// codes taken literally included.
+// The class structure read once answers every unit as the lookups of one unit and the database's LIKE do,
+// letters in either case and codes taken literally included.
 TEST(Lookups, UnitIndexAnswersAsTheSingleLookups) {
     TestInstall install;
     QSqlDatabase data = install.data();
@@ -108,10 +113,14 @@ TEST(Lookups, UnitIndexAnswersAsTheSingleLookups) {
         QString parent, indexedParent;
         EXPECT_EQ(index.unitParent(id, &indexedParent), GetUnitParent(data, id, &parent));
         EXPECT_EQ(indexedParent, parent);
-        QStringList classes{"-1"};
-        for (qlonglong c : index.classesUnder(code))
-            classes << QString::number(c);
-        EXPECT_EQ(classes.join(','), ClassIdList(data, {code}));
+        QList<qlonglong> classes;
+        QSqlQuery q = db::run(data,
+                              QString("Select ID From XClassStru Where UnitCode Like :P%1 and CodeKind=1 Order By ID")
+                                  .arg(db::kLikeEscape),
+                              {{"P", db::likeEscaped(code) + '%'}});
+        while (q.next())
+            classes << q.value(0).toLongLong();
+        EXPECT_EQ(index.classesUnder(code), classes);
     }
 }
 
