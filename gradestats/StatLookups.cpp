@@ -80,14 +80,30 @@ QString ClassIdList(const QSqlDatabase& data, const QStringList& unitCodes) {
     QString ids = QStringLiteral("-1");
     if (unitCodes.isEmpty())
         return ids;
-    // The class structure read once and matched in memory: one condition per unit in a statement would break
-    // SQLite's limit on the depth of an expression when many units are chosen (every node of a large district).
-    const UnitIndex index(data);
-    QList<QList<qlonglong>> lists;
-    for (const QString& code : unitCodes)
-        lists << index.classesUnder(code);
-    for (qlonglong id : ClassUnion(lists))
-        ids += ',' + QString::number(id);
+    // A few units are matched by the statement, one condition each. For many (every node of a large district)
+    // the conditions would pass SQLite's limit on the depth of an expression: the class structure is read once
+    // and matched in memory.
+    constexpr int kMostConditions = 64;
+    if (unitCodes.size() > kMostConditions) {
+        const UnitIndex index(data);
+        QList<QList<qlonglong>> lists;
+        for (const QString& code : unitCodes)
+            lists << index.classesUnder(code);
+        for (qlonglong id : ClassUnion(lists))
+            ids += ',' + QString::number(id);
+        return ids;
+    }
+    QStringList conditions;
+    QVariantMap patterns;
+    for (const QString& code : unitCodes) {
+        const QString name = QStringLiteral("P%1").arg(patterns.size());
+        conditions << "UnitCode Like :" + name + db::kLikeEscape;
+        patterns.insert(name, db::likeEscaped(code) + '%');
+    }
+    QSqlQuery q = db::run(
+        data, "Select ID From XClassStru Where (" + conditions.join(" Or ") + ") and CodeKind=1 Order By ID", patterns);
+    while (q.next())
+        ids += ',' + q.value(0).toString();
     return ids;
 }
 
