@@ -422,17 +422,14 @@ int main(int argc, char** argv) {
     Progress progress;
     const TotalTable ranked = gradestats::BuildStudentRanking(data, ranking, progress);
     const TotalTable classes = gradestats::BuildClassIndicators(data, indicators, progress);
+    const TotalTable classBands = gradestats::BuildClassBands(data, bands, progress);
     const TotalTable teachers = gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, progress);
-    std::printf("ranking of %d students, indicators of %d classes, %d teacher rows\n", ranked.rowCount(),
+    std::printf("ranking of %d students, indicators and bands of %d classes, %d teacher rows\n", ranked.rowCount(),
                 classes.rowCount(), teachers.rowCount());
     if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
         !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
+        !same("class bands", withoutTeachers(classBands), baselineClassBands(raw, exam)) ||
         !same("junior teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId)))
-        const TotalTable classBands = gradestats::BuildClassBands(data, bands, progress);
-    std::printf("ranking of %d students, indicators and bands of %d classes\n", ranked.rowCount(), classes.rowCount());
-    if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
-        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
-        !same("class bands", withoutTeachers(classBands), baselineClassBands(raw, exam)))
         return 1;
 
     bench::addTimed("ranking", [&] {
@@ -445,15 +442,17 @@ int main(int argc, char** argv) {
         gradestats::BuildClassIndicators(data, indicators, p);
     });
     bench::addTimed("class_indicators_bare", [&] { baselineClassIndicators(raw, exam); });
-    const TotalTable classBands = gradestats::BuildClassBands(data, bands, progress);
-    const TotalTable teachers = gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, progress);
-    std::printf("ranking of %d students, indicators and bands of %d classes, %d teacher rows\n", ranked.rowCount(),
-                classes.rowCount(), teachers.rowCount());
-    if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
-        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
-        !same("class bands", withoutTeachers(classBands), baselineClassBands(raw, exam)) ||
-        !same("junior teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId)))
-        bench::run(&argc, argv);
+    bench::addTimed("class_bands", [&] {
+        Progress p;
+        gradestats::BuildClassBands(data, bands, p);
+    });
+    bench::addTimed("class_bands_bare", [&] { baselineClassBands(raw, exam); });
+    bench::addTimed("junior_teachers", [&] {
+        Progress p;
+        gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, p);
+    });
+    bench::addTimed("junior_teachers_bare", [&] { baselineJuniorTeachers(raw, exam, examId); });
+    bench::run(&argc, argv);
 
     bench::printTimed("gradestats_ranking_district", "ranking", "ranking_bare");
     bench::printTimed(QString("gradestats_class_indicators_%1_classes").arg(indicators.UnitCodes.size()),
