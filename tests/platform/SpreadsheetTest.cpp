@@ -336,17 +336,17 @@ TEST(Spreadsheet, NumbersInDateFormatsReadAsDates) {
         {2, "45536.5", Cell::Kind::Date, "2024-09-01 12:00:00"},
         {2, "45536", Cell::Kind::Date, "2024-09-01"},
         {2, "45536.99999", Cell::Kind::Date, "2024-09-01 23:59:59"},
-        {3, "0.5", Cell::Kind::Number, "0.5"}, // h:mm
+        {3, "45536.5", Cell::Kind::Number, "45536.5"}, // h:mm
         {4, "45536", Cell::Kind::Date, "2024-09-01"},
-        {5, "0.5", Cell::Kind::Number, "0.5"}, // an East Asian time of day
-        {6, "1.5", Cell::Kind::Number, "1.5"}, // [h]:mm:ss
+        {5, "45536.5", Cell::Kind::Number, "45536.5"}, // an East Asian time of day
+        {6, "45536.5", Cell::Kind::Number, "45536.5"}, // [h]:mm:ss
         {7, "45536", Cell::Kind::Date, "2024-09-01"},
         {8, "45536", Cell::Kind::Date, "2024-09-01"},
         {9, "45536", Cell::Kind::Date, "2024-09-01"},
         {10, "45536.25", Cell::Kind::Date, "2024-09-01 06:00:00"},
-        {11, "1.5", Cell::Kind::Number, "1.5"},
-        {12, "0.5", Cell::Kind::Number, "0.5"},
-        {13, "0.5", Cell::Kind::Number, "0.5"},
+        {11, "45536.5", Cell::Kind::Number, "45536.5"},
+        {12, "45536.5", Cell::Kind::Number, "45536.5"},
+        {13, "45536.5", Cell::Kind::Number, "45536.5"},
         {14, "12", Cell::Kind::Number, "12"},
         {15, "12", Cell::Kind::Number, "12"},
         {16, "12", Cell::Kind::Number, "12"},
