@@ -89,7 +89,8 @@ private:
 };
 
 // One cell as read back. A number whose cell format shows a date (a built-in date format, or a format code with
-// years, months or days) is a Date; numbers in time-only formats stay numbers.
+// years, months or days, in the workbook's 1900 or 1904 date system) is a Date, and so is a date kept as ISO 8601
+// text; numbers in formats of times of day or durations stay numbers.
 struct Cell {
     enum class Kind { Empty, Text, Number, Boolean, Error, Date };
     Kind kind = Kind::Empty;
