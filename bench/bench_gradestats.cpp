@@ -1,6 +1,7 @@
-// Three grade statistics over a district-wide examination of the large district: the student ranking of one subject
-// over the whole district, the class indicators of one subject for every class and the junior evaluation of every
-// subject teacher, as their builders make them, against bare sqlite3 statements computing the same rows.
+// Grade statistics over a district-wide examination of the large district: the student ranking of one subject
+// over the whole district, the class indicators and class score bands of one subject for every class, and the junior
+// evaluation of every subject teacher, as their builders make them, against bare sqlite3 statements computing the
+// same rows.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/core/LongWork.h"
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -103,40 +105,49 @@ Rows baselineRanking(sqlite3* db, const Exam& exam) {
     return rows;
 }
 
-// The indicators of 数学 for every class in unit-code order, the standard score against the class's grade.
-Rows baselineClassIndicators(sqlite3* db, const Exam& exam) {
-    const double lines[5] = {90, 80, 70, 60, 40};
+// The takers' scores of 数学 per class, and the classes in unit-code order with their names and parents.
+struct BareClasses {
     std::map<qint64, QList<double>> scores;
-    {
-        Statement q(db, QString::fromUtf8("SELECT ClassID, 数学 FROM %1 WHERE State IN (%2) AND 数学 IS NOT NULL")
-                            .arg(exam.table, exam.states));
-        while (q.step())
-            scores[q.integer(0)] << q.real(1);
-    }
-    struct Grade {
-        double sum = 0;
-        qint64 count = 0;
-    };
-    QHash<QString, Grade> grades;
     struct Class {
         qint64 id;
         QString name, parent;
     };
     QList<Class> classes;
+};
+
+BareClasses bareClasses(sqlite3* db, const Exam& exam) {
+    BareClasses bare;
     {
-        Statement q(db, "SELECT ID, UnitCode_c, ParentCode FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode");
-        while (q.step()) {
-            classes.append({q.integer(0), q.text(1), q.text(2)});
-            Grade& g = grades[q.text(2)];
-            for (double x : scores[q.integer(0)]) {
-                g.sum += x;
-                ++g.count;
-            }
+        Statement q(db, QString::fromUtf8("SELECT ClassID, 数学 FROM %1 WHERE State IN (%2) AND 数学 IS NOT NULL")
+                            .arg(exam.table, exam.states));
+        while (q.step())
+            bare.scores[q.integer(0)] << q.real(1);
+    }
+    Statement q(db, "SELECT ID, UnitCode_c, ParentCode FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode");
+    while (q.step())
+        bare.classes.append({q.integer(0), q.text(1), q.text(2)});
+    return bare;
+}
+
+// The indicators of 数学 for every class in unit-code order, the standard score against the class's grade.
+Rows baselineClassIndicators(sqlite3* db, const Exam& exam) {
+    const double lines[5] = {90, 80, 70, 60, 40};
+    BareClasses bare = bareClasses(db, exam);
+    struct Grade {
+        double sum = 0;
+        qint64 count = 0;
+    };
+    QHash<QString, Grade> grades;
+    for (const BareClasses::Class& c : bare.classes) {
+        Grade& g = grades[c.parent];
+        for (double x : bare.scores[c.id]) {
+            g.sum += x;
+            ++g.count;
         }
     }
     Rows rows;
-    for (const Class& c : classes) {
-        const QList<double>& xs = scores[c.id];
+    for (const BareClasses::Class& c : bare.classes) {
+        const QList<double>& xs = bare.scores[c.id];
         int counts[5] = {};
         double sum = 0, high = 0, low = 0;
         for (int i = 0; i < xs.size(); ++i) {
@@ -292,7 +303,31 @@ Rows baselineJuniorTeachers(sqlite3* db, const Exam& exam, qint64 examId) {
     return rows;
 }
 
-// The class indicators' rows without the two teacher columns, as the baseline makes them.
+const QList<gradestats::ScoreBand> kBands = {{0, 59}, {60, 69}, {70, 79}, {80, 89}, {90, 100}};
+
+// The score bands of 数学 for every class in unit-code order: the count in each band, the highest and lowest score
+// and the takers.
+Rows baselineClassBands(sqlite3* db, const Exam& exam) {
+    BareClasses bare = bareClasses(db, exam);
+    Rows rows;
+    for (const BareClasses::Class& c : bare.classes) {
+        const QList<double>& xs = bare.scores[c.id];
+        QStringList row{c.name};
+        for (const gradestats::ScoreBand& band : kBands)
+            row << QString::number(
+                std::count_if(xs.begin(), xs.end(), [&](double x) { return x >= band.lower && x <= band.upper; }));
+        double high = 0, low = 0;
+        for (int i = 0; i < xs.size(); ++i) {
+            high = i == 0 ? xs[i] : std::max(high, xs[i]);
+            low = i == 0 ? xs[i] : std::min(low, xs[i]);
+        }
+        row << stats::formatFixed(high, 2) << stats::formatFixed(low, 2) << QString::number(xs.size());
+        rows << row;
+    }
+    return rows;
+}
+
+// The rows of a per-unit kind without its two teacher columns, as the baseline makes them.
 Rows withoutTeachers(const TotalTable& table) {
     Rows rows = textRows(table);
     for (QStringList& row : rows)
@@ -373,6 +408,11 @@ int main(int argc, char** argv) {
     db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
     gradestats::JuniorTeacherSettings juniorTeachers;
     static_cast<gradestats::TeacherEvaluationBase&>(juniorTeachers) = {ranking.ExamId, exam.table, exam.states};
+    gradestats::ClassBandSettings bands;
+    static_cast<gradestats::KindBase&>(bands) = indicators;
+    bands.ChosenSubject = indicators.Subject;
+    bands.SubjectId = indicators.SubjectId;
+    bands.Bands = kBands;
 
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(dataPath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
@@ -382,11 +422,13 @@ int main(int argc, char** argv) {
     Progress progress;
     const TotalTable ranked = gradestats::BuildStudentRanking(data, ranking, progress);
     const TotalTable classes = gradestats::BuildClassIndicators(data, indicators, progress);
+    const TotalTable classBands = gradestats::BuildClassBands(data, bands, progress);
     const TotalTable teachers = gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, progress);
-    std::printf("ranking of %d students, indicators of %d classes, %d teacher rows\n", ranked.rowCount(),
+    std::printf("ranking of %d students, indicators and bands of %d classes, %d teacher rows\n", ranked.rowCount(),
                 classes.rowCount(), teachers.rowCount());
     if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
         !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
+        !same("class bands", withoutTeachers(classBands), baselineClassBands(raw, exam)) ||
         !same("junior teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId)))
         return 1;
 
@@ -400,6 +442,11 @@ int main(int argc, char** argv) {
         gradestats::BuildClassIndicators(data, indicators, p);
     });
     bench::addTimed("class_indicators_bare", [&] { baselineClassIndicators(raw, exam); });
+    bench::addTimed("class_bands", [&] {
+        Progress p;
+        gradestats::BuildClassBands(data, bands, p);
+    });
+    bench::addTimed("class_bands_bare", [&] { baselineClassBands(raw, exam); });
     bench::addTimed("junior_teachers", [&] {
         Progress p;
         gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, p);
@@ -412,6 +459,8 @@ int main(int argc, char** argv) {
                       "class_indicators", "class_indicators_bare");
     bench::printTimed(QString("gradestats_junior_teachers_%1_rows").arg(teachers.rowCount()), "junior_teachers",
                       "junior_teachers_bare");
+    bench::printTimed(QString("gradestats_class_bands_%1_classes").arg(bands.UnitCodes.size()), "class_bands",
+                      "class_bands_bare");
     sqlite3_close(raw);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cerrno>
+#include <map>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,12 +34,21 @@ bool processRuns(qint64 pid) {
 } // namespace
 
 QString UnitClassesCondition(const QStringList& unitCodes, QVariantMap& params) {
-    QStringList units;
-    for (int i = 0; i < unitCodes.size(); ++i) {
-        units << QString("UnitCode LIKE :U%1%2").arg(i).arg(db::kLikeEscape);
-        params.insert(QString("U%1").arg(i), db::likeEscaped(unitCodes[i]) + '%');
+    // One IN list per code length (a tree has a handful of levels): a unit's classes are those whose code starts with
+    // it, ignoring ASCII case as LIKE does. A chain of one LIKE per unit would pass SQLite's expression depth limit
+    // once a user chooses about a thousand units.
+    std::map<qsizetype, QStringList> byLength;
+    int n = 0;
+    for (const QString& code : unitCodes) {
+        const QString name = QString("U%1").arg(n++);
+        params.insert(name, code.toLower());
+        byLength[code.size()] << ':' + name;
     }
-    return units.isEmpty() ? QString() : "ClassID IN (SELECT ID FROM XClassStru WHERE " + units.join(" OR ") + ")";
+    QStringList groups;
+    for (const auto& [length, names] : byLength)
+        groups << (length == 0 ? QString("1") // an empty code stands for every class
+                               : QString("lower(substr(UnitCode, 1, %1)) IN (%2)").arg(length).arg(names.join(", ")));
+    return groups.isEmpty() ? QString() : "ClassID IN (SELECT ID FROM XClassStru WHERE " + groups.join(" OR ") + ")";
 }
 
 QString ChosenStudentsCondition(const QList<int>& states, const QStringList& unitCodes, QVariantMap& params) {

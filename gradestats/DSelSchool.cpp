@@ -11,6 +11,7 @@
 #include "gradestats/StatLookups.h"
 #include "gradestats/SysConfig.h"
 #include "markkeep/base/LDml.h"
+#include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -554,8 +555,12 @@ void buildTab(TDTotalsF& centre, const char* caption, const Settings& s, Build b
     const int nameColumn = numbered ? 1 : 0;
     styleBuiltGrid(centre, {nameColumn}, nameColumn + 1);
     if (numbered) {
-        if (QTableView* grid = centre.tabGrid(centre.activeTab()))
-            grid->setColumnHidden(0, true);
+        // Hidden through the grid's model, which keeps it hidden whenever it applies its settings again.
+        QTableView* grid = centre.tabGrid(centre.activeTab());
+        if (auto* model = grid ? qobject_cast<DataSetModel*>(grid->model()) : nullptr) {
+            model->setColumnVisible(model->fieldName(0), false);
+            model->applyToView(grid);
+        }
         centre.BuildSortMenus();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
 #include "gradestats/DSelSchool.h"
 #include "gradestats/GradeKinds.h"
 #include "gradestats/NewTolal.h"
@@ -9,6 +10,7 @@
 #include "gradestats/StatSettings.h"
 #include "gradestats/TeacherEvaluations.h"
 #include "platform/DataSet.h"
+#include "platform/DataSetModel.h"
 
 #include <QActionGroup>
 #include <QHeaderView>
@@ -21,6 +23,9 @@ TDTotalsF* DTotalsF = nullptr;
 namespace {
 
 using KindRun = void (*)(TDTotalsF& centre);
+
+// The rows whose values a built grid's column widths are fitted to.
+constexpr int kFitRows = 1001;
 
 // The look of a result grid's cells: the kind's key columns on the statistics colour, figures right-aligned.
 class StatCellDelegate : public QStyledItemDelegate {
@@ -44,18 +49,28 @@ private:
 
 } // namespace
 
+// Styles the grid of the tab just built: the coloured columns, right alignment of cells and titles from firstRight
+// on, and every column as wide as its title and the values of the first 1001 rows.
 void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight) {
     QTableView* grid = centre.tabGrid(centre.activeTab());
-    if (!grid || !grid->model())
+    auto* model = grid ? qobject_cast<DataSetModel*>(grid->model()) : nullptr;
+    if (!model)
         return;
-    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+    for (int c = 0; c < model->columnCount(); ++c) {
         const bool right = c >= firstRight;
         if (coloured.contains(c) || right)
             grid->setItemDelegateForColumn(c, new StatCellDelegate(coloured.contains(c), right, grid));
         if (right)
-            grid->model()->setHeaderData(c, Qt::Horizontal, int(Qt::AlignRight | Qt::AlignVCenter),
-                                         Qt::TextAlignmentRole);
+            model->setTitleAlignment(model->fieldName(c), Qt::AlignRight | Qt::AlignVCenter);
     }
+    AutoFitGridColumns(grid, kFitRows);
+    // The model keeps the fitted widths, so that it puts them back whenever it applies its settings again (which it
+    // does to every column at each change: the widths are all taken before the first is set).
+    QList<int> widths;
+    for (int c = 0; c < model->columnCount(); ++c)
+        widths << grid->columnWidth(c);
+    for (int c = 0; c < model->columnCount(); ++c)
+        model->setColumnWidth(model->fieldName(c), widths[c]);
 }
 
 namespace {

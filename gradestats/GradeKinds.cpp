@@ -16,6 +16,9 @@
 namespace gradestats {
 
 QString ScoreText(const QVariant& value) {
+    if (!value.isNull() && (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong ||
+                            value.typeId() == QMetaType::Int))
+        return stats::formatFixed(value.toDouble(), 2);
     const QString text = value.isNull() ? QString() : value.toString().trimmed();
     if (text.isEmpty())
         return QStringLiteral("0.00");
@@ -25,6 +28,18 @@ QString ScoreText(const QVariant& value) {
 }
 
 namespace {
+
+// A score of a row read raw as ScoreText prints it.
+QString scoreCell(const RowReader& q, int column) {
+    if (q.isNull(column))
+        return QStringLiteral("0.00");
+    return q.isText(column) ? ScoreText(q.text(column)) : stats::formatFixed(q.real(column), 2);
+}
+
+// A score of a row read raw as a number; a text that is not one counts 0.
+double scoreValue(const RowReader& q, int column) {
+    return q.isText(column) ? q.text(column).toDouble() : q.real(column);
+}
 
 struct ClassTeacher {
     QString className;
@@ -84,11 +99,10 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     QString columns = "ClassID, Name, StudentNo, ExamNumber, " + subject;
     for (const QString& c : selectShown)
         columns += ", " + c;
-    QSqlQuery q =
-        db::runList(data,
-                    "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
-                        states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
-                    values);
+    RowReader q(data,
+                "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" + states +
+                    ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
+                values);
     struct ClassState {
         int seen = 0;
         int rank = 0;
@@ -101,8 +115,8 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     double previous = 0;
     while (q.next()) {
         ++position;
-        const double score = q.value(4).toDouble();
-        const qlonglong classId = q.value(0).toLongLong();
+        const double score = scoreValue(q, 4);
+        const qlonglong classId = q.integer(0);
         if (position == 1 || score != previous)
             rank = s.RankSkipMode ? position : rank + 1;
         previous = score;
@@ -113,15 +127,10 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         inClass.previous = score;
 
         const ClassTeacher teacher = teachers.value(classId);
-        QVariantList row{rank,
-                         q.value(1).toString(),
-                         q.value(2).toString(),
-                         q.value(3).toString(),
-                         teacher.className,
-                         teacher.teacherName,
-                         ScoreText(q.value(4))};
+        QVariantList row{rank,           q.text(1), q.text(2), q.text(3), teacher.className, teacher.teacherName,
+                         scoreCell(q, 4)};
         for (int i = 0; i < shown.size(); ++i)
-            row << ScoreText(q.value(5 + i));
+            row << scoreCell(q, 5 + i);
         row << inClass.rank;
         rows << row;
     }
@@ -156,6 +165,50 @@ QList<double> takerScores(const QSqlDatabase& data, const QString& gradeTableNam
         scores << q.value(0).toDouble();
     return scores;
 }
+
+// The mean of scores, 0 without any.
+double meanOf(const QList<double>& scores) {
+    double sum = 0;
+    for (double x : scores)
+        sum += x;
+    return scores.isEmpty() ? 0 : sum / double(scores.size());
+}
+
+// A chosen unit as the builders that go unit by unit see it.
+struct ChosenUnit {
+    QString id; // "0" when the code has no unit
+    bool isClass = false;
+    QString parent;
+    QList<qlonglong> classes;       // the classes under the unit
+    QList<qlonglong> parentClasses; // for a class: the classes under its parent, which its standard score uses
+};
+
+// The chosen units with their classes, found in the class structure read once, and every class whose scores the
+// kind reads.
+struct ChosenUnits {
+    ChosenUnits(const QSqlDatabase& data, const QStringList& unitCodes, bool withParents) {
+        const UnitIndex index(data);
+        QHash<QString, QList<qlonglong>> underParent;
+        QList<QList<qlonglong>> lists;
+        for (const QString& code : unitCodes) {
+            ChosenUnit unit;
+            unit.id = index.unitId(code);
+            unit.isClass = index.unitParent(unit.id, &unit.parent);
+            unit.classes = index.classesUnder(code);
+            lists << unit.classes;
+            if (withParents && unit.isClass) {
+                if (!underParent.contains(unit.parent))
+                    underParent.insert(unit.parent, index.classesUnder(unit.parent));
+                unit.parentClasses = underParent.value(unit.parent);
+                lists << unit.parentClasses;
+            }
+            units << unit;
+        }
+        allClasses = ClassUnion(lists);
+    }
+    QList<ChosenUnit> units;
+    QList<qlonglong> allClasses;
+};
 
 // The band counts, then 最高分 and 最低分 ("0.00" without scores), of a list of scores.
 QVariantList bandCells(const QList<double>& scores, const QList<ScoreBand>& bands) {
@@ -197,9 +250,7 @@ SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId) 
     return lines;
 }
 
-SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
-                                    const QString& classIds, const QString& stateList, const SubjectLines& lines) {
-    const QList<double> scores = takerScores(data, gradeTableName, subject, classIds, stateList);
+SubjectIndicators IndicatorsOf(const QList<double>& scores, const SubjectLines& lines) {
     SubjectIndicators r;
     for (int i = 0; i < scores.size(); ++i) {
         const double x = scores[i];
@@ -221,8 +272,12 @@ SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gra
     return r;
 }
 
+SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
+                                    const QString& classIds, const QString& stateList, const SubjectLines& lines) {
+    return IndicatorsOf(takerScores(data, gradeTableName, subject, classIds, stateList), lines);
+}
+
 TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSettings& s, Progress& progress) {
-    QuotedScoreColumn(data, s.GradeTableName, s.Subject); // a missing table or subject fails before any row
     TotalTable result;
     result.addTextColumn("单位/班级", 50);
     result.addTextColumn("班主任", 12);
@@ -237,26 +292,25 @@ TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSe
     result.addTextColumn("总分", 12);
     result.addIntegerColumn("参考人数");
 
-    progress.setMaximum(int(s.UnitCodes.size()));
-    QString referenceParent;
-    float reference = 0;
-    bool haveReference = false;
-    for (int u = 0; u < s.UnitCodes.size(); ++u) {
-        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
-        QString parent;
-        const bool isClass = GetUnitParent(data, unitId, &parent);
-        if (isClass && (!haveReference || parent.compare(referenceParent, Qt::CaseInsensitive) != 0)) {
-            reference = float(UnitSubjectAverage(data, s.GradeTableName, parent, s.Subject, s.StudentStateList));
-            referenceParent = parent;
-            haveReference = true;
+    const ChosenUnits units(data, s.UnitCodes, true);
+    const ClassScores scores(data, s.GradeTableName, {s.Subject}, units.allClasses, s.StudentStateList);
+    const TeacherIndex heads(data, s.ExamId, "-1");
+    const TeacherIndex teachers(data, s.ExamId, s.SubjectId);
+    QHash<QString, float> references; // by parent: the mean of all its classes
+    progress.setMaximum(int(units.units.size()));
+    for (int u = 0; u < units.units.size(); ++u) {
+        const ChosenUnit& unit = units.units[u];
+        float reference = 0;
+        if (unit.isClass) {
+            if (!references.contains(unit.parent))
+                references.insert(unit.parent, float(meanOf(scores.scores(unit.parentClasses, 0))));
+            reference = references.value(unit.parent);
         }
-        const SubjectIndicators r = ComputeIndicators(data, s.GradeTableName, s.Subject,
-                                                      ClassIdList(data, {s.UnitCodes[u]}), s.StudentStateList, s.Lines);
-        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
-                         GetTeacherName(data, s.ExamId, unitId, "-1"),
-                         isClass ? GetTeacherName(data, s.ExamId, unitId, s.SubjectId) : QString()};
+        const SubjectIndicators r = IndicatorsOf(scores.scores(unit.classes, 0), s.Lines);
+        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u], heads.name(unit.id),
+                         unit.isClass ? teachers.name(unit.id) : QString()};
         float standard = 0;
-        if (isClass && r.takers > 0 && r.deviation != 0)
+        if (unit.isClass && r.takers > 0 && r.deviation != 0)
             standard = (r.mean - reference) / r.deviation;
         result.appendRow(row + indicatorCells(r, true, standard));
         progress.setValue(u + 1);
@@ -279,10 +333,11 @@ TotalTable BuildSubjectBands(const QSqlDatabase& data, const SubjectBandSettings
         result.addIntegerColumn(BandCaption(band));
     result.addTextColumn("最高分", 10);
     result.addTextColumn("最低分", 10);
-    const QString classIds = ClassIdList(data, s.UnitCodes);
+    const QList<qlonglong> classes = ChosenUnits(data, s.UnitCodes, false).allClasses;
+    const ClassScores all(data, s.GradeTableName, s.Subjects, classes, s.StudentStateList);
     progress.setMaximum(int(s.Subjects.size()));
     for (int i = 0; i < s.Subjects.size(); ++i) {
-        const QList<double> scores = takerScores(data, s.GradeTableName, s.Subjects[i], classIds, s.StudentStateList);
+        const QList<double> scores = all.scores(classes, i);
         result.appendRow(QVariantList{s.Subjects[i]} + bandCells(scores, s.Bands));
         progress.setValue(i + 1);
     }
@@ -298,11 +353,11 @@ TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicat
                              "最高分", "最低分", "总分"})
         result.addTextColumn(QString::fromUtf8(name), 10);
     result.addIntegerColumn("参考人数");
-    const QString classIds = ClassIdList(data, s.UnitCodes);
+    const QList<qlonglong> classes = ChosenUnits(data, s.UnitCodes, false).allClasses;
+    const ClassScores all(data, s.GradeTableName, s.Subjects, classes, s.StudentStateList);
     progress.setMaximum(int(s.Subjects.size()));
     for (int i = 0; i < s.Subjects.size(); ++i) {
-        const SubjectIndicators r =
-            ComputeIndicators(data, s.GradeTableName, s.Subjects[i], classIds, s.StudentStateList, s.Lines.value(i));
+        const SubjectIndicators r = IndicatorsOf(all.scores(classes, i), s.Lines.value(i));
         result.appendRow(QVariantList{s.Subjects[i]} + indicatorCells(r, false, 0));
         progress.setValue(i + 1);
     }
@@ -310,7 +365,6 @@ TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicat
 }
 
 TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& s, Progress& progress) {
-    QuotedScoreColumn(data, s.GradeTableName, s.ChosenSubject);
     TotalTable result;
     result.addTextColumn("单位/班级", 50);
     result.addTextColumn("班主任", 12);
@@ -320,14 +374,16 @@ TotalTable BuildClassBands(const QSqlDatabase& data, const ClassBandSettings& s,
     result.addTextColumn("最高分", 10);
     result.addTextColumn("最低分", 10);
     result.addIntegerColumn("参考人数");
+    const ChosenUnits units(data, s.UnitCodes, false);
+    const ClassScores all(data, s.GradeTableName, {s.ChosenSubject}, units.allClasses, s.StudentStateList);
+    const TeacherIndex heads(data, s.ExamId, "-1");
+    const TeacherIndex teachers(data, s.ExamId, s.SubjectId);
     progress.setMaximum(int(s.UnitCodes.size()));
     for (int u = 0; u < s.UnitCodes.size(); ++u) {
-        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
-        const QList<double> scores = takerScores(data, s.GradeTableName, s.ChosenSubject,
-                                                 ClassIdList(data, {s.UnitCodes[u]}), s.StudentStateList);
-        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
-                         GetTeacherName(data, s.ExamId, unitId, "-1"),
-                         GetTeacherName(data, s.ExamId, unitId, s.SubjectId)};
+        const ChosenUnit& unit = units.units[u];
+        const QList<double> scores = all.scores(unit.classes, 0);
+        QVariantList row{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u], heads.name(unit.id),
+                         teachers.name(unit.id)};
         result.appendRow(row + bandCells(scores, s.Bands) + QVariantList{int(scores.size())});
         progress.setValue(u + 1);
     }
@@ -350,7 +406,6 @@ QString MarkedSubjectPrefix(const QList<AnalysedSubject>& analysed) {
 }
 
 TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const ComprehensiveSettings& s, Progress& progress) {
-    const QString table = QuotedScoreTable(data, s.GradeTableName);
     // The columns read: the listed subjects, then analysed ones not among them.
     QStringList subjects;
     for (const QString& name : s.ListedSubjects)
@@ -359,9 +414,6 @@ TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const Comprehens
     for (const AnalysedSubject& a : s.Analysed)
         if (!subjects.contains(a.name, Qt::CaseInsensitive))
             subjects << a.name;
-    QStringList columns;
-    for (const QString& name : subjects)
-        columns << QuotedScoreColumn(data, s.GradeTableName, name);
     auto columnOf = [&](const QString& name) {
         for (int c = 0; c < subjects.size(); ++c)
             if (subjects[c].compare(name, Qt::CaseInsensitive) == 0)
@@ -382,48 +434,33 @@ TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const Comprehens
     for (const char* name : {"均及格(人)", "均不及格(人)", "均优秀(人)", "均优良(人)", "均中等(人)"})
         result.addIntegerColumn(prefix + QString::fromUtf8(name));
 
+    const ChosenUnits units(data, s.UnitCodes, true);
+    const ClassScores all(data, s.GradeTableName, subjects, units.allClasses, s.StudentStateList);
+    const TeacherIndex heads(data, s.ExamId, "-1");
+    QHash<QString, QList<float>> references; // by parent: the mean of each analysed subject over all its classes
     progress.setMaximum(int(s.UnitCodes.size()));
-    QString referenceParent;
-    bool haveReference = false;
-    QList<float> references;
     for (int u = 0; u < s.UnitCodes.size(); ++u) {
-        const QString unitId = GetUnitId(data, s.UnitCodes[u]);
-        QString parent;
-        const bool isClass = GetUnitParent(data, unitId, &parent);
-        if (isClass && (!haveReference || parent.compare(referenceParent, Qt::CaseInsensitive) != 0)) {
-            references.clear();
+        const ChosenUnit& unit = units.units[u];
+        if (unit.isClass && !references.contains(unit.parent)) {
+            QList<float> means;
             for (const AnalysedSubject& a : s.Analysed)
-                references << float(UnitSubjectAverage(data, s.GradeTableName, parent, a.name, s.StudentStateList));
-            referenceParent = parent;
-            haveReference = true;
+                means << float(meanOf(all.scores(unit.parentClasses, columnOf(a.name))));
+            references.insert(unit.parent, means);
         }
+        const QList<float> reference = unit.isClass ? references.value(unit.parent) : QList<float>();
 
-        // The unit's rows: every score read once.
-        QVariantList values;
-        const QString classes = BoundIdList(ClassIdList(data, {s.UnitCodes[u]}), &values);
-        const QString states = BoundIdList(s.StudentStateList, &values);
-        QSqlQuery q =
-            db::runList(data,
-                        "Select " + (columns.isEmpty() ? QStringLiteral("ID") : columns.join(", ")) + " From " + table +
-                            " Where ClassID IN (" + classes + ") and State IN (" + states + ")",
-                        values);
-        QList<QList<std::optional<double>>> rows;
-        while (q.next()) {
-            QList<std::optional<double>> row;
-            for (int c = 0; c < subjects.size(); ++c)
-                row << (q.value(c).isNull() ? std::nullopt : std::optional<double>(q.value(c).toDouble()));
-            rows << row;
-        }
+        // The unit's rows, a missing score as NaN.
+        QList<const double*> rows;
+        all.forEachRow(unit.classes, [&rows](const double* row) { rows << row; });
 
-        QVariantList cells{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u],
-                           GetTeacherName(data, s.ExamId, unitId, "-1")};
+        QVariantList cells{u < s.UnitNames.size() ? s.UnitNames[u] : s.UnitCodes[u], heads.name(unit.id)};
         // The sum and number of the scores of a column.
         auto sumOf = [&rows](int c, int* n) {
             double sum = 0;
             *n = 0;
-            for (const auto& row : rows)
-                if (row[c]) {
-                    sum += *row[c];
+            for (const double* row : rows)
+                if (!std::isnan(row[c])) {
+                    sum += row[c];
                     ++*n;
                 }
             return sum;
@@ -443,35 +480,36 @@ TotalTable BuildComprehensiveAnalysis(const QSqlDatabase& data, const Comprehens
             const double sum = sumOf(c, &n);
             const float mean = n == 0 ? 0.0f : float(float(sum) / float(n));
             float squares = 0;
-            for (const auto& row : rows)
-                if (row[c])
-                    squares = float(squares + (*row[c] - double(mean)) * (*row[c] - double(mean)));
+            for (const double* row : rows)
+                if (!std::isnan(row[c]))
+                    squares = float(squares + (row[c] - double(mean)) * (row[c] - double(mean)));
             const float deviation = n == 0 ? 0.0f : float(std::sqrt(double(squares) / n));
             float standard = 0;
-            if (isClass && n > 0 && deviation != 0)
-                standard = (mean - references.value(j)) / deviation;
+            if (unit.isClass && n > 0 && deviation != 0)
+                standard = (mean - reference.value(j)) / deviation;
             cells << stats::formatFixed(mean, 2) << stats::formatFixed(deviation, 2) << stats::formatFixed(standard, 3);
         }
 
         // The students at a line in every marked subject; a missing score meets no condition.
         int counts[5] = {};
-        for (const auto& row : rows) {
-            bool all[5] = {true, true, true, true, true};
+        for (const double* row : rows) {
+            bool every[5] = {true, true, true, true, true};
             bool anyMarked = false;
             for (const AnalysedSubject& a : s.Analysed) {
                 if (!a.marked)
                     continue;
                 anyMarked = true;
-                const std::optional<double> x = row[columnOf(a.name)];
+                const double x = row[columnOf(a.name)];
+                const bool taken = !std::isnan(x);
                 const double* p = a.lines.points;
-                all[0] = all[0] && x && *x >= p[3];
-                all[1] = all[1] && x && *x < p[3];
-                all[2] = all[2] && x && *x >= p[0];
-                all[3] = all[3] && x && *x >= p[1];
-                all[4] = all[4] && x && *x >= p[2];
+                every[0] = every[0] && taken && x >= p[3];
+                every[1] = every[1] && taken && x < p[3];
+                every[2] = every[2] && taken && x >= p[0];
+                every[3] = every[3] && taken && x >= p[1];
+                every[4] = every[4] && taken && x >= p[2];
             }
             for (int k = 0; k < 5; ++k)
-                counts[k] += anyMarked && all[k] ? 1 : 0;
+                counts[k] += anyMarked && every[k] ? 1 : 0;
         }
         for (int k : counts)
             cells << k;

@@ -49,6 +49,8 @@ struct SubjectIndicators {
     double max = 0;
     double min = 0;
 };
+// The indicators of a list of takers' scores, accumulated in the list's order.
+SubjectIndicators IndicatorsOf(const QList<double>& scores, const SubjectLines& lines);
 SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
                                     const QString& classIds, const QString& stateList, const SubjectLines& lines);
 

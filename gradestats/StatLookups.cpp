@@ -5,6 +5,12 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <sqlite3.h>
 
 namespace gradestats {
 
@@ -74,6 +80,19 @@ QString ClassIdList(const QSqlDatabase& data, const QStringList& unitCodes) {
     QString ids = QStringLiteral("-1");
     if (unitCodes.isEmpty())
         return ids;
+    // A few units are matched by the statement, one condition each. For many (every node of a large district)
+    // the conditions would pass SQLite's limit on the depth of an expression: the class structure is read once
+    // and matched in memory.
+    constexpr int kMostConditions = 64;
+    if (unitCodes.size() > kMostConditions) {
+        const UnitIndex index(data);
+        QList<QList<qlonglong>> lists;
+        for (const QString& code : unitCodes)
+            lists << index.classesUnder(code);
+        for (qlonglong id : ClassUnion(lists))
+            ids += ',' + QString::number(id);
+        return ids;
+    }
     QStringList conditions;
     QVariantMap patterns;
     for (const QString& code : unitCodes) {
@@ -160,6 +179,216 @@ QString StudentStateListOf(const QString& stateText) {
             ids << QString::number(id);
     }
     return ids.join(',');
+}
+
+} // namespace gradestats
+
+namespace gradestats {
+
+namespace {
+
+// A unit code as the database compares it: letters of the ASCII range in lower case (LIKE and NOCASE fold only
+// those).
+QString foldedCode(const QString& code) {
+    QString folded = code;
+    for (QChar& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return folded;
+}
+
+} // namespace
+
+UnitIndex::UnitIndex(const QSqlDatabase& data) {
+    RowReader q(data, "Select ID, UnitCode, CodeKind, ParentCode From XClassStru Order By ID", {});
+    while (q.next()) {
+        const qlonglong id = q.integer(0);
+        const int kind = int(q.integer(2));
+        units_.insert(id, {kind, q.text(3)});
+        if (q.isNull(1))
+            continue;
+        const QString code = foldedCode(q.text(1));
+        if (!idOfCode_.contains(code))
+            idOfCode_.insert(code, id);
+        if (kind == 1)
+            classes_.append({code, id});
+    }
+    std::sort(classes_.begin(), classes_.end());
+}
+
+QString UnitIndex::unitId(const QString& unitCode) const {
+    const auto it = idOfCode_.constFind(foldedCode(unitCode));
+    return it == idOfCode_.constEnd() ? QStringLiteral("0") : QString::number(*it);
+}
+
+bool UnitIndex::unitParent(const QString& unitId, QString* parentCode) const {
+    bool ok = false;
+    const auto it = units_.constFind(unitId.toLongLong(&ok));
+    if (!ok || it == units_.constEnd()) {
+        parentCode->clear();
+        return false;
+    }
+    *parentCode = it->parent;
+    return it->kind == 1;
+}
+
+QList<qlonglong> UnitIndex::classesUnder(const QString& unitCode) const {
+    const QString prefix = foldedCode(unitCode);
+    QList<qlonglong> ids;
+    auto it = std::lower_bound(classes_.begin(), classes_.end(), QPair<QString, qlonglong>(prefix, LLONG_MIN));
+    for (; it != classes_.end() && it->first.startsWith(prefix); ++it)
+        ids << it->second;
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TeacherIndex::TeacherIndex(const QSqlDatabase& data, const QString& examId, const QString& subjectId) {
+    RowReader q(data, "Select ClassID, TeacherName From CTeachers Where ExamID=? And SubjectID=? Order By ID",
+                {examId, subjectId});
+    while (q.next()) {
+        if (q.isNull(0) || q.isText(0))
+            continue; // no class has it
+        const qlonglong classId = q.integer(0);
+        if (!names_.contains(classId))
+            names_.insert(classId, q.text(1));
+    }
+}
+
+QString TeacherIndex::name(const QString& classId) const {
+    bool ok = false;
+    const qlonglong id = classId.toLongLong(&ok);
+    return ok ? names_.value(id) : QString();
+}
+
+ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName, const QStringList& subjects,
+                         const QList<qlonglong>& classIds, const QString& stateList)
+    : width_(int(subjects.size())) {
+    const QString table = QuotedScoreTable(data, gradeTableName);
+    const QStringList columns = db::columnNames(data, gradeTableName);
+    QString select = "ID, ClassID";
+    for (const QString& subject : subjects) {
+        if (!columns.contains(subject, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("成绩表 %1 中没有科目 %2。").arg(gradeTableName, subject));
+        select += ", " + db::quoteName(subject);
+    }
+    // A few classes of a large table are found through the class index; for many it is quicker to read the whole
+    // table once, in its own order (the "+" keeps SQLite from going through the state index), and keep the rows of
+    // the classes.
+    const QSet<qlonglong> wanted(classIds.begin(), classIds.end());
+    const bool readAll =
+        wanted.size() * 4 >= db::scalar(data, "Select Count(*) From XClassStru Where CodeKind=1").toLongLong();
+    QVariantList values;
+    QString where;
+    if (!readAll) {
+        QStringList classIdTexts;
+        for (qlonglong id : classIds)
+            classIdTexts << QString::number(id);
+        where = "ClassID IN (" + BoundIdList(classIdTexts.join(','), &values) + ") and ";
+    }
+    where += (readAll ? "+State IN (" : "State IN (") + BoundIdList(stateList, &values) + ")";
+
+    RowReader q(data, "Select " + select + " From " + table + " Where " + where, values);
+    // Each row is kept with its ID behind its values, to restore table order where the statement gave another.
+    const int stride = width_ + 1;
+    QSet<qlonglong> unordered;
+    qlonglong lastClass = 0;
+    QList<double>* rows = nullptr;
+    while (q.next()) {
+        const qlonglong classId = q.integer(1);
+        if (readAll && !wanted.contains(classId))
+            continue;
+        if (!rows || classId != lastClass) {
+            rows = &rows_[classId];
+            lastClass = classId;
+        }
+        const double id = double(q.integer(0));
+        if (!rows->isEmpty() && rows->last() > id)
+            unordered.insert(classId);
+        for (int c = 0; c < width_; ++c)
+            rows->append(q.isNull(2 + c) ? std::numeric_limits<double>::quiet_NaN() : q.real(2 + c));
+        rows->append(id);
+    }
+    for (qlonglong classId : unordered) {
+        QList<double>& classRows = rows_[classId];
+        QList<int> order(classRows.size() / stride);
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return classRows[a * stride + width_] < classRows[b * stride + width_]; });
+        QList<double> sorted;
+        sorted.reserve(classRows.size());
+        for (int r : order)
+            sorted.append(classRows.mid(r * stride, stride));
+        classRows = sorted;
+    }
+}
+
+RowReader::RowReader(const QSqlDatabase& data, const QString& sql, const QVariantList& values)
+    : handle_(db::handle(data)) {
+    if (!handle_)
+        throw DbError(QStringLiteral("没有数据库连接。"));
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle_, text.constData(), int(text.size()), &statement_, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    for (int i = 0; i < values.size(); ++i) {
+        const int type = values[i].typeId();
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt)
+            sqlite3_bind_int64(statement_, i + 1, values[i].toLongLong());
+        else
+            sqlite3_bind_text16(statement_, i + 1, values[i].toString().utf16(), -1, SQLITE_TRANSIENT);
+    }
+}
+
+RowReader::~RowReader() {
+    sqlite3_finalize(statement_);
+}
+
+bool RowReader::next() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(handle_)));
+    return false;
+}
+
+bool RowReader::isNull(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+bool RowReader::isText(int column) const {
+    const int type = sqlite3_column_type(statement_, column);
+    return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+double RowReader::real(int column) const {
+    return sqlite3_column_double(statement_, column);
+}
+
+qlonglong RowReader::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+QString RowReader::text(int column) const {
+    const void* t = sqlite3_column_text16(statement_, column);
+    return t ? QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(statement_, column) / 2) : QString();
+}
+
+QList<double> ClassScores::scores(const QList<qlonglong>& classIds, int subject) const {
+    QList<double> scores;
+    forEachRow(classIds, [&](const double* row) {
+        if (!std::isnan(row[subject]))
+            scores << row[subject];
+    });
+    return scores;
+}
+
+QList<qlonglong> ClassUnion(const QList<QList<qlonglong>>& lists) {
+    QList<qlonglong> ids;
+    for (const QList<qlonglong>& list : lists)
+        ids += list;
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 } // namespace gradestats

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // The lookups the grade statistics share: units of the class structure, subjects and teachers of an examination,
 // the classes under chosen units, checked names of score tables and score columns, and the stored set of student
@@ -67,5 +72,94 @@ namespace gradestats {
 // Placeholders ("?,?,?") for the whole numbers of a comma-separated ID list, their values appended to values in
 // order; anything else in the list is left out. An empty list gives "NULL", which matches nothing.
 QString BoundIdList(const QString& idList, QVariantList* values);
+
+} // namespace gradestats
+
+namespace gradestats {
+
+// The class structure read in one statement, answering what GetUnitId, GetUnitParent and ClassIdList answer for
+// one unit without a statement each: builders that go through many units use it instead. Unit codes compare as
+// the database compares them (letters of the ASCII range in either case).
+class UnitIndex {
+public:
+    explicit UnitIndex(const QSqlDatabase& data);
+    // As GetUnitId: the ID as text, "0" when no unit has the code.
+    QString unitId(const QString& unitCode) const;
+    // As GetUnitParent.
+    bool unitParent(const QString& unitId, QString* parentCode) const;
+    // The IDs of the classes (CodeKind 1) under the unit, the unit itself included, in ascending order.
+    QList<qlonglong> classesUnder(const QString& unitCode) const;
+
+private:
+    struct Unit {
+        int kind = 0;
+        QString parent;
+    };
+    QHash<QString, qlonglong> idOfCode_; // folded code: the lowest ID
+    QHash<qlonglong, Unit> units_;
+    QList<QPair<QString, qlonglong>> classes_; // folded code and ID of every class, by code
+};
+
+// The teachers of one subject of an examination ("-1": the head teachers), read in one statement: GetTeacherName
+// for any class without a statement each.
+class TeacherIndex {
+public:
+    TeacherIndex(const QSqlDatabase& data, const QString& examId, const QString& subjectId);
+    QString name(const QString& classId) const;
+
+private:
+    QHash<qlonglong, QString> names_;
+};
+
+// The score rows of a set of classes whose state is counted, read in one statement and kept by class, each class's
+// rows in table order. A row holds the values of the subjects asked for, in their order; a null score is NaN.
+// The table and every subject are checked against the schema first.
+class ClassScores {
+public:
+    ClassScores(const QSqlDatabase& data, const QString& gradeTableName, const QStringList& subjects,
+                const QList<qlonglong>& classIds, const QString& stateList);
+    int width() const { return width_; }
+    // Calls f(const double* row) for every row of the classes, class by class in the order given.
+    template <class F> void forEachRow(const QList<qlonglong>& classIds, F&& f) const {
+        for (qlonglong id : classIds) {
+            const auto it = rows_.constFind(id);
+            if (it == rows_.constEnd())
+                continue;
+            for (qsizetype r = 0; r < it->size(); r += width_ + 1)
+                f(it->constData() + r);
+        }
+    }
+    // The scores that are not null of one subject (its place in the list asked for) over the classes, class by
+    // class in the order given.
+    QList<double> scores(const QList<qlonglong>& classIds, int subject) const;
+
+private:
+    int width_ = 0;
+    QHash<qlonglong, QList<double>> rows_; // per class its rows, each its values and then its ID
+};
+
+// A select stepped on the connection's own SQLite handle, for reads of tens of thousands of rows without a QVariant
+// per value. Values bind in order to "?" placeholders: whole numbers as integers, anything else as text. Throws
+// DbError.
+class RowReader {
+public:
+    RowReader(const QSqlDatabase& data, const QString& sql, const QVariantList& values);
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+    bool next();
+    bool isNull(int column) const;
+    bool isText(int column) const;
+    double real(int column) const;
+    qlonglong integer(int column) const;
+    QString text(int column) const;
+
+private:
+    sqlite3* handle_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// The union of class lists, in ascending order.
+QList<qlonglong> ClassUnion(const QList<QList<qlonglong>>& lists);
 
 } // namespace gradestats

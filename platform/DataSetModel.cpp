@@ -144,6 +144,11 @@ void DataSetModel::setPickList(const QString& field, const QStringList& values) 
     info(field).pickList = values;
 }
 
+void DataSetModel::setTitleAlignment(const QString& field, Qt::Alignment alignment) {
+    info(field).titleAlignment = alignment;
+    columnSettingChanged(field);
+}
+
 QString DataSetModel::caption(int modelColumn) const {
     const ColumnInfo* i = infoOf(modelColumn);
     return i && !i->caption.isEmpty() ? i->caption : fieldName(modelColumn);
@@ -167,6 +172,11 @@ bool DataSetModel::isColumnReadOnly(int modelColumn) const {
 QStringList DataSetModel::pickList(int modelColumn) const {
     const ColumnInfo* i = infoOf(modelColumn);
     return i ? i->pickList : QStringList();
+}
+
+Qt::Alignment DataSetModel::titleAlignment(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i ? i->titleAlignment : Qt::Alignment();
 }
 
 void DataSetModel::applyToView(QTableView* view) const {
@@ -251,6 +261,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation == Qt::Horizontal) {
         if (role == Qt::DisplayRole)
             return caption(section);
+        if (role == Qt::TextAlignmentRole && titleAlignment(section))
+            return int(titleAlignment(section));
         return QVariant();
     }
     return QAbstractTableModel::headerData(section, orientation, role);

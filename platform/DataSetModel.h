@@ -37,12 +37,15 @@ public:
     void setColumnVisible(const QString& field, bool visible);
     void setColumnReadOnly(const QString& field, bool readOnly);
     void setPickList(const QString& field, const QStringList& values);
+    // Where the column's title stands in the header (the header's own default when none is set).
+    void setTitleAlignment(const QString& field, Qt::Alignment alignment);
 
     QString caption(int modelColumn) const; // the field name when no caption is set
     int columnWidth(int modelColumn) const; // -1: default
     bool isColumnVisible(int modelColumn) const;
     bool isColumnReadOnly(int modelColumn) const;
     QStringList pickList(int modelColumn) const;
+    Qt::Alignment titleAlignment(int modelColumn) const; // empty: the header's default
 
     // Hides and shows the view's columns, sets the widths, and gives columns with a pick list a combo-box editor.
     void applyToView(QTableView* view) const;
@@ -61,6 +64,7 @@ private:
         bool visible = true;
         bool readOnly = false;
         QStringList pickList;
+        Qt::Alignment titleAlignment;
     };
 
     void rebuildColumns();

@@ -102,10 +102,14 @@ bool readWorkbookSheets(const QString& path, QVector<spreadsheet::SheetCells>* s
                     cell.kind = spreadsheet::Cell::Kind::Number;
                     cell.text = QString::number(value.value.double_value, 'g', 15);
                     break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
+                    // libfreexl gives them as "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", as the .xlsx reader does.
+                    cell.kind = spreadsheet::Cell::Kind::Date;
+                    cell.text = QString::fromUtf8(value.value.text_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_TIME:
                     cell.kind = spreadsheet::Cell::Kind::Text;
                     cell.text = QString::fromUtf8(value.value.text_value);
@@ -148,7 +152,7 @@ int xlsxActiveTab(const QString& path) {
     return 0;
 }
 
-// A worksheet cell as a value: numbers as numbers, the rest as text.
+// A worksheet cell as a value: numbers as numbers, the rest (dates as "yyyy-MM-dd") as text.
 QVariant cellValue(const spreadsheet::Cell& cell) {
     switch (cell.kind) {
     case spreadsheet::Cell::Kind::Empty:

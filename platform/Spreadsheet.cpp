@@ -1,13 +1,18 @@
 #include "platform/Spreadsheet.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QTime>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <new>
 #include <xlsxwriter.h>
@@ -491,7 +496,188 @@ bool parseCellReference(QStringView ref, int* row, int* column) {
     return true;
 }
 
-void readSheet(Package& package, const QString& part, const QStringList& shared, SheetCells* sheet) {
+// ---- Dates: which cell formats show a number as a date, and the date a number stands for.
+
+// What a cell's number format shows of its number.
+enum class Shows : quint8 { Number, Date, DateAndTime };
+
+// The built-in formats (ids a workbook uses without a format code of its own). The East Asian ids 27-58 read
+// differently from one language to another, but which of them show dates and which only times of day does not.
+Shows builtInFormat(int id) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58)
+        return Shows::Date;
+    if (id == 22)
+        return Shows::DateAndTime;
+    return Shows::Number; // General, the number formats, and the times of day 18-21, 32-35, 45-47, 55-56
+}
+
+// What a format code shows, from the date and time parts of its first section: y (and e, the era's year), d, and
+// m as a month are date parts; h, s, m as minutes (right after an hour or right before seconds), AM/PM, A/P and
+// the elapsed [h], [m], [s] are time parts. Quoted text, escaped characters, spacing (_x) and fill (*x)
+// characters and other bracketed parts (colours, conditions, locales) are no parts. Without a date part the
+// number is shown as a number (a time of day or a duration such as "[h]:mm").
+Shows formatCodeShows(QStringView code) {
+    QVarLengthArray<char, 16> parts; // 'y', 'd', 'h', 's', 'm' (month or minutes), 'M' (elapsed minutes)
+    const auto add = [&parts](char part) {
+        if (parts.isEmpty() || parts.back() != part)
+            parts.push_back(part);
+    };
+    const auto at = [code](qsizetype i, QLatin1StringView word) {
+        return code.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    };
+    bool time = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t c = QChar::toLower(code[i].unicode());
+        if (c == u';')
+            break;
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                break;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            if (end < 0)
+                break;
+            const QString inside = code.mid(i + 1, end - i - 1).toString().toLower();
+            if (!inside.isEmpty() && QStringLiteral("hms").contains(inside[0]) &&
+                inside.count(inside[0]) == inside.size())
+                add(inside[0] == u'm' ? 'M' : char(inside[0].unicode()));
+            i = end;
+        } else if (at(i, QLatin1StringView("am/pm"))) {
+            time = true;
+            i += 4;
+        } else if (at(i, QLatin1StringView("a/p"))) {
+            time = true;
+            i += 2;
+        } else if (at(i, QLatin1StringView("general"))) {
+            i += 6;
+        } else if (c == u'e' && i + 1 < code.size() && (code[i + 1] == u'+' || code[i + 1] == u'-')) {
+            ++i; // an exponent: 0.00E+00
+        } else if (c == u'y' || c == u'e') {
+            add('y');
+        } else if (c == u'd' || c == u'h' || c == u's' || c == u'm') {
+            add(char(c));
+        }
+    }
+    bool date = false;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        if (parts[k] == 'y' || parts[k] == 'd')
+            date = true;
+        else if (parts[k] != 'm')
+            time = true;
+        else if ((k > 0 && parts[k - 1] == 'h') || (k + 1 < parts.size() && parts[k + 1] == 's'))
+            time = true;
+        else
+            date = true;
+    }
+    return !date ? Shows::Number : time ? Shows::DateAndTime : Shows::Date;
+}
+
+QString dateText(const QDate& date, qint64 secondOfDay, bool withTime) {
+    QString text = date.toString(u"yyyy-MM-dd");
+    if (withTime && secondOfDay != 0)
+        text += QTime::fromMSecsSinceStartOfDay(int(secondOfDay * 1000)).toString(u" HH:mm:ss");
+    return text;
+}
+
+// The text of a serial date (whole days since the workbook's first day, the time of day as the fraction), rounded
+// to the second; empty when no date stands for it: before the first day, the 29 February 1900 that the 1900
+// system counts but that never was, after 9999.
+QString serialDateText(double serial, bool date1904, bool withTime) {
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+        return {};
+    const qint64 seconds = std::llround(serial * 86400);
+    const qint64 day = seconds / 86400;
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(day);
+    else if (day >= 1 && day < 60)
+        date = QDate(1899, 12, 31).addDays(day);
+    else if (day > 60)
+        date = QDate(1899, 12, 30).addDays(day);
+    if (!date.isValid() || date.year() > 9999)
+        return {};
+    return dateText(date, seconds % 86400, withTime);
+}
+
+// Excel allows some 64,000 cell formats and a few hundred number formats; a styles part naming more is read no
+// further than this.
+constexpr qsizetype kMaxStyles = 65536;
+
+// What each cell format of the styles part (a cell's "s" attribute) shows: cellXfs' number formats, each a
+// format code of numFmts or a built-in format.
+QVector<Shows> readCellStyles(Package& package, const QString& name) {
+    QHash<int, Shows> codes;
+    QVector<int> formats;
+    PartXml p(package, name);
+    QXmlStreamReader& xml = p.xml;
+    bool inNumFmts = false, inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("numFmts"))
+                inNumFmts = false;
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = false;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("numFmts"))
+            inNumFmts = true;
+        else if (xml.name() == QLatin1String("cellXfs"))
+            inCellXfs = true;
+        else if (inNumFmts && xml.name() == QLatin1String("numFmt") && codes.size() < kMaxStyles)
+            codes.insert(a.value("numFmtId").toInt(), formatCodeShows(a.value("formatCode")));
+        else if (inCellXfs && xml.name() == QLatin1String("xf") && formats.size() < kMaxStyles)
+            formats.push_back(a.value("numFmtId").toInt());
+    }
+    p.check();
+    QVector<Shows> styles;
+    styles.reserve(formats.size());
+    for (int id : formats)
+        styles.push_back(codes.value(id, builtInFormat(id)));
+    return styles;
+}
+
+// What the sheets' cells are read with.
+struct CellContext {
+    QStringList shared;
+    QVector<Shows> styles;
+    bool date1904 = false;
+};
+
+// A number cell: a Date when its format shows a date and a date stands for the number.
+Cell numberCell(const QString& value, int style, const CellContext& context) {
+    Cell cell;
+    cell.kind = Cell::Kind::Number;
+    cell.text = value;
+    const Shows shows = context.styles.value(style, Shows::Number);
+    if (shows == Shows::Number)
+        return cell;
+    bool ok = false;
+    const QString date = serialDateText(value.toDouble(&ok), context.date1904, shows == Shows::DateAndTime);
+    if (ok && !date.isEmpty()) {
+        cell.kind = Cell::Kind::Date;
+        cell.text = date;
+    }
+    return cell;
+}
+
+// A cell that holds its date as ISO 8601 text (t="d"); one without a date (a time alone) stays text.
+Cell isoDateCell(const QString& value) {
+    const QDateTime moment = QDateTime::fromString(value, Qt::ISODateWithMs);
+    const QDate date = moment.isValid() ? moment.date() : QDate::fromString(value, Qt::ISODate);
+    if (!date.isValid())
+        return {Cell::Kind::Text, decodeEscapes(value), {}};
+    return {
+        Cell::Kind::Date, dateText(date, moment.isValid() ? moment.time().msecsSinceStartOfDay() / 1000 : 0, true), {}};
+}
+
+void readSheet(Package& package, const QString& part, const CellContext& context, SheetCells* sheet) {
     PartXml p(package, part);
     QXmlStreamReader& xml = p.xml;
     int row = -1;
@@ -518,6 +704,7 @@ void readSheet(Package& package, const QString& part, const QStringList& shared,
         row = cellRow;
         column = cellColumn;
         const QString type = attributes.value("t").toString();
+        const int style = attributes.value("s").toInt();
 
         QString value, formula, inlineText;
         bool hasInline = false;
@@ -535,20 +722,22 @@ void readSheet(Package& package, const QString& part, const QStringList& shared,
         p.check();
 
         Cell cell;
-        cell.formula = formula;
         if (type == QLatin1String("s")) {
             bool ok = false;
             const int index = value.toInt(&ok);
-            if (!ok || index < 0 || index >= shared.size())
+            if (!ok || index < 0 || index >= context.shared.size())
                 throw ReadError{QStringLiteral("%1: bad shared string %2").arg(part, value)};
             cell.kind = Cell::Kind::Text;
-            cell.text = shared[index];
+            cell.text = context.shared[index];
         } else if (type == QLatin1String("inlineStr")) {
             cell.kind = hasInline ? Cell::Kind::Text : Cell::Kind::Empty;
             cell.text = inlineText;
-        } else if (type == QLatin1String("str") || type == QLatin1String("d")) {
+        } else if (type == QLatin1String("str")) {
             cell.kind = Cell::Kind::Text;
             cell.text = decodeEscapes(value);
+        } else if (type == QLatin1String("d")) {
+            if (!value.isEmpty())
+                cell = isoDateCell(value);
         } else if (type == QLatin1String("b")) {
             cell.kind = Cell::Kind::Boolean;
             cell.text = value;
@@ -556,9 +745,9 @@ void readSheet(Package& package, const QString& part, const QStringList& shared,
             cell.kind = Cell::Kind::Error;
             cell.text = value;
         } else if (!value.isEmpty()) {
-            cell.kind = Cell::Kind::Number;
-            cell.text = value;
+            cell = numberCell(value, style, context);
         }
+        cell.formula = formula;
         if (cell.kind != Cell::Kind::Empty || !cell.formula.isEmpty()) {
             package.takeCell(part);
             sheet->set(cellRow, cellColumn, cell);
@@ -567,24 +756,42 @@ void readSheet(Package& package, const QString& part, const QStringList& shared,
     p.check();
 }
 
-const char* kSharedStringsType = "/sharedStrings";
-
 // The sheets of the workbook in its order; throws ReadError.
 QVector<SheetCells> readSheets(Package& package) {
     const auto rels = readRelationships(package, "xl/_rels/workbook.xml.rels", "xl");
 
-    QString sharedPart;
-    for (const auto& rel : rels)
-        if (rel.first.endsWith(QLatin1String(kSharedStringsType)))
-            sharedPart = rel.second;
-    const QStringList shared =
-        !sharedPart.isEmpty() && package.contains(sharedPart) ? readSharedStrings(package, sharedPart) : QStringList();
+    // The workbook's part of a relationship type ("" when it has none).
+    const auto partOfType = [&](QLatin1String typeEnd) {
+        QString part;
+        for (const auto& rel : rels)
+            if (rel.first.endsWith(typeEnd) && package.contains(rel.second))
+                part = rel.second;
+        return part;
+    };
+    CellContext context;
+    const QString sharedPart = partOfType(QLatin1String("/sharedStrings"));
+    if (!sharedPart.isEmpty())
+        context.shared = readSharedStrings(package, sharedPart);
+    const QString stylesPart = partOfType(QLatin1String("/styles"));
+    if (!stylesPart.isEmpty())
+        context.styles = readCellStyles(package, stylesPart);
 
+    // The sheets' names and parts first, then their cells: the workbook's properties (its date system) may come
+    // anywhere in its part.
     QVector<SheetCells> sheets;
+    QStringList sheetParts;
+    QSet<QString> partsNamed;
     PartXml workbook(package, QStringLiteral("xl/workbook.xml"));
     QXmlStreamReader& xml = workbook.xml;
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet"))
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const auto date1904 = xml.attributes().value("date1904");
+            context.date1904 = date1904 == QLatin1String("1") || date1904 == QLatin1String("true");
+            continue;
+        }
+        if (xml.name() != QLatin1String("sheet"))
             continue;
         SheetCells sheet;
         QString id;
@@ -596,10 +803,16 @@ QVector<SheetCells> readSheets(Package& package) {
         }
         if (!rels.contains(id))
             throw ReadError{QStringLiteral("the sheet %1 has no part").arg(sheet.name)};
-        readSheet(package, rels.value(id).second, shared, &sheet);
+        const QString part = rels.value(id).second;
+        if (partsNamed.contains(part))
+            throw ReadError{QStringLiteral("the part %1 is named twice").arg(part)};
         sheets.push_back(std::move(sheet));
+        sheetParts.push_back(part);
+        partsNamed.insert(part);
     }
     workbook.check();
+    for (qsizetype i = 0; i < sheets.size(); ++i)
+        readSheet(package, sheetParts[i], context, &sheets[i]);
     return sheets;
 }
 

@@ -88,11 +88,15 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// One cell as read back.
+// One cell as read back. A number whose cell format shows a date (a built-in date format, or a format code with
+// years, months or days, in the workbook's 1900 or 1904 date system) is a Date, and so is a date kept as ISO 8601
+// text; numbers in formats of times of day or durations stay numbers.
 struct Cell {
-    enum class Kind { Empty, Text, Number, Boolean, Error };
+    enum class Kind { Empty, Text, Number, Boolean, Error, Date };
     Kind kind = Kind::Empty;
-    QString text;    // the value as stored: the text, the number's digits, "1"/"0", the error code
+    // The value as stored: the text, the number's digits, "1"/"0", the error code; for a Date "yyyy-MM-dd", or
+    // "yyyy-MM-dd HH:mm:ss" when its format shows the time of day and the value has one.
+    QString text;
     QString formula; // the formula when the cell holds one ("" otherwise); text is then its last result
 };
 

@@ -41,6 +41,20 @@ TEST_F(ExamStore, CreationMakesEveryRow) {
     EXPECT_EQ(rowsOf(data, "SELECT StudentID FROM " + table + " ORDER BY StudentID"), expected);
 }
 
+TEST_F(ExamStore, ThousandsOfChosenUnitsStillSelectTheirClasses) {
+    setTemplate(data, {{"数学"}});
+    // Chosen one by one in a large district: far more units than SQLite's expression depth would take as one chain.
+    QStringList codes{"01000"};
+    for (int i = 0; i < 1500; ++i)
+        codes << QString("9%1").arg(i, 4, 10, QChar('0'));
+    const int id = createExam(QString::fromUtf8("期末考试"), codes);
+    QStringList expected;
+    for (int s : district.studentsA1)
+        expected << QString::number(s);
+    EXPECT_EQ(rowsOf(data, "SELECT StudentID FROM " + markkeep::GradeTableNameOf(id) + " ORDER BY StudentID"),
+              expected);
+}
+
 TEST_F(ExamStore, EmptyTemplateGivesHeadTeachersAndFixedColumns) {
     setTemplate(data, {});
     const int id = createExam();

@@ -3,12 +3,14 @@
 #include "grades/LDataInMsg.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
+#include "platform/Spreadsheet.h"
 #include "tests/grades/GradesFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -73,6 +75,25 @@ TEST(ExcelCells, WorkbooksReadAsTextsOfTheirActiveSheet) {
                  {QString("a"), "a"}, {QVariant(), ""}};
     for (const auto& c : cells)
         EXPECT_EQ(CellText(c.value), c.text);
+}
+
+// A date cell of an .xlsx workbook reads as its date, as in an .xls workbook; a plain number stays a number.
+TEST(ExcelCells, DateCellsReadAsDates) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dates.xlsx");
+    spreadsheet::WorkbookWriter book(path);
+    const int sheet = book.addSheet("成绩");
+    spreadsheet::CellFormat date;
+    date.numberFormat = "yyyy-mm-dd";
+    book.writeText(sheet, 0, 0, "010240001");
+    book.writeNumber(sheet, 0, 1, 45536, book.addFormat(date));
+    book.writeNumber(sheet, 0, 2, 45536);
+    ASSERT_TRUE(book.close()) << book.error().toStdString();
+    SheetTexts texts;
+    QString error;
+    ASSERT_TRUE(ReadWorkbookTexts(path, &texts, &error)) << error.toStdString();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringList({"010240001", "2024-09-01", "45536"}));
 }
 
 TEST_F(ExcelImport, MappingRulesAndMessages) {

@@ -158,6 +158,9 @@ TEST_F(KindsTest, StandardScoreOfTwoClasses) {
     EXPECT_EQ(rows[0][15], "1.000");
     EXPECT_EQ(rows[1][14], "0.00");
     EXPECT_EQ(rows[1][15], "0.000");
+    // A class chosen alone is still measured against every class of its grade.
+    s.UnitCodes = {"01000"};
+    EXPECT_EQ(rowsOf(BuildClassIndicators(data, s, progress))[0][15], "1.000");
 }
 
 TEST_F(KindsTest, BandsAreInclusiveAndIndependent) {

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -186,6 +187,9 @@ TEST_F(SchoolKindsTest, PrimaryIntegralTable) {
     EXPECT_EQ(set.text(1, 17), "2");
     EXPECT_EQ(set.text(1, 34), "2");
     EXPECT_TRUE(centre->CurrentGrid->isColumnHidden(0));
+    EXPECT_EQ(centre->singleSortMenu()->actions().size(), 34); // 序号 is not offered
+    centre->SingleSortItemClick(1);
+    EXPECT_TRUE(centre->CurrentGrid->isColumnHidden(0)); // also after a sort
 }
 
 TEST_F(SchoolKindsTest, SubjectIntegralTable) {

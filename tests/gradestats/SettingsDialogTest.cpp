@@ -8,9 +8,11 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -93,6 +95,22 @@ TEST_F(SettingsDialogTest, CentreBuildsClassIndicators) {
     EXPECT_EQ(centre.CurrentDataSet->text(0, 0), "初一(1)班");
     EXPECT_EQ(centre.CurrentDataSet->text(0, 13), "85.00");
     EXPECT_EQ(centre.CurrentDataSet->text(0, 19), "2");
+
+    // The key column keeps its title's place; the figures' titles stand right, over their values.
+    QTableView* grid = centre.CurrentGrid;
+    QAbstractItemModel* model = grid->model();
+    EXPECT_FALSE(model->headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).isValid());
+    for (int c : {1, 13, 19})
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  int(Qt::AlignRight | Qt::AlignVCenter));
+    // Each column as wide as its title or its widest value, and 10 pixels.
+    const QFontMetrics titles(grid->horizontalHeader()->font());
+    const QFontMetrics cells(grid->font());
+    for (int c : {0, 13}) {
+        const int widest = std::max(titles.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()),
+                                    cells.horizontalAdvance(centre.CurrentDataSet->text(0, c)));
+        EXPECT_EQ(grid->columnWidth(c), widest + 10);
+    }
 }
 
 TEST_F(SettingsDialogTest, BandEditor) {

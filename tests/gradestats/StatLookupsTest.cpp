@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "tests/support/TestInstall.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace gradestats;
@@ -72,6 +73,11 @@ TEST(Lookups, ClassListAndUnitAverage) {
     EXPECT_EQ(ClassIdList(data, {"01000", "011"}), QString("-1,%1,%2").arg(d.classA1).arg(d.classB1));
     EXPECT_EQ(ClassIdList(data, {}), "-1");
     EXPECT_EQ(ClassIdList(data, {"%"}), "-1"); // a code is taken literally
+    // Every node of a large district chosen.
+    QStringList many;
+    for (int i = 0; i < 1500; ++i)
+        many << QString("9%1").arg(i);
+    EXPECT_EQ(ClassIdList(data, many + QStringList{"011"}), QString("-1,%1").arg(d.classB1));
 
     db::run(data, "Create Table CGradeScore1 (ID INTEGER PRIMARY KEY, ClassID INTEGER, State INTEGER, 语文 REAL)");
     auto score = [&](int classId, int state, const QVariant& value) {
@@ -88,4 +94,101 @@ TEST(Lookups, ClassListAndUnitAverage) {
     EXPECT_DOUBLE_EQ(UnitSubjectAverage(data, "CGradeScore1", "010", "语文", ""), 0);
     EXPECT_THROW(UnitSubjectAverage(data, "CGradeScore1", "010", "数学", "3"), DbError);
     EXPECT_THROW(UnitSubjectAverage(data, "CGradeScore1; Drop Table XClassStru", "010", "语文", "3"), DbError);
+}
+
+// The class structure read once answers every unit as the lookups of one unit and the database's LIKE do,
+// letters in either case and codes taken literally included.
+TEST(Lookups, UnitIndexAnswersAsTheSingleLookups) {
+    TestInstall install;
+    QSqlDatabase data = install.data();
+    SampleDistrict::create(data);
+    test::insertUnit(data, "010b", "010", "乙班", 3, 1);
+    test::insertUnit(data, "012", "01", "无班学校", 2, -1);
+    const UnitIndex index(data);
+    for (const QString code :
+         {"01", "010", "0100", "01000", "011", "01100", "010B", "010b", "012", "99999", "%", "", "0' or '1'='1"}) {
+        SCOPED_TRACE(code.toStdString());
+        const QString id = GetUnitId(data, code);
+        EXPECT_EQ(index.unitId(code), id);
+        QString parent, indexedParent;
+        EXPECT_EQ(index.unitParent(id, &indexedParent), GetUnitParent(data, id, &parent));
+        EXPECT_EQ(indexedParent, parent);
+        QList<qlonglong> classes;
+        QSqlQuery q = db::run(data,
+                              QString("Select ID From XClassStru Where UnitCode Like :P%1 and CodeKind=1 Order By ID")
+                                  .arg(db::kLikeEscape),
+                              {{"P", db::likeEscaped(code) + '%'}});
+        while (q.next())
+            classes << q.value(0).toLongLong();
+        EXPECT_EQ(index.classesUnder(code), classes);
+    }
+}
+
+TEST(Lookups, TeacherIndexAnswersAsGetTeacherName) {
+    TestInstall install;
+    QSqlDatabase data = install.data();
+    const SampleDistrict d = SampleDistrict::create(data);
+    auto teacher = [&](int exam, int classId, int subject, const char* name) {
+        test::insertRow(data, "CTeachers",
+                        {{"ExamID", exam}, {"ClassID", classId}, {"SubjectID", subject}, {"TeacherName", name}});
+    };
+    teacher(1, d.classA1, 7, "周老师");
+    teacher(1, d.classA1, 7, "后来的"); // a second row for the class: the first one counts
+    teacher(1, d.classA2, -1, "吴老师");
+    teacher(2, d.classB1, 7, "别的考试");
+    const QString a1 = QString::number(d.classA1), a2 = QString::number(d.classA2), b1 = QString::number(d.classB1);
+    for (const QString subject : {"7", "-1", ""}) {
+        const TeacherIndex index(data, "1", subject);
+        for (const QString& classId : {a1, a2, b1, QString("0"), QString("x")}) {
+            SCOPED_TRACE((subject + " " + classId).toStdString());
+            EXPECT_EQ(index.name(classId), GetTeacherName(data, "1", classId, subject));
+        }
+    }
+    EXPECT_EQ(TeacherIndex(data, "1", "7").name(a1), "周老师");
+}
+
+// Scores of some classes, read in one statement whichever way the database goes through the table: per class in
+// table order, a null score as NaN; a subject the table lacks is refused.
+TEST(Lookups, ClassScoresKeepEachClassInTableOrder) {
+    TestInstall install;
+    QSqlDatabase data = install.data();
+    const SampleDistrict d = SampleDistrict::create(data);
+    db::run(data, "Create Table CGradeScore1 (ID INTEGER PRIMARY KEY, ClassID INTEGER, State INTEGER, 语文 REAL, "
+                  "数学 REAL)");
+    db::run(data, "Create Index CGradeScore1_State On CGradeScore1 (State)");
+    db::run(data, "Create Index CGradeScore1_ClassID On CGradeScore1 (ClassID)");
+    auto score = [&](int classId, int state, const QVariant& chinese, const QVariant& maths) {
+        db::runList(data, "Insert Into CGradeScore1 (ClassID, State, 语文, 数学) Values (?, ?, ?, ?)",
+                    {classId, state, chinese, maths});
+    };
+    // States alternate, so that going through the state index gives another order than the table's.
+    score(d.classA1, 4, 1, 10);
+    score(d.classB1, 3, 7, 70);
+    score(d.classA1, 3, 2, QVariant());
+    score(d.classA1, 4, 3, 30);
+    score(d.classA2, 3, 5, 50);
+    score(d.classA1, 9, 99, 99); // a state not counted
+    score(d.classA2, 4, QVariant(), 60);
+
+    auto read = [&](const QList<qlonglong>& classes) {
+        const ClassScores scores(data, "CGradeScore1", {"语文", "数学"}, classes, "3,4");
+        QStringList rows;
+        scores.forEachRow(classes, [&](const double* row) {
+            rows << QString("%1/%2").arg(std::isnan(row[0]) ? QString("-") : QString::number(row[0]),
+                                         std::isnan(row[1]) ? QString("-") : QString::number(row[1]));
+        });
+        return rows;
+    };
+    const QList<qlonglong> a{d.classA1, d.classA2, d.classB1};
+    const QStringList expected{"1/10", "2/-", "3/30", "5/50", "-/60", "7/70"};
+    EXPECT_EQ(read(a), expected); // most of the classes: the whole table is read
+    for (int i = 0; i < 10; ++i)
+        test::insertUnit(data, QString("0101%1").arg(i), "0101", "空班", 4, 1);
+    EXPECT_EQ(read(a), expected); // a few of many: through the class index
+    EXPECT_EQ(
+        ClassScores(data, "CGradeScore1", {"数学"}, {d.classA2, d.classA1}, "3,4").scores({d.classA2, d.classA1}, 0),
+        (QList<double>{50, 60, 10, 30}));
+
+    EXPECT_THROW(ClassScores(data, "CGradeScore1", {"物理"}, a, "3"), DbError);
+    EXPECT_THROW(ClassScores(data, "CGradeScore2", {"语文"}, a, "3"), DbError);
 }

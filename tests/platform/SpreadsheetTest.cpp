@@ -277,6 +277,169 @@ TEST(Spreadsheet, ReaderTakesTheFormsOtherProgramsWrite) {
     EXPECT_EQ(sheets[1].rowCount(), 0);
 }
 
+namespace {
+
+// The cell formats of the date tests, by their index (a cell's "s"): built-in formats and format codes, with
+// decoys around them that are no cell formats (a cell style's format, a conditional format's number format).
+const QByteArray kDateStyles = R"(<styleSheet><numFmts>
+    <numFmt numFmtId="164" formatCode="yyyy\-mm\-dd;@"/>
+    <numFmt numFmtId="165" formatCode="yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;"/>
+    <numFmt numFmtId="166" formatCode="[$-F800]dddd, mmmm dd, yyyy"/>
+    <numFmt numFmtId="167" formatCode="yyyy-mm-dd hh:mm"/>
+    <numFmt numFmtId="168" formatCode="[h]:mm"/>
+    <numFmt numFmtId="169" formatCode="h:mm:ss AM/PM"/>
+    <numFmt numFmtId="170" formatCode="mm:ss"/>
+    <numFmt numFmtId="171" formatCode="0.00&quot; days&quot;"/>
+    <numFmt numFmtId="172" formatCode="0\d"/>
+    <numFmt numFmtId="173" formatCode="[Red]0.00"/>
+    <numFmt numFmtId="174" formatCode="0.00E+00"/>
+    </numFmts>
+    <cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>
+    <cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="22"/><xf numFmtId="20"/><xf numFmtId="31"/>
+    <xf numFmtId="32"/><xf numFmtId="46"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/>
+    <xf numFmtId="167"/><xf numFmtId="168"/><xf numFmtId="169"/><xf numFmtId="170"/><xf numFmtId="171"/>
+    <xf numFmtId="172"/><xf numFmtId="173"/><xf numFmtId="174"/><xf numFmtId="58"/></cellXfs>
+    <dxfs><dxf><numFmt numFmtId="164" formatCode="0.00"/></dxf></dxfs></styleSheet>)";
+
+// A workbook of one sheet with the date tests' cell formats; workbookPr, when given, is put after the sheets.
+void writeStyledWorkbook(const QString& path, const QByteArray& rows, const QByteArray& workbookPr = {}) {
+    writeZip(path, {{"xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="A" r:id="r1"/></sheets>)" +
+                                            workbookPr + "</workbook>"},
+                    {"xl/_rels/workbook.xml.rels", R"(<Relationships>
+                     <Relationship Id="r1" Type="t/worksheet" Target="s1.xml"/>
+                     <Relationship Id="r2" Type="t/styles" Target="styles.xml"/></Relationships>)"},
+                    {"xl/styles.xml", kDateStyles},
+                    {"xl/s1.xml", sheetXml(rows)}});
+}
+
+// A row of one number cell in the cell format (none when style is negative).
+QByteArray styledRow(int style, const char* value) {
+    const QByteArray s = style < 0 ? QByteArray() : " s=\"" + QByteArray::number(style) + "\"";
+    return "<row><c" + s + "><v>" + value + "</v></c></row>";
+}
+
+} // namespace
+
+// A number shows as a date when its cell format is a built-in date format or a format code with years, months or
+// days; times of day and durations stay numbers, and so does a number no date stands for.
+TEST(Spreadsheet, NumbersInDateFormatsReadAsDates) {
+    const struct {
+        int style;
+        const char* value;
+        Cell::Kind kind;
+        const char* text;
+    } cases[] = {
+        {-1, "45536", Cell::Kind::Number, "45536"},
+        {0, "45536", Cell::Kind::Number, "45536"},
+        {1, "45536", Cell::Kind::Date, "2024-09-01"},
+        {1, "45536.75", Cell::Kind::Date, "2024-09-01"}, // the format shows no time
+        {2, "45536.5", Cell::Kind::Date, "2024-09-01 12:00:00"},
+        {2, "45536", Cell::Kind::Date, "2024-09-01"},
+        {2, "45536.99999", Cell::Kind::Date, "2024-09-01 23:59:59"},
+        {3, "45536.5", Cell::Kind::Number, "45536.5"}, // h:mm
+        {4, "45536", Cell::Kind::Date, "2024-09-01"},
+        {5, "45536.5", Cell::Kind::Number, "45536.5"}, // an East Asian time of day
+        {6, "45536.5", Cell::Kind::Number, "45536.5"}, // [h]:mm:ss
+        {7, "45536", Cell::Kind::Date, "2024-09-01"},
+        {8, "45536", Cell::Kind::Date, "2024-09-01"},
+        {9, "45536", Cell::Kind::Date, "2024-09-01"},
+        {10, "45536.25", Cell::Kind::Date, "2024-09-01 06:00:00"},
+        {11, "45536.5", Cell::Kind::Number, "45536.5"},
+        {12, "45536.5", Cell::Kind::Number, "45536.5"},
+        {13, "45536.5", Cell::Kind::Number, "45536.5"},
+        {14, "12", Cell::Kind::Number, "12"},
+        {15, "12", Cell::Kind::Number, "12"},
+        {16, "12", Cell::Kind::Number, "12"},
+        {17, "12", Cell::Kind::Number, "12"},
+        {18, "45536", Cell::Kind::Date, "2024-09-01"},
+        {99, "45536", Cell::Kind::Number, "45536"}, // no such cell format
+        // The 1900 system's first days, its 29 February that never was, and numbers before and after all dates.
+        {1, "1", Cell::Kind::Date, "1900-01-01"},
+        {1, "59", Cell::Kind::Date, "1900-02-28"},
+        {1, "60", Cell::Kind::Number, "60"},
+        {1, "61", Cell::Kind::Date, "1900-03-01"},
+        {1, "0", Cell::Kind::Number, "0"},
+        {1, "-1", Cell::Kind::Number, "-1"},
+        {1, "2958465", Cell::Kind::Date, "9999-12-31"},
+        {1, "2958466", Cell::Kind::Number, "2958466"},
+    };
+    QByteArray rows;
+    for (const auto& c : cases)
+        rows += styledRow(c.style, c.value);
+    // Text, a formula's result and a date kept as ISO 8601 text.
+    rows += R"(<row><c s="1" t="inlineStr"><is><t>45536</t></is></c><c s="1"><f>A3+1</f><v>45537</v></c>
+               <c t="d"><v>2024-09-01T08:30:00</v></c><c t="d"><v>2024-09-01</v></c></row>)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dates.xlsx");
+    writeStyledWorkbook(path, rows);
+    const QVector<SheetCells> sheets = readBack(path);
+    ASSERT_EQ(sheets.size(), 1);
+    const SheetCells& s = sheets[0];
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        SCOPED_TRACE(std::to_string(cases[r].style) + " " + cases[r].value);
+        EXPECT_EQ(s.cell(r, 0).kind, cases[r].kind);
+        EXPECT_EQ(s.text(r, 0), cases[r].text);
+    }
+    const int last = int(std::size(cases));
+    EXPECT_EQ(s.cell(last, 0).kind, Cell::Kind::Text);
+    EXPECT_EQ(s.text(last, 0), "45536");
+    EXPECT_EQ(s.cell(last, 1).kind, Cell::Kind::Date);
+    EXPECT_EQ(s.text(last, 1), "2024-09-02");
+    EXPECT_EQ(s.cell(last, 1).formula, "A3+1");
+    EXPECT_EQ(s.text(last, 2), "2024-09-01 08:30:00");
+    EXPECT_EQ(s.cell(last, 3).kind, Cell::Kind::Date);
+    EXPECT_EQ(s.text(last, 3), "2024-09-01");
+}
+
+// Workbooks in the 1904 date system count their days from 1904-01-01.
+TEST(Spreadsheet, DatesFollowTheWorkbooksDateSystem) {
+    const struct {
+        const char* workbookPr;
+        const char* day44074;
+    } cases[] = {
+        {"", "2020-08-31"},
+        {R"(<workbookPr date1904="0"/>)", "2020-08-31"},
+        {R"(<workbookPr date1904="false"/>)", "2020-08-31"},
+        {R"(<workbookPr date1904="1"/>)", "2024-09-01"},
+        {R"(<workbookPr date1904="true"/>)", "2024-09-01"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("1904.xlsx");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workbookPr);
+        writeStyledWorkbook(path, styledRow(1, "44074") + styledRow(2, "44074.5") + styledRow(1, "0"), c.workbookPr);
+        const QVector<SheetCells> sheets = readBack(path);
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0].text(0, 0), c.day44074);
+        EXPECT_EQ(sheets[0].text(1, 0), QString(c.day44074) + " 12:00:00");
+        // Day 0 is a date only in the 1904 system.
+        EXPECT_EQ(sheets[0].text(2, 0), QString(c.day44074) == "2024-09-01" ? "1904-01-01" : "0");
+    }
+}
+
+// Workbooks written here with date formats read back as dates.
+TEST(Spreadsheet, WrittenDateFormatsReadBackAsDates) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("written.xlsx");
+    spreadsheet::WorkbookWriter book(path);
+    const int sheet = book.addSheet("日期");
+    const QStringList formats{"yyyy-mm-dd", "m/d/yy", "hh:mm", "0.00"};
+    for (int i = 0; i < formats.size(); ++i) {
+        spreadsheet::CellFormat format;
+        format.numberFormat = formats[i];
+        book.writeNumber(sheet, i, 0, 45536.5, book.addFormat(format));
+    }
+    ASSERT_TRUE(book.close()) << book.error().toStdString();
+    const QVector<SheetCells> sheets = readBack(path);
+    ASSERT_EQ(sheets.size(), 1);
+    const SheetCells& s = sheets[0];
+    EXPECT_EQ(s.text(0, 0), "2024-09-01");
+    EXPECT_EQ(s.text(1, 0), "2024-09-01");
+    EXPECT_EQ(s.cell(2, 0).kind, Cell::Kind::Number);
+    EXPECT_EQ(s.cell(3, 0).kind, Cell::Kind::Number);
+    EXPECT_EQ(s.text(3, 0), "45536.5");
+}
+
 TEST(Spreadsheet, WhatIsNoWorkbookIsRefused) {
     QTemporaryDir dir;
     const QString text = dir.filePath("text.xlsx");
