@@ -134,6 +134,29 @@ TEST_F(SignUp, ExamNumbersFromAnExaminationAndCleared) {
     EXPECT_THROW(SetSignExamNumbers(data, id, exam, "XStudents", "x"), DbError);
 }
 
+TEST_F(SignUp, BatchValuesStayInTheirRegisterAndWriteWhole) {
+    const int id = createSign("A");
+    const int other = createSign("B");
+    const auto rowOf = [&](int signId) {
+        return db::scalar(data, "SELECT ID FROM ZSignTable WHERE SignID = :S AND StudentNo = '010240001'",
+                          {{"S", signId}})
+            .toLongLong();
+    };
+    const QList<qlonglong> ids = {rowOf(id), rowOf(other)};
+    const QString sql = "SELECT SignID = :S, MsgPlace, GradNumber FROM ZSignTable WHERE StudentNo = '010240001' "
+                        "ORDER BY SignID";
+    WriteSignValues(data, id, ids, {{"MsgPlace", "东街"}, {"GradNumber", 3}});
+    EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|东街|3", "0|~|~"}));
+
+    // A field the register does not take, or its keys, stop the whole write.
+    for (const char* field : {"Bogus", "SignID", "ID"}) {
+        EXPECT_THROW(WriteSignValues(data, id, ids, {{"MsgPlace", QVariant()}, {field, 9}}), DbError) << field;
+        EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|东街|3", "0|~|~"}));
+    }
+    WriteSignValues(data, id, ids, {{"MsgPlace", QVariant()}});
+    EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|~|3", "0|~|~"}));
+}
+
 TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
     appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     createSign("2024年招生报名登记册");
@@ -604,8 +627,8 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
         }
         EXPECT_EQ(rowsOf(data, "SELECT DISTINCT GradNumber, BornDate FROM ZSignTable"), QStringList({"1|2012-05-01"}));
 
-        // Blanks only store no value; numbers and dates are taken trimmed.
-        setValue(w, "毕业班次", " 3 ");
+        // Blanks only store no value, in number columns too.
+        setValue(w, "毕业班次", " ");
         setValue(w, "出生年月", "2008-02-29");
         setValue(w, "通讯地址", "   ");
         pushAnswer(QMessageBox::No);
@@ -622,8 +645,8 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
     const QString sql =
         "SELECT StudentNo, GradNumber, BornDate, MsgPlace, SignType, Wish1 FROM ZSignTable WHERE SignID = "
         ":S AND ClassID = :C ORDER BY StudentNo";
-    const QStringList changed = {"010240001|3|2008-02-29|~|职高|二中", "010240002|1|2012-05-01|旧址|~|~",
-                                 "010240003|3|2008-02-29|~|职高|二中"};
+    const QStringList changed = {"010240001|~|2008-02-29|~|职高|二中", "010240002|1|2012-05-01|旧址|~|~",
+                                 "010240003|~|2008-02-29|~|职高|二中"};
     EXPECT_EQ(rowsOf(data, sql, {{"S", id}, {"C", district.classA1}}), changed);
     EXPECT_EQ(rowsOf(data, "SELECT DISTINCT GradNumber, MsgPlace FROM ZSignTable WHERE SignID = :S", {{"S", other}}),
               QStringList({"1|旧址"}));
