@@ -1,14 +1,17 @@
 // Exam numbers for every student of a large district, in each of the six orders, written into the exam centre's
-// working table of a district-wide examination, against bare sqlite3 updates of the same rows in one transaction.
+// working table of a district-wide examination, against bare sqlite3 updates of the same rows in one transaction;
+// then the same for a sign-up register of the whole district, whose score orders find students by StudentNo.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "grades/ExamNumbering.h"
 #include "grades/ExamStore.h"
+#include "grades/SignStore.h"
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -30,14 +33,21 @@ const Order kOrders[] = {
     {"numbering_classes_in_turn", grades::NumberOrder::ClassesInTurn},
 };
 
+const Order kRegisterOrders[] = {
+    {"numbering_register_student_no_asc", grades::NumberOrder::StudentNoAscending},
+    {"numbering_register_score_asc", grades::NumberOrder::ScoreAscending},
+    {"numbering_register_classes_in_turn", grades::NumberOrder::ClassesInTurn},
+};
+
 // The same rows numbered by bare statements: their IDs read, then one prepared update per row, in one transaction.
-int bareNumbering(const QSqlDatabase& data, const QString& working, const QString& top) {
+// scope: a further condition on the rows (empty: none).
+int bareNumbering(const QSqlDatabase& data, const QString& working, const QString& top, const QString& scope = {}) {
     sqlite3* h = db::handle(data);
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     const QByteArray read = QString("SELECT ID FROM \"%1\" WHERE ClassID IN (SELECT ID FROM XClassStru WHERE "
-                                    "UnitCode LIKE '%2%')")
-                                .arg(working, top)
+                                    "UnitCode LIKE '%2%')%3")
+                                .arg(working, top, scope.isEmpty() ? QString() : " AND " + scope)
                                 .toUtf8();
     sqlite3_prepare_v2(h, read.constData(), -1, &select, nullptr);
     std::vector<sqlite3_int64> ids;
@@ -80,24 +90,28 @@ int main(int argc, char** argv) {
     const int rows = grades::CountNumberedRows(data, target, {top});
     std::printf("numbering %d students\n", rows);
 
-    for (const Order& o : kOrders) {
-        bench::addTimed(
-            o.name,
-            [&, o] {
-                grades::NumberingSetup s;
-                s.order = o.order;
-                s.unitCodes = {top};
-                s.fixedPart = "K";
-                s.variableLength = 5;
-                s.scoreExamId = scored;
-                s.scoreSubject = QString::fromUtf8("数学");
-                s.seed = 1;
-                const grades::NumberingResult r = grades::GenerateExamNumbers(data, target, s);
-                if (r.rows != rows)
-                    std::fprintf(stderr, "%s: %d rows\n", o.name, r.rows);
-            },
-            5);
-    }
+    // Each order numbers every row of a target; a target's rows all take part.
+    const auto addOrders = [&](const auto& orders, const grades::NumberingTarget& numbered, int count) {
+        for (const Order& o : orders) {
+            bench::addTimed(
+                o.name,
+                [&data, &top, scored, numbered, count, o] {
+                    grades::NumberingSetup s;
+                    s.order = o.order;
+                    s.unitCodes = {top};
+                    s.fixedPart = "K";
+                    s.variableLength = 5;
+                    s.scoreExamId = scored;
+                    s.scoreSubject = QString::fromUtf8("数学");
+                    s.seed = 1;
+                    const grades::NumberingResult r = grades::GenerateExamNumbers(data, numbered, s);
+                    if (r.rows != count)
+                        std::fprintf(stderr, "%s: %d rows\n", o.name, r.rows);
+                },
+                5);
+        }
+    };
+    addOrders(kOrders, target, rows);
     bench::addTimed(
         "numbering_bare",
         [&] {
@@ -105,9 +119,32 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bare: wrong row count\n");
         },
         5);
+
+    // A register of every student of the district.
+    QList<int> states;
+    QSqlQuery stateRows = db::run(data, "SELECT ID FROM XCodeData WHERE CodeTypeName = '学生状态' AND "
+                                        "CodeValue <> '#Keep Kind#'");
+    while (stateRows.next())
+        states << stateRows.value(0).toInt();
+    const int signId = grades::CreateSign(data, {QStringLiteral("bench"), states, {top}});
+    const grades::NumberingTarget register_ = grades::SignRegisterTarget(signId);
+    const int registered = grades::CountNumberedRows(data, register_, {top});
+    std::printf("numbering a register of %d students\n", registered);
+    addOrders(kRegisterOrders, register_, registered);
+    const QString inRegister = QString("SignID = %1").arg(signId);
+    bench::addTimed(
+        "numbering_register_bare",
+        [&] {
+            if (bareNumbering(data, "ZSignTable", top, inRegister) != registered)
+                std::fprintf(stderr, "bare register: wrong row count\n");
+        },
+        5);
+
     bench::run(&argc, argv);
     for (const Order& o : kOrders)
         bench::printTimed(o.name, o.name, "numbering_bare");
+    for (const Order& o : kRegisterOrders)
+        bench::printTimed(o.name, o.name, "numbering_register_bare");
     grades::DropWorkingTable(data, working);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/DictColumns.h"
 #include "common/core/GridColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
@@ -10,9 +11,11 @@
 #include "common/report/RepInfo.h"
 #include "common/setup/StartupSchema.h"
 #include "grades/CentreCommands.h"
+#include "grades/DExamNum.h"
 #include "grades/DNewRecruit.h"
 #include "grades/DOpenSign.h"
 #include "grades/DSetExamNum.h"
+#include "grades/DSignPL.h"
 #include "grades/LExamMang.h"
 #include "grades/ScoreEntry.h"
 #include "grades/SignStore.h"
@@ -80,11 +83,6 @@ const QList<SignColumn>& signColumns() {
     return columns;
 }
 
-bool isDateField(const DataSet& set, const QString& field) {
-    const int c = set.columnIndex(field);
-    return field.compare("BornDate", Qt::CaseInsensitive) == 0 || (c >= 0 && set.column(c).type == DataSet::Type::Date);
-}
-
 // The register model: the read-only columns coloured, dates shown as yyyy-MM-dd.
 class SignModel : public DataSetModel {
 public:
@@ -93,7 +91,8 @@ public:
         if (role == Qt::BackgroundRole)
             return isColumnReadOnly(index.column()) ? QVariant(kFixedColumnColour) : QVariant();
         QVariant value = DataSetModel::data(index, role);
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && isDateField(*dataSet(), fieldName(index.column()))) {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) &&
+            IsSignDateField(*dataSet(), fieldName(index.column()))) {
             const QString text = value.toString();
             if (text.size() > 10 && QDate::fromString(text.left(10), kDateFormat).isValid())
                 return text.left(10);
@@ -138,6 +137,16 @@ struct Command {
 
 } // namespace
 
+bool IsSignDateField(const DataSet& rows, const QString& field) {
+    const int c = rows.columnIndex(field);
+    return field.compare("BornDate", Qt::CaseInsensitive) == 0 ||
+           (c >= 0 && rows.column(c).type == DataSet::Type::Date);
+}
+
+QDate SignDateOf(const QString& text) {
+    return QDate::fromString(text, kDateFormat);
+}
+
 TDSignMangF::TDSignMangF(QWidget* parent) : FormBase(this, &DSignMangF, parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -169,17 +178,16 @@ ScoreGrid* TDSignMangF::Grid() const {
 }
 
 void TDSignMangF::buildCommands() {
-    // The batch entry and the exam-number wizard have no window in the program yet: their buttons stay disabled
-    // until a handler is set here.
     static const Command commands[] = {
         {"ToolButton1", "新招生报名登记…", &TDSignMangF::NewSignClick, false, QStyle::SP_FileIcon},
         {"ToolButton2", "打开招生报名登记…", &TDSignMangF::OpenSignClick, false, QStyle::SP_DialogOpenButton},
         {"ToolButton3", "设置招生报名考试的考试名称，以读取考号", &TDSignMangF::SetExamNameClick, true,
          QStyle::SP_FileDialogInfoView},
-        {"ToolButton4", "招生报名考试学生考号设置", nullptr, true, QStyle::SP_FileDialogListView},
+        {"ToolButton4", "招生报名考试学生考号设置", &TDSignMangF::ExamNumbersClick, true,
+         QStyle::SP_FileDialogListView},
     };
     static const Command afterToggle[] = {
-        {"ToolButton6", "批量录入", nullptr, false, QStyle::SP_FileDialogDetailedView},
+        {"ToolButton6", "批量录入", &TDSignMangF::BatchEntryClick, false, QStyle::SP_FileDialogDetailedView},
         {"ToolButton7", "删除招考学生", &TDSignMangF::DeleteStudentClick, false, QStyle::SP_TrashIcon},
         {"ToolButton8", "数据过滤", &TDSignMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
         {"ToolButton9", "撤消数据过滤", &TDSignMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
@@ -431,7 +439,7 @@ void TDSignMangF::CancelRowEdit() {
 bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& text) {
     const QString typed = text.trimmed();
     const bool number = field.compare("GradNumber", Qt::CaseInsensitive) == 0;
-    const bool date = isDateField(*set_, field);
+    const bool date = IsSignDateField(*set_, field);
     if (typed.isEmpty() || (!number && !date)) {
         set_->setValue(row, field, text.isEmpty() ? QVariant() : QVariant(text));
         return true;
@@ -446,7 +454,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         set_->setValue(row, field, value);
         return true;
     }
-    const QDate day = QDate::fromString(typed, kDateFormat);
+    const QDate day = SignDateOf(typed);
     if (!day.isValid()) {
         showMessageBox(this, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         CancelRowEdit();
@@ -491,15 +499,8 @@ void TDSignMangF::GridDblClick() {
     if (field.contains("Wish", Qt::CaseInsensitive)) {
         // The wishes are the code values of the class named like the row's kind of school.
         const QString kind = set_->text(at.row(), set_->columnIndex("SignType")).trimmed();
-        if (!kind.isEmpty() && markkeep::LDmlF) {
-            DbQuery& codes = markkeep::LDmlF->ADOQyCodes;
-            codes.close();
-            codes.setParam("ACodeTypeName", kind);
-            codes.open();
-            while (codes.query().next())
-                values << codes.query().value("CodeValue").toString();
-            codes.close();
-        }
+        if (!kind.isEmpty())
+            values = codeValuesOfType(dataConnection(), kind);
     } else {
         values = model_->pickList(at.column());
     }
@@ -609,6 +610,32 @@ void TDSignMangF::SetExamNameClick() {
         written = dialog.Written;
     }
     if (written)
+        ReloadRows();
+}
+
+void TDSignMangF::ExamNumbersClick() {
+    if (CurrentSignID < 0)
+        return;
+    PostCurrentRow();
+    RunSignExamNumbers(this, CurrentSignID, this, [this] { ReloadRows(); });
+}
+
+void TDSignMangF::BatchEntryClick() {
+    if (!opened_)
+        return;
+    if (set_->isEmpty()) {
+        showInfo(this, QStringLiteral("没有学生，不能进行批量录入！"));
+        return;
+    }
+    // The row being edited reaches the table before the batch writes there.
+    PostCurrentRow();
+    bool executed = false;
+    {
+        TDSignPLF wizard(this);
+        wizard.exec();
+        executed = wizard.Executed;
+    }
+    if (executed)
         ReloadRows();
 }
 

@@ -4,6 +4,7 @@
 #include "common/filter/LFilter.h"
 #include "grades/ExamProgress.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QPoint>
@@ -59,6 +60,10 @@ public:
     void PrintClick();
     void ExportClick();
     void SetExamNameClick();
+    // The exam-number wizard over the open register; the rows are read again when numbers were generated.
+    void ExamNumbersClick();
+    // The batch entry over the rows the grid shows; the rows are read again when values were written.
+    void BatchEntryClick();
     void HelpClick();
     // Reads the rows of the selected unit again with the same statement (after numbers were written elsewhere).
     void ReloadRows();
@@ -104,5 +109,10 @@ private:
 };
 
 extern TDSignMangF* DSignMangF;
+
+// A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
+bool IsSignDateField(const DataSet& rows, const QString& field);
+// The date typed as yyyy-MM-dd; invalid when the text is none.
+QDate SignDateOf(const QString& text);
 
 } // namespace grades

@@ -1,10 +1,12 @@
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "grades/DExamNum.h"
 #include "grades/DNewRecruit.h"
 #include "grades/DOpenSign.h"
 #include "grades/DSetExamNum.h"
 #include "grades/DSignMang.h"
+#include "grades/DSignPL.h"
 #include "grades/ExamUnits.h"
 #include "grades/LExamMang.h"
 #include "grades/SignStore.h"
@@ -23,6 +25,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -127,6 +132,29 @@ TEST_F(SignUp, ExamNumbersFromAnExaminationAndCleared) {
     EXPECT_EQ(FindSign(data, id).ExamName, " ");
     // A score-table name that is not the examination's own never reaches a statement.
     EXPECT_THROW(SetSignExamNumbers(data, id, exam, "XStudents", "x"), DbError);
+}
+
+TEST_F(SignUp, BatchValuesStayInTheirRegisterAndWriteWhole) {
+    const int id = createSign("A");
+    const int other = createSign("B");
+    const auto rowOf = [&](int signId) {
+        return db::scalar(data, "SELECT ID FROM ZSignTable WHERE SignID = :S AND StudentNo = '010240001'",
+                          {{"S", signId}})
+            .toLongLong();
+    };
+    const QList<qlonglong> ids = {rowOf(id), rowOf(other)};
+    const QString sql = "SELECT SignID = :S, MsgPlace, GradNumber FROM ZSignTable WHERE StudentNo = '010240001' "
+                        "ORDER BY SignID";
+    WriteSignValues(data, id, ids, {{"MsgPlace", "东街"}, {"GradNumber", 3}});
+    EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|东街|3", "0|~|~"}));
+
+    // A field the register does not take, or its keys, stop the whole write.
+    for (const char* field : {"Bogus", "SignID", "ID"}) {
+        EXPECT_THROW(WriteSignValues(data, id, ids, {{"MsgPlace", QVariant()}, {field, 9}}), DbError) << field;
+        EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|东街|3", "0|~|~"}));
+    }
+    WriteSignValues(data, id, ids, {{"MsgPlace", QVariant()}});
+    EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|~|3", "0|~|~"}));
 }
 
 TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
@@ -304,7 +332,7 @@ TEST_F(SignCentre, OpensTheFirstClassAndEditsOnlyWithTheToggle) {
     command(*centre, "ToolButton5")->trigger();
     EXPECT_NE(centre->Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(command(*centre, "ToolButton7")->isEnabled());
-    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled()); // batch entry: not in the program yet
+    EXPECT_TRUE(command(*centre, "ToolButton6")->isEnabled());
 
     // Wishes follow the row's kind of school; a pick is written at once.
     EXPECT_TRUE(menuOf(*centre, 0, "Wish1").isEmpty());
@@ -467,4 +495,169 @@ TEST_F(SignCentre, ExamNumbersFromTheChosenExamination) {
     EXPECT_EQ(FindSign(data, id).ExamName, " ");
     EXPECT_EQ(stored(id, "011240001", "ExamNumber"), "~");
     EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("ExamNumber")), "");
+}
+
+TEST_F(SignCentre, GeneratedNumbersShowAtOnce) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    test::onNextDialog<TDExamNumF>([](TDExamNumF* w) {
+        auto* tree = w->findChild<QTreeWidget*>("TreeView1");
+        tree->setCurrentItem(test::treeNode(tree, "01000"));
+        w->findChild<QToolButton*>("SpeedButton1")->click();
+        w->findChild<QPushButton*>("BtnNext")->click();
+        w->findChild<QRadioButton*>("RadioButton2")->setChecked(true); // student number descending
+        w->findChild<QPushButton*>("BtnNext")->click();
+        QTest::keyClicks(w->findChild<QLineEdit*>("Edit1"), "Z");
+        QTest::keyClicks(w->findChild<QLineEdit*>("Edit2"), "2");
+        pushAnswer(QMessageBox::Yes);
+        w->findChild<QPushButton*>("BtnExecute")->click();
+    });
+    command(*centre, "ToolButton4")->trigger();
+    EXPECT_EQ(signRows(id), QStringList({"010240001|直升|Z03", "010240002|直升|Z02", "010240003|直升|Z01",
+                                         "010240004|直升|~", "010240005|直升|~", "011240001|直升|~"}));
+    const DataSet* rows = centre->SignRows();
+    EXPECT_EQ(rows->text(0, rows->columnIndex("ExamNumber")), "Z03");
+    EXPECT_EQ(centre->StatusPanel0()->text(), "学生考号生成完毕。");
+}
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList items;
+    for (QAction* a : actions)
+        items << (a->isSeparator() ? "-" : a->text());
+    return items;
+}
+
+QStringList captions(QTreeWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        items << list->topLevelItem(i)->text(0);
+    return items;
+}
+
+// The wizard's value row of a column title.
+int valueRow(TDSignPLF* w, const QString& title) {
+    return w->ClientDataSet1.findRow({"F1"}, {title});
+}
+
+void setValue(TDSignPLF* w, const QString& title, const QString& value) {
+    w->ClientDataSet1.setValue(valueRow(w, title), "F2", value);
+}
+
+// The menu a double-click on a value row offers (empty when none came up).
+QStringList valueMenu(TDSignPLF* w, const QString& title) {
+    auto* grid = w->findChild<QTableView*>("DBGrid1");
+    auto* menu = w->findChild<QMenu*>("PopupMenu1");
+    menu->hide();
+    menu->clear();
+    grid->setCurrentIndex(grid->model()->index(valueRow(w, title), 1));
+    w->DBGrid1DblClick();
+    return texts(menu->actions());
+}
+
+} // namespace
+
+TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
+    const int id = createSign("初三报名", {"010"});
+    const int other = createSign("其他");
+    addCodes("普高", {"一中", "二中"});
+    db::run(data, "UPDATE ZSignTable SET GradNumber = 1, MsgPlace = '旧址'");
+    auto centre = showCentre(id);
+    // Up toggle: no batch entry; no rows: its message.
+    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled());
+    command(*centre, "ToolButton5")->trigger();
+    centre->SignRows()->sortBy({{"StudentNo", true}});
+
+    bool ran = false;
+    test::onNextDialog<TDSignPLF>([&](TDSignPLF* w) {
+        ran = true;
+        EXPECT_EQ(w->windowTitle(), "批量录入向导");
+        auto* available = w->findChild<QTreeWidget*>("ListView1");
+        auto* next = w->findChild<QPushButton*>("Button2");
+        // The students in the grid's order.
+        EXPECT_EQ(captions(available), QStringList({"[010240003]李娜", "[010240002]王芳", "[010240001]张伟"}));
+        EXPECT_FALSE(next->isEnabled());
+        available->topLevelItem(0)->setSelected(true);
+        available->topLevelItem(2)->setSelected(true);
+        w->findChild<QPushButton*>("SpeedButton1")->click();
+        EXPECT_TRUE(next->isEnabled());
+        next->click();
+        EXPECT_EQ(w->findChild<QStackedWidget*>("PageControl1")->currentIndex(), 1);
+
+        // The grid's shown, editable columns.
+        QStringList offered;
+        for (int r = 0; r < w->ClientDataSet1.rowCount(); ++r)
+            offered << w->ClientDataSet1.value(r, "F1").toString();
+        EXPECT_EQ(offered, QStringList({"性别", "出生年月", "通讯地址", "毕业班次", "考生类别", "报考类别",
+                                        "(联)第一志愿", "(联)第二志愿", "(联)第三志愿", "(联)第四志愿", "第一志愿",
+                                        "第二志愿", "第三志愿", "第四志愿"}));
+        w->findChild<QPushButton*>("Button6")->click();
+        EXPECT_EQ(dialog_script::lastText(), "不能执行！您至少要设置一列的值。");
+
+        // The wishes follow the kind of school set here, not the students' own.
+        EXPECT_TRUE(valueMenu(w, "第一志愿").isEmpty());
+        EXPECT_EQ(valueMenu(w, "性别"), QStringList({"男", "女", "-", "[此列不录入]"}));
+        EXPECT_EQ(valueMenu(w, "通讯地址"), QStringList({"[此列不录入]"}));
+        EXPECT_EQ(valueMenu(w, "报考类别"),
+                  QStringList({"普高", "职高", "师范", "中专", "不升学", "-", "[此列不录入]"}));
+        w->PickValue(w->findChild<QMenu*>("PopupMenu1")->actions().at(0));
+        EXPECT_EQ(w->ChosenSignType, "普高");
+        EXPECT_EQ(valueMenu(w, "第一志愿"), QStringList({"一中", "二中", "-", "[此列不录入]"}));
+        w->PickValue(w->findChild<QMenu*>("PopupMenu1")->actions().at(1));
+        setValue(w, "报考类别", " 职高 ");
+        EXPECT_EQ(valueMenu(w, "(联)第一志愿"), QStringList({"[此列不录入]"})); // a class without values
+
+        // A bad number or date stops before anything is written.
+        struct Refusal {
+            const char* title;
+            const char* value;
+            const char* message;
+        };
+        for (const Refusal& r : {Refusal{"毕业班次", "3a", "你录入的数值数据有误，请重新录入！"},
+                                 {"毕业班次", "2.5", "你录入的数值数据有误，请重新录入！"},
+                                 {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"},
+                                 {"出生年月", "2008/02/29", "你录入的日期型数据有误，请重新录入！"}}) {
+            setValue(w, "毕业班次", "[此列不录入]");
+            setValue(w, "出生年月", "[此列不录入]");
+            setValue(w, QString::fromUtf8(r.title), QString::fromUtf8(r.value));
+            w->findChild<QPushButton*>("Button6")->click();
+            EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(r.message)) << r.value;
+            EXPECT_EQ(w->findChild<QStackedWidget*>("PageControl1")->currentIndex(), 1);
+        }
+        EXPECT_EQ(rowsOf(data, "SELECT DISTINCT GradNumber, BornDate FROM ZSignTable"), QStringList({"1|2012-05-01"}));
+
+        // Blanks only store no value, in number columns too.
+        setValue(w, "毕业班次", " ");
+        setValue(w, "出生年月", "2008-02-29");
+        setValue(w, "通讯地址", "   ");
+        pushAnswer(QMessageBox::No);
+        w->findChild<QPushButton*>("Button6")->click();
+        EXPECT_EQ(dialog_script::lastText(), "真的要执行吗？");
+        EXPECT_EQ(rowsOf(data, "SELECT DISTINCT MsgPlace FROM ZSignTable"), QStringList({"旧址"}));
+        pushAnswer(QMessageBox::Yes);
+        w->findChild<QPushButton*>("Button6")->click();
+    });
+    command(*centre, "ToolButton6")->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");
+    // Only the chosen students of the open register changed.
+    const QString sql =
+        "SELECT StudentNo, GradNumber, BornDate, MsgPlace, SignType, Wish1 FROM ZSignTable WHERE SignID = "
+        ":S AND ClassID = :C ORDER BY StudentNo";
+    const QStringList changed = {"010240001|~|2008-02-29|~|职高|二中", "010240002|1|2012-05-01|旧址|~|~",
+                                 "010240003|~|2008-02-29|~|职高|二中"};
+    EXPECT_EQ(rowsOf(data, sql, {{"S", id}, {"C", district.classA1}}), changed);
+    EXPECT_EQ(rowsOf(data, "SELECT DISTINCT GradNumber, MsgPlace FROM ZSignTable WHERE SignID = :S", {{"S", other}}),
+              QStringList({"1|旧址"}));
+    // The grid shows the values written.
+    const DataSet* rows = centre->SignRows();
+    EXPECT_EQ(rows->text(0, rows->columnIndex("Wish1")), "二中");
+
+    // A unit without students has no batch entry.
+    auto* tree = centre->findChild<QTreeWidget*>("ActiveTreeView");
+    tree->setCurrentItem(test::treeNode(tree, "011"));
+    EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled());
+    centre->BatchEntryClick();
+    EXPECT_EQ(dialog_script::lastText(), "没有学生，不能进行批量录入！");
 }
