@@ -39,32 +39,72 @@ QList<Entrant> entrants(const QSqlDatabase& data, const QString& sql, const QVar
     return list;
 }
 
-// Places one entrant in the class with a new number of the class, in a transaction; the number, or "-1" when it
-// cannot be made (nothing written then). withNumber false: the entrant is placed and keeps "未分配".
-QString placeOne(const QSqlDatabase& data, const Entrant& e, int classId, bool withNumber) {
-    db::Transaction transaction(data);
-    QString number = kUnassigned;
-    if (withNumber) {
-        number = GenerateStudentNo(data, classId, e.sex);
-        if (number == "-1")
-            return number;
-    }
-    db::run(data, "Update XToSchool Set ClassID=:ClassID, StudentNo=:StudentNo Where ID=:ID",
-            {{"ClassID", classId}, {"StudentNo", number}, {"ID", e.id}});
-    transaction.commit();
-    return number;
+// A statement prepared once and run for many rows. Throws DbError.
+QSqlQuery prepared(const QSqlDatabase& data, const QString& sql) {
+    QSqlQuery q(data);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(db::errorText(q.lastError()));
+    return q;
 }
 
-// A new number for an entrant already placed in the class; "-1" when none can be made.
-QString numberOne(const QSqlDatabase& data, const Entrant& e, int classId) {
-    db::Transaction transaction(data);
-    const QString number = GenerateStudentNo(data, classId, e.sex);
-    if (number == "-1")
-        return number;
-    db::run(data, "Update XToSchool Set StudentNo=:StudentNo Where ID=:ID", {{"StudentNo", number}, {"ID", e.id}});
-    transaction.commit();
-    return number;
+void execute(QSqlQuery& q) {
+    if (!q.exec())
+        throw DbError(db::errorText(q.lastError()));
 }
+
+// Places entrants in classes and gives them numbers, with its statements prepared once and the numbers made by one
+// batch, for all the entrants of a run.
+class Placer {
+public:
+    explicit Placer(const QSqlDatabase& data)
+        : data_(data), numbers_(data),
+          place_(prepared(data, "Update XToSchool Set ClassID=:ClassID, StudentNo=:StudentNo Where ID=:ID")),
+          number_(prepared(data, "Update XToSchool Set StudentNo=:StudentNo Where ID=:ID")) {}
+
+    // Places one entrant in the class with a new number of the class; the number, or "-1" when it cannot be made
+    // (nothing written then). withNumber false: the entrant is placed and keeps "未分配".
+    QString place(const Entrant& e, int classId, bool withNumber) {
+        QString number = kUnassigned;
+        if (withNumber) {
+            number = numbers_.next(classId, e.sex);
+            if (number == "-1")
+                return number;
+        }
+        place_.bindValue(":ClassID", classId);
+        place_.bindValue(":StudentNo", number);
+        place_.bindValue(":ID", e.id);
+        execute(place_);
+        return number;
+    }
+
+    // The same in a transaction of its own.
+    QString placeOne(const Entrant& e, int classId, bool withNumber) {
+        db::Transaction transaction(data_);
+        const QString number = place(e, classId, withNumber);
+        if (number != "-1")
+            transaction.commit();
+        return number;
+    }
+
+    // A new number for an entrant already placed in the class; "-1" when none can be made.
+    QString numberOne(const Entrant& e, int classId) {
+        db::Transaction transaction(data_);
+        const QString number = numbers_.next(classId, e.sex);
+        if (number == "-1")
+            return number;
+        number_.bindValue(":StudentNo", number);
+        number_.bindValue(":ID", e.id);
+        execute(number_);
+        transaction.commit();
+        return number;
+    }
+
+private:
+    QSqlDatabase data_;
+    StudentNumberBatch numbers_;
+    QSqlQuery place_, number_;
+};
 
 void log(const AssignmentSink& sink, const QString& line, int image) {
     if (sink.log)
@@ -106,22 +146,29 @@ bool classHasNumberRules(const QSqlDatabase& data, int classId) {
 PlacementResult placeInClass(const QSqlDatabase& data, const QList<qlonglong>& ids, int classId) {
     PlacementResult result;
     db::Transaction transaction(data);
+    Placer placer(data);
+    QSqlQuery read = prepared(data, "Select Name, Sex, StudentNo From XToSchool Where ID=:ID");
+    QSqlQuery keep = prepared(data, "Update XToSchool Set ClassID=:ClassID Where ID=:ID");
     for (qlonglong id : ids) {
-        QSqlQuery q = db::run(data, "Select Name, Sex, StudentNo From XToSchool Where ID=:ID", {{"ID", id}});
-        if (!q.next())
+        read.bindValue(":ID", id);
+        execute(read);
+        if (!read.next())
             continue;
-        const Entrant e{id, q.value(0).toString(), q.value(1).toString()};
-        const QString current = q.value(2).toString();
+        const Entrant e{id, read.value(0).toString(), read.value(1).toString()};
+        const QString current = read.value(2).toString();
+        read.finish();
         const bool needsNumber = current == kUnassigned || current.isEmpty();
         QString number = current;
         if (needsNumber) {
-            number = placeOne(data, e, classId, true);
+            number = placer.place(e, classId, true);
             if (number == "-1") {
                 result.numbersRanOut = true;
                 break;
             }
         } else {
-            db::run(data, "Update XToSchool Set ClassID=:ClassID Where ID=:ID", {{"ClassID", classId}, {"ID", id}});
+            keep.bindValue(":ClassID", classId);
+            keep.bindValue(":ID", id);
+            execute(keep);
         }
         result.placed.append({id, e.name, e.sex, number});
     }
@@ -177,15 +224,10 @@ Enroller::Enroller(const QSqlDatabase& data, int state, const QDate& today)
     for (const QString& c : copiedColumns(data))
         quoted << db::quoteName(c);
     const QString list = quoted.join(',');
-    auto prepare = [&](QSqlQuery& q, const QString& sql) {
-        q = QSqlQuery(data);
-        if (!q.prepare(sql))
-            throw DbError(db::errorText(q.lastError()));
-    };
-    prepare(statements_->check, "Select ClassID, StudentNo From XToSchool Where ID=:ID");
-    prepare(statements_->copy, "Insert Into XStudents (" + list + ", InSchoolDate, State) Select " + list +
-                                   ", :Today, :State From XToSchool Where ID=:ID");
-    prepare(statements_->remove, "Delete From XToSchool Where ID=:ID");
+    statements_->check = prepared(data, "Select ClassID, StudentNo From XToSchool Where ID=:ID");
+    statements_->copy = prepared(data, "Insert Into XStudents (" + list + ", InSchoolDate, State) Select " + list +
+                                           ", :Today, :State From XToSchool Where ID=:ID");
+    statements_->remove = prepared(data, "Delete From XToSchool Where ID=:ID");
     statements_->copy.bindValue(":Today", db::boundValue(today));
     statements_->copy.bindValue(":State", state);
 }
@@ -193,14 +235,10 @@ Enroller::Enroller(const QSqlDatabase& data, int state, const QDate& today)
 Enroller::~Enroller() = default;
 
 bool Enroller::enrol(qlonglong id) {
-    auto exec = [](QSqlQuery& q) {
-        if (!q.exec())
-            throw DbError(db::errorText(q.lastError()));
-    };
     db::Transaction transaction(data_);
     QSqlQuery& check = statements_->check;
     check.bindValue(":ID", id);
-    exec(check);
+    execute(check);
     if (!check.next())
         return false;
     const QString number = check.value(1).toString();
@@ -209,9 +247,9 @@ bool Enroller::enrol(qlonglong id) {
     if (!placed || number.isEmpty() || number == kUnassigned || number == "-1")
         return false;
     statements_->copy.bindValue(":ID", id);
-    exec(statements_->copy);
+    execute(statements_->copy);
     statements_->remove.bindValue(":ID", id);
-    exec(statements_->remove);
+    execute(statements_->remove);
     transaction.commit();
     return true;
 }
@@ -229,11 +267,12 @@ int assignByScore(const QSqlDatabase& data, const QList<Target>& targets, int un
     int placed = 0, target = 0, inClass = 0;
     if (!targets.isEmpty())
         log(sink, QString("把 %1 个学生分到[%2]中……").arg(targets[0].quota).arg(targets[0].name), 0);
+    Placer placer(data);
     for (const Entrant& e : rows) {
         if (target >= targets.size())
             break;
         const Target& t = targets[target];
-        const QString number = placeOne(data, e, t.classId, true);
+        const QString number = placer.placeOne(e, t.classId, true);
         if (number == "-1")
             break;
         ++placed;
@@ -270,6 +309,7 @@ int assignBySex(const QSqlDatabase& data, const QList<Target>& targets, int unpl
     log(sink, QString("开始对 %1 个未分班学生进行分班处理……").arg(unplacedCount), 0);
     log(sink, " ", -1);
 
+    Placer placer(data);
     QList<int> counts(targets.size(), 0);
     QList<QList<Entrant>> boysOf(targets.size()), othersOf(targets.size());
     int placed = 0, nextBoy = 0, nextOther = 0;
@@ -280,7 +320,7 @@ int assignBySex(const QSqlDatabase& data, const QList<Target>& targets, int unpl
             const Target& t = targets[i];
             if (nextBoy < boys.size() && counts[i] < t.quota) {
                 const Entrant& e = boys[nextBoy++];
-                placeOne(data, e, t.classId, false);
+                placer.placeOne(e, t.classId, false);
                 boysOf[i] << e;
                 ++counts[i];
                 ++placed;
@@ -295,7 +335,7 @@ int assignBySex(const QSqlDatabase& data, const QList<Target>& targets, int unpl
                 break;
             if (nextOther < others.size() && counts[i] < t.quota) {
                 const Entrant& e = others[nextOther++];
-                placeOne(data, e, t.classId, false);
+                placer.placeOne(e, t.classId, false);
                 othersOf[i] << e;
                 ++counts[i];
                 ++placed;
@@ -325,7 +365,7 @@ int assignBySex(const QSqlDatabase& data, const QList<Target>& targets, int unpl
                 if (k >= list->size())
                     continue;
                 const Entrant& e = list->at(k);
-                const QString number = numberOne(data, e, t.classId);
+                const QString number = placer.numberOne(e, t.classId);
                 if (number == "-1")
                     return placed; // the class's numbers ran out: its message has been shown
                 log(sink,

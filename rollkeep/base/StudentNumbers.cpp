@@ -4,10 +4,12 @@
 #include "platform/Dialogs.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlQuery>
 #include <algorithm>
 #include <limits>
+#include <sqlite3.h>
 
 const char* const kStudentNoSequenceFull =
     "此班级学号的顺序号已经用完，不能再生成新的学号！\r\r请在学号规则中加长顺序号后再试。";
@@ -35,37 +37,62 @@ QString yearText(const QVariant& value) {
     return QString::number(date.isValid() ? date.year() : 1899);
 }
 
-// The first text that sorts after every text beginning with prefix.
+// Student numbers compare without regard to the letter case of ASCII letters (their columns are NOCASE): the
+// character as such a comparison sees it.
+ushort folded(QChar c) {
+    const ushort u = c.unicode();
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+}
+
+// The first text that sorts after every text beginning with prefix, as the number columns compare: the prefix with
+// its last character one higher. A capital letter would compare as its small letter, so '@' is followed by '['
+// (the next character that compares as itself).
 QString prefixEnd(const QString& prefix) {
     QString end = prefix;
-    end[end.size() - 1] = QChar(end.back().unicode() + 1);
+    ushort next = folded(end.back()) + 1;
+    if (next >= 'A' && next <= 'Z')
+        next = '[';
+    end[end.size() - 1] = QChar(next);
     return end;
 }
 
+// The sequence a number holds after prefix, as the highest-sequence search reads it: -1 when the number does not
+// begin with the prefix or its rest is empty or not all digits; a rest too long for 64 bits counts as the largest
+// value, as SQLite's cast to integer gives it.
+qint64 sequenceAfter(const QString& number, const QString& prefix) {
+    if (number.size() <= prefix.size())
+        return -1;
+    for (int i = 0; i < prefix.size(); ++i)
+        if (folded(number[i]) != folded(prefix[i]))
+            return -1;
+    qint64 value = 0;
+    for (int i = prefix.size(); i < number.size(); ++i) {
+        const ushort c = number[i].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        const int digit = c - '0';
+        value = value > (std::numeric_limits<qint64>::max() - digit) / 10 ? std::numeric_limits<qint64>::max()
+                                                                          : value * 10 + digit;
+    }
+    return value;
+}
+
 // The highest sequence (the digits after the prefix, as a number) among the numbers of a table that begin with
-// one of the prefixes, or 0. Numbers whose rest is empty or not all digits hold no sequence: no generated
-// number can equal them.
-qint64 highestSequence(const QSqlDatabase& connection, const QString& table, const QStringList& prefixes,
+// the prefix, or 0. Numbers whose rest is empty or not all digits hold no sequence: no generated number can equal
+// them. The range of the prefix is read from the index alone.
+qint64 highestSequence(const QSqlDatabase& connection, const QString& table, const QString& prefix,
                        const QString& extraCondition) {
-    // One index range per distinct prefix, each read from the index alone.
-    QStringList distinct = prefixes;
-    distinct.removeDuplicates();
-    QStringList ranges;
-    QVariantMap params{{"Start", prefixes.first().size() + 1}};
-    for (int i = 0; i < distinct.size(); ++i) {
-        if (distinct[i].isEmpty()) {
-            ranges = QStringList{QString("Select StudentNo From %1").arg(table)};
-            break;
-        }
-        ranges
-            << QString("Select StudentNo From %1 where StudentNo >= :Low%2 and StudentNo < :High%2").arg(table).arg(i);
-        params.insert(QString("Low%1").arg(i), distinct[i]);
-        params.insert(QString("High%1").arg(i), prefixEnd(distinct[i]));
+    QVariantMap params{{"Start", prefix.size() + 1}};
+    QString range = QString("Select StudentNo From %1").arg(table);
+    if (!prefix.isEmpty()) {
+        range += " where StudentNo >= :Low and StudentNo < :High";
+        params.insert("Low", prefix);
+        params.insert("High", prefixEnd(prefix));
     }
     const QString sql = QString("Select Max(Cast(substr(StudentNo, :Start) as Integer)) From (%1) "
                                 "where substr(StudentNo, :Start) <> '' "
                                 "and substr(StudentNo, :Start) not glob '*[^0-9]*'%2")
-                            .arg(ranges.join(" Union All "), extraCondition);
+                            .arg(range, extraCondition);
     const QVariant value = db::scalar(connection, sql, params);
     return value.isNull() ? 0 : value.toLongLong();
 }
@@ -75,6 +102,70 @@ struct NumberRule {
     int length = 0;
     QString value;
 };
+
+// What a class's numbers are made of: the prefix of a girl's (or another sex's) number [0] and of a boy's [1], the
+// prefixes whose numbers share its sequence, and the sequence's width.
+struct ClassNumbering {
+    bool hasRules = false;
+    QString prefix[2];
+    QStringList ranges;
+    int sequenceLength = 0;
+};
+
+ClassNumbering readClassNumbering(const QSqlDatabase& connection, int classId) {
+    QSqlQuery unit = db::run(connection, "Select UnitCode, ClassStartDate, OverDate From XClassStru where ID=:ID",
+                             {{"ID", classId}});
+    QString unitCode, startYear = yearText({}), graduationYear = yearText({});
+    if (unit.next()) {
+        unitCode = unit.value(0).toString();
+        startYear = yearText(unit.value(1));
+        graduationYear = yearText(unit.value(2));
+    }
+    unit.finish();
+    const QString schoolCode = FindSchoolUnitCode(connection, unitCode).mid(1);
+
+    QList<NumberRule> rules;
+    QSqlQuery r = db::run(connection, "Select * from XStudentNoRole where UnitID=:UnitID Order By ValueIndex",
+                          {{"UnitID", classId}});
+    while (r.next())
+        rules.append({r.value("RoleName").toString(), r.value("RoleLen").toInt(), r.value("RoleValue").toString()});
+    ClassNumbering numbering;
+    if (rules.isEmpty())
+        return numbering;
+    numbering.hasRules = true;
+
+    // The prefixes of the girls' and the boys' numbers that share the sequence.
+    QString girls, boys;
+    for (const NumberRule& rule : rules) {
+        if (rule.name == kSequence) {
+            numbering.sequenceLength = rule.length;
+            continue;
+        }
+        auto part = [&](const char* sexDigit) {
+            QString text;
+            if (rule.name == kSchoolCode)
+                text = lastChars(schoolCode, rule.length);
+            else if (rule.name == kStartYear)
+                text = lastChars(startYear, rule.length);
+            else if (rule.name == kGraduationYear)
+                text = lastChars(graduationYear, rule.length);
+            else if (rule.name == kSexCode)
+                text = lastChars(sexDigit, rule.length);
+            if (rule.value != kAutomatic)
+                text = lastChars(rule.value, rule.length);
+            return zeroFilled(text, rule.length);
+        };
+        const QString asGirl = part("0"), asBoy = part("1");
+        numbering.prefix[0] += asGirl;
+        numbering.prefix[1] += asBoy;
+        girls += rule.name == kSexCode ? zeroFilled("0", rule.length) : asGirl;
+        boys += rule.name == kSexCode ? zeroFilled("1", rule.length) : asBoy;
+    }
+    // Without a sex digit both are the number's prefix: its range is read once.
+    numbering.ranges = QStringList{girls, boys};
+    numbering.ranges.removeDuplicates();
+    return numbering;
+}
 } // namespace
 
 QString PadString(const QString& text, QChar padChar, int width, bool padLeft) {
@@ -107,60 +198,71 @@ QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCo
     return school.isValid() ? school.toString() : QStringLiteral("-1");
 }
 
-QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage) {
-    const QString sexDigit = sex == QStringLiteral("男") ? "1" : "0";
+struct StudentNumberBatch::State {
+    QSqlDatabase connection;
+    sqlite3_stmt* dataVersion = nullptr;
+    qint64 seenVersion = -1;
+    QHash<int, ClassNumbering> classes;
+    QHash<QString, qint64> highest; // by prefix: the highest sequence after it, in both tables
 
-    QSqlQuery unit = db::run(connection, "Select UnitCode, ClassStartDate, OverDate From XClassStru where ID=:ID",
-                             {{"ID", classId}});
-    QString unitCode, startYear = yearText({}), graduationYear = yearText({});
-    if (unit.next()) {
-        unitCode = unit.value(0).toString();
-        startYear = yearText(unit.value(1));
-        graduationYear = yearText(unit.value(2));
+    // PRAGMA data_version changes only when another connection has committed.
+    qint64 currentDataVersion() {
+        const int rc = sqlite3_step(dataVersion);
+        const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion, 0) : -1;
+        sqlite3_reset(dataVersion);
+        if (rc != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db::handle(connection))));
+        return version;
     }
-    const QString schoolCode = FindSchoolUnitCode(connection, unitCode).mid(1);
 
-    QList<NumberRule> rules;
-    QSqlQuery r = db::run(connection, "Select * from XStudentNoRole where UnitID=:UnitID Order By ValueIndex",
-                          {{"UnitID", classId}});
-    while (r.next())
-        rules.append({r.value("RoleName").toString(), r.value("RoleLen").toInt(), r.value("RoleValue").toString()});
-    if (rules.isEmpty())
+    qint64 highestAfter(const QString& prefix) {
+        auto it = highest.find(prefix);
+        if (it == highest.end())
+            it = highest.insert(prefix,
+                                qMax(highestSequence(connection, "XToSchool", prefix, " and StudentNo<>'未分配'"),
+                                     highestSequence(connection, "XStudents", prefix, QString())));
+        return *it;
+    }
+
+    // A number given: every prefix it continues has it as its highest.
+    void taken(const QString& number) {
+        for (auto it = highest.begin(); it != highest.end(); ++it)
+            *it = qMax(*it, sequenceAfter(number, it.key()));
+    }
+};
+
+StudentNumberBatch::StudentNumberBatch(const QSqlDatabase& connection) : d_(std::make_unique<State>()) {
+    d_->connection = connection;
+    sqlite3* h = db::handle(connection);
+    if (!h)
+        throw DbError("no database connection");
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &d_->dataVersion, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+StudentNumberBatch::~StudentNumberBatch() {
+    sqlite3_finalize(d_->dataVersion);
+}
+
+QString StudentNumberBatch::next(int classId, const QString& sex, bool showMessage) {
+    const qint64 version = d_->currentDataVersion();
+    if (version != d_->seenVersion) {
+        d_->classes.clear();
+        d_->highest.clear();
+        d_->seenVersion = version;
+    }
+    auto numbering = d_->classes.find(classId);
+    if (numbering == d_->classes.end())
+        numbering = d_->classes.insert(classId, readClassNumbering(d_->connection, classId));
+    if (!numbering->hasRules)
         return "-1";
 
-    // The number's prefix, and the prefixes of the girls' and the boys' numbers that share its sequence.
-    QString prefix, girls, boys;
-    int sequenceLength = 0;
-    for (const NumberRule& rule : rules) {
-        QString part;
-        if (rule.name == kSchoolCode)
-            part = lastChars(schoolCode, rule.length);
-        else if (rule.name == kStartYear)
-            part = lastChars(startYear, rule.length);
-        else if (rule.name == kGraduationYear)
-            part = lastChars(graduationYear, rule.length);
-        else if (rule.name == kSexCode)
-            part = lastChars(sexDigit, rule.length);
-        if (rule.value != kAutomatic)
-            part = lastChars(rule.value, rule.length);
-
-        if (rule.name == kSequence) {
-            sequenceLength = rule.length;
-            continue;
-        }
-        const QString filled = zeroFilled(part, rule.length);
-        prefix += filled;
-        girls += rule.name == kSexCode ? zeroFilled("0", rule.length) : filled;
-        boys += rule.name == kSexCode ? zeroFilled("1", rule.length) : filled;
-    }
-
-    // Without a sex digit both are the number's prefix: its range is read once.
-    QStringList prefixes{girls, boys};
-    prefixes.removeDuplicates();
-    const qint64 highest = qMax(highestSequence(connection, "XToSchool", prefixes, " and StudentNo<>'未分配'"),
-                                highestSequence(connection, "XStudents", prefixes, QString()));
+    qint64 highest = 0;
+    for (const QString& prefix : numbering->ranges)
+        highest = qMax(highest, d_->highestAfter(prefix));
 
     // The largest sequence that fits in its digits; a longer one would repeat numbers once cut.
+    const int sequenceLength = numbering->sequenceLength;
     qint64 capacity = std::numeric_limits<qint64>::max();
     if (sequenceLength < 19) {
         capacity = 1;
@@ -173,7 +275,14 @@ QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QSt
             showInfo(nullptr, QString::fromUtf8(kStudentNoSequenceFull));
         return "-1";
     }
-    return prefix + zeroFilled(QString::number(highest + 1), sequenceLength);
+    const QString number = numbering->prefix[sex == QStringLiteral("男") ? 1 : 0] +
+                           zeroFilled(QString::number(highest + 1), sequenceLength);
+    d_->taken(number);
+    return number;
+}
+
+QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage) {
+    return StudentNumberBatch(connection).next(classId, sex, showMessage);
 }
 
 QString GetCodeValueById(const QSqlDatabase& connection, int codeId) {

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 // Student numbers, and the lookups of code values and configured states.
 
@@ -23,6 +24,27 @@ QString FindSchoolUnitCode(const QSqlDatabase& connection, const QString& unitCo
 // (then an information box says so, unless showMessage is false: work off the window thread shows none). Throws
 // DbError.
 QString GenerateStudentNo(const QSqlDatabase& connection, int classId, const QString& sex, bool showMessage = true);
+
+// Makes the numbers of a run of students, each exactly as GenerateStudentNo would make it at that moment, without
+// reading the database for every number: a class's unit, school and rules, and the highest sequence of each
+// number prefix, are read when first needed and kept. Each number given counts as used from then on, so the caller
+// writes it (on the same connection) before asking for the next one, and nothing else on this connection writes
+// student numbers while the batch lives. A commit by another connection (another program or window) makes the
+// batch read everything afresh. Lives within the connection's lifetime. Throws DbError.
+class StudentNumberBatch {
+public:
+    explicit StudentNumberBatch(const QSqlDatabase& connection);
+    ~StudentNumberBatch();
+    StudentNumberBatch(const StudentNumberBatch&) = delete;
+    StudentNumberBatch& operator=(const StudentNumberBatch&) = delete;
+
+    // The next number of the class for a student of that sex; "-1" as with GenerateStudentNo.
+    QString next(int classId, const QString& sex, bool showMessage = true);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
 
 // The message shown when the sequence of a class is used up.
 extern const char* const kStudentNoSequenceFull;

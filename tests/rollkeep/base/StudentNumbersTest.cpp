@@ -37,10 +37,13 @@ struct NumberFixture {
 
     void setRules(const QList<Rule>& rules) {
         db::run(t.data(), "DELETE FROM XStudentNoRole");
+        addRules(classId, rules);
+    }
+    void addRules(int unitId, const QList<Rule>& rules) {
         int index = 1;
         for (const Rule& r : rules)
             insertRow(t.data(), "XStudentNoRole",
-                      {{"UnitID", classId},
+                      {{"UnitID", unitId},
                        {"ValueIndex", index++},
                        {"RoleName", QString::fromUtf8(r.name)},
                        {"RoleLen", r.length},
@@ -89,6 +92,12 @@ TEST(StudentNumbers, NumbersFollowTheRulesAndShareOneSequence) {
          {},
          "男",
          "2006999"},
+        {"a fixed part ending in Z continues its sequence, letter case aside",
+         {{"自定", 2, "AZ"}, {"顺序号", 2}},
+         {"AZ05", "az07"},
+         {},
+         "男",
+         "AZ08"},
         {"no rules", {}, {}, {}, "男", "-1"},
     };
     for (const Case& c : cases) {
@@ -100,6 +109,59 @@ TEST(StudentNumbers, NumbersFollowTheRulesAndShareOneSequence) {
             f.addEntrant(no);
         EXPECT_EQ(GenerateStudentNo(f.t.data(), f.classId, QString::fromUtf8(c.sex)), c.expected) << c.what;
         EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << c.what;
+    }
+}
+
+TEST(StudentNumbers, ABatchAcrossClassesGivesTheNumbersSingleCallsWould) {
+    // Classes 1 and 2 share their prefix and so their sequence; class 3 has a sequence of its own.
+    struct Request {
+        int klass;
+        const char* sex;
+        const char* expected;
+    };
+    const Request requests[] = {
+        {1, "男", "01220061001"},
+        {3, "女", "07001"},
+        {2, "女", "01220060002"},
+        {1, "女", "01220060003"},
+        {3, "男", "07002"},
+        {2, "男", "01220061004"},
+        {0, "", ""}, // another connection gives a number meanwhile
+        {2, "女", "01220060011"},
+        {1, "男", "01220061012"},
+        {3, "男", "07003"},
+    };
+    for (bool batched : {false, true}) {
+        NumberFixture f;
+        f.setRules(kSchoolYearSexSeq);
+        QList<int> classes{f.classId};
+        for (const char* code : {"1001201", "1001202"})
+            classes << insertRow(f.t.data(), "XClassStru",
+                                 {{"UnitCode", code},
+                                  {"ParentCode", "100120"},
+                                  {"CodeLevel", 4},
+                                  {"CodeKind", 1},
+                                  {"ClassStartDate", "2006-09-01"}});
+        f.addRules(classes[1], kSchoolYearSexSeq);
+        f.addRules(classes[2], {{"自定", 2, "7"}, {"顺序号", 3}});
+
+        StudentNumberBatch batch(f.t.data());
+        for (const Request& r : requests) {
+            if (r.klass == 0) {
+                QString error;
+                QSqlDatabase other = db::openDatabase("another-program", f.t.dataPath(), &error);
+                ASSERT_TRUE(other.isOpen()) << error.toStdString();
+                insertRow(other, "XStudents", {{"StudentNo", "01220060010"}});
+                other = QSqlDatabase();
+                db::closeDatabase("another-program");
+                continue;
+            }
+            const int classId = classes[r.klass - 1];
+            const QString sex = QString::fromUtf8(r.sex);
+            const QString number = batched ? batch.next(classId, sex) : GenerateStudentNo(f.t.data(), classId, sex);
+            EXPECT_EQ(number.toStdString(), r.expected) << (batched ? "batch " : "single ") << r.klass << r.sex;
+            insertRow(f.t.data(), "XToSchool", {{"StudentNo", number}, {"ClassID", classId}});
+        }
     }
 }
 
