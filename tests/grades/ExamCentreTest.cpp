@@ -197,6 +197,10 @@ TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
     // The first leaf is selected: the first class.
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
     EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
+    // The columns are at least as wide as their pixel widths, and wide enough for a whole student number.
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_GT(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance("010240001"));
+    EXPECT_GE(grid->columnWidth(1), 60);
     const QString working = centre->CurrentWorkingTable();
     EXPECT_TRUE(db::tableExists(data, working));
 
