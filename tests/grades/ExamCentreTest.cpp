@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -432,6 +433,10 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     test::onNextDialog<TLMultIptF>([&](TLMultIptF* w) {
         w->findChild<QPushButton*>("SpeedButton2")->click();
         w->findChild<QPushButton*>("Button2")->click();
+        // The value page shows both of its columns whole.
+        auto* grid = w->findChild<QTableView*>("DBGrid1");
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
         setValue(w, "A", "90");
         w->findChild<QPushButton*>("Button7")->click();
     });
