@@ -192,6 +192,7 @@ void showCardColumns(QTableView* grid, DataSetModel* model, const CardTab& tab) 
     for (const QString& field : model->dataSet()->columnNames())
         model->setColumnVisible(field, shown.contains(field.toLower()));
     model->applyToView(grid);
+    WidenGridColumnsToFit(grid);
 }
 
 void moveCardGridOnEnter(QTableView* grid, int mode, int wrapColumn) {

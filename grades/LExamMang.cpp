@@ -557,6 +557,7 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     if (t.set->sortKeys().isEmpty())
         t.set->sortBy(keys);
     t.model->applyToView(t.grid);
+    WidenGridColumnsToFit(t.grid);
     t.opened = true;
     if (!t.set->isEmpty())
         t.grid->setCurrentIndex(t.model->index(0, 2));
@@ -708,6 +709,7 @@ void TLExamMangF::FillTabMenu() {
         for (int c = 3; c < shown; ++c)
             t->model->setColumnVisible(t->model->fieldName(c), visible);
         t->model->applyToView(t->grid);
+        WidenGridColumnsToFit(t->grid);
     };
     connect(viewMenu_->addAction(QStringLiteral("显示所有科目(&S)")), &QAction::triggered, this,
             [showAll] { showAll(true); });
@@ -722,6 +724,7 @@ void TLExamMangF::FillTabMenu() {
         connect(a, &QAction::toggled, this, [t, c](bool on) {
             t->model->setColumnVisible(t->model->fieldName(c), on);
             t->model->applyToView(t->grid);
+            WidenGridColumnsToFit(t->grid);
         });
     }
     for (int c = 0; c < shown; ++c) {

@@ -2,9 +2,11 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
+#include "common/core/SharedRoutines.h"
 #include "markkeep/base/LDml.h"
 
 #include <QLabel>
+#include <QTableView>
 
 TDSetIfPassExamF* DSetIfPassExamF = nullptr;
 TDSetIfNoPassExamF* DSetIfNoPassExamF = nullptr;
@@ -27,8 +29,11 @@ template <class Window, class Build> void showList(QWidget* owner, const QString
         build(window);
         built = true;
     });
-    if (built)
-        window.exec();
+    if (!built)
+        return;
+    // The widths of the list are set in pixels: a student number or a title wider than its column is not cut.
+    WidenGridColumnsToFit(window.template findChild<QTableView*>("DBGrid1"));
+    window.exec();
 }
 
 } // namespace

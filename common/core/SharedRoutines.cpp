@@ -106,24 +106,41 @@ bool ListViewHasCaption(const QString& caption, const QTreeWidget* list) {
     return false;
 }
 
-void AutoFitGridColumns(QTableView* grid, int maxRows) {
-    if (!grid)
-        return;
-    QAbstractItemModel* model = grid->model();
-    if (!model)
-        return;
-    const QFontMetrics titleMetrics(grid->horizontalHeader()->font());
+namespace {
+
+// The width that shows a column's title and its widest value (of the first rows rows), plus 10 pixels.
+int fittedWidth(const QTableView* grid, int column, int rows) {
+    const QAbstractItemModel* model = grid->model();
+    int width = QFontMetrics(grid->horizontalHeader()->font())
+                    .horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
     const QFontMetrics cellMetrics(grid->font());
-    const int columns = model->columnCount();
-    int rows = model->rowCount();
-    if (maxRows >= 0)
-        rows = qMin(rows, maxRows);
-    for (int c = 0; c < columns; ++c) {
-        int width = titleMetrics.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString());
-        for (int r = 0; r < rows; ++r)
-            width = qMax(width, cellMetrics.horizontalAdvance(model->index(r, c).data().toString()));
-        grid->setColumnWidth(c, width + 10);
-    }
+    for (int r = 0; r < rows; ++r)
+        width = qMax(width, cellMetrics.horizontalAdvance(model->index(r, column).data().toString()));
+    return width + 10;
+}
+
+int measuredRows(const QTableView* grid, int maxRows) {
+    const int rows = grid->model()->rowCount();
+    return maxRows >= 0 ? qMin(rows, maxRows) : rows;
+}
+
+} // namespace
+
+void AutoFitGridColumns(QTableView* grid, int maxRows) {
+    if (!grid || !grid->model())
+        return;
+    const int rows = measuredRows(grid, maxRows);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        grid->setColumnWidth(c, fittedWidth(grid, c, rows));
+}
+
+void WidenGridColumnsToFit(QTableView* grid, int maxRows) {
+    if (!grid || !grid->model())
+        return;
+    const int rows = measuredRows(grid, maxRows);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            grid->setColumnWidth(c, qMax(grid->columnWidth(c), fittedWidth(grid, c, rows)));
 }
 
 bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, const QPoint& at)>& accepts,

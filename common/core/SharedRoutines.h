@@ -29,6 +29,10 @@ bool ListViewHasCaption(const QString& caption, const QTreeWidget* list);
 // Widens every column to its title and its widest value, plus 10 pixels. maxRows limits the rows measured
 // (-1: all of them).
 void AutoFitGridColumns(QTableView* grid, int maxRows = -1);
+// Widens the shown columns that are too narrow for their title or their widest value (of the first maxRows rows)
+// as AutoFitGridColumns would; wider columns keep their width. For grids whose widths are set in pixels, so that
+// a student number or a long title is not cut in a font wider than the one the widths were chosen for.
+void WidenGridColumnsToFit(QTableView* grid, int maxRows = 1000);
 
 // Drags and drops on the viewport of a list whose items the window moves itself: a drag over it is accepted where
 // accepts(source, position) says so, a drop so accepted runs drop(source, position); a drop is answered as a copy,

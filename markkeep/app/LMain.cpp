@@ -64,7 +64,7 @@ constexpr auto kGradeInImage = QStyle::SP_ArrowDown;
 constexpr auto kExamCentreImage = QStyle::SP_FileDialogDetailedView;
 constexpr auto kTemplateImage = QStyle::SP_FileDialogNewFolder;
 constexpr auto kExcelImage = QStyle::SP_ArrowRight;
-constexpr auto kSignUpImage = QStyle::SP_ComputerIcon;
+constexpr auto kSignUpImage = QStyle::SP_FileDialogContentsView;
 constexpr auto kSignOutImage = QStyle::SP_ArrowForward;
 constexpr auto kSignInImage = QStyle::SP_ArrowBack;
 

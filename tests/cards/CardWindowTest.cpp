@@ -6,9 +6,12 @@
 #include "common/filter/LFilter.h"
 #include "tests/cards/CardFixture.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 
 using namespace cardtest;
 
@@ -45,6 +48,14 @@ TEST_F(CardWindow, OpensOnTheFirstClassWithItsStudentsAndCardRows) {
     EXPECT_TRUE(enabled(&w, "ToolButton03"));
     EXPECT_TRUE(enabled(&w, "ToolButton09")); // the card workbooks
     EXPECT_EQ(w.findChild<QLabel*>("StatusPanel0")->text(), "[初一(1)班] 有 [3] 个学生。");
+    // Every title of the résumé grid is shown whole.
+    auto* grid = qobject_cast<QTableView*>(w.findChild<QTabWidget*>("Page")->widget(0));
+    ASSERT_TRUE(grid);
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            EXPECT_GT(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(
+                                                grid->model()->headerData(c, Qt::Horizontal).toString()))
+                << c;
 
     // A class without students shows the placeholder, and nothing can be sent.
     const int empty = test::insertUnit(data(), "01002", "0100", "初一(3)班", 4, 1);

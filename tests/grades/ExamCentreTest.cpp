@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -197,6 +198,10 @@ TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {
     // The first leaf is selected: the first class.
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
     EXPECT_EQ(centre->StatusPanel0()->text(), "[初一(1)班] 有 [3] 个学生。");
+    // The columns are at least as wide as their pixel widths, and wide enough for a whole student number.
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_GT(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance("010240001"));
+    EXPECT_GE(grid->columnWidth(1), 60);
     const QString working = centre->CurrentWorkingTable();
     EXPECT_TRUE(db::tableExists(data, working));
 
@@ -428,6 +433,10 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     test::onNextDialog<TLMultIptF>([&](TLMultIptF* w) {
         w->findChild<QPushButton*>("SpeedButton2")->click();
         w->findChild<QPushButton*>("Button2")->click();
+        // The value page shows both of its columns whole.
+        auto* grid = w->findChild<QTableView*>("DBGrid1");
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
         setValue(w, "A", "90");
         w->findChild<QPushButton*>("Button7")->click();
     });

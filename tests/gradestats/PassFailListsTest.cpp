@@ -160,6 +160,9 @@ TEST_F(PassFailListsTest, WindowsShowTheirListsAndRefuseEmptyOutput) {
     scores.setValue(2, "英语", 60);
     test::onNextDialog<TDSetIfNoPassExamF>([](TDSetIfNoPassExamF* w) {
         EXPECT_EQ(w->StatusPanel(1)->text(), "[0] 个学生有未及格科目。");
+        // A title wider than its 60 pixels is shown whole.
+        auto* grid = w->findChild<QTableView*>("DBGrid1");
+        EXPECT_GT(grid->columnWidth(3), grid->horizontalHeader()->fontMetrics().horizontalAdvance("未及格科目数"));
         w->findChild<QAction*>("ToolButton1")->trigger();
         EXPECT_EQ(dialog_script::lastText(), "没有可打印的数据！");
         w->findChild<QAction*>("ToolButton2")->trigger();

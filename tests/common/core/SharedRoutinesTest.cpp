@@ -69,6 +69,21 @@ TEST(SharedRoutines, ListCaptionsAndGridWidths) {
     model.appendRow({new QStandardItem("张"), new QStandardItem("a value much longer than the title of the column")});
     AutoFitGridColumns(&grid);
     EXPECT_GT(grid.columnWidth(1), titleOnly);
+
+    // Widening only: a column too narrow for its title or value grows as the fit would, a wider one stays, a
+    // hidden one is left alone.
+    const int fitted0 = grid.columnWidth(0);
+    const int fitted1 = grid.columnWidth(1);
+    grid.setColumnWidth(0, 400);
+    grid.setColumnWidth(1, 20);
+    WidenGridColumnsToFit(&grid);
+    EXPECT_EQ(grid.columnWidth(0), 400);
+    EXPECT_EQ(grid.columnWidth(1), fitted1);
+    grid.setColumnWidth(0, 5);
+    grid.setColumnHidden(1, true);
+    WidenGridColumnsToFit(&grid);
+    EXPECT_EQ(grid.columnWidth(0), fitted0);
+    EXPECT_TRUE(grid.isColumnHidden(1));
 }
 
 TEST(SharedRoutines, WindowPlacementIsWrittenUnderTheWindowsName) {

@@ -421,3 +421,11 @@ TEST_F(MarkkeepMainWindow, BackupNeverReplacesAFileAndRestoreChecksTheTables) {
     }
     EXPECT_EQ(count(t.data(), "SELECT count(*) FROM CTeacherCode"), 0);
 }
+
+TEST_F(MarkkeepMainWindow, ToolIconsFillTheirButtons) {
+    TLMainF w;
+    auto* bar = w.findChild<QToolBar*>("ToolBar1");
+    for (QAction* a : bar->actions())
+        if (!a->isSeparator())
+            EXPECT_EQ(a->icon().actualSize(bar->iconSize()), bar->iconSize()) << a->objectName().toStdString();
+}
