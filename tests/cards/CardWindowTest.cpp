@@ -51,11 +51,13 @@ TEST_F(CardWindow, OpensOnTheFirstClassWithItsStudentsAndCardRows) {
     // Every title of the résumé grid is shown whole.
     auto* grid = qobject_cast<QTableView*>(w.findChild<QTabWidget*>("Page")->widget(0));
     ASSERT_TRUE(grid);
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
-        if (!grid->isColumnHidden(c))
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (!grid->isColumnHidden(c)) {
             EXPECT_GT(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(
                                                 grid->model()->headerData(c, Qt::Horizontal).toString()))
                 << c;
+        }
+    }
 
     // A class without students shows the placeholder, and nothing can be sent.
     const int empty = test::insertUnit(data(), "01002", "0100", "初一(3)班", 4, 1);

@@ -425,7 +425,9 @@ TEST_F(MarkkeepMainWindow, BackupNeverReplacesAFileAndRestoreChecksTheTables) {
 TEST_F(MarkkeepMainWindow, ToolIconsFillTheirButtons) {
     TLMainF w;
     auto* bar = w.findChild<QToolBar*>("ToolBar1");
-    for (QAction* a : bar->actions())
-        if (!a->isSeparator())
+    for (QAction* a : bar->actions()) {
+        if (!a->isSeparator()) {
             EXPECT_EQ(a->icon().actualSize(bar->iconSize()), bar->iconSize()) << a->objectName().toStdString();
+        }
+    }
 }
