@@ -3,6 +3,7 @@
 // What the parts of DataSet share: the typed column stores, the table of columns and rows, the change log's
 // entries and the conversion of values to a column's kind. Only DataSet's own sources include this header.
 
+#include "platform/ChineseOrder.h"
 #include "platform/DataSet.h"
 
 #include <QCollator>
@@ -199,6 +200,14 @@ struct DataSet::Store {
                 s.ints.push_back(ints[r]);
         }
         return s;
+    }
+
+    // True when every text of a Text or Date column compares in Chinese order as its bytes do.
+    bool sortsAsBytes() const {
+        for (const TextRef& ref : refs)
+            if (ref.len != kNullLen && !chinese_order::sortsAsBytes(arena.data() + ref.start, ref.len))
+                return false;
+        return true;
     }
 
     // Compares two rows of this column: nulls first.
