@@ -43,6 +43,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <exception>
+#include <thread>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -549,8 +551,9 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     HourglassCursor hourglass;
     const QString unit =
         QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
-    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " +
-                        (t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql));
+    const QString table = db::quoteName(t.working);
+    const QString where = t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql);
+    const QString sql = "SELECT * FROM " + table + " WHERE " + where;
     QVariantMap params = t.filter.values;
     params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
     const QStringList sort = t.sortText.split(' ');
@@ -563,11 +566,53 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     if (t.unitKind != kClassKind)
         QMetaObject::invokeMethod(
             &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
-    // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
+    // The rows are read and sorted on the worker; the grid's dataset takes them over at once. Above a class they are
+    // read in two halves of the IDs at once, the second on a connection of its own; the halves follow each other
+    // as one read gives them (by ID, as the rows are stored).
     DataSet rows;
+    const QString path = dataPath();
     try {
         runOnWorker([&](const QSqlDatabase& c) {
-            rows.fillFromQuery(c, sql, params);
+            qint64 low = 0, high = 0;
+            if (t.unitKind != kClassKind) {
+                QSqlQuery ids = db::run(c, "SELECT min(ID), max(ID) FROM " + table);
+                if (ids.next()) {
+                    low = ids.value(0).toLongLong();
+                    high = ids.value(1).toLongLong();
+                }
+            }
+            if (low >= high) {
+                rows.fillFromQuery(c, sql, params);
+            } else {
+                const QString half = QString::number(low + (high - low) / 2);
+                const QString part = "SELECT * FROM " + table + " WHERE (" + where + ") AND ID ";
+                DataSet upper;
+                std::exception_ptr failure;
+                std::thread second([&] {
+                    try {
+                        RunOnOwnConnection(path, [&](const QSqlDatabase& own) {
+                            upper.fillFromQuery(own, part + "> " + half, params);
+                        });
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                try {
+                    rows.fillFromQuery(c, part + "<= " + half, params);
+                } catch (...) {
+                    second.join();
+                    throw;
+                }
+                second.join();
+                if (failure)
+                    std::rethrow_exception(failure);
+                try {
+                    rows.appendRows(upper);
+                } catch (const DataSetError&) {
+                    // Halves whose computed columns took different kinds: one read decides the kinds.
+                    rows.fillFromQuery(c, sql, params);
+                }
+            }
             rows.sortBy({key});
         });
     } catch (...) {
