@@ -62,6 +62,8 @@ const QString kSortDefault = QStringLiteral("StudentNo ASC");
 constexpr int kClassKind = 1;
 // The rows read first when a unit above a class opens: more than a screen shows.
 constexpr int kFirstScreenRows = 60;
+// A working table spanning at least this many IDs is read in two halves at once.
+constexpr qint64 kHalvedRows = 10000;
 
 QSqlDatabase dataConnection() {
     return markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
@@ -566,22 +568,22 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     if (t.unitKind != kClassKind)
         QMetaObject::invokeMethod(
             &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
-    // The rows are read and sorted on the worker; the grid's dataset takes them over at once. Above a class they are
-    // read in two halves of the IDs at once, the second on a connection of its own; the halves follow each other
+    // The rows are read and sorted on the worker; the grid's dataset takes them over at once. A large working table
+    // is read in two halves of the IDs at once, the second on a connection of its own; the halves follow each other
     // as one read gives them (by ID, as the rows are stored).
     DataSet rows;
     const QString path = dataPath();
     try {
         runOnWorker([&](const QSqlDatabase& c) {
             qint64 low = 0, high = 0;
-            if (t.unitKind != kClassKind) {
+            {
                 QSqlQuery ids = db::run(c, "SELECT min(ID), max(ID) FROM " + table);
                 if (ids.next()) {
                     low = ids.value(0).toLongLong();
                     high = ids.value(1).toLongLong();
                 }
             }
-            if (low >= high) {
+            if (high - low < kHalvedRows) {
                 rows.fillFromQuery(c, sql, params);
             } else {
                 const QString half = QString::number(low + (high - low) / 2);

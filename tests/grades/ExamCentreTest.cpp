@@ -354,7 +354,7 @@ TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
 
 // A unit above a class shows its first screen of rows while the rest are read, in the order of the complete rows
 // (Chinese order for student numbers of every shape, nulls first ascending and last descending, ties as stored), and
-// takes no edits until every row is in.
+// takes no edits until every row is in; a wide table's two halves give every row once.
 TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);
@@ -373,6 +373,8 @@ TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
                 {{"C", district.classA1},
                  {"N", number.isNull() ? QVariant() : QVariant(number)},
                  {"S", district.stateInSchool}});
+    // IDs far apart: a table this wide is read in two halves, which must join as one read.
+    db::run(data, "UPDATE " + table + " SET ID = ID + 50000 WHERE StudentNo LIKE 'a%'");
     const int all = db::scalar(data, "SELECT COUNT(*) FROM " + table).toInt();
     ASSERT_GT(all, 90);
 
@@ -410,6 +412,12 @@ TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
         EXPECT_EQ(first->numbers, final.mid(0, 60)) << descending;
         EXPECT_FALSE(first->editable);
         EXPECT_EQ(descending ? final.last() : final.first(), "null");
+        QStringList stored, shown = final;
+        for (QSqlQuery q = db::run(data, "SELECT IFNULL(StudentNo, 'null') FROM " + table); q.next();)
+            stored << q.value(0).toString();
+        stored.sort();
+        shown.sort();
+        EXPECT_EQ(shown, stored);
     }
 }
 
