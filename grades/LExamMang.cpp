@@ -43,8 +43,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <exception>
-#include <thread>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -62,8 +60,6 @@ const QString kSortDefault = QStringLiteral("StudentNo ASC");
 constexpr int kClassKind = 1;
 // The rows read first when a unit above a class opens: more than a screen shows.
 constexpr int kFirstScreenRows = 60;
-// A working table spanning at least this many IDs is read in two halves at once.
-constexpr qint64 kHalvedRows = 10000;
 
 QSqlDatabase dataConnection() {
     return markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
@@ -553,9 +549,8 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     HourglassCursor hourglass;
     const QString unit =
         QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
-    const QString table = db::quoteName(t.working);
     const QString where = t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql);
-    const QString sql = "SELECT * FROM " + table + " WHERE " + where;
+    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " + where;
     QVariantMap params = t.filter.values;
     params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
     const QStringList sort = t.sortText.split(' ');
@@ -568,53 +563,12 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     if (t.unitKind != kClassKind)
         QMetaObject::invokeMethod(
             &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
-    // The rows are read and sorted on the worker; the grid's dataset takes them over at once. A large working table
-    // is read in two halves of the IDs at once, the second on a connection of its own; the halves follow each other
-    // as one read gives them (by ID, as the rows are stored).
+    // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
     DataSet rows;
     const QString path = dataPath();
     try {
         runOnWorker([&](const QSqlDatabase& c) {
-            qint64 low = 0, high = 0;
-            {
-                QSqlQuery ids = db::run(c, "SELECT min(ID), max(ID) FROM " + table);
-                if (ids.next()) {
-                    low = ids.value(0).toLongLong();
-                    high = ids.value(1).toLongLong();
-                }
-            }
-            if (high - low < kHalvedRows) {
-                rows.fillFromQuery(c, sql, params);
-            } else {
-                const QString half = QString::number(low + (high - low) / 2);
-                const QString part = "SELECT * FROM " + table + " WHERE (" + where + ") AND ID ";
-                DataSet upper;
-                std::exception_ptr failure;
-                std::thread second([&] {
-                    try {
-                        RunOnOwnConnection(path, [&](const QSqlDatabase& own) {
-                            upper.fillFromQuery(own, part + "> " + half, params);
-                        });
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                });
-                try {
-                    rows.fillFromQuery(c, part + "<= " + half, params);
-                } catch (...) {
-                    second.join();
-                    throw;
-                }
-                second.join();
-                if (failure)
-                    std::rethrow_exception(failure);
-                try {
-                    rows.appendRows(upper);
-                } catch (const DataSetError&) {
-                    // Halves whose computed columns took different kinds: one read decides the kinds.
-                    rows.fillFromQuery(c, sql, params);
-                }
-            }
+            ReadWorkingRows(c, path, t.working, where, params, rows);
             rows.sortBy({key});
         });
     } catch (...) {
