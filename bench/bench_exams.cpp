@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -71,13 +72,24 @@ int main(int argc, char** argv) {
     const QString working = grades::WorkingTableName(table);
     const QString unitRows = " WHERE ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit)";
 
-    // Opening at the top node: the working copy and every row of the district in the grid.
+    // Opening at the top node: the working copy and every row of the district in the grid. The first screen's time
+    // is from the choice of the top node to the first rows in the grid, before all of them are in.
+    double firstScreenMs = 0;
     bench::addTimed(
         "open",
         [&] {
             centre.OpenExam(id);
             QTreeWidget* tree = centre.CurrentTree;
+            QElapsedTimer clock;
+            const QMetaObject::Connection firstRows =
+                QObject::connect(centre.CurrentQuery, &DataSet::reset, [&, set = centre.CurrentQuery] {
+                    const double ms = double(clock.nsecsElapsed()) / 1e6;
+                    if (set->rowCount() > 0 && set->rowCount() < rows && (firstScreenMs == 0 || ms < firstScreenMs))
+                        firstScreenMs = ms;
+                });
+            clock.start();
             tree->setCurrentItem(tree->topLevelItem(0));
+            QObject::disconnect(firstRows);
             if (centre.CurrentQuery->rowCount() != rows)
                 std::fprintf(stderr, "open: %d rows\n", centre.CurrentQuery->rowCount());
             centre.CloseExamClick();
@@ -125,6 +137,8 @@ int main(int argc, char** argv) {
     bench::run(&argc, argv);
     centre.CloseExamClick();
     bench::printTimed("exam_open_top", "open", "open_bare");
+    if (firstScreenMs > 0)
+        bench::printLine("exam_open_top_first_screen", firstScreenMs, "ms", bench::fastestMs("open_bare"));
     bench::printTimed("exam_compute_save", "compute_save", "compute_save_bare");
     return 0;
 }

@@ -2,12 +2,15 @@
 
 #include "common/core/LongWork.h"
 #include "grades/Formula.h"
+#include "platform/DataSet.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <cerrno>
+#include <exception>
 #include <map>
 #include <signal.h>
+#include <thread>
 #include <unistd.h>
 
 using markkeep::TExamInfo;
@@ -23,6 +26,9 @@ void step(Progress* progress, int value) {
     if (progress)
         progress->setValue(value);
 }
+
+// A working table spanning at least this many IDs is read in two halves at once.
+constexpr qint64 kHalvedRows = 10000;
 
 // The "Temp_<process>" suffix of a working copy.
 const QString kWorkingSuffix = QStringLiteral("Temp_");
@@ -211,6 +217,52 @@ void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, con
 
 void DropWorkingTable(const QSqlDatabase& data, const QString& working) {
     db::run(data, "DROP TABLE IF EXISTS " + db::quoteName(working));
+}
+
+void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QString& working, const QString& condition,
+                     const QVariantMap& params, DataSet& rows) {
+    const QString table = db::quoteName(working);
+    qint64 low = 0, high = 0;
+    {
+        QSqlQuery ids = db::run(data, "SELECT min(ID), max(ID) FROM " + table);
+        if (ids.next()) {
+            low = ids.value(0).toLongLong();
+            high = ids.value(1).toLongLong();
+        }
+    }
+    const QString all = "SELECT * FROM " + table + " WHERE " + condition;
+    if (high - low < kHalvedRows) {
+        rows.fillFromQuery(data, all, params);
+        return;
+    }
+    // The halves follow each other as one read gives them.
+    const QString half = QString::number(low + (high - low) / 2);
+    const QString part = "SELECT * FROM " + table + " WHERE (" + condition + ") AND ID ";
+    DataSet upper;
+    std::exception_ptr failure;
+    std::thread second([&] {
+        try {
+            RunOnOwnConnection(path,
+                               [&](const QSqlDatabase& own) { upper.fillFromQuery(own, part + "> " + half, params); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        rows.fillFromQuery(data, part + "<= " + half, params);
+    } catch (...) {
+        second.join();
+        throw;
+    }
+    second.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    try {
+        rows.appendRows(upper);
+    } catch (const DataSetError&) {
+        // Halves whose computed columns took different kinds: one read decides the kinds.
+        rows.fillFromQuery(data, all, params);
+    }
 }
 
 void ComputeScores(const QSqlDatabase& data, const QString& working, const QList<TSubjectInfo>& subjects,

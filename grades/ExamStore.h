@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <functional>
 
+class DataSet;
 class Progress;
 
 // The examinations in the database: making and deleting one, the exam centre's working copy of a score table,
@@ -62,6 +63,12 @@ QString WorkingTableName(const QString& gradeTable);
 // dropped first.
 void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, const QString& working);
 void DropWorkingTable(const QSqlDatabase& data, const QString& working);
+
+// Reads the rows of the working table that the condition (bound by params) selects into rows, in the order the rows
+// are stored (by ID). A table spanning many IDs is read in two halves at once, the second on a connection of its own
+// to the database file at path. Throws DbError.
+void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QString& working, const QString& condition,
+                     const QVariantMap& params, DataSet& rows);
 
 // Computes the computed scored subjects, in their order, for the rows of the classes below unitCode, in one
 // transaction: each from its checked formula where its condition holds, rounded to its decimals; entered subjects

@@ -20,9 +20,11 @@
 #include "grades/LTeachers.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
+#include "platform/ChineseOrder.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "ui_LExamMang.h"
 
 #include <QActionGroup>
@@ -54,6 +56,10 @@ namespace {
 // The colour of the columns that are shown but not entered.
 const QColor kFixedColumnColour(228, 230, 204);
 const QString kSortDefault = QStringLiteral("StudentNo ASC");
+// The CodeKind of a class in the class structure.
+constexpr int kClassKind = 1;
+// The rows read first when a unit above a class opens: more than a screen shows.
+constexpr int kFirstScreenRows = 60;
 
 QSqlDatabase dataConnection() {
     return markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
@@ -128,6 +134,7 @@ struct TLExamMangF::ExamTab {
     DataSet* set = nullptr;
     ScoreModel* model = nullptr;
     QString unitCode;
+    int unitKind = kClassKind; // the CodeKind of the unit's node
     QString nodeText;
     QString sortText;
     bool opened = false;    // rows were loaded
@@ -532,6 +539,7 @@ void TLExamMangF::TreeChange(ExamTab& t, QTreeWidgetItem* node) {
         return;
     PostCurrentRow();
     t.unitCode = info->UnitCode;
+    t.unitKind = info->CodeKind;
     t.nodeText = node->text(0);
     t.filter = FilterCondition();
     LoadRows(t);
@@ -541,27 +549,62 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     HourglassCursor hourglass;
     const QString unit =
         QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
-    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " +
-                        (t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql));
+    const QString where = t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql);
+    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " + where;
     QVariantMap params = t.filter.values;
     params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
     const QStringList sort = t.sortText.split(' ');
-    const QList<DataSet::SortKey> keys = {{sort.value(0), sort.value(1) == "DESC"}};
+    const DataSet::SortKey key{sort.value(0), sort.value(1) == "DESC"};
+
+    // Above a class the rows are many: while the worker reads them all, the first screen of them is read here and
+    // shown. The call is queued before the worker starts, so it runs before the wait for the worker ends.
+    QObject firstScreen;
+    const auto editTriggers = t.grid->editTriggers();
+    if (t.unitKind != kClassKind)
+        QMetaObject::invokeMethod(
+            &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
     // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
     DataSet rows;
-    runOnWorker([&](const QSqlDatabase& c) {
-        rows.fillFromQuery(c, sql, params);
-        rows.sortBy(keys);
-    });
+    const QString path = dataPath();
+    try {
+        runOnWorker([&](const QSqlDatabase& c) {
+            ReadWorkingRows(c, path, t.working, where, params, rows);
+            rows.sortBy({key});
+        });
+    } catch (...) {
+        t.grid->setEditTriggers(editTriggers);
+        throw;
+    }
+    t.grid->setEditTriggers(editTriggers);
     t.set->takeRows(rows);
     if (t.set->sortKeys().isEmpty())
-        t.set->sortBy(keys);
+        t.set->sortBy({key});
     t.model->applyToView(t.grid);
     WidenGridColumnsToFit(t.grid);
     t.opened = true;
     if (!t.set->isEmpty())
         t.grid->setCurrentIndex(t.model->index(0, 2));
     ShowStudentCount();
+}
+
+void TLExamMangF::ShowFirstRows(ExamTab& t, const QString& sql, const QVariantMap& params) {
+    // The first rows in the order the dataset sorts them: texts in Chinese order, nulls first (last when
+    // descending), ties in the order the rows are stored.
+    const QStringList sort = t.sortText.split(' ');
+    const QString order = " ORDER BY " + db::quoteName(sort.value(0)) + " COLLATE " + chinese_order::kCollation +
+                          (sort.value(1) == "DESC" ? " DESC" : "") + ", ID LIMIT " + QString::number(kFirstScreenRows);
+    // Edits wait for every row: these are replaced then.
+    t.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    try {
+        t.set->fillFromQuery(dataConnection(), sql + order, params);
+    } catch (const std::exception& e) {
+        // The rows come with the whole read, which reports its own failure.
+        error_log::write(this, QStringLiteral("first rows not read"), error_log::causeOf(e));
+        return;
+    }
+    t.model->applyToView(t.grid);
+    if (!t.set->isEmpty())
+        t.grid->setCurrentIndex(t.model->index(0, 2));
 }
 
 void TLExamMangF::ShowStudentCount() {

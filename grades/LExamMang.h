@@ -8,6 +8,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTableView>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -123,6 +124,7 @@ private:
     void PageControl1Change();
     void TreeChange(ExamTab& t, QTreeWidgetItem* node);
     void LoadRows(ExamTab& t);
+    void ShowFirstRows(ExamTab& t, const QString& sql, const QVariantMap& params);
     void GridCurrentChanged(ExamTab& t, const QModelIndex& current, const QModelIndex& previous);
     void GridEnter(ExamTab& t);
     bool GridKey(ExamTab& t, QKeyEvent* event);

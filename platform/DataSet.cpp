@@ -415,6 +415,55 @@ void DataSet::takeRows(DataSet& source) {
     announceReset(false);
 }
 
+void DataSet::appendRows(DataSet& source) {
+    if (&source == this)
+        return;
+    if (!log_.empty() || !source.log_.empty())
+        throw DataSetError(QStringLiteral("rows are appended only to and from a set without changes"));
+    if (source.columnCount() != columnCount())
+        throw DataSetError(QStringLiteral("rows are appended only from a set of the same columns"));
+    // A column whose kind came from its values (a computed one) and that holds only nulls in one part takes the
+    // other part's kind, as one fill of both parts would have.
+    std::vector<int> takeTheirs, takeMine;
+    for (int c = 0; c < columnCount(); ++c) {
+        const Type mine = t_->columns[c].type, theirs = source.t_->columns[c].type;
+        if (source.t_->columns[c].name.compare(t_->columns[c].name, Qt::CaseInsensitive) != 0 ||
+            (mine != theirs && !t_->stores[c].allNull() && !source.t_->stores[c].allNull()))
+            throw DataSetError(
+                QString("rows are appended only from a set of the same columns (%1)").arg(t_->columns[c].name));
+        if (mine != theirs)
+            (t_->stores[c].allNull() ? takeTheirs : takeMine).push_back(c);
+    }
+    // A column running out of room for its texts changes nothing.
+    for (size_t c = 0; c < t_->stores.size(); ++c)
+        if (t_->stores[c].arena.size() + source.t_->stores[c].arena.size() > Store::kMaxArena)
+            throw DataSetError(QStringLiteral("too much text in one column"));
+    source.compact();
+    announceReset(true);
+    const auto retype = [](Table& table, int c, Type type) {
+        Store nulls;
+        nulls.type = table.columns[c].type = type;
+        nulls.reserve(size_t(table.rows()));
+        for (int r = 0; r < table.rows(); ++r)
+            nulls.appendNull();
+        table.stores[size_t(c)] = std::move(nulls);
+    };
+    for (int c : takeTheirs)
+        retype(*t_, c, source.t_->columns[c].type);
+    for (int c : takeMine)
+        retype(*source.t_, c, t_->columns[c].type);
+    for (size_t c = 0; c < t_->stores.size(); ++c)
+        t_->stores[c].appendAll(source.t_->stores[c]);
+    t_->state.insert(t_->state.end(), source.t_->state.begin(), source.t_->state.end());
+    std::fill(t_->autoTop.begin(), t_->autoTop.end(), -1);
+    auto emptied = std::make_unique<Table>();
+    for (const Column& c : source.t_->columns)
+        emptied->add(c.name, c.type, c.size, c.autoIncrement);
+    source.replaceTable(std::move(emptied));
+    rebuildOrder();
+    announceReset(false);
+}
+
 // New columns and rows, with an empty change log; the views see one reset.
 void DataSet::replaceTable(std::unique_ptr<Table> table) {
     announceReset(true);

@@ -111,6 +111,12 @@ public:
     // (setColumnType); the rows are sorted again only when the source was not sorted the same way.
     void takeRows(DataSet& source);
 
+    // Appends the rows of another dataset with the same columns (names and kinds) after this set's own, as a second
+    // part of one select filled on another thread; the source is left without rows. The appended rows are not
+    // logged; the sort order and filter are applied again. Throws DataSetError when the columns differ or either set
+    // has logged changes (nothing changes then).
+    void appendRows(DataSet& source);
+
     // ---- Rows (visible positions)
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }

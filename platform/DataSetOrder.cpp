@@ -25,7 +25,9 @@ void DataSet::rebuildOrder() {
         for (const SortKey& k : sortKeys_) {
             const int c = checkColumn(k.field);
             Key key{&t_->stores[size_t(c)], k.descending, {}};
-            if (key.store->type == Type::Text) {
+            // Collation keys are made only when some text would collate otherwise than its bytes compare (student
+            // numbers seldom do).
+            if (key.store->type == Type::Text && !key.store->sortsAsBytes()) {
                 key.collated.reserve(size_t(t_->rows()));
                 for (int r = 0; r < t_->rows(); ++r)
                     key.collated.push_back(collator.sortKey(key.store->textAt(r)));

@@ -3,6 +3,7 @@
 // What the parts of DataSet share: the typed column stores, the table of columns and rows, the change log's
 // entries and the conversion of values to a column's kind. Only DataSet's own sources include this header.
 
+#include "platform/ChineseOrder.h"
 #include "platform/DataSet.h"
 
 #include <QCollator>
@@ -177,6 +178,34 @@ struct DataSet::Store {
         }
     }
 
+    bool allNull() const {
+        for (int r = 0; r < size(); ++r)
+            if (!isNull(r))
+                return false;
+        return true;
+    }
+
+    // Appends every row of another store of the same kind.
+    void appendAll(const Store& other) {
+        if (textual()) {
+            if (arena.size() + other.arena.size() > kMaxArena)
+                throw DataSetError(QStringLiteral("too much text in one column"));
+            const quint32 shift = quint32(arena.size());
+            arena.append(other.arena);
+            refs.reserve(refs.size() + other.refs.size());
+            for (const TextRef& ref : other.refs)
+                refs.push_back(ref.len == kNullLen ? ref : TextRef{ref.start + shift, ref.len});
+            return;
+        }
+        nulls.insert(nulls.end(), other.nulls.begin(), other.nulls.end());
+        if (type == Type::Float)
+            reals.insert(reals.end(), other.reals.begin(), other.reals.end());
+        else if (type == Type::Blob)
+            blobs.insert(blobs.end(), other.blobs.begin(), other.blobs.end());
+        else
+            ints.insert(ints.end(), other.ints.begin(), other.ints.end());
+    }
+
     // A new store holding the given rows in the given order (texts packed anew).
     Store pick(const std::vector<int>& rows) const {
         Store s;
@@ -199,6 +228,14 @@ struct DataSet::Store {
                 s.ints.push_back(ints[r]);
         }
         return s;
+    }
+
+    // True when every text of a Text or Date column compares in Chinese order as its bytes do.
+    bool sortsAsBytes() const {
+        for (const TextRef& ref : refs)
+            if (ref.len != kNullLen && !chinese_order::sortsAsBytes(arena.data() + ref.start, ref.len))
+                return false;
+        return true;
     }
 
     // Compares two rows of this column: nulls first.

@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace grades;
 using namespace grades_test;
@@ -354,6 +355,75 @@ TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
         EXPECT_TRUE(centre->CurrentGrid->isColumnHidden(c)) << c;
     view->actions().at(0)->trigger();
     EXPECT_FALSE(centre->CurrentGrid->isColumnHidden(4));
+}
+
+// A unit above a class shows its first screen of rows while the rest are read, in the order of the complete rows
+// (Chinese order for student numbers of every shape, nulls first ascending and last descending, ties as stored), and
+// takes no edits until every row is in; a wide table's two halves give every row once.
+TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    QStringList numbers;
+    for (int i = 0; i < 40; ++i)
+        numbers << QString("2024%1").arg((i * 17) % 40, 3, 10, QChar('0'));
+    for (int i = 0; i < 15; ++i)
+        numbers << QString("A%1").arg((i * 7) % 15) << QString("a%1").arg(i)
+                << QString::fromUtf8("学") + QString::number(i);
+    numbers << "202401"
+            << "A3" << QString() << QString() << ""
+            << "-1";
+    for (const QString& number : numbers)
+        db::run(data,
+                "INSERT INTO " + table + " (StudentID, ClassID, Name, StudentNo, State) VALUES (0, :C, 'x', :N, :S)",
+                {{"C", district.classA1},
+                 {"N", number.isNull() ? QVariant() : QVariant(number)},
+                 {"S", district.stateInSchool}});
+    // IDs far apart: a table this wide is read in two halves, which must join as one read.
+    db::run(data, "UPDATE " + table + " SET ID = ID + 50000 WHERE StudentNo LIKE 'a%'");
+    const int all = db::scalar(data, "SELECT COUNT(*) FROM " + table).toInt();
+    ASSERT_GT(all, 90);
+
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    DataSet* rows = centre->CurrentQuery;
+    struct Seen {
+        QStringList numbers;
+        bool editable;
+    };
+    QList<Seen> seen;
+    QObject::connect(rows, &DataSet::reset, [&] {
+        QStringList shown;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            shown << (rows->isNull(r, rows->columnIndex("StudentNo")) ? "null"
+                                                                      : rows->value(r, "StudentNo").toString());
+        seen << Seen{shown, centre->CurrentGrid->editTriggers() != QAbstractItemView::NoEditTriggers};
+    });
+    QMenu* menu = centre->TabMenu();
+    for (const bool descending : {false, true}) {
+        if (descending) {
+            emit menu->aboutToShow();
+            for (QAction* a : menu->actions())
+                if (a->menu() && a->text() == "排序方式")
+                    a->menu()->actions().at(0)->trigger(); // 学号, descending
+            centre->CurrentTree->setCurrentItem(test::treeNode(centre->CurrentTree, "010"));
+        }
+        seen.clear();
+        centre->CurrentTree->setCurrentItem(centre->CurrentTree->topLevelItem(0));
+        ASSERT_EQ(rows->rowCount(), all) << descending;
+        const QStringList final = seen.last().numbers;
+        EXPECT_TRUE(seen.last().editable);
+        const auto first = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.numbers.size() == 60; });
+        ASSERT_NE(first, seen.end()) << descending;
+        EXPECT_EQ(first->numbers, final.mid(0, 60)) << descending;
+        EXPECT_FALSE(first->editable);
+        EXPECT_EQ(descending ? final.last() : final.first(), "null");
+        QStringList stored, shown = final;
+        for (QSqlQuery q = db::run(data, "SELECT IFNULL(StudentNo, 'null') FROM " + table); q.next();)
+            stored << q.value(0).toString();
+        stored.sort();
+        shown.sort();
+        EXPECT_EQ(shown, stored);
+    }
 }
 
 TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {

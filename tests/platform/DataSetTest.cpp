@@ -275,6 +275,54 @@ TEST_F(DataSetDb, TakesTheRowsOfAnotherSetInItsOwnOrderAndKinds) {
     EXPECT_EQ(column(shown, "Name"), QStringList({"李四", "张三", "alice"}));
 }
 
+// Two parts of one select, filled apart, make one set: every kind of value (nulls, texts, dates, blobs) comes along,
+// sorted and filtered as the set is; sets that do not match, or that hold changes, are refused and left as they were.
+TEST_F(DataSetDb, AppendsTheRowsOfASecondPart) {
+    db::run(db_, "UPDATE People SET Photo = x'0102' WHERE ID = 2");
+    DataSet first, second;
+    first.fillFromQuery(db_, "SELECT * FROM People WHERE ID <= 2");
+    first.setIndexFieldNames("Name");
+    first.setFilter([](const DataSet::Row& r) { return r.value("ID").toInt() != 3; });
+    second.fillFromQuery(db_, "SELECT * FROM People WHERE ID > 2");
+    int resets = 0;
+    QObject::connect(&first, &DataSet::reset, [&resets] { ++resets; });
+    first.appendRows(second);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(column(first, "Name"), QStringList({"李四", "张三", "alice"}));
+    EXPECT_EQ(column(first, "Born"), QStringList({"2011-06-02", "2010-05-01", "2009-01-31"}));
+    EXPECT_EQ(first.value(0, "Photo").toByteArray(), QByteArray("\x01\x02", 2));
+    EXPECT_TRUE(first.isNull(2, first.columnIndex("Score")));
+    EXPECT_EQ(second.rowCount(), 0);
+    EXPECT_EQ(second.columnCount(), first.columnCount());
+    first.clearFilter();
+    EXPECT_EQ(first.rowCount(), 4);
+    EXPECT_EQ(first.appendRow({{"Name", "孙七"}}), 4); // appended rows follow as before
+    first.MergeChangeLog();
+
+    // A computed column without a value in one part takes the other part's kind.
+    const QString computed = "SELECT ID, CASE WHEN ID > 2 THEN Score END AS Late FROM People WHERE ID ";
+    for (const bool nullsFirst : {true, false}) {
+        DataSet a, b;
+        a.fillFromQuery(db_, computed + (nullsFirst ? "<= 2" : "> 2"));
+        b.fillFromQuery(db_, computed + (nullsFirst ? "> 2" : "<= 2"));
+        a.appendRows(b);
+        EXPECT_EQ(a.column(1).type, Type::Float) << nullsFirst;
+        EXPECT_EQ(a.rowCount(), 4);
+        EXPECT_EQ(a.value(nullsFirst ? 2 : 0, "Late").toDouble(), 70) << nullsFirst;
+    }
+
+    DataSet other, changed;
+    other.fillFromQuery(db_, "SELECT ID, Name FROM People");
+    changed.fillFromQuery(db_, "SELECT * FROM People");
+    changed.setValue(0, "Name", "x");
+    for (DataSet* refused : {&other, &changed}) {
+        const int before = refused->rowCount();
+        EXPECT_THROW(first.appendRows(*refused), DataSetError);
+        EXPECT_EQ(refused->rowCount(), before);
+    }
+    EXPECT_EQ(first.rowCount(), 5);
+}
+
 TEST(DataSet, FindsRowsExactlyOrIgnoringCase) {
     DataSet ds;
     ds.addColumn("ID", Type::Integer, 0, true);
