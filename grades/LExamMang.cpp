@@ -40,9 +40,12 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <optional>
+#include <utility>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -67,12 +70,6 @@ QSqlDatabase dataConnection() {
 
 QString dataPath() {
     return markkeep::LDmlF ? markkeep::LDmlF->dataDatabasePath() : QString();
-}
-
-// Runs work on a connection of its own to the data database while the window keeps painting.
-void runOnWorker(const std::function<void(const QSqlDatabase&)>& work) {
-    const QString path = dataPath();
-    runWhileHandlingEvents([&](Progress&) { RunOnOwnConnection(path, work); });
 }
 
 // The score model: the fixed columns coloured, every cell left-aligned.
@@ -140,6 +137,10 @@ struct TLExamMangF::ExamTab {
     bool opened = false;    // rows were loaded
     bool changed = false;   // the changed flag
     FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
+    // A node chosen in the tree while the window waited: read once the wait has ended.
+    bool unitChosen = false;
+    // The grid's edit triggers, kept while the window waits and the grid takes no edits.
+    std::optional<QAbstractItemView::EditTriggers> heldEdits;
 };
 
 // ---- The grid
@@ -307,6 +308,53 @@ void TLExamMangF::buildCommands() {
 void TLExamMangF::SetCommandsEnabled(bool enabled) {
     for (QAction* a : examCommands_)
         a->setEnabled(enabled && a->property("hasHandler").toBool());
+}
+
+// Runs work on a connection of its own to the data database while the window keeps painting. Nothing that acts on the
+// rows runs meanwhile: the commands, the tabs and the grids' edits wait, the window stays open, and a node chosen in a
+// tree is read once the wait has ended (the last one chosen wins).
+void TLExamMangF::runOnWorker(const std::function<void(const QSqlDatabase&)>& work) {
+    struct Wait {
+        TLExamMangF& window;
+        explicit Wait(TLExamMangF& w) : window(w) {
+            if (window.waits_++ == 0)
+                window.SetWaiting(true);
+        }
+        ~Wait() {
+            if (--window.waits_ == 0)
+                window.SetWaiting(false);
+        }
+    } wait(*this);
+    const QString path = dataPath();
+    runWhileHandlingEvents([&](Progress&) { RunOnOwnConnection(path, work); });
+}
+
+void TLExamMangF::SetWaiting(bool waiting) {
+    SetCommandsEnabled(!waiting && ui->PageControl1->count() > 0);
+    for (const char* name : {"ToolButton1", "ToolButton2"})
+        ui->ToolBar1->findChild<QAction*>(name)->setEnabled(!waiting);
+    ui->PageControl1->tabBar()->setEnabled(!waiting);
+    bool chosen = false;
+    for (const auto& t : tabs_) {
+        if (waiting) {
+            t->heldEdits = t->grid->editTriggers();
+            t->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        } else if (t->heldEdits) {
+            t->grid->setEditTriggers(*std::exchange(t->heldEdits, std::nullopt));
+        }
+        chosen = chosen || t->unitChosen;
+    }
+    // After the command that waited has finished.
+    if (!waiting && chosen)
+        QTimer::singleShot(0, this, [this] { runGuarded(this, [this] { ApplyChosenUnits(); }); });
+}
+
+void TLExamMangF::ApplyChosenUnits() {
+    for (const int id : OpenExamIDs())
+        if (ExamTab* t = tab(id); t && t->unitChosen && waits_ == 0) {
+            t->unitChosen = false;
+            TreeChange(*t, t->tree->currentItem());
+        }
 }
 
 QList<int> TLExamMangF::OpenExamIDs() const {
@@ -537,6 +585,10 @@ void TLExamMangF::TreeChange(ExamTab& t, QTreeWidgetItem* node) {
     const ClassNodeInfoPtr info = nodeInfo(node);
     if (!info || TreeLoading)
         return;
+    if (waits_ > 0) {
+        t.unitChosen = true;
+        return;
+    }
     PostCurrentRow();
     t.unitCode = info->UnitCode;
     t.unitKind = info->CodeKind;
@@ -559,23 +611,16 @@ void TLExamMangF::LoadRows(ExamTab& t) {
     // Above a class the rows are many: while the worker reads them all, the first screen of them is read here and
     // shown. The call is queued before the worker starts, so it runs before the wait for the worker ends.
     QObject firstScreen;
-    const auto editTriggers = t.grid->editTriggers();
     if (t.unitKind != kClassKind)
         QMetaObject::invokeMethod(
             &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
     // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
     DataSet rows;
     const QString path = dataPath();
-    try {
-        runOnWorker([&](const QSqlDatabase& c) {
-            ReadWorkingRows(c, path, t.working, where, params, rows);
-            rows.sortBy({key});
-        });
-    } catch (...) {
-        t.grid->setEditTriggers(editTriggers);
-        throw;
-    }
-    t.grid->setEditTriggers(editTriggers);
+    runOnWorker([&](const QSqlDatabase& c) {
+        ReadWorkingRows(c, path, t.working, where, params, rows);
+        rows.sortBy({key});
+    });
     t.set->takeRows(rows);
     if (t.set->sortKeys().isEmpty())
         t.set->sortBy({key});
@@ -593,8 +638,7 @@ void TLExamMangF::ShowFirstRows(ExamTab& t, const QString& sql, const QVariantMa
     const QStringList sort = t.sortText.split(' ');
     const QString order = " ORDER BY " + db::quoteName(sort.value(0)) + " COLLATE " + chinese_order::kCollation +
                           (sort.value(1) == "DESC" ? " DESC" : "") + ", ID LIMIT " + QString::number(kFirstScreenRows);
-    // Edits wait for every row: these are replaced then.
-    t.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Edits wait for every row (the grid takes none while the window waits): these are replaced then.
     try {
         t.set->fillFromQuery(dataConnection(), sql + order, params);
     } catch (const std::exception& e) {
@@ -741,8 +785,8 @@ void TLExamMangF::FillTabMenu() {
     viewMenu_->clear();
     sortMenu_->clear();
     ExamTab* t = activeTab();
-    viewMenu_->setEnabled(t);
-    sortMenu_->setEnabled(t);
+    viewMenu_->setEnabled(t && waits_ == 0);
+    sortMenu_->setEnabled(t && waits_ == 0);
     if (!t)
         return;
     const int shown = 3 + int(t->subjects.size()) + (t->hasAddress ? 1 : 0);
@@ -1057,6 +1101,11 @@ void TLExamMangF::CloseAllClick() {
 }
 
 void TLExamMangF::closeEvent(QCloseEvent* event) {
+    // The tabs stay while the window waits for their rows.
+    if (waits_ > 0) {
+        event->ignore();
+        return;
+    }
     if (!closingAll_) {
         closingAll_ = true;
         runGuarded(this, [this] { CloseAllClick(); });

@@ -119,6 +119,9 @@ private:
     void FormCreate();
     void buildCommands();
     void SetCommandsEnabled(bool enabled);
+    void runOnWorker(const std::function<void(const QSqlDatabase&)>& work);
+    void SetWaiting(bool waiting);
+    void ApplyChosenUnits();
     void BuildExamTab(const markkeep::TExamInfo& exam);
     void BuildGridColumns(ExamTab& t);
     void PageControl1Change();
@@ -142,6 +145,7 @@ private:
     QMenu* sortMenu_ = nullptr;
     bool activated_ = false;
     bool closingAll_ = false;
+    int waits_ = 0; // the waits for a worker under way
 };
 
 extern TLExamMangF* LExamMangF;

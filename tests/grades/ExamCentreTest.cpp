@@ -27,9 +27,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -652,4 +654,61 @@ TEST_F(ExamCentre, FilterWithinTheUnitAndCancel) {
     EXPECT_EQ(centre->CurrentQuery->value(0, "A").toDouble(), 90);
     command(*centre, "ToolButton13")->trigger();
     EXPECT_EQ(centre->CurrentQuery->rowCount(), 3);
+}
+
+// The window keeps handling events while rows load. Whatever arrives meanwhile waits for the load: a node chosen in the
+// tree is read once it has ended (the last one chosen wins), the commands and the other tabs are out of reach, the
+// grid takes no edits and the window does not close.
+TEST_F(ExamCentre, ChoicesDuringALoadWaitForIt) {
+    const int a = createExam("A"), b = createExam("B");
+    auto centre = showCentre();
+    centre->OpenExam(a);
+    auto* pages = centre->findChild<QTabWidget*>("PageControl1");
+    const auto expectWaiting = [&](const char* when) {
+        for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton11"})
+            EXPECT_FALSE(command(*centre, name)->isEnabled()) << when << ' ' << name;
+        EXPECT_FALSE(pages->tabBar()->isEnabled()) << when;
+        EXPECT_FALSE(centre->close()) << when;
+        EXPECT_TRUE(centre->isVisible()) << when;
+    };
+
+    // Opening through the command: the working copy is made while the window waits.
+    bool ran = false;
+    test::onNextDialog<TLOpenExamF>([&](TLOpenExamF* d) {
+        d->ChosenExamID = b;
+        d->accept();
+        QTimer::singleShot(0, centre.get(), [&] {
+            ran = true;
+            expectWaiting("opening");
+        });
+    });
+    command(*centre, "ToolButton2")->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(tabs(*centre), "A,B*");
+
+    // A school's rows load; inside the wait two classes are chosen, one after the other.
+    QTreeWidget* tree = centre->CurrentTree;
+    DataSet* rows = centre->CurrentQuery;
+    ran = false;
+    QTimer::singleShot(0, centre.get(), [&] {
+        ran = true;
+        const QString status = centre->StatusPanel0()->text();
+        tree->setCurrentItem(test::treeNode(tree, "01100"));
+        tree->setCurrentItem(test::treeNode(tree, "01001"));
+        EXPECT_EQ(centre->StatusPanel0()->text(), status); // no second load inside the first
+        EXPECT_EQ(centre->CurrentGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        expectWaiting("loading");
+    });
+    tree->setCurrentItem(test::treeNode(tree, "010"));
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->StatusPanel0()->text() == "[初一(2)班] 有 [2] 个学生。"; }));
+    QStringList numbers;
+    for (int r = 0; r < rows->rowCount(); ++r)
+        numbers << rows->value(r, "StudentNo").toString();
+    EXPECT_EQ(numbers.join(',').toStdString(), "010240004,010240005");
+    EXPECT_NE(centre->CurrentGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    for (const char* name : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton10", "ToolButton11"})
+        EXPECT_TRUE(command(*centre, name)->isEnabled()) << name;
+    EXPECT_TRUE(pages->tabBar()->isEnabled());
+    EXPECT_TRUE(centre->close());
 }
