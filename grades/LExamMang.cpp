@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -521,16 +522,21 @@ void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
     }
     PageControl1Change();
 
-    TreeLoading = true;
-    LoadClassTree(data, t.tree, 1);
-    if (QTreeWidgetItem* node = t.tree->topLevelItem(0)) {
-        while (node->childCount() > 0) {
-            node->setExpanded(true);
-            node = node->child(0);
+    // The tree's own changes while it is filled and opened load nothing; an empty tree or a failure leaves the
+    // flag cleared all the same.
+    QTreeWidgetItem* first = nullptr;
+    {
+        TreeLoading = true;
+        const auto cleared = qScopeGuard([this] { TreeLoading = false; });
+        LoadClassTree(data, t.tree, 1);
+        first = t.tree->topLevelItem(0);
+        while (first && first->childCount() > 0) {
+            first->setExpanded(true);
+            first = first->child(0);
         }
-        TreeLoading = false;
-        t.tree->setCurrentItem(node);
     }
+    if (first)
+        t.tree->setCurrentItem(first);
     ui->PageControl1->setVisible(true);
     SetCommandsEnabled(true);
 }
