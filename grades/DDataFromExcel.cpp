@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace grades {
@@ -45,6 +46,21 @@ TDDataFromExcelF::TDDataFromExcelF(QWidget* owner) : FormBase(this, &DDataFromEx
     for (int c = 1; c < folders_->columnCount(); ++c)
         ui->DirectoryListBox1->hideColumn(c);
     ui->DirectoryListBox1->header()->hide();
+    // The model reads folders in the background and sorts them later: each folder read above the start folder adds
+    // rows that push it down, so the tree follows it until the user scrolls or opens a folder himself.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString folder = QDir::cleanPath(path);
+        if (folder == startFolder_ || startFolder_.startsWith(folder.endsWith('/') ? folder : folder + '/'))
+            ScrollToStartFolder();
+    });
+    connect(folders_, &QAbstractItemModel::layoutChanged, this, &TDDataFromExcelF::ScrollToStartFolder);
+    const auto stopFollowing = [this] {
+        if (!scrolling_)
+            startFolder_.clear();
+    };
+    connect(ui->DirectoryListBox1->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, stopFollowing);
+    connect(ui->DirectoryListBox1, &QTreeView::expanded, this, stopFollowing);
+    connect(ui->DirectoryListBox1, &QTreeView::collapsed, this, stopFollowing);
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) { ShowFolder(folders_->filePath(index)); });
     connectGuarded(ui->FileListBox1, &QListWidget::itemDoubleClicked, this,
@@ -82,15 +98,26 @@ void TDDataFromExcelF::showEvent(QShowEvent* event) {
     if (QScreen* screen = this->screen())
         setGeometry(screen->availableGeometry());
     QDialog::showEvent(event);
+    ScrollToStartFolder();
+}
+
+void TDDataFromExcelF::ScrollToStartFolder() {
+    const QModelIndex current = ui->DirectoryListBox1->currentIndex();
+    if (startFolder_.isEmpty() || !current.isValid() || QDir::cleanPath(folders_->filePath(current)) != startFolder_)
+        return;
+    scrolling_ = true; // expanding the folders above it is not the user's doing
+    ui->DirectoryListBox1->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    scrolling_ = false;
 }
 
 void TDDataFromExcelF::FormCreate() {
     ui->PageControl1->setCurrentIndex(0);
     ui->Button1->setEnabled(false);
     const QString start = markkeep::LDmlF ? markkeep::LDmlF->AppDir : QDir::homePath();
-    const QModelIndex folder = folders_->index(start);
+    startFolder_ = QDir::cleanPath(start);
+    const QModelIndex folder = folders_->index(startFolder_);
     ui->DirectoryListBox1->setCurrentIndex(folder);
-    ui->DirectoryListBox1->scrollTo(folder);
+    ScrollToStartFolder();
     ShowFolder(start);
     if (!markkeep::LDmlF)
         return;

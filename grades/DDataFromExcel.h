@@ -68,6 +68,10 @@ private:
     QStringList gridFields_; // the fields the staging grid shows, in its column order
     QList<StagingRow> staging_;
     QFileSystemModel* folders_ = nullptr;
+    QString startFolder_; // the folder the tree opens on, kept in view while its ancestors are read; empty after
+    bool scrolling_ = false;
+    // Scrolls the tree to its current folder while that is still the folder it opened on.
+    void ScrollToStartFolder();
     QMenu* mappingMenu_ = nullptr;
     QPointer<QObject> log_;
     bool filling_ = false;

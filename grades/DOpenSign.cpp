@@ -2,6 +2,8 @@
 
 #include "grades/SignStore.h"
 
+#include <QPushButton>
+
 namespace grades {
 
 TDOpenSignF* DOpenSignF = nullptr;
@@ -34,6 +36,9 @@ TDOpenSignF::TDOpenSignF(QWidget* parent)
     : TLOpenExamF(signListSetup(), nullptr, parent), instance_(this, &DOpenSignF) {
     setObjectName("DOpenSignF");
     resize(620, height()); // room for both columns
+    // The register list has no help button: only the examination list carries one.
+    if (auto* help = findChild<QPushButton*>("Button3"))
+        help->hide();
 }
 
 void TDOpenSignF::SetCurrentSignID(int signId) {

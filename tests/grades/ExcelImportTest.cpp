@@ -7,11 +7,15 @@
 #include "tests/grades/GradesFixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace grades;
@@ -177,4 +181,24 @@ TEST_F(ExcelImport, WithoutExaminationsTheWindowSaysSo) {
     EXPECT_EQ(shownBoxes().last().text, "没有提供统计分析的考试，请先建立考试后再进行数据转入！");
     EXPECT_EQ(f.findChild<QComboBox*>("ComboBox1")->count(), 0);
     EXPECT_FALSE(f.findChild<QPushButton*>("Button3")->isEnabled());
+}
+
+// The folder tree opens on the program's folder and keeps it in view while the folders above it are read and
+// sorted, which moves it down past the many folders before it.
+TEST_F(ExcelImport, ProgramFolderStaysInViewWhileFoldersAreRead) {
+    QTemporaryDir root;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(QDir(root.path()).mkdir(QString("a%1").arg(i, 3, 10, QChar('0'))));
+    }
+    ASSERT_TRUE(QDir(root.path()).mkdir("zz"));
+    dml->AppDir = root.filePath("zz") + '/';
+    TDDataFromExcelF f;
+    auto* tree = f.findChild<QTreeView*>("DirectoryListBox1");
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    ASSERT_TRUE(folders);
+    f.show();
+    const QPersistentModelIndex current(tree->currentIndex());
+    EXPECT_EQ(folders->filePath(current), root.filePath("zz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return current.row() == 100; })); // read and sorted last
+    EXPECT_TRUE(tree->viewport()->rect().contains(tree->visualRect(current)));
 }

@@ -216,6 +216,7 @@ TEST_F(SignUp, OpenDialogChoosesAndDeletes) {
     EXPECT_EQ(list->headerItem()->text(1), "招生报名考试名称");
     EXPECT_EQ(list->topLevelItem(0)->text(0), "新建招生报名登记…");
     EXPECT_EQ(list->topLevelItem(2)->text(1), "期末考试");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("Button3")->isHidden()); // no help button
 
     list->setCurrentItem(list->topLevelItem(0));
     dialog.Label1Click(); // the first item is never deleted
