@@ -30,14 +30,25 @@ void TLTotalsF::NewTotal() {
 }
 
 void TLTotalsF::RunKind(int kind) {
-    // The kinds in the chooser's order.
-    static const decltype(&TLTotalsF::RunStudBaseTotal) kRuns[] = {
-        &TLTotalsF::RunStudBaseTotal,  &TLTotalsF::BuildStateTotal, &TLTotalsF::RunAgeSectionTotal,
-        &TLTotalsF::RunExceptDtlTotal, &TLTotalsF::BuildRatioTotal, &TLTotalsF::BuildHortationTotal,
-        &TLTotalsF::BuildPunishTotal,
-    };
-    if (kind >= 0 && kind < int(std::size(kRuns)))
-        (this->*kRuns[kind])();
+    // The kinds in the chooser's order; any other value (the chooser cancelled) builds nothing.
+    switch (kind) {
+    case 0:
+        return RunStudBaseTotal();
+    case 1:
+        return BuildStateTotal();
+    case 2:
+        return RunAgeSectionTotal();
+    case 3:
+        return RunExceptDtlTotal();
+    case 4:
+        return BuildRatioTotal();
+    case 5:
+        return BuildHortationTotal();
+    case 6:
+        return BuildPunishTotal();
+    default:
+        return;
+    }
 }
 
 template <class Wizard> void TLTotalsF::runWizard() {

@@ -5,6 +5,8 @@
 #include "platform/Spreadsheet.h"
 
 #include "platform/Application.h"
+#include <QCoreApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -18,5 +20,10 @@ int main(int argc, char** argv) {
     // Password hashes of few rounds keep the many tests that create users fast; the rounds of a real installation
     // are tested where hashes are upgraded.
     secrets::setIterations(1000);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Deletions a test left queued (the scripts of dialogs that came and went) run before the program ends, so that
+    // the leak checker of the sanitizer build sees nothing they own.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
