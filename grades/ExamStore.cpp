@@ -46,13 +46,17 @@ QString UnitClassesCondition(const QStringList& unitCodes, QVariantMap& params) 
     std::map<qsizetype, QStringList> byLength;
     int n = 0;
     for (const QString& code : unitCodes) {
+        if (code.isEmpty()) {
+            byLength[0]; // every class; no value to bind
+            continue;
+        }
         const QString name = QString("U%1").arg(n++);
         params.insert(name, code.toLower());
         byLength[code.size()] << ':' + name;
     }
     QStringList groups;
     for (const auto& [length, names] : byLength)
-        groups << (length == 0 ? QString("1") // an empty code stands for every class
+        groups << (length == 0 ? QString("UnitCode IS NOT NULL") // an empty code stands for every class
                                : QString("lower(substr(UnitCode, 1, %1)) IN (%2)").arg(length).arg(names.join(", ")));
     return groups.isEmpty() ? QString() : "ClassID IN (SELECT ID FROM XClassStru WHERE " + groups.join(" OR ") + ")";
 }
