@@ -32,18 +32,53 @@ QByteArray fileStart(const QString& path, int bytes) {
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 
-// Texts of old files: UTF-8 when they are valid UTF-8, else the Chinese code page of the systems that wrote them.
-QString decodeText(const char* bytes, qsizetype length = -1) {
-    const QByteArray raw = length < 0 ? QByteArray(bytes) : QByteArray(bytes, length);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(raw);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder chinese("GB18030");
-    if (chinese.isValid())
-        return chinese.decode(raw);
-    return QString::fromLatin1(raw);
-}
+// The texts of one table, decoded by the code page its file declares: the same decoder for every value, since a
+// value's bytes alone cannot tell its code page (女 in GBK, C5 AE, is also valid UTF-8).
+class TableText {
+public:
+    // A Windows or DOS code page number; 0 when the file declares none: the tables then come from the Chinese
+    // systems that wrote them, in GBK and its superset GB18030.
+    explicit TableText(int codePage) : decoder_(codecName(codePage), QStringConverter::Flag::Stateless) {
+        if (!decoder_.isValid())
+            decoder_ = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+    }
+    // An encoding given by name, as a .cpg file beside a dBase table gives it ("UTF-8", "GBK", "936", "ANSI 1252").
+    explicit TableText(const QByteArray& declared) : TableText(0) {
+        bool number = false;
+        const int codePage = QByteArray(declared).replace("ANSI", "").replace("CP", "").trimmed().toInt(&number);
+        QStringDecoder named = number
+                                   ? QStringDecoder(codecName(codePage), QStringConverter::Flag::Stateless)
+                                   : QStringDecoder(declared.trimmed().constData(), QStringConverter::Flag::Stateless);
+        if (named.isValid())
+            decoder_ = std::move(named);
+    }
+    QString operator()(const char* bytes) const { return bytes ? decoder_.decode(QByteArrayView(bytes)) : QString(); }
+
+private:
+    static QByteArray codecName(int codePage) {
+        switch (codePage) {
+        case 0:
+        case 936:
+        case 54936:
+            return "GB18030";
+        case 950:
+            return "Big5";
+        case 932:
+            return "Shift_JIS";
+        case 949:
+            return "windows-949";
+        case 65001:
+            return "UTF-8";
+        case 10000:
+            return "macintosh";
+        default:
+            // The ANSI pages (874, 1250-1258) and the DOS pages (437, 850, 866...).
+            return (codePage == 874 || codePage / 10 == 125 ? "windows-" : "IBM") + QByteArray::number(codePage);
+        }
+    }
+
+    mutable QStringDecoder decoder_;
+};
 
 // ---- Workbooks.
 
@@ -183,6 +218,40 @@ Table tableOfSheet(const spreadsheet::SheetCells& sheet) {
 
 // ---- dBase / FoxPro.
 
+// dBase language drivers (the header's byte 29) and their code pages. 0x00 declares none and 0x57 the writer's own
+// ANSI code page, which on the Chinese systems these tables come from is GBK: both are left out, as are drivers
+// not known here.
+constexpr struct {
+    quint8 driver;
+    quint16 codePage;
+} kLanguageDrivers[] = {
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865}, {0x09, 437},  {0x0A, 850},  {0x0B, 437},
+    {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437}, {0x12, 850},  {0x13, 932},  {0x14, 850},
+    {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},   {0x19, 437}, {0x1A, 850},  {0x1B, 437},  {0x1C, 863},
+    {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860}, {0x25, 850},  {0x26, 866},  {0x37, 850},
+    {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},   {0x50, 874}, {0x58, 1252}, {0x59, 1252}, {0x64, 852},
+    {0x65, 866},  {0x66, 865},  {0x67, 861},  {0x6A, 737},   {0x6B, 857}, {0x6C, 863},  {0x78, 950},  {0x79, 949},
+    {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},   {0x87, 852}, {0x88, 857},  {0xC8, 1250}, {0xC9, 1251},
+    {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+};
+
+int languageDriverCodePage(int driver) {
+    for (const auto& d : kLanguageDrivers)
+        if (d.driver == driver)
+            return d.codePage;
+    return 0;
+}
+
+// A dBase table's texts: by the .cpg file beside it when there is one, else by its language driver.
+TableText dbfText(DBFHandle dbf) {
+    const QByteArray declared(DBFGetCodePage(dbf) ? DBFGetCodePage(dbf) : "");
+    if (declared.isEmpty())
+        return TableText(0);
+    if (declared.startsWith("LDID/"))
+        return TableText(languageDriverCodePage(declared.mid(5).toInt()));
+    return TableText(declared);
+}
+
 bool readDbf(const QString& path, Table* table, QString* error) {
     const QByteArray start = fileStart(path, 32);
     // A dBase header: version byte, date, record count, header and record lengths.
@@ -202,13 +271,14 @@ bool readDbf(const QString& path, Table* table, QString* error) {
         fail(error, fields <= 0 ? "not a dBase table" : "table too large");
         return false;
     }
+    const TableText text = dbfText(dbf);
     Table result;
     QVector<DBFFieldType> types;
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0, decimals = 0;
         types.append(DBFGetFieldInfo(dbf, f, name, &width, &decimals));
-        result.columns << decodeText(name);
+        result.columns << text(name);
     }
     result.rows.reserve(records);
     for (int r = 0; r < records; ++r) {
@@ -233,7 +303,7 @@ bool readDbf(const QString& path, Table* table, QString* error) {
                 break;
             }
             default:
-                row[f] = decodeText(DBFReadStringAttribute(dbf, r, f)).trimmed();
+                row[f] = text(DBFReadStringAttribute(dbf, r, f)).trimmed();
             }
         }
         result.rows.append(row);
@@ -268,6 +338,8 @@ bool readParadox(const QString& path, Table* table, QString* error) {
         fail(error, fields <= 0 ? "not a Paradox table" : "table too large");
         return false;
     }
+    // The code page the header declares (0 in tables older than Paradox 4, which declare none).
+    const TableText text(doc->px_head->px_doscodepage);
     Table result;
     QVector<pxfield_t*> defs;
     for (int f = 0; f < fields; ++f) {
@@ -277,7 +349,7 @@ bool readParadox(const QString& path, Table* table, QString* error) {
             return false;
         }
         defs.append(def);
-        result.columns << decodeText(def->px_fname);
+        result.columns << text(def->px_fname);
     }
     QByteArray record(doc->px_head->px_recordsize, '\0');
     result.rows.reserve(records);
@@ -294,10 +366,10 @@ bool readParadox(const QString& path, Table* table, QString* error) {
             offset += length;
             switch (defs[f]->px_ftype) {
             case pxfAlpha: {
-                char* text = nullptr;
-                if (PX_get_data_alpha(doc, data, length, &text) > 0 && text) {
-                    row[f] = decodeText(text);
-                    doc->free(doc, text);
+                char* chars = nullptr;
+                if (PX_get_data_alpha(doc, data, length, &chars) > 0 && chars) {
+                    row[f] = text(chars);
+                    doc->free(doc, chars);
                 }
                 break;
             }

@@ -8,7 +8,8 @@
 // Tables of other programs' files, read as data through their libraries: worksheets of Excel workbooks (.xls
 // through libfreexl, .xlsx through the workbook reader), dBase/FoxPro tables (.dbf through shapelib), Paradox tables
 // (.db through pxlib) and Access tables (.mdb through mdbtools). Nothing in a file is run; names of tables and
-// columns are only looked up through the libraries' own calls.
+// columns are only looked up through the libraries' own calls. Texts of dBase and Paradox tables are decoded by the
+// code page the table declares (GB18030 where it declares none); Access gives them as Unicode.
 namespace legacy_tables {
 
 enum class Kind { Workbook, Access, Paradox, DBase };
