@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -185,6 +187,155 @@ int xlsxActiveTab(const QString& path) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("workbookView"))
             return std::max(0, xml.attributes().value(QLatin1String("activeTab")).toInt());
     return 0;
+}
+
+// ---- The sheet an .xls workbook opens on. libfreexl reads the cells but not the workbook's window record, so
+// the record is read here from the workbook stream of the compound file that holds it. Every number read from the
+// file is checked against the file's size before it is used.
+
+quint32 le32(const QByteArray& b, qsizetype at) {
+    return at >= 0 && at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0xFFFFFFFF;
+}
+quint16 le16(const QByteArray& b, qsizetype at) {
+    return at >= 0 && at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0xFFFF;
+}
+
+class CompoundFile {
+public:
+    explicit CompoundFile(const QString& path) : file_(path) {
+        if (!file_.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray header = file_.read(512);
+        const int shift = le16(header, 30);
+        if (header.size() < 512 || !header.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) ||
+            (shift != 9 && shift != 12) || le16(header, 32) != 6)
+            return;
+        sectorSize_ = 1 << shift;
+        sectorCount_ = quint32(qMin<qint64>(file_.size() / sectorSize_ - 1, 0x7FFFFFFF));
+        // The allocation table's sectors: 109 named in the header, the rest in a chain of sectors that each name
+        // sectorSize / 4 - 1 more and end with the next one's number.
+        const quint32 fatSectors = qMin(le32(header, 44), sectorCount_);
+        QVector<quint32> fatIds;
+        for (int i = 0; i < 109 && quint32(fatIds.size()) < fatSectors; ++i)
+            fatIds << le32(header, 76 + 4 * i);
+        quint32 next = le32(header, 68);
+        for (quint32 n = 0; n < sectorCount_ && next < sectorCount_ && quint32(fatIds.size()) < fatSectors; ++n) {
+            const QByteArray difat = sector(next);
+            for (int i = 0; i + 1 < sectorSize_ / 4 && quint32(fatIds.size()) < fatSectors; ++i)
+                fatIds << le32(difat, 4 * i);
+            next = le32(difat, sectorSize_ - 4);
+        }
+        for (quint32 id : fatIds) {
+            const QByteArray part = sector(id);
+            if (part.isEmpty())
+                return;
+            for (int i = 0; i < sectorSize_ / 4; ++i)
+                fat_ << le32(part, 4 * i);
+        }
+        directory_ = readChain(fat_, le32(header, 48), sectorSize_, -1, [this](quint32 id) { return sector(id); });
+        miniCutoff_ = le32(header, 56);
+        miniFatStart_ = le32(header, 60);
+    }
+
+    // The first `limit` bytes at most of a stream of the root storage, its name compared ignoring letter case;
+    // empty when there is none.
+    QByteArray stream(const QStringList& names, qint64 limit) {
+        const int entries = int(directory_.size() / 128);
+        if (entries == 0)
+            return {};
+        // The root's children are a binary tree of siblings.
+        QVector<quint32> pending{le32(directory_, 76)};
+        for (int visits = 0; !pending.isEmpty() && visits < entries; ++visits) {
+            const quint32 id = pending.takeLast();
+            if (id >= quint32(entries))
+                continue;
+            const QByteArray entry = directory_.mid(qsizetype(id) * 128, 128);
+            pending << le32(entry, 68) << le32(entry, 72);
+            const int nameBytes = qBound(0, int(le16(entry, 64)) - 2, 62);
+            const QString name =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData()), nameBytes / 2);
+            if (entry.at(66) != 2 || !names.contains(name, Qt::CaseInsensitive))
+                continue;
+            // Sizes past 4 GiB are left to the high word, which files of 512-byte sectors may leave unset.
+            const qint64 size = qMin<qint64>(le32(entry, 120), limit);
+            const quint32 start = le32(entry, 116);
+            if (le32(entry, 120) >= miniCutoff_)
+                return readChain(fat_, start, sectorSize_, size,
+                                 [this](quint32 sector) { return this->sector(sector); });
+            // Small streams lie in 64-byte sectors of the mini stream, itself the root entry's stream.
+            const QByteArray miniStream = readChain(fat_, le32(directory_, 116), sectorSize_, -1,
+                                                    [this](quint32 sector) { return this->sector(sector); });
+            const QByteArray miniFatBytes = readChain(fat_, miniFatStart_, sectorSize_, -1,
+                                                      [this](quint32 sector) { return this->sector(sector); });
+            QVector<quint32> miniFat;
+            for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+                miniFat << le32(miniFatBytes, i);
+            return readChain(miniFat, start, 64, size,
+                             [&](quint32 sector) { return miniStream.mid(qsizetype(sector) * 64, 64); });
+        }
+        return {};
+    }
+
+private:
+    QByteArray sector(quint32 id) {
+        if (id >= sectorCount_ || !file_.seek((qint64(id) + 1) * sectorSize_))
+            return {};
+        const QByteArray bytes = file_.read(sectorSize_);
+        return bytes.size() == sectorSize_ ? bytes : QByteArray();
+    }
+    // The sectors of a chain in the table from start, `limit` bytes at most (-1: all); a chain that loops or leads
+    // out of the table ends there.
+    static QByteArray readChain(const QVector<quint32>& table, quint32 start, int unit, qint64 limit,
+                                const std::function<QByteArray(quint32)>& read) {
+        QByteArray bytes;
+        quint32 id = start;
+        for (qsizetype steps = 0; id < quint32(table.size()) && steps < table.size(); ++steps) {
+            if (limit >= 0 && bytes.size() >= limit)
+                break;
+            const QByteArray part = read(id);
+            if (part.size() != unit)
+                break;
+            bytes += part;
+            id = table[id];
+        }
+        return limit >= 0 ? bytes.left(limit) : bytes;
+    }
+
+    QFile file_;
+    int sectorSize_ = 512;
+    quint32 sectorCount_ = 0;
+    quint32 miniCutoff_ = 4096;
+    quint32 miniFatStart_ = 0xFFFFFFFE;
+    QVector<quint32> fat_;
+    QByteArray directory_;
+};
+
+// The index among libfreexl's sheetCount sheets of the one the workbook's window record names; 0 when it names
+// none or the file cannot tell.
+int xlsActiveTab(const QString& path, int sheetCount) {
+    // The window record and the sheet list lie in the globals at the stream's start, before the shared strings.
+    constexpr qint64 kGlobalsRead = 1 << 20;
+    const QByteArray stream = CompoundFile(path).stream({"Workbook", "Book"}, kGlobalsRead);
+    int active = -1;
+    QVector<int> sheetTypes; // of each sheet of the sheet list: 0 worksheet, else a chart, macro or module sheet
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = le16(stream, at), length = le16(stream, at + 2);
+        if (at + 4 + length > stream.size() || type == 0x002F) // cut short, or encrypted from here on
+            break;
+        if (type == 0x003D && length >= 12)
+            active = le16(stream, at + 4 + 10);
+        else if (type == 0x0085 && length >= 6)
+            sheetTypes << quint8(stream.at(at + 4 + 5));
+        else if (type == 0x000A)
+            break;
+        at += 4 + length;
+    }
+    if (active < 0 || active >= sheetTypes.size())
+        return 0;
+    if (sheetTypes.size() == sheetCount)
+        return active;
+    // libfreexl lists worksheets only: the active one among them.
+    return sheetTypes[active] == 0 ? int(std::count(sheetTypes.begin(), sheetTypes.begin() + active, 0)) : 0;
 }
 
 // A worksheet cell as a value: numbers as numbers, the rest (dates as "yyyy-MM-dd") as text.
@@ -522,7 +673,8 @@ bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
         fail(error, "the workbook has no worksheet");
         return false;
     }
-    const int active = fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : 0;
+    const int active =
+        fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : xlsActiveTab(path, int(sheets.size()));
     *table = tableOfSheet(sheets.value(active, sheets.first()));
     return true;
 }

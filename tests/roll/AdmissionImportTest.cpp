@@ -4,6 +4,7 @@
 #include "roll/DDBFromExcel.h"
 #include "roll/DDBFromOtherDB.h"
 #include "tests/roll/RollTest.h"
+#include "tests/support/XlsWriter.h"
 
 #include <QFile>
 #include <QLabel>
@@ -21,6 +22,7 @@ extern "C" {
 #include <paradox.h>
 #include <shapefil.h>
 }
+#include <xlsxwriter.h>
 
 using namespace admission_import;
 using legacy_tables::Kind;
@@ -424,6 +426,52 @@ TEST_F(AdmissionImport, ExcelWindowMapsConsecutiveColumnsAndImports) {
     EXPECT_EQ(admitted(),
               (QMap<QString, QString>{{"赵一", "男 2012-03-05  -1 未分配"}, {"钱贰", "女 2012-07-21  -1 未分配"}}));
     EXPECT_EQ(grid->rowCount(), 0);
+}
+
+// The window reads the sheet a workbook opens on, in both formats, not its first sheet.
+TEST_F(AdmissionImport, ExcelWindowReadsTheSheetTheWorkbookOpensOn) {
+    const auto writeXlsx = [](const QString& path) {
+        lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* notes = workbook_add_worksheet(book, "说明");
+        worksheet_write_string(notes, 0, 0, "请勿导入", nullptr);
+        lxw_worksheet* list = workbook_add_worksheet(book, "新生");
+        worksheet_write_string(list, 0, 0, "郑一", nullptr);
+        worksheet_write_string(list, 0, 1, "女", nullptr);
+        worksheet_write_string(list, 1, 0, "钱伟", nullptr);
+        worksheet_write_string(list, 1, 1, "男", nullptr);
+        worksheet_activate(list);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    };
+    const auto writeXls = [](const QString& path) {
+        ASSERT_TRUE(test::writeXls(path,
+                                   {{"说明", {{QString("请勿导入")}}},
+                                    {"新生", {{QString("郑一"), QString("女")}, {QString("钱伟"), QString("男")}}}},
+                                   1));
+    };
+    const struct {
+        const char* file;
+        std::function<void(const QString&)> write;
+    } cases[] = {{"list.xlsx", writeXlsx}, {"list.xls", writeXls}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        db::run(data(), "Delete From XToSchool");
+        const QString path = dir.filePath(c.file);
+        c.write(path);
+        TDDBFromExcelF w;
+        w.chooseFile(path);
+        auto* preview = w.findChild<QTableWidget*>("OleContainer1");
+        ASSERT_EQ(preview->rowCount(), 2);
+        EXPECT_EQ(preview->item(0, 0)->text(), "郑一");
+        w.Button1Click(); // 姓名 -> column 1
+        w.Button1Click(); // 性别 -> column 2
+        w.findChild<QSpinBox*>("SpinEdit2")->setValue(1);
+        w.findChild<QSpinBox*>("SpinEdit3")->setValue(2);
+        w.Button2Click();
+        EXPECT_EQ(dialog_script::lastText(), "尝试导入成功!");
+        w.Button7Click();
+        EXPECT_EQ(dialog_script::lastText(), "导入数据成功!");
+        EXPECT_EQ(admitted(), (QMap<QString, QString>{{"郑一", "女   -1 未分配"}, {"钱伟", "男   -1 未分配"}}));
+    }
 }
 
 TEST_F(AdmissionImport, DatabaseWindowPairsColumnsTrialsAndImports) {
