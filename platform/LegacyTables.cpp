@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -32,18 +34,53 @@ QByteArray fileStart(const QString& path, int bytes) {
     return file.open(QIODevice::ReadOnly) ? file.read(bytes) : QByteArray();
 }
 
-// Texts of old files: UTF-8 when they are valid UTF-8, else the Chinese code page of the systems that wrote them.
-QString decodeText(const char* bytes, qsizetype length = -1) {
-    const QByteArray raw = length < 0 ? QByteArray(bytes) : QByteArray(bytes, length);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(raw);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder chinese("GB18030");
-    if (chinese.isValid())
-        return chinese.decode(raw);
-    return QString::fromLatin1(raw);
-}
+// The texts of one table, decoded by the code page its file declares: the same decoder for every value, since a
+// value's bytes alone cannot tell its code page (女 in GBK, C5 AE, is also valid UTF-8).
+class TableText {
+public:
+    // A Windows or DOS code page number; 0 when the file declares none: the tables then come from the Chinese
+    // systems that wrote them, in GBK and its superset GB18030.
+    explicit TableText(int codePage) : decoder_(codecName(codePage), QStringConverter::Flag::Stateless) {
+        if (!decoder_.isValid())
+            decoder_ = QStringDecoder("GB18030", QStringConverter::Flag::Stateless);
+    }
+    // An encoding given by name, as a .cpg file beside a dBase table gives it ("UTF-8", "GBK", "936", "ANSI 1252").
+    explicit TableText(const QByteArray& declared) : TableText(0) {
+        bool number = false;
+        const int codePage = QByteArray(declared).replace("ANSI", "").replace("CP", "").trimmed().toInt(&number);
+        QStringDecoder named = number
+                                   ? QStringDecoder(codecName(codePage), QStringConverter::Flag::Stateless)
+                                   : QStringDecoder(declared.trimmed().constData(), QStringConverter::Flag::Stateless);
+        if (named.isValid())
+            decoder_ = std::move(named);
+    }
+    QString operator()(const char* bytes) const { return bytes ? decoder_.decode(QByteArrayView(bytes)) : QString(); }
+
+private:
+    static QByteArray codecName(int codePage) {
+        switch (codePage) {
+        case 0:
+        case 936:
+        case 54936:
+            return "GB18030";
+        case 950:
+            return "Big5";
+        case 932:
+            return "Shift_JIS";
+        case 949:
+            return "windows-949";
+        case 65001:
+            return "UTF-8";
+        case 10000:
+            return "macintosh";
+        default:
+            // The ANSI pages (874, 1250-1258) and the DOS pages (437, 850, 866...).
+            return (codePage == 874 || codePage / 10 == 125 ? "windows-" : "IBM") + QByteArray::number(codePage);
+        }
+    }
+
+    mutable QStringDecoder decoder_;
+};
 
 // ---- Workbooks.
 
@@ -152,6 +189,155 @@ int xlsxActiveTab(const QString& path) {
     return 0;
 }
 
+// ---- The sheet an .xls workbook opens on. libfreexl reads the cells but not the workbook's window record, so
+// the record is read here from the workbook stream of the compound file that holds it. Every number read from the
+// file is checked against the file's size before it is used.
+
+quint32 le32(const QByteArray& b, qsizetype at) {
+    return at >= 0 && at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0xFFFFFFFF;
+}
+quint16 le16(const QByteArray& b, qsizetype at) {
+    return at >= 0 && at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0xFFFF;
+}
+
+class CompoundFile {
+public:
+    explicit CompoundFile(const QString& path) : file_(path) {
+        if (!file_.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray header = file_.read(512);
+        const int shift = le16(header, 30);
+        if (header.size() < 512 || !header.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")) ||
+            (shift != 9 && shift != 12) || le16(header, 32) != 6)
+            return;
+        sectorSize_ = 1 << shift;
+        sectorCount_ = quint32(qMin<qint64>(file_.size() / sectorSize_ - 1, 0x7FFFFFFF));
+        // The allocation table's sectors: 109 named in the header, the rest in a chain of sectors that each name
+        // sectorSize / 4 - 1 more and end with the next one's number.
+        const quint32 fatSectors = qMin(le32(header, 44), sectorCount_);
+        QVector<quint32> fatIds;
+        for (int i = 0; i < 109 && quint32(fatIds.size()) < fatSectors; ++i)
+            fatIds << le32(header, 76 + 4 * i);
+        quint32 next = le32(header, 68);
+        for (quint32 n = 0; n < sectorCount_ && next < sectorCount_ && quint32(fatIds.size()) < fatSectors; ++n) {
+            const QByteArray difat = sector(next);
+            for (int i = 0; i + 1 < sectorSize_ / 4 && quint32(fatIds.size()) < fatSectors; ++i)
+                fatIds << le32(difat, 4 * i);
+            next = le32(difat, sectorSize_ - 4);
+        }
+        for (quint32 id : fatIds) {
+            const QByteArray part = sector(id);
+            if (part.isEmpty())
+                return;
+            for (int i = 0; i < sectorSize_ / 4; ++i)
+                fat_ << le32(part, 4 * i);
+        }
+        directory_ = readChain(fat_, le32(header, 48), sectorSize_, -1, [this](quint32 id) { return sector(id); });
+        miniCutoff_ = le32(header, 56);
+        miniFatStart_ = le32(header, 60);
+    }
+
+    // The first `limit` bytes at most of a stream of the root storage, its name compared ignoring letter case;
+    // empty when there is none.
+    QByteArray stream(const QStringList& names, qint64 limit) {
+        const int entries = int(directory_.size() / 128);
+        if (entries == 0)
+            return {};
+        // The root's children are a binary tree of siblings.
+        QVector<quint32> pending{le32(directory_, 76)};
+        for (int visits = 0; !pending.isEmpty() && visits < entries; ++visits) {
+            const quint32 id = pending.takeLast();
+            if (id >= quint32(entries))
+                continue;
+            const QByteArray entry = directory_.mid(qsizetype(id) * 128, 128);
+            pending << le32(entry, 68) << le32(entry, 72);
+            const int nameBytes = qBound(0, int(le16(entry, 64)) - 2, 62);
+            const QString name =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(entry.constData()), nameBytes / 2);
+            if (entry.at(66) != 2 || !names.contains(name, Qt::CaseInsensitive))
+                continue;
+            // Sizes past 4 GiB are left to the high word, which files of 512-byte sectors may leave unset.
+            const qint64 size = qMin<qint64>(le32(entry, 120), limit);
+            const quint32 start = le32(entry, 116);
+            if (le32(entry, 120) >= miniCutoff_)
+                return readChain(fat_, start, sectorSize_, size,
+                                 [this](quint32 sector) { return this->sector(sector); });
+            // Small streams lie in 64-byte sectors of the mini stream, itself the root entry's stream.
+            const QByteArray miniStream = readChain(fat_, le32(directory_, 116), sectorSize_, -1,
+                                                    [this](quint32 sector) { return this->sector(sector); });
+            const QByteArray miniFatBytes = readChain(fat_, miniFatStart_, sectorSize_, -1,
+                                                      [this](quint32 sector) { return this->sector(sector); });
+            QVector<quint32> miniFat;
+            for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+                miniFat << le32(miniFatBytes, i);
+            return readChain(miniFat, start, 64, size,
+                             [&](quint32 sector) { return miniStream.mid(qsizetype(sector) * 64, 64); });
+        }
+        return {};
+    }
+
+private:
+    QByteArray sector(quint32 id) {
+        if (id >= sectorCount_ || !file_.seek((qint64(id) + 1) * sectorSize_))
+            return {};
+        const QByteArray bytes = file_.read(sectorSize_);
+        return bytes.size() == sectorSize_ ? bytes : QByteArray();
+    }
+    // The sectors of a chain in the table from start, `limit` bytes at most (-1: all); a chain that loops or leads
+    // out of the table ends there.
+    static QByteArray readChain(const QVector<quint32>& table, quint32 start, int unit, qint64 limit,
+                                const std::function<QByteArray(quint32)>& read) {
+        QByteArray bytes;
+        quint32 id = start;
+        for (qsizetype steps = 0; id < quint32(table.size()) && steps < table.size(); ++steps) {
+            if (limit >= 0 && bytes.size() >= limit)
+                break;
+            const QByteArray part = read(id);
+            if (part.size() != unit)
+                break;
+            bytes += part;
+            id = table[id];
+        }
+        return limit >= 0 ? bytes.left(limit) : bytes;
+    }
+
+    QFile file_;
+    int sectorSize_ = 512;
+    quint32 sectorCount_ = 0;
+    quint32 miniCutoff_ = 4096;
+    quint32 miniFatStart_ = 0xFFFFFFFE;
+    QVector<quint32> fat_;
+    QByteArray directory_;
+};
+
+// The index among libfreexl's sheetCount sheets of the one the workbook's window record names; 0 when it names
+// none or the file cannot tell.
+int xlsActiveTab(const QString& path, int sheetCount) {
+    // The window record and the sheet list lie in the globals at the stream's start, before the shared strings.
+    constexpr qint64 kGlobalsRead = 1 << 20;
+    const QByteArray stream = CompoundFile(path).stream({"Workbook", "Book"}, kGlobalsRead);
+    int active = -1;
+    QVector<int> sheetTypes; // of each sheet of the sheet list: 0 worksheet, else a chart, macro or module sheet
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const int type = le16(stream, at), length = le16(stream, at + 2);
+        if (at + 4 + length > stream.size() || type == 0x002F) // cut short, or encrypted from here on
+            break;
+        if (type == 0x003D && length >= 12)
+            active = le16(stream, at + 4 + 10);
+        else if (type == 0x0085 && length >= 6)
+            sheetTypes << quint8(stream.at(at + 4 + 5));
+        else if (type == 0x000A)
+            break;
+        at += 4 + length;
+    }
+    if (active < 0 || active >= sheetTypes.size())
+        return 0;
+    if (sheetTypes.size() == sheetCount)
+        return active;
+    // libfreexl lists worksheets only: the active one among them.
+    return sheetTypes[active] == 0 ? int(std::count(sheetTypes.begin(), sheetTypes.begin() + active, 0)) : 0;
+}
+
 // A worksheet cell as a value: numbers as numbers, the rest (dates as "yyyy-MM-dd") as text.
 QVariant cellValue(const spreadsheet::Cell& cell) {
     switch (cell.kind) {
@@ -183,6 +369,40 @@ Table tableOfSheet(const spreadsheet::SheetCells& sheet) {
 
 // ---- dBase / FoxPro.
 
+// dBase language drivers (the header's byte 29) and their code pages. 0x00 declares none and 0x57 the writer's own
+// ANSI code page, which on the Chinese systems these tables come from is GBK: both are left out, as are drivers
+// not known here.
+constexpr struct {
+    quint8 driver;
+    quint16 codePage;
+} kLanguageDrivers[] = {
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x04, 10000}, {0x08, 865}, {0x09, 437},  {0x0A, 850},  {0x0B, 437},
+    {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},   {0x11, 437}, {0x12, 850},  {0x13, 932},  {0x14, 850},
+    {0x15, 437},  {0x16, 850},  {0x17, 865},  {0x18, 437},   {0x19, 437}, {0x1A, 850},  {0x1B, 437},  {0x1C, 863},
+    {0x1D, 850},  {0x1F, 852},  {0x22, 852},  {0x23, 852},   {0x24, 860}, {0x25, 850},  {0x26, 866},  {0x37, 850},
+    {0x40, 852},  {0x4D, 936},  {0x4E, 949},  {0x4F, 950},   {0x50, 874}, {0x58, 1252}, {0x59, 1252}, {0x64, 852},
+    {0x65, 866},  {0x66, 865},  {0x67, 861},  {0x6A, 737},   {0x6B, 857}, {0x6C, 863},  {0x78, 950},  {0x79, 949},
+    {0x7A, 936},  {0x7B, 932},  {0x7C, 874},  {0x86, 737},   {0x87, 852}, {0x88, 857},  {0xC8, 1250}, {0xC9, 1251},
+    {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257},
+};
+
+int languageDriverCodePage(int driver) {
+    for (const auto& d : kLanguageDrivers)
+        if (d.driver == driver)
+            return d.codePage;
+    return 0;
+}
+
+// A dBase table's texts: by the .cpg file beside it when there is one, else by its language driver.
+TableText dbfText(DBFHandle dbf) {
+    const QByteArray declared(DBFGetCodePage(dbf) ? DBFGetCodePage(dbf) : "");
+    if (declared.isEmpty())
+        return TableText(0);
+    if (declared.startsWith("LDID/"))
+        return TableText(languageDriverCodePage(declared.mid(5).toInt()));
+    return TableText(declared);
+}
+
 bool readDbf(const QString& path, Table* table, QString* error) {
     const QByteArray start = fileStart(path, 32);
     // A dBase header: version byte, date, record count, header and record lengths.
@@ -202,13 +422,14 @@ bool readDbf(const QString& path, Table* table, QString* error) {
         fail(error, fields <= 0 ? "not a dBase table" : "table too large");
         return false;
     }
+    const TableText text = dbfText(dbf);
     Table result;
     QVector<DBFFieldType> types;
     for (int f = 0; f < fields; ++f) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0, decimals = 0;
         types.append(DBFGetFieldInfo(dbf, f, name, &width, &decimals));
-        result.columns << decodeText(name);
+        result.columns << text(name);
     }
     result.rows.reserve(records);
     for (int r = 0; r < records; ++r) {
@@ -233,7 +454,7 @@ bool readDbf(const QString& path, Table* table, QString* error) {
                 break;
             }
             default:
-                row[f] = decodeText(DBFReadStringAttribute(dbf, r, f)).trimmed();
+                row[f] = text(DBFReadStringAttribute(dbf, r, f)).trimmed();
             }
         }
         result.rows.append(row);
@@ -268,6 +489,8 @@ bool readParadox(const QString& path, Table* table, QString* error) {
         fail(error, fields <= 0 ? "not a Paradox table" : "table too large");
         return false;
     }
+    // The code page the header declares (0 in tables older than Paradox 4, which declare none).
+    const TableText text(doc->px_head->px_doscodepage);
     Table result;
     QVector<pxfield_t*> defs;
     for (int f = 0; f < fields; ++f) {
@@ -277,7 +500,7 @@ bool readParadox(const QString& path, Table* table, QString* error) {
             return false;
         }
         defs.append(def);
-        result.columns << decodeText(def->px_fname);
+        result.columns << text(def->px_fname);
     }
     QByteArray record(doc->px_head->px_recordsize, '\0');
     result.rows.reserve(records);
@@ -294,10 +517,10 @@ bool readParadox(const QString& path, Table* table, QString* error) {
             offset += length;
             switch (defs[f]->px_ftype) {
             case pxfAlpha: {
-                char* text = nullptr;
-                if (PX_get_data_alpha(doc, data, length, &text) > 0 && text) {
-                    row[f] = decodeText(text);
-                    doc->free(doc, text);
+                char* chars = nullptr;
+                if (PX_get_data_alpha(doc, data, length, &chars) > 0 && chars) {
+                    row[f] = text(chars);
+                    doc->free(doc, chars);
                 }
                 break;
             }
@@ -450,7 +673,8 @@ bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
         fail(error, "the workbook has no worksheet");
         return false;
     }
-    const int active = fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : 0;
+    const int active =
+        fileStart(path, 2).startsWith("PK") ? xlsxActiveTab(path) : xlsActiveTab(path, int(sheets.size()));
     *table = tableOfSheet(sheets.value(active, sheets.first()));
     return true;
 }

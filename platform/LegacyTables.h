@@ -8,7 +8,8 @@
 // Tables of other programs' files, read as data through their libraries: worksheets of Excel workbooks (.xls
 // through libfreexl, .xlsx through the workbook reader), dBase/FoxPro tables (.dbf through shapelib), Paradox tables
 // (.db through pxlib) and Access tables (.mdb through mdbtools). Nothing in a file is run; names of tables and
-// columns are only looked up through the libraries' own calls.
+// columns are only looked up through the libraries' own calls. Texts of dBase and Paradox tables are decoded by the
+// code page the table declares (GB18030 where it declares none); Access gives them as Unicode.
 namespace legacy_tables {
 
 enum class Kind { Workbook, Access, Paradox, DBase };
@@ -37,9 +38,9 @@ bool tableNames(Kind kind, const QString& path, QStringList* names, QString* err
 // Worksheet columns are named "1", "2", ... since worksheets have no column names.
 bool readTable(Kind kind, const QString& path, const QString& tableName, Table* table, QString* error = nullptr);
 
-// Reads the worksheet a workbook (.xls or .xlsx) opens on, as readTable reads a worksheet: for .xlsx the active
-// tab the workbook names (the first sheet when it names none), for .xls the first sheet. False with *error, *table
-// unchanged, when the file is no readable workbook.
+// Reads the worksheet a workbook (.xls or .xlsx) opens on, as readTable reads a worksheet: the active tab its
+// window record names (the first sheet when it names none). False with *error, *table unchanged, when the file is
+// no readable workbook.
 bool readActiveWorksheet(const QString& path, Table* table, QString* error = nullptr);
 
 // The table name a Paradox or dBase file stands for: its file name up to the first ".".

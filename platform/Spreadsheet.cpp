@@ -286,33 +286,55 @@ struct ReadError {
 constexpr quint64 kMaxInflation = 1100;
 constexpr quint64 kInflationSlack = 4096;
 
-// One part's inflated bytes, read in chunks as the XML reader asks for them; every byte is taken from the
-// workbook's budget, and reading stops at the first byte over it.
+// The longest run of a part's bytes without markup that a cell's text may need: each of its characters written as
+// a character reference or an escape ("&#x2000B;", "_x0001_") and the tag before it.
+constexpr qint64 kMaxTextRunBytes = qint64(kMaxCellText) * 10 + 4096;
+
+// One part's inflated bytes, read in chunks as the XML reader asks for them. Every byte is taken from the
+// workbook's budget and from what the part claims to hold, and reading stops at the first byte over either, or
+// at the first run of bytes without markup longer than a cell's text can be: the XML reader would hold it whole.
 class PartDevice : public QIODevice {
 public:
-    PartDevice(zip_file_t* file, qint64* bytesLeft) : file_(file), bytesLeft_(bytesLeft) {
+    PartDevice(zip_file_t* file, qint64* bytesLeft, qint64 claimed)
+        : file_(file), bytesLeft_(bytesLeft), claimLeft_(claimed) {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     ~PartDevice() override { zip_fclose(file_); }
     bool isSequential() const override { return true; }
     bool overBudget() const { return overBudget_; }
+    bool textTooLong() const { return textTooLong_; }
     bool failed() const { return failed_; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        if (overBudget_ || failed_)
+        if (overBudget_ || textTooLong_ || failed_)
             return -1;
         // One byte past what is left shows that the part goes over.
-        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(qMin(maxSize, *bytesLeft_ + 1)));
+        const qint64 left = qMin(*bytesLeft_, claimLeft_);
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(qMin(maxSize, left + 1)));
         if (got < 0) {
             failed_ = true;
             return -1;
         }
-        if (got > *bytesLeft_) {
+        if (got > left) {
             overBudget_ = true;
             return -1;
         }
         *bytesLeft_ -= got;
+        claimLeft_ -= got;
+        for (const char* p = data; p < data + got;) {
+            const auto* markup = static_cast<const char*>(memchr(p, '<', size_t(data + got - p)));
+            if (!markup) {
+                textRun_ += data + got - p;
+                break;
+            }
+            textRun_ = 0;
+            p = markup + 1;
+        }
+        if (textRun_ > kMaxTextRunBytes) {
+            textTooLong_ = true;
+            return -1;
+        }
         return got;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -320,7 +342,10 @@ protected:
 private:
     zip_file_t* file_;
     qint64* bytesLeft_;
+    qint64 claimLeft_;
+    qint64 textRun_ = 0;
     bool overBudget_ = false;
+    bool textTooLong_ = false;
     bool failed_ = false;
 };
 
@@ -366,7 +391,8 @@ public:
         zip_file_t* file = zip_fopen_index(zip_, st.index, 0);
         if (!file)
             throw ReadError{QStringLiteral("the part %1 cannot be read").arg(name)};
-        return std::make_unique<PartDevice>(file, &bytesLeft_);
+        const qint64 claimed = (st.valid & ZIP_STAT_SIZE) ? qint64(qMin<quint64>(st.size, INT64_MAX)) : INT64_MAX;
+        return std::make_unique<PartDevice>(file, &bytesLeft_, claimed);
     }
     // Counts one more cell (or shared string) kept.
     void takeCell(const QString& part) {
@@ -388,6 +414,8 @@ struct PartXml {
     void check() const {
         if (device->overBudget())
             throw ReadError{QStringLiteral("the workbook is too large to be read")};
+        if (device->textTooLong())
+            throw ReadError{QStringLiteral("%1: a text longer than a cell holds").arg(part)};
         if (device->failed())
             throw ReadError{QStringLiteral("the part %1 cannot be read").arg(part)};
         if (xml.hasError())
@@ -418,6 +446,14 @@ QString decodeEscapes(const QString& s) {
     return out;
 }
 
+// A text read from a part; throws ReadError when it is longer than a cell holds (limit: kMaxCellText, or
+// kMaxTextRunBytes for a text whose escapes are not yet decoded).
+const QString& checkedText(const QString& text, qsizetype limit = kMaxCellText) {
+    if (text.size() > limit)
+        throw ReadError{QStringLiteral("a text longer than a cell holds")};
+    return text;
+}
+
 // The text of a rich or plain string (<si> or <is>): its <t> runs, without phonetic runs.
 QString readStringItem(QXmlStreamReader& xml) {
     QString text;
@@ -430,12 +466,14 @@ QString readStringItem(QXmlStreamReader& xml) {
                     text += xml.readElementText();
                 else
                     xml.skipCurrentElement();
+                checkedText(text, kMaxTextRunBytes);
             }
         } else {
             xml.skipCurrentElement(); // rPh, phoneticPr
         }
+        checkedText(text, kMaxTextRunBytes);
     }
-    return decodeEscapes(text);
+    return checkedText(decodeEscapes(text));
 }
 
 // Every shared string counts as a cell kept.
@@ -710,9 +748,9 @@ void readSheet(Package& package, const QString& part, const CellContext& context
         bool hasInline = false;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v"))
-                value = xml.readElementText();
+                value = checkedText(xml.readElementText(), kMaxTextRunBytes);
             else if (xml.name() == QLatin1String("f"))
-                formula = xml.readElementText();
+                formula = checkedText(xml.readElementText());
             else if (xml.name() == QLatin1String("is")) {
                 inlineText = readStringItem(xml);
                 hasInline = true;
@@ -734,7 +772,7 @@ void readSheet(Package& package, const QString& part, const CellContext& context
             cell.text = inlineText;
         } else if (type == QLatin1String("str")) {
             cell.kind = Cell::Kind::Text;
-            cell.text = decodeEscapes(value);
+            cell.text = checkedText(decodeEscapes(value));
         } else if (type == QLatin1String("d")) {
             if (!value.isEmpty())
                 cell = isoDateCell(value);

@@ -117,15 +117,21 @@ private:
     int columns_ = 0;
 };
 
+// The most characters a cell holds, as Excel allows.
+constexpr int kMaxCellText = 32767;
+
 // What reading one workbook may cost at most; the defaults leave room for workbooks of a hundred thousand rows of
-// fifty columns.
+// fifty columns, and for the bytes that so many cells take in a workbook's parts: some 64 unpacked bytes a cell,
+// its markup and its shared string together.
 struct ReadLimits {
-    qint64 inflatedBytes = qint64(1) << 30; // the bytes of all its parts, unpacked
-    qint64 cells = 8000000;                 // the cells kept, all sheets together, and the shared strings
+    qint64 inflatedBytes = qint64(8000000) * 64; // the bytes of all its parts, unpacked
+    qint64 cells = 8000000;                      // the cells kept, all sheets together, and the shared strings
 };
 
 // Reads every sheet of an .xlsx workbook, in the workbook's order. False with *error, and *sheets as it was, when
-// the file is missing, is no readable workbook, or would cost more than the limits allow.
+// the file is missing, is no readable workbook, or would cost more than the limits allow: its parts claim or unpack
+// to more bytes than the budget (a part unpacking past what it claims included), or a text in it is longer than a
+// cell holds.
 bool readWorkbook(const QString& path, QVector<SheetCells>* sheets, QString* error = nullptr,
                   const ReadLimits& limits = {});
 

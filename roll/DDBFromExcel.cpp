@@ -74,7 +74,7 @@ void TDDBFromExcelF::chooseFile(const QString& path) {
     HourglassCursor hourglass;
     legacy_tables::Table table;
     QString error;
-    if (!legacy_tables::readTable(legacy_tables::Kind::Workbook, path, {}, &table, &error)) {
+    if (!legacy_tables::readActiveWorksheet(path, &table, &error)) {
         showInfo(this, QStringLiteral("不能连接MicroSoft Excel或MicroSoft Excel没有被正确安装,请检查后重试！"));
         return;
     }
@@ -141,7 +141,7 @@ void TDDBFromExcelF::Button2Click() {
     HourglassCursor hourglass;
     legacy_tables::Table table;
     QString error;
-    if (FileName.isEmpty() || !legacy_tables::readTable(legacy_tables::Kind::Workbook, FileName, {}, &table, &error)) {
+    if (FileName.isEmpty() || !legacy_tables::readActiveWorksheet(FileName, &table, &error)) {
         showInfo(this, QStringLiteral("不能连接MicroSoft Excel或MicroSoft Excel没有被正确安装,请检查后重试！"));
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/XlsWriter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -61,12 +62,28 @@ protected:
 } // namespace
 
 TEST(ExcelCells, WorkbooksReadAsTextsOfTheirActiveSheet) {
-    // The .xlsx opens on its second sheet; the .xls has one.
-    for (const char* name : {"scores.xls", "scores.xlsx"}) {
-        SCOPED_TRACE(name);
+    // The .xlsx opens on its second sheet; the .xls has one. The written .xls open on their second sheet, after a
+    // first one short enough to lie in the compound file's mini stream, or long enough not to.
+    QTemporaryDir dir;
+    QStringList paths{fixture("scores.xls"), fixture("scores.xlsx")};
+    for (int notes : {1, 300}) {
+        test::XlsSheet first{"说明", {}}, scores{"期中", {}};
+        for (int r = 0; r < notes; ++r)
+            first.rows.append({QString("说明%1").arg(r), double(r)});
+        scores.rows = {{QString("期中成绩")},
+                       {QString("学号"), QString("姓名"), QString("语文"), QString("数学")},
+                       {QString("010240001"), QString("张伟"), 85.25, 90.0},
+                       {QString("010240002"), QString("王芳"), 78.0, 88.0},
+                       {QString("010240003"), QString("李娜"), 92.0, 95.5},
+                       {QString("010240004"), QString("刘洋"), QString("缺考"), 70.0}};
+        paths << dir.filePath(QString("written%1.xls").arg(notes));
+        ASSERT_TRUE(test::writeXls(paths.last(), {first, scores}, 1));
+    }
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
         SheetTexts texts;
         QString error;
-        ASSERT_TRUE(ReadWorkbookTexts(fixture(name), &texts, &error)) << error.toStdString();
+        ASSERT_TRUE(ReadWorkbookTexts(path, &texts, &error)) << error.toStdString();
         ASSERT_GE(texts.size(), 6);
         EXPECT_EQ(texts[0].value(0), "期中成绩");
         EXPECT_EQ(texts[2], QStringList({"010240001", "张伟", "85.25", "90"}));

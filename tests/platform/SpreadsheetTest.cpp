@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 using spreadsheet::Cell;
 using spreadsheet::SheetCells;
@@ -45,11 +46,17 @@ void writeZip(const QString& path, const QList<QPair<const char*, QByteArray>>& 
     ASSERT_EQ(zip_close(zip), 0);
 }
 
-// One part of a zip written by storedZip; claimedSize, when set, is the size its directory entry claims.
+// One part of a zip written by storedZip; claimedSize, when set, is the size its directory entry claims. A part
+// whose data is deflated (deflated.size >= 0) is written as it is, with the CRC and size of what it unpacks to.
+struct Unpacked {
+    qint64 size = -1;
+    quint32 crc = 0;
+};
 struct StoredPart {
     QByteArray name;
     QByteArray data;
     qint64 claimedSize = -1;
+    Unpacked deflated = {};
 };
 
 quint32 crc32Of(const QByteArray& data) {
@@ -71,16 +78,19 @@ QByteArray storedZip(const QList<StoredPart>& parts) {
     c.setByteOrder(QDataStream::LittleEndian);
     for (const StoredPart& p : parts) {
         const quint32 offset = quint32(local.size());
-        const quint32 crc = crc32Of(p.data);
-        const quint32 size = quint32(p.data.size());
-        l << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0x21) << crc
-          << size << size << quint16(p.name.size()) << quint16(0);
+        const bool deflated = p.deflated.size >= 0;
+        const quint32 crc = deflated ? p.deflated.crc : crc32Of(p.data);
+        const quint32 packed = quint32(p.data.size());
+        const quint32 size = deflated ? quint32(p.deflated.size) : packed;
+        const quint16 method = deflated ? 8 : 0;
+        l << quint32(0x04034b50) << quint16(20) << quint16(0) << method << quint16(0) << quint16(0x21) << crc << packed
+          << size << quint16(p.name.size()) << quint16(0);
         l.writeRawData(p.name.constData(), int(p.name.size()));
         l.writeRawData(p.data.constData(), int(p.data.size()));
         const quint64 claim = p.claimedSize < 0 ? size : quint64(p.claimedSize);
         const bool zip64 = claim >= 0xFFFFFFFF;
-        c << quint32(0x02014b50) << quint16(45) << quint16(zip64 ? 45 : 20) << quint16(0) << quint16(0) << quint16(0)
-          << quint16(0x21) << crc << size << quint32(zip64 ? 0xFFFFFFFF : claim) << quint16(p.name.size())
+        c << quint32(0x02014b50) << quint16(45) << quint16(zip64 ? 45 : 20) << quint16(0) << method << quint16(0)
+          << quint16(0x21) << crc << packed << quint32(zip64 ? 0xFFFFFFFF : claim) << quint16(p.name.size())
           << quint16(zip64 ? 12 : 0) << quint16(0) << quint16(0) << quint16(0) << quint32(0) << offset;
         c.writeRawData(p.name.constData(), int(p.name.size()));
         if (zip64)
@@ -107,8 +117,8 @@ QByteArray rowOf(int n) {
 }
 
 // The parts of a workbook whose sheets "A", "B"... are the given sheet parts s1.xml, s2.xml... ; changes[i], when
-// given, replaces what is claimed of sheet i's part (its name and data are kept). More sheet elements and
-// relationships may be added.
+// given, replaces what is claimed of sheet i's part and whether it is deflated (its name and data are kept). More sheet
+// elements and relationships may be added.
 QList<StoredPart> workbook(const QList<QByteArray>& sheets, const QList<StoredPart>& changes = {},
                            const QByteArray& moreSheets = {}, const QByteArray& moreRelationships = {}) {
     QByteArray book = R"(<workbook xmlns:r="urn:r"><sheets>)";
@@ -118,7 +128,7 @@ QList<StoredPart> workbook(const QList<QByteArray>& sheets, const QList<StoredPa
         const QByteArray n = QByteArray::number(i + 1);
         book += "<sheet name=\"" + QByteArray(1, char('A' + i)) + "\" r:id=\"r" + n + "\"/>";
         rels += "<Relationship Id=\"r" + n + "\" Type=\"t/worksheet\" Target=\"s" + n + ".xml\"/>";
-        parts.push_back({"xl/s" + n + ".xml", sheets[i], changes.value(i).claimedSize});
+        parts.push_back({"xl/s" + n + ".xml", sheets[i], changes.value(i).claimedSize, changes.value(i).deflated});
     }
     parts.push_front({"xl/_rels/workbook.xml.rels", rels + moreRelationships + "</Relationships>"});
     parts.push_front({"xl/workbook.xml", book + moreSheets + "</sheets></workbook>"});
@@ -520,6 +530,112 @@ TEST(Spreadsheet, WorkbooksAtTheLimitsAreRead) {
     EXPECT_EQ(sheets[1].text(spreadsheet::kMaxRows - 1, spreadsheet::kMaxColumns - 1), "7");
     EXPECT_EQ(sheets[1].rowCount(), spreadsheet::kMaxRows);
     EXPECT_EQ(sheets[1].columnCount(), spreadsheet::kMaxColumns);
+}
+
+namespace {
+
+// A part as a zip bomb holds it: head, then megabytes MiB of fill, then tail, deflated as a real deflate stream of
+// about a thousandth of that size. Only the first 32 KiB of fill and one MiB of it are compressed: the MiB's
+// compressed bytes refer to nothing but the fill before them, so they are repeated as they are.
+StoredPart bomb(const char* name, const QByteArray& head, char fill, int megabytes, const QByteArray& tail) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const auto deflated = [&z](QByteArray in, int flush) {
+        QByteArray out(int(deflateBound(&z, uLong(in.size()))) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = uInt(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        EXPECT_GE(deflate(&z, flush), Z_OK);
+        EXPECT_EQ(z.avail_in, 0u);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    const QByteArray start = head + QByteArray(32768, fill), mebibyte(1 << 20, fill);
+    StoredPart part{name, deflated(start, Z_SYNC_FLUSH)};
+    const QByteArray repeated = deflated(mebibyte, Z_SYNC_FLUSH);
+    const uLong mebibyteCrc = crc32(0, reinterpret_cast<const Bytef*>(mebibyte.constData()), uInt(mebibyte.size()));
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(start.constData()), uInt(start.size()));
+    for (int i = 0; i < megabytes; ++i) {
+        part.data += repeated;
+        crc = crc32_combine(crc, mebibyteCrc, z_off_t(mebibyte.size()));
+    }
+    part.data += deflated(tail, Z_FINISH);
+    crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size())),
+                        z_off_t(tail.size()));
+    deflateEnd(&z);
+    part.deflated = {start.size() + qint64(megabytes) * mebibyte.size() + tail.size(), quint32(crc)};
+    return part;
+}
+
+// A workbook whose one sheet uses the shared strings of the part given.
+QList<StoredPart> withSharedStrings(StoredPart strings) {
+    QList<StoredPart> parts = workbook({sheetXml(R"(<row><c t="s"><v>0</v></c></row>)")}, {}, {},
+                                       R"(<Relationship Id="r9" Type="t/sharedStrings" Target="strings.xml"/>)");
+    strings.name = "xl/strings.xml";
+    parts.push_back(strings);
+    return parts;
+}
+
+} // namespace
+
+// Zip bombs: 1 MB of parts that unpack to 1,000 MB, as a workbook's directory claims it or claiming little, and a
+// text far past what a cell holds. Each is refused with the default limits before more than a few bytes past what
+// a workbook may hold are unpacked.
+TEST(Spreadsheet, ZipBombsAreRefused) {
+    QTemporaryDir dir;
+    const StoredPart spaces = bomb("", "<worksheet><sheetData>", ' ', 1000, "</sheetData></worksheet>");
+    const StoredPart text = bomb("", "<sst><si><t>", 'A', 1000, "</t></si></sst>");
+    ASSERT_LT(spaces.data.size(), 1200000);
+    StoredPart claimsLittle = text;
+    claimsLittle.claimedSize = 4096;
+    const StoredPart shortText = bomb("", "<sst><si><t>", 'A', 1, "</t></si></sst>");
+    const struct {
+        const char* name;
+        QList<StoredPart> parts;
+        const char* error;
+    } cases[] = {
+        {"1,000 MB of spaces", workbook({spaces.data}, {spaces}), "the part xl/s1.xml is too large"},
+        {"a shared string of 1,000 MB", withSharedStrings(text), "the part xl/strings.xml is too large"},
+        {"claiming 4 KB", withSharedStrings(claimsLittle), "too large to be read"},
+        {"a shared string of 1 MB", withSharedStrings(shortText), "a text longer than a cell holds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<StoredPart> parts = c.parts;
+        const QString path = dir.filePath("bomb.xlsx");
+        ASSERT_TRUE(writeFile(path, storedZip(parts)));
+        expectRefused(path, c.error);
+    }
+}
+
+// Texts up to what a cell holds are read, in one run or two and in the escapes a workbook may write them with;
+// one character more is refused.
+TEST(Spreadsheet, TextsUpToACellsLengthAreRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("texts.xlsx");
+    const struct {
+        QByteArray xml;
+        char16_t character;
+    } pieces[] = {{"A", u'A'}, {"郑", u'郑'}, {"&#x90D1;", u'郑'}, {"_x0001_", u'\x01'}};
+    for (const auto& piece : pieces) {
+        for (int length : {spreadsheet::kMaxCellText, spreadsheet::kMaxCellText + 1}) {
+            SCOPED_TRACE(piece.xml.toStdString() + " " + std::to_string(length));
+            const QByteArray first = piece.xml.repeated(length / 2), second = piece.xml.repeated(length - length / 2);
+            for (const QByteArray& cell :
+                 {"<c t=\"inlineStr\"><is><t>" + first + second + "</t></is></c>",
+                  "<c t=\"inlineStr\"><is><r><t>" + first + "</t></r><r><t>" + second + "</t></r></is></c>"}) {
+                ASSERT_TRUE(writeFile(path, storedZip(workbook({sheetXml("<row>" + cell + "</row>")}))));
+                if (length > spreadsheet::kMaxCellText) {
+                    expectRefused(path, "a text longer than a cell holds");
+                    continue;
+                }
+                const QVector<SheetCells> sheets = readBack(path);
+                ASSERT_EQ(sheets.size(), 1);
+                EXPECT_EQ(sheets[0].text(0, 0), QString(length, QChar(piece.character)));
+            }
+        }
+    }
 }
 
 namespace {

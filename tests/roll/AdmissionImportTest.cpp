@@ -4,6 +4,7 @@
 #include "roll/DDBFromExcel.h"
 #include "roll/DDBFromOtherDB.h"
 #include "tests/roll/RollTest.h"
+#include "tests/support/XlsWriter.h"
 
 #include <QFile>
 #include <QLabel>
@@ -11,14 +12,17 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 
 extern "C" {
 #include <paradox.h>
 #include <shapefil.h>
 }
+#include <xlsxwriter.h>
 
 using namespace admission_import;
 using legacy_tables::Kind;
@@ -39,52 +43,94 @@ const Entrant kEntrants[] = {
     {"李四", "女", QDate(2012, 1, 9), 476},
 };
 
-void writeDbf(const QString& path) {
-    DBFHandle dbf = DBFCreate(QFile::encodeName(path).constData());
+// Text as the Chinese systems that write these tables store it: GBK, of which GB18030 is the superset.
+QByteArray gbk(const char* text) {
+    return QStringEncoder("GB18030").encode(QString::fromUtf8(text));
+}
+
+// A dBase table of name, sex, birth date and score columns, its texts encoded as `encode` does, its code page
+// declared as shapelib takes it: "LDID/n" is the header's language driver byte, another name goes to a .cpg file
+// beside the table.
+void writeDbfRows(const QString& path, const QList<QPair<QByteArray, QByteArray>>& people, const char* codePage,
+                  const QList<QPair<QDate, double>>& rest = {}) {
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), codePage);
     ASSERT_TRUE(dbf);
     DBFAddField(dbf, "XM", FTString, 20, 0);
     DBFAddField(dbf, "XB", FTString, 4, 0);
     DBFAddField(dbf, "CSRQ", FTDate, 8, 0);
     DBFAddField(dbf, "ZF", FTDouble, 8, 1);
-    for (int r = 0; r < int(std::size(kEntrants)); ++r) {
-        DBFWriteStringAttribute(dbf, r, 0, kEntrants[r].name);
-        DBFWriteStringAttribute(dbf, r, 1, kEntrants[r].sex);
-        QByteArray born = kEntrants[r].born.toString("yyyyMMdd").toLatin1();
-        DBFWriteAttributeDirectly(dbf, r, 2, born.data());
-        DBFWriteDoubleAttribute(dbf, r, 3, kEntrants[r].score);
+    for (int r = 0; r < people.size(); ++r) {
+        DBFWriteStringAttribute(dbf, r, 0, people[r].first.constData());
+        DBFWriteStringAttribute(dbf, r, 1, people[r].second.constData());
+        if (r < rest.size()) {
+            QByteArray born = rest[r].first.toString("yyyyMMdd").toLatin1();
+            DBFWriteAttributeDirectly(dbf, r, 2, born.data());
+            DBFWriteDoubleAttribute(dbf, r, 3, rest[r].second);
+        } else {
+            DBFWriteNULLAttribute(dbf, r, 2);
+            DBFWriteNULLAttribute(dbf, r, 3);
+        }
     }
     DBFClose(dbf);
 }
 
-void writeParadox(const QString& path) {
+// The entrants as FoxPro writes them on a Chinese system: GBK, language driver 0x7A (code page 936).
+void writeDbf(const QString& path) {
+    QList<QPair<QByteArray, QByteArray>> people;
+    QList<QPair<QDate, double>> rest;
+    for (const Entrant& e : kEntrants) {
+        people.append({gbk(e.name), gbk(e.sex)});
+        rest.append({e.born, e.score});
+    }
+    writeDbfRows(path, people, "LDID/122", rest);
+}
+
+// A Paradox table of the given columns, its header declaring codePage; fill(doc, record, r) lays out row r with
+// pxlib's field writers.
+struct ParadoxColumn {
+    const char* name;
+    char type;
+    int length;
+};
+void writeParadoxTable(const QString& path, const QList<ParadoxColumn>& columns, int rows, int codePage,
+                       const std::function<void(pxdoc_t*, char*, int)>& fill) {
     pxdoc_t* doc = PX_new();
     ASSERT_TRUE(doc);
-    const struct {
-        const char* name;
-        char type;
-        int length;
-    } columns[] = {{"XM", pxfAlpha, 20}, {"XB", pxfAlpha, 4}, {"CSRQ", pxfDate, 4}, {"ZF", pxfNumber, 8}};
     // pxlib owns the field table and the names it is given.
-    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * 4, "fields"));
-    for (int f = 0; f < 4; ++f) {
+    const int count = int(columns.size());
+    auto* fields = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t) * count, "fields"));
+    int recordSize = 0;
+    for (int f = 0; f < count; ++f) {
         fields[f].px_fname = static_cast<char*>(doc->malloc(doc, strlen(columns[f].name) + 1, "name"));
         strcpy(fields[f].px_fname, columns[f].name);
         fields[f].px_ftype = columns[f].type;
         fields[f].px_flen = columns[f].length;
         fields[f].px_fdc = 0;
+        recordSize += columns[f].length;
     }
-    ASSERT_GE(PX_create_file(doc, fields, 4, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
-    QByteArray record(36, '\0');
-    for (const Entrant& e : kEntrants) {
+    ASSERT_GE(PX_create_file(doc, fields, count, QFile::encodeName(path).constData(), pxfFileTypNonIndexDB), 0);
+    ASSERT_EQ(PX_set_value(doc, "codepage", float(codePage)), 0);
+    QByteArray record(recordSize, '\0');
+    for (int r = 0; r < rows; ++r) {
         record.fill('\0');
-        PX_put_data_alpha(doc, record.data(), 20, const_cast<char*>(e.name));
-        PX_put_data_alpha(doc, record.data() + 20, 4, const_cast<char*>(e.sex));
-        PX_put_data_long(doc, record.data() + 24, 4, long(QDate(1, 1, 1).daysTo(e.born) + 1));
-        PX_put_data_double(doc, record.data() + 28, 8, e.score);
+        fill(doc, record.data(), r);
         PX_put_record(doc, record.data());
     }
     PX_close(doc);
     PX_delete(doc);
+}
+
+// The entrants as a Chinese Paradox writes them: GBK, code page 936.
+void writeParadox(const QString& path) {
+    writeParadoxTable(path, {{"XM", pxfAlpha, 20}, {"XB", pxfAlpha, 4}, {"CSRQ", pxfDate, 4}, {"ZF", pxfNumber, 8}},
+                      int(std::size(kEntrants)), 936, [](pxdoc_t* doc, char* record, int r) {
+                          const Entrant& e = kEntrants[r];
+                          QByteArray name = gbk(e.name), sex = gbk(e.sex);
+                          PX_put_data_alpha(doc, record, 20, name.data());
+                          PX_put_data_alpha(doc, record + 20, 4, sex.data());
+                          PX_put_data_long(doc, record + 24, 4, long(QDate(1, 1, 1).daysTo(e.born) + 1));
+                          PX_put_data_double(doc, record + 28, 8, e.score);
+                      });
 }
 
 // The same worksheet in the older binary format: tests/roll/fixtures/entrants.xls, converted once from the CSV
@@ -185,6 +231,83 @@ TEST_F(AdmissionImport, ImportsTheSameEntrantsFromEachKindOfSource) {
         EXPECT_EQ(admitted(), (QMap<QString, QString>{{"钱二", "女 2012-07-21 498.5 -1 未分配"},
                                                       {"孙三", "男 2011-12-01 530 -1 未分配"},
                                                       {"李四", "男 2012-01-09 476 -1 未分配"}}));
+    }
+}
+
+// Every value of a table is decoded by the code page the table declares, never by what its bytes look like: the
+// GBK bytes of these names and of 女 are also valid UTF-8 (郑 D6 A3, 一 D2 BB, 女 C5 AE, 钱 C7 AE, 魏 CE BA).
+TEST_F(AdmissionImport, TablesAreReadByTheCodePageTheyDeclare) {
+    const char* const people[][2] = {{"郑一", "女"}, {"钱伟", "男"}, {"魏十强", "女"}};
+    const auto rows = [&](QByteArray (*encode)(const char*)) {
+        QList<QPair<QByteArray, QByteArray>> list;
+        for (const auto& p : people)
+            list.append({encode(p[0]), encode(p[1])});
+        return list;
+    };
+    const auto utf8 = [](const char* text) { return QByteArray(text); };
+    const auto paradox = [&](const QString& path) {
+        writeParadoxTable(path, {{"XM", pxfAlpha, 20}, {"XB", pxfAlpha, 4}}, int(std::size(people)), 936,
+                          [&](pxdoc_t* doc, char* record, int r) {
+                              QByteArray name = gbk(people[r][0]), sex = gbk(people[r][1]);
+                              PX_put_data_alpha(doc, record, 20, name.data());
+                              PX_put_data_alpha(doc, record + 20, 4, sex.data());
+                          });
+    };
+    const struct {
+        const char* name;
+        Kind kind;
+        const char* file;
+        std::function<void(const QString&)> write;
+    } cases[] = {
+        {"FoxPro, driver 0x7A", Kind::DBase, "a.dbf",
+         [&](const QString& p) { writeDbfRows(p, rows(gbk), "LDID/122"); }},
+        {"driver 0x4D", Kind::DBase, "b.dbf", [&](const QString& p) { writeDbfRows(p, rows(gbk), "LDID/77"); }},
+        {"no driver", Kind::DBase, "c.dbf", [&](const QString& p) { writeDbfRows(p, rows(gbk), "LDID/0"); }},
+        {"the writer's ANSI page", Kind::DBase, "d.dbf",
+         [&](const QString& p) { writeDbfRows(p, rows(gbk), "LDID/87"); }},
+        {".cpg of UTF-8", Kind::DBase, "e.dbf", [&](const QString& p) { writeDbfRows(p, rows(utf8), "UTF-8"); }},
+        {".cpg of 936", Kind::DBase, "f.dbf", [&](const QString& p) { writeDbfRows(p, rows(gbk), "936"); }},
+        {"Paradox, code page 936", Kind::Paradox, "g.db", paradox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::run(data(), "Delete From XToSchool");
+        const QString path = dir.filePath(c.file);
+        c.write(path);
+        legacy_tables::Table table;
+        QString error;
+        ASSERT_TRUE(legacy_tables::readTable(c.kind, path, {}, &table, &error)) << error.toStdString();
+        MappingTable mapping(Source::Database);
+        ASSERT_EQ(mapping.add({0, "XM", field("姓名")}), QString());
+        ASSERT_EQ(mapping.add({1, "XB", field("性别")}), QString());
+        TrialTable trial = emptyTrial();
+        ASSERT_EQ(runTrial(table, 1, 3, mapping.rows(), &trial).added, 3);
+        EXPECT_EQ(importTrial(data(), mapping.rows(), &trial), 3);
+        QStringList admitted;
+        QSqlQuery q = db::run(data(), "Select Name || ' ' || Sex From XToSchool Order By Name");
+        while (q.next())
+            admitted << q.value(0).toString();
+        EXPECT_EQ(admitted, (QStringList{"郑一 女", "钱伟 男", "魏十强 女"}));
+    }
+
+    // Tables of other code pages read as they declare.
+    const QString latin = dir.filePath("latin.dbf"), cyrillic = dir.filePath("cyrillic.dbf"),
+                  dos = dir.filePath("dos.db");
+    writeDbfRows(latin, {{"Jos\xE9", "M"}}, "LDID/3");
+    writeDbfRows(cyrillic, {{"\xC8\xE2\xE0\xED", "M"}}, "LDID/201");
+    writeParadoxTable(dos, {{"XM", pxfAlpha, 20}}, 1, 866, [](pxdoc_t* doc, char* record, int) {
+        PX_put_data_alpha(doc, record, 20, const_cast<char*>("\x88\xA2\xA0\xAD"));
+    });
+    const struct {
+        Kind kind;
+        QString path;
+        const char* name;
+    } others[] = {{Kind::DBase, latin, "José"}, {Kind::DBase, cyrillic, "Иван"}, {Kind::Paradox, dos, "Иван"}};
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.path.toStdString());
+        legacy_tables::Table table;
+        ASSERT_TRUE(legacy_tables::readTable(o.kind, o.path, {}, &table));
+        EXPECT_EQ(table.value(0, 0).toString(), o.name);
     }
 }
 
@@ -303,6 +426,52 @@ TEST_F(AdmissionImport, ExcelWindowMapsConsecutiveColumnsAndImports) {
     EXPECT_EQ(admitted(),
               (QMap<QString, QString>{{"赵一", "男 2012-03-05  -1 未分配"}, {"钱贰", "女 2012-07-21  -1 未分配"}}));
     EXPECT_EQ(grid->rowCount(), 0);
+}
+
+// The window reads the sheet a workbook opens on, in both formats, not its first sheet.
+TEST_F(AdmissionImport, ExcelWindowReadsTheSheetTheWorkbookOpensOn) {
+    const auto writeXlsx = [](const QString& path) {
+        lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
+        lxw_worksheet* notes = workbook_add_worksheet(book, "说明");
+        worksheet_write_string(notes, 0, 0, "请勿导入", nullptr);
+        lxw_worksheet* list = workbook_add_worksheet(book, "新生");
+        worksheet_write_string(list, 0, 0, "郑一", nullptr);
+        worksheet_write_string(list, 0, 1, "女", nullptr);
+        worksheet_write_string(list, 1, 0, "钱伟", nullptr);
+        worksheet_write_string(list, 1, 1, "男", nullptr);
+        worksheet_activate(list);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    };
+    const auto writeXls = [](const QString& path) {
+        ASSERT_TRUE(test::writeXls(path,
+                                   {{"说明", {{QString("请勿导入")}}},
+                                    {"新生", {{QString("郑一"), QString("女")}, {QString("钱伟"), QString("男")}}}},
+                                   1));
+    };
+    const struct {
+        const char* file;
+        std::function<void(const QString&)> write;
+    } cases[] = {{"list.xlsx", writeXlsx}, {"list.xls", writeXls}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        db::run(data(), "Delete From XToSchool");
+        const QString path = dir.filePath(c.file);
+        c.write(path);
+        TDDBFromExcelF w;
+        w.chooseFile(path);
+        auto* preview = w.findChild<QTableWidget*>("OleContainer1");
+        ASSERT_EQ(preview->rowCount(), 2);
+        EXPECT_EQ(preview->item(0, 0)->text(), "郑一");
+        w.Button1Click(); // 姓名 -> column 1
+        w.Button1Click(); // 性别 -> column 2
+        w.findChild<QSpinBox*>("SpinEdit2")->setValue(1);
+        w.findChild<QSpinBox*>("SpinEdit3")->setValue(2);
+        w.Button2Click();
+        EXPECT_EQ(dialog_script::lastText(), "尝试导入成功!");
+        w.Button7Click();
+        EXPECT_EQ(dialog_script::lastText(), "导入数据成功!");
+        EXPECT_EQ(admitted(), (QMap<QString, QString>{{"郑一", "女   -1 未分配"}, {"钱伟", "男   -1 未分配"}}));
+    }
 }
 
 TEST_F(AdmissionImport, DatabaseWindowPairsColumnsTrialsAndImports) {
