@@ -1,5 +1,6 @@
 #include "bench/BenchRun.h"
 
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,13 @@ namespace bench {
 
 namespace {
 std::map<std::string, double> g_fastest;
+int g_status = 0;
+
+// Whether the program was asked to run some of its benchmarks only.
+bool filtered() {
+    QFile f("/proc/self/cmdline");
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("--benchmark_filter");
+}
 } // namespace
 
 void addTimed(const char* name, std::function<void()> work, int iterations) {
@@ -50,11 +58,31 @@ double fastestMs(const char* name) {
 }
 
 void printLine(const QString& name, double value, const QString& unit, double baseline) {
-    if (value <= 0 || baseline <= 0)
+    if (value <= 0 || baseline <= 0) {
+        if (!filtered())
+            fail(name, value <= 0 ? "not measured" : "its baseline was not measured");
         return;
+    }
     std::printf("bench %s: %.3f %s, %.2f x baseline\n", name.toUtf8().constData(), value, unit.toUtf8().constData(),
                 value / baseline);
     std::fflush(stdout);
+}
+
+void fail(const QString& name, const QString& why) {
+    std::fflush(stderr);
+    std::printf("bench FAILED %s: %s\n", name.toUtf8().constData(), why.toUtf8().constData());
+    std::fflush(stdout);
+    g_status = 1;
+}
+
+bool check(bool ok, const QString& name, const QString& why) {
+    if (!ok)
+        fail(name, why);
+    return ok;
+}
+
+int status() {
+    return g_status;
 }
 
 void printTimed(const QString& name, const char* measured, const char* baseline) {

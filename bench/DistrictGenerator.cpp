@@ -1,5 +1,6 @@
 #include "bench/DistrictGenerator.h"
 
+#include "common/core/UnitCodeRange.h"
 #include "common/setup/InstallSetup.h"
 #include "grades/ExamStore.h"
 #include "markkeep/base/LDml.h"
@@ -12,6 +13,16 @@
 
 #include <stdexcept>
 
+DistrictSize benchDistrictSize() {
+    DistrictSize size;
+    bool ok = false;
+    if (const int n = qEnvironmentVariableIntValue("QUILLMARK_BENCH_SCHOOLS", &ok); ok && n > 0)
+        size.schools = n;
+    if (const int n = qEnvironmentVariableIntValue("QUILLMARK_BENCH_STUDENTS", &ok); ok && n > 0)
+        size.students = n;
+    return size;
+}
+
 QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
     QString error;
     if (!install_setup::setup(dir, "bench", &error))
@@ -21,7 +32,9 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size) {
         QSqlDatabase data = db::openDatabase("bench-generate", path, &error);
         if (!data.isOpen())
             throw std::runtime_error(error.toStdString());
-        generateDistrict(data, size);
+        const GeneratedDistrict made = generateDistrict(data, size);
+        std::printf("district: %d schools, %d classes, %d students\n", size.schools, made.classes, made.students);
+        std::fflush(stdout);
     }
     db::closeDatabase("bench-generate");
     return path;
@@ -76,4 +89,36 @@ int generateDistrictExam(const QSqlDatabase& data) {
                               "英语 = (StudentID * 71 + 3) % 101")
                 .arg(markkeep::GradeTableNameOf(id)));
     return id;
+}
+
+namespace {
+
+QList<BenchUnit> unitsWithStudents(const QSqlDatabase& data, const QString& kindCondition, const QString& under) {
+    QList<BenchUnit> units;
+    const UnitCodeRange range = unitCodeRange(under, "Under");
+    QSqlQuery q = db::run(data,
+                          "SELECT ID, UnitCode, UnitCode_c FROM XClassStru WHERE " + kindCondition + " AND " +
+                              range.condition + " ORDER BY UnitCode",
+                          range.values);
+    while (q.next())
+        units.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), 0});
+    for (BenchUnit& unit : units) {
+        const UnitCodeRange own = unitCodeRange(unit.code);
+        unit.students = db::scalar(data,
+                                   "SELECT count(*) FROM XStudents WHERE ClassID IN (SELECT ID FROM XClassStru WHERE " +
+                                       own.condition + ")",
+                                   own.values)
+                            .toInt();
+    }
+    return units;
+}
+
+} // namespace
+
+QList<BenchUnit> benchSchools(const QSqlDatabase& data) {
+    return unitsWithStudents(data, "CodeKind = -1", {});
+}
+
+QList<BenchUnit> benchClasses(const QSqlDatabase& data, const QString& unitCode) {
+    return unitsWithStudents(data, "CodeKind = 1", unitCode);
 }

@@ -16,17 +16,35 @@ namespace markkeep {
 class TLDmlF;
 }
 
+// The size of the district the benchmarks make: QUILLMARK_BENCH_SCHOOLS schools (20 when unset) and
+// QUILLMARK_BENCH_STUDENTS students (60,000 when unset), so that one run can be repeated at other sizes to see how
+// the figures grow with the district.
+DistrictSize benchDistrictSize();
+
 // Makes a fresh install folder at dir (administrator password "bench") and fills it; returns the data database
-// path.
-QString makeBenchInstall(const QString& dir, const DistrictSize& size = {});
+// path. Says the size made on standard output.
+QString makeBenchInstall(const QString& dir, const DistrictSize& size = benchDistrictSize());
 
 // The start of a benchmark that works through Rollkeep's windows: the offscreen platform unless another is asked
 // for, scripted message boxes, and a large district at dir opened by Rollkeep's data module (null after saying why
 // on standard error when it does not open). Call before the QApplication is made: it sets the platform.
 void chooseBenchPlatform();
-std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = {});
+std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = benchDistrictSize());
 // The same opened by Markkeep's data module.
-std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, const DistrictSize& size = {});
+std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir,
+                                                         const DistrictSize& size = benchDistrictSize());
+
+// A unit of a generated district found in its database: its ID, code, name and the students in its subtree.
+struct BenchUnit {
+    int id = 0;
+    QString code;
+    QString name;
+    int students = 0;
+};
+// The schools of the district in the order of their codes, and the classes of one unit's subtree, each with its
+// students counted; the benchmarks pick their units from these, never by codes of their own. Throws DbError.
+QList<BenchUnit> benchSchools(const QSqlDatabase& data);
+QList<BenchUnit> benchClasses(const QSqlDatabase& data, const QString& unitCode = {});
 
 // A district-wide examination in a generated district's data database: the template's subjects replaced by
 // 语文, 数学 and 英语 (default lines), every student of every state taking part, and each student's scores made from

@@ -181,6 +181,13 @@ int main(int argc, char** argv) {
         for (int c = 0; c < filled[0].columnCount(); ++c)
             if (const QString text = filled[0].text(r, c); !text.isEmpty())
                 cells.append({r, c, text});
+    // The cards hold every student's number, or the comparison means nothing.
+    int numbers = 0;
+    for (const auto& [r, c, text] : cells)
+        for (const auto& student : job.students)
+            numbers += text == student.number ? 1 : 0;
+    bench::check(numbers >= kStudents, "fill_primary_cards_50",
+                 QString("the filled workbook holds %1 cells, %2 student numbers").arg(cells.size()).arg(numbers));
 
     bench::addTimed("fill_primary_cards_50", [&] {
         if (!student_cards::generate(data, job, noProgress).ok)
@@ -200,5 +207,13 @@ int main(int argc, char** argv) {
     bench::run(&argc, argv);
     bench::printTimed("fill_primary_cards_50", "fill_primary_cards_50", "baseline_primary_writer_50");
     bench::printTimed("fill_health_cards_50", "fill_health_cards_50", "baseline_writer_50");
-    return 0;
+    // The health cards hold the text of every block.
+    QVector<spreadsheet::SheetCells> health;
+    int blocks = 0;
+    if (spreadsheet::readWorkbook(dir.filePath("filled.xlsx"), &health, &error) && !health.isEmpty())
+        for (int p = 0; p < kStudents; ++p)
+            blocks += health[0].text(p * kBlockRows + 2, 1) == QStringLiteral("文字%1").arg(p) ? 1 : 0;
+    bench::check(blocks == kStudents || bench::fastestMs("fill_health_cards_50") == 0, "fill_health_cards_50",
+                 QString("%1 of %2 blocks filled").arg(blocks).arg(kStudents));
+    return bench::status();
 }

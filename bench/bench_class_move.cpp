@@ -48,8 +48,10 @@ void throughTheProgram() {
     QWidget owner;
     const movement::RunResult result = runMovementBatch(&owner, movement::demotionRecord(), input);
     if (result.count(movement::Outcome::Done) != kStudents)
-        std::fprintf(stderr, "run failed: %d done, %s\n", result.count(movement::Outcome::Done),
-                     qPrintable(result.error));
+        bench::fail("class_move", QString("%1 of %2 students moved: %3")
+                                      .arg(result.count(movement::Outcome::Done))
+                                      .arg(kStudents)
+                                      .arg(result.error));
 }
 
 class Statement {
@@ -190,5 +192,5 @@ int main(int argc, char** argv) {
         bench::printLine("class_move_1000_students_new_numbers_vs_bare_statements", best[0], "ms", best[1]);
     data = QSqlDatabase();
     db::closeDatabase("bench-class-move");
-    return 0;
+    return bench::status();
 }

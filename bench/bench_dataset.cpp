@@ -192,9 +192,13 @@ int main(int argc, char** argv) {
     bench::printTimed("dataset_fill_30_columns", "fill30", "step30");
     bench::printTimed("grid_open", "grid", "step");
     bench::printTimed("dataset_sort_name", "sort", "collate");
-    bench::printLine("dataset_memory", rss1 - rss0, "MB", values);
-    bench::printLine("grid_memory", rss2 - rss1, "MB", values);
+    // Memory is a figure only when it grew measurably (a small district may stay within pages already held).
+    for (const auto& [name, grown] : {std::pair{"dataset_memory", rss1 - rss0}, std::pair{"grid_memory", rss2 - rss1}})
+        if (grown > 0)
+            bench::printLine(name, grown, "MB", values);
+        else
+            std::printf("%s: too small to measure\n", name);
     data = QSqlDatabase();
     db::closeDatabase("bench-dataset");
-    return 0;
+    return bench::status();
 }

@@ -142,5 +142,5 @@ int main(int argc, char** argv) {
         bestBaseline = std::min(bestBaseline, elapsedMs(baseline));
     }
     bench::printLine("enrol_3000_into_60_classes", best, "ms", bestBaseline);
-    return 0;
+    return bench::status();
 }

@@ -4,6 +4,7 @@
 #include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
+#include "common/core/UnitCodeRange.h"
 #include "grades/ExamStore.h"
 #include "grades/LExamMang.h"
 #include "markkeep/base/LDml.h"
@@ -68,9 +69,9 @@ int main(int argc, char** argv) {
 
     grades::TLExamMangF centre;
     centre.resize(1200, 800);
-    const QVariantMap unit{{"Unit", top + '%'}};
+    const QVariantMap unit = unitCodeRange(top).values;
     const QString working = grades::WorkingTableName(table);
-    const QString unitRows = " WHERE ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit)";
+    const QString unitRows = " WHERE ClassID IN (SELECT ID FROM XClassStru WHERE " + unitCodeRange(top).condition + ")";
 
     // Opening at the top node: the working copy and every row of the district in the grid. The first screen's time
     // is from the choice of the top node to the first rows in the grid, before all of them are in.
@@ -90,8 +91,8 @@ int main(int argc, char** argv) {
             clock.start();
             tree->setCurrentItem(tree->topLevelItem(0));
             QObject::disconnect(firstRows);
-            if (centre.CurrentQuery->rowCount() != rows)
-                std::fprintf(stderr, "open: %d rows\n", centre.CurrentQuery->rowCount());
+            bench::check(rows > 0 && centre.CurrentQuery->rowCount() == rows, "exam_open_top",
+                         QString("%1 rows in the grid of %2").arg(centre.CurrentQuery->rowCount()).arg(rows));
             centre.CloseExamClick();
         },
         5);
@@ -140,5 +141,5 @@ int main(int argc, char** argv) {
     if (firstScreenMs > 0)
         bench::printLine("exam_open_top_first_screen", firstScreenMs, "ms", bench::fastestMs("open_bare"));
     bench::printTimed("exam_compute_save", "compute_save", "compute_save_bare");
-    return 0;
+    return bench::status();
 }

@@ -139,5 +139,5 @@ int main(int argc, char** argv) {
     }
 
     bench::printTimed(QString("grid_export_%1x%2").arg(kStudents).arg(cells.columns), "export", "libxlsxwriter");
-    return 0;
+    return bench::status();
 }

@@ -335,18 +335,17 @@ Rows withoutTeachers(const TotalTable& table) {
     return rows;
 }
 
+// The builder's rows are its baseline's, and there are some; a failure names the first row that differs.
 bool same(const char* name, const Rows& ours, const Rows& bare) {
-    if (ours == bare)
+    if (ours == bare && !ours.isEmpty())
         return true;
-    std::fprintf(stderr, "%s: the builder made %lld rows, the baseline %lld", name, qint64(ours.size()),
-                 qint64(bare.size()));
+    QString why = QString("the builder made %1 rows, the baseline %2").arg(ours.size()).arg(bare.size());
     for (int r = 0; r < std::min(ours.size(), bare.size()); ++r)
         if (ours[r] != bare[r]) {
-            std::fprintf(stderr, "; row %d differs:\n  %s\n  %s", r, qPrintable(ours[r].join('|')),
-                         qPrintable(bare[r].join('|')));
+            why += QString("; row %1 differs:\n  %2\n  %3").arg(r).arg(ours[r].join('|'), bare[r].join('|'));
             break;
         }
-    std::fprintf(stderr, "\n");
+    bench::fail(QString("gradestats_") + name, why);
     return false;
 }
 
@@ -426,11 +425,10 @@ int main(int argc, char** argv) {
     const TotalTable teachers = gradestats::BuildJuniorTeacherEvaluation(data, juniorTeachers, progress);
     std::printf("ranking of %d students, indicators and bands of %d classes, %d teacher rows\n", ranked.rowCount(),
                 classes.rowCount(), teachers.rowCount());
-    if (!same("ranking", textRows(ranked), baselineRanking(raw, exam)) ||
-        !same("class indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam)) ||
-        !same("class bands", withoutTeachers(classBands), baselineClassBands(raw, exam)) ||
-        !same("junior teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId)))
-        return 1;
+    same("ranking", textRows(ranked), baselineRanking(raw, exam));
+    same("class_indicators", withoutTeachers(classes), baselineClassIndicators(raw, exam));
+    same("class_bands", withoutTeachers(classBands), baselineClassBands(raw, exam));
+    same("junior_teachers", textRows(teachers), baselineJuniorTeachers(raw, exam, examId));
 
     bench::addTimed("ranking", [&] {
         Progress p;
@@ -462,5 +460,5 @@ int main(int argc, char** argv) {
     bench::printTimed(QString("gradestats_class_bands_%1_classes").arg(bands.UnitCodes.size()), "class_bands",
                       "class_bands_bare");
     sqlite3_close(raw);
-    return 0;
+    return bench::status();
 }

@@ -166,12 +166,14 @@ int main(int argc, char** argv) {
     Progress progress;
     const TotalTable table = gradestats::BuildPrimaryIntegralTable(data, s, progress);
     const QList<QVariantList> bare = baseline(raw, s);
-    for (int r = 0; r < table.rowCount(); ++r)
-        for (int c = 0; c < table.columnCount(); ++c)
-            if (r >= bare.size() || table.rows()[r][c].toString() != bare[r].value(c).toString()) {
-                std::fprintf(stderr, "row %d column %d differs\n", r, c);
-                return 1;
-            }
+    // The same rows as the baseline's, and some.
+    bool same = table.rowCount() > 0 && table.rowCount() == bare.size();
+    for (int r = 0; same && r < table.rowCount(); ++r)
+        for (int c = 0; same && c < table.columnCount(); ++c)
+            same = table.rows()[r][c].toString() == bare[r].value(c).toString();
+    bench::check(
+        same, "gradestats_primary_integral",
+        QString("the builder made %1 rows, the baseline %2, or a cell differs").arg(table.rowCount()).arg(bare.size()));
     std::printf("integral table of %d schools\n", table.rowCount());
 
     bench::addTimed("primary_integral", [&] {
@@ -183,5 +185,5 @@ int main(int argc, char** argv) {
     bench::printTimed(QString("gradestats_primary_integral_%1_schools").arg(s.UnitCodes.size()), "primary_integral",
                       "primary_integral_bare");
     sqlite3_close(raw);
-    return 0;
+    return bench::status();
 }

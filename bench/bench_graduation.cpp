@@ -140,5 +140,5 @@ int main(int argc, char** argv) {
     ungraduate();
     bench::printLine(QString("graduation_%1_students").arg(bareGraduated), oursMs, "ms", bareMs);
     data = QSqlDatabase(); // the data module closes its connection
-    return 0;
+    return bench::status();
 }

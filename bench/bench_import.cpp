@@ -184,5 +184,5 @@ int main(int argc, char** argv) {
     bench::printTimed("import_xlsx", "import_xlsx", "bare_xlsx");
     bench::printTimed("import_xls", "import_xls", "bare_xls");
     bench::printTimed("import_dbf", "import_dbf", "bare_dbf");
-    return 0;
+    return bench::status();
 }

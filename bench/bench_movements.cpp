@@ -3,6 +3,7 @@
 // 3,000 students against its bare query.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "movements/DSduMlg.h"
 #include "movements/MovementBatch.h"
@@ -87,8 +88,11 @@ void suspendThroughTheProgram(QWidget* owner) {
     input.attributes = attributes;
     input.today = QDate(2025, 3, 15);
     const movement::RunResult result = runMovementBatch(owner, movement::suspensionRecord(), input);
-    if (result.count(movement::Outcome::Done) != kStudents)
-        std::fprintf(stderr, "run failed: %s\n", qPrintable(result.error));
+    if (result.count(movement::Outcome::Done) != students.size())
+        bench::fail("suspension", QString("%1 of %2 students suspended: %3")
+                                      .arg(result.count(movement::Outcome::Done))
+                                      .arg(students.size())
+                                      .arg(result.error));
     TDProcessInfoF log(owner);
     for (const movement::LogLine& line : result.lines)
         log.addLine(line.text, line.image);
@@ -156,13 +160,20 @@ void suspendByBareStatements() {
     }
 }
 
-// The list's query stepped bare, every value read.
+// The list's query stepped bare, every value read, the unit's range bound by name.
 int bareList(const QString& schoolCode) {
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = studentListSql().replace(":AUnitCode", "?").toUtf8();
+    const QByteArray sql = studentListSql().toUtf8();
     sqlite3_prepare_v2(db::handle(data), sql.constData(), -1, &st, nullptr);
-    const QByteArray pattern = codePrefixPattern(schoolCode).toUtf8();
-    sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+    const UnitCodeRange range = unitCodeRange(schoolCode, "AUnitCode");
+    for (auto it = range.values.begin(); it != range.values.end(); ++it) {
+        const int index = sqlite3_bind_parameter_index(st, (':' + it.key()).toUtf8().constData());
+        const QByteArray value = it.value().toByteArray();
+        if (it.value().typeId() == QMetaType::QByteArray)
+            sqlite3_bind_blob(st, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(st, index, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    }
     const int columns = sqlite3_column_count(st);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -223,10 +234,27 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
     auto* tree = window.findChild<QTreeWidget*>("TreeView1");
-    const QString schools[2] = {"000", "001"};
+    // The first and the last school with students, as the generator made them.
+    QStringList withStudents;
+    for (const BenchUnit& school : benchSchools(data))
+        if (school.students > 0)
+            withStudents << school.code;
+    if (!bench::check(withStudents.size() >= 2, "daily_list", "the district has fewer than two schools with students"))
+        return 1;
+    const QString schools[2] = {withStudents.first(), withStudents.last()};
     QTreeWidgetItem* const nodes[2] = {nodeOf(tree, schools[0]), nodeOf(tree, schools[1])};
     int shown = 0;
     const int schoolSize = bareList(schools[0]);
+    // The window lists the rows its baseline steps, and some.
+    for (int i : {1, 0}) {
+        tree->setCurrentItem(nodes[i]);
+        const int listed = window.students() ? window.students()->rowCount() : -1, bare = bareList(schools[i]);
+        bench::check(nodes[i] && bare > 0 && listed == bare, "daily_list",
+                     QString("school %1: the window lists %2 students, the bare query %3")
+                         .arg(schools[i])
+                         .arg(listed)
+                         .arg(bare));
+    }
     // The list: the query, the entries in their order and the status line, ready for the view to paint its visible
     // rows; and then with the window painted as well.
     addPair(
@@ -245,15 +273,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("%d students suspended; a school of %d students listed\n", kStudents, schoolSize);
-    if (bestMs.count("suspend") && bestMs.count("suspend_bare"))
-        bench::printLine("suspension_1000_students_with_log_vs_bare_statements", bestMs["suspend"], "ms",
-                         bestMs["suspend_bare"]);
-    if (bestMs.count("list") && bestMs.count("list_bare"))
-        bench::printLine("daily_list_of_a_school_vs_bare_query", bestMs["list"], "ms", bestMs["list_bare"]);
-    if (bestMs.count("list_shown") && bestMs.count("list_shown_bare"))
-        bench::printLine("daily_list_of_a_school_painted_vs_bare_query", bestMs["list_shown"], "ms",
-                         bestMs["list_shown_bare"]);
+    bench::printLine("suspension_1000_students_with_log_vs_bare_statements", bestMs["suspend"], "ms",
+                     bestMs["suspend_bare"]);
+    bench::printLine("daily_list_of_a_school_vs_bare_query", bestMs["list"], "ms", bestMs["list_bare"]);
+    bench::printLine("daily_list_of_a_school_painted_vs_bare_query", bestMs["list_shown"], "ms",
+                     bestMs["list_shown_bare"]);
     data = QSqlDatabase();
     db::closeDatabase("bench-movements");
-    return 0;
+    return bench::status();
 }

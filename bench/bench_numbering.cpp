@@ -3,6 +3,7 @@
 // then the same for a sign-up register of the whole district, whose score orders find students by StudentNo.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
+#include "common/core/UnitCodeRange.h"
 #include "grades/ExamNumbering.h"
 #include "grades/ExamStore.h"
 #include "grades/SignStore.h"
@@ -46,8 +47,9 @@ int bareNumbering(const QSqlDatabase& data, const QString& working, const QStrin
     sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* select = nullptr;
     const QByteArray read = QString("SELECT ID FROM \"%1\" WHERE ClassID IN (SELECT ID FROM XClassStru WHERE "
-                                    "UnitCode LIKE '%2%')%3")
-                                .arg(working, top, scope.isEmpty() ? QString() : " AND " + scope)
+                                    "UnitCode >= '%2' AND UnitCode < '%3')%4")
+                                .arg(working, unitCodeLow(top).toString(), unitCodeHigh(top).toString(),
+                                     scope.isEmpty() ? QString() : " AND " + scope)
                                 .toUtf8();
     sqlite3_prepare_v2(h, read.constData(), -1, &select, nullptr);
     std::vector<sqlite3_int64> ids;
@@ -105,8 +107,8 @@ int main(int argc, char** argv) {
                     s.scoreSubject = QString::fromUtf8("数学");
                     s.seed = 1;
                     const grades::NumberingResult r = grades::GenerateExamNumbers(data, numbered, s);
-                    if (r.rows != count)
-                        std::fprintf(stderr, "%s: %d rows\n", o.name, r.rows);
+                    bench::check(count > 0 && r.rows == count, o.name,
+                                 QString("%1 rows numbered of %2").arg(r.rows).arg(count));
                 },
                 5);
         }
@@ -115,8 +117,8 @@ int main(int argc, char** argv) {
     bench::addTimed(
         "numbering_bare",
         [&] {
-            if (bareNumbering(data, working, top) != rows)
-                std::fprintf(stderr, "bare: wrong row count\n");
+            const int n = bareNumbering(data, working, top);
+            bench::check(n == rows, "numbering_bare", QString("%1 rows numbered of %2").arg(n).arg(rows));
         },
         5);
 
@@ -135,8 +137,9 @@ int main(int argc, char** argv) {
     bench::addTimed(
         "numbering_register_bare",
         [&] {
-            if (bareNumbering(data, "ZSignTable", top, inRegister) != registered)
-                std::fprintf(stderr, "bare register: wrong row count\n");
+            const int n = bareNumbering(data, "ZSignTable", top, inRegister);
+            bench::check(n == registered, "numbering_register_bare",
+                         QString("%1 rows numbered of %2").arg(n).arg(registered));
         },
         5);
 
@@ -146,5 +149,5 @@ int main(int argc, char** argv) {
     for (const Order& o : kRegisterOrders)
         bench::printTimed(o.name, o.name, "numbering_register_bare");
     grades::DropWorkingTable(data, working);
-    return 0;
+    return bench::status();
 }

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     QTreeWidgetItem* district = tree->topLevelItem(0);
     QTreeWidgetItem* school = district ? district->child(0) : nullptr;
     if (!school) {
-        std::fprintf(stderr, "the generated district has no school\n");
+        bench::fail("movement_query", "the generated district has no school");
         return 1;
     }
     struct Load {
@@ -48,7 +48,13 @@ int main(int argc, char** argv) {
     };
     const Load schoolLoad = loadOf(school);
     const Load districtLoad = loadOf(district);
-    bareQuery(data, districtLoad.sql, districtLoad.values); // warms the page cache
+    // The grid holds the rows its baseline reads, and some.
+    for (const auto& [name, load] :
+         {std::pair{"movement_query_school", &schoolLoad}, std::pair{"movement_query_district", &districtLoad}}) {
+        const int bare = bareQuery(data, load->sql, load->values);
+        bench::check(load->rows > 0 && load->rows == bare, name,
+                     QString("the grid holds %1 rows, the bare query %2").arg(load->rows).arg(bare));
+    }
 
     // Each query reloads the rows of its node: every row read, sorted and in the grid.
     for (auto [name, load, node] : {std::tuple{"school", &schoolLoad, school}, {"district", &districtLoad, district}}) {
@@ -67,5 +73,5 @@ int main(int argc, char** argv) {
     std::printf("journal rows: school %d, district %d\n", schoolLoad.rows, districtLoad.rows);
     bench::printTimed("movement_query_school_vs_query", "query_school", "bare_school");
     bench::printTimed("movement_query_district_vs_query", "query_district", "bare_district");
-    return 0;
+    return bench::status();
 }

@@ -147,5 +147,5 @@ int main(int argc, char** argv) {
         bench::printTimed("report_print_pdf_3000_rows", "print", "qpainter");
     }
     db::closeDatabase(kConnection);
-    return 0;
+    return bench::status();
 }

@@ -81,11 +81,23 @@ int main(int argc, char** argv) {
     roster.resize(1600, 1000);
     roster.show();
     QApplication::processEvents();
+    // The first school with students, and a class of the last one to select in between (so that each selection
+    // loads its rows anew), as the generator made them.
+    const QList<BenchUnit> schools = benchSchools(data);
+    const auto withStudents = [](const QList<BenchUnit>& units, bool last) {
+        BenchUnit found;
+        for (const BenchUnit& u : units)
+            if (u.students > 0 && (found.code.isEmpty() || last))
+                found = u;
+        return found;
+    };
+    const BenchUnit firstSchool = withStudents(schools, false);
+    const BenchUnit awayClass = withStudents(benchClasses(data, withStudents(schools, true).code), false);
     QTreeWidgetItem* district = roster.TreeView1->topLevelItem(0);
-    QTreeWidgetItem* school = nodeWithCode(roster.TreeView1, "000");
-    QTreeWidgetItem* someClass = nodeWithCode(roster.TreeView1, "000000");
+    QTreeWidgetItem* school = nodeWithCode(roster.TreeView1, firstSchool.code);
+    QTreeWidgetItem* someClass = nodeWithCode(roster.TreeView1, awayClass.code);
     if (!district || !school || !someClass) {
-        std::fprintf(stderr, "the generated district has no first school\n");
+        bench::fail("roster", "the generated district has no school or class with students in the roster's tree");
         return 1;
     }
     StudentGrid& grid = *roster.Students;
@@ -102,7 +114,16 @@ int main(int argc, char** argv) {
     };
     const Load schoolLoad = loadOf(school);
     const Load districtLoad = loadOf(district);
-    bareQuery(data, districtLoad.sql, districtLoad.values); // warms the page cache
+    // The roster and its baselines read the same rows, and some.
+    for (const auto& [name, load] :
+         {std::pair{"roster_school", &schoolLoad}, std::pair{"roster_district", &districtLoad}}) {
+        const int bare = bareQuery(data, load->sql, load->values), stepped = bareStep(data, load->sql, load->values);
+        bench::check(load->rows > 0 && load->rows == bare && bare == stepped, name,
+                     QString("the roster holds %1 rows, the bare query %2, bare stepping %3")
+                         .arg(load->rows)
+                         .arg(bare)
+                         .arg(stepped));
+    }
 
     // Memory of the whole district in the roster, against the same rows held as one QVariant per cell.
     roster.TreeView1->setCurrentItem(someClass);
@@ -154,10 +175,12 @@ int main(int argc, char** argv) {
     const int note = grid.rows().columnIndex("NoteText");
     const int idColumn = grid.rows().columnIndex("ID");
     int round = 0;
+    // 1,000 rows spread over the district (every row of a district smaller than that).
+    const int edited = qMin(1000, districtLoad.rows), stride = qMax(1, districtLoad.rows / qMax(1, edited));
     auto editRows = [&] {
         ++round;
-        for (int r = 0; r < 1000; ++r)
-            grid.rows().setValue(r * 50, note, QString("备注%1-%2").arg(round).arg(r));
+        for (int r = 0; r < edited; ++r)
+            grid.rows().setValue(r * stride, note, QString("备注%1-%2").arg(round).arg(r));
     };
     add("roster_save_1000", [&](benchmark::State& state) {
         bestMs["roster_save_1000"] = fastestMs(
@@ -170,8 +193,8 @@ int main(int argc, char** argv) {
     });
     add("bare_save_1000", [&](benchmark::State& state) {
         QList<qlonglong> ids;
-        for (int r = 0; r < 1000; ++r)
-            ids << grid.rows().value(r * 50, idColumn).toLongLong();
+        for (int r = 0; r < edited; ++r)
+            ids << grid.rows().value(r * stride, idColumn).toLongLong();
         bestMs["bare_save_1000"] = fastestMs(
             state,
             [&] {
@@ -199,22 +222,20 @@ int main(int argc, char** argv) {
     std::printf("school: %d students, district: %d students\n", schoolLoad.rows, districtLoad.rows);
     for (const char* n : {"school", "district"}) {
         const std::string name = n;
-        if (!bestMs.count("roster_" + name + "_first") || !bestMs.count("bare_" + name))
-            continue;
         const double bare = bestMs["bare_" + name];
         bench::printLine(QString("roster_%1_first_screen_vs_query").arg(n), bestMs["roster_" + name + "_first"], "ms",
                          bare);
         bench::printLine(QString("roster_%1_all_rows_vs_query").arg(n), bestMs["roster_" + name + "_all"], "ms", bare);
-        if (bestMs.count("step_" + name))
-            bench::printLine(QString("roster_%1_all_rows_vs_sqlite_step").arg(n), bestMs["roster_" + name + "_all"],
-                             "ms", bestMs["step_" + name]);
+        bench::printLine(QString("roster_%1_all_rows_vs_sqlite_step").arg(n), bestMs["roster_" + name + "_all"], "ms",
+                         bestMs["step_" + name]);
     }
     // For scale: painting one screen of the grid, which comes on top of the first screen's rows.
-    if (bestMs.count("paint") && bestMs.count("bare_school"))
-        bench::printLine("roster_screen_paint_vs_school_query", bestMs["paint"], "ms", bestMs["bare_school"]);
-    bench::printLine("roster_district_memory_vs_qvariant_cells", rss1 - rss0, "MB", rss2 - rss1);
-    if (bestMs.count("roster_save_1000") && bestMs.count("bare_save_1000"))
-        bench::printLine("roster_save_1000_rows_vs_statements", bestMs["roster_save_1000"], "ms",
-                         bestMs["bare_save_1000"]);
-    return 0;
+    bench::printLine("roster_screen_paint_vs_school_query", bestMs["paint"], "ms", bestMs["bare_school"]);
+    // Memory is a figure only when both grew measurably (a small district may stay within pages already held).
+    if (rss1 > rss0 && rss2 > rss1)
+        bench::printLine("roster_district_memory_vs_qvariant_cells", rss1 - rss0, "MB", rss2 - rss1);
+    else
+        std::printf("roster_district_memory_vs_qvariant_cells: too small to measure\n");
+    bench::printLine("roster_save_1000_rows_vs_statements", bestMs["roster_save_1000"], "ms", bestMs["bare_save_1000"]);
+    return bench::status();
 }

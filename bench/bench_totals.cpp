@@ -7,6 +7,7 @@
 #include "cards/LTotals.h"
 #include "cards/TotalKinds.h"
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 
@@ -46,12 +47,14 @@ public:
             throw std::runtime_error(sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(s_); }
-    // Binds the unit's code as ?1 and its length as ?2, and further texts from ?3 on.
+    // Binds the range of the unit's codes as ?1 (its code) and ?2 (the code with its last character raised), and
+    // further texts from ?3 on.
     Statement& unit(const TotalUnit& unit, const QList<QByteArray>& texts = {}) {
         sqlite3_reset(s_);
-        const QByteArray code = unit.code.toUtf8();
-        sqlite3_bind_text(s_, 1, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(s_, 2, int(unit.code.size()));
+        const QByteArray low = unitCodeLow(unit.code).toString().toUtf8();
+        const QByteArray high = unitCodeHigh(unit.code).toString().toUtf8();
+        sqlite3_bind_text(s_, 1, low.constData(), int(low.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s_, 2, high.constData(), int(high.size()), SQLITE_TRANSIENT);
         for (int i = 0; i < texts.size(); ++i)
             sqlite3_bind_text(s_, 3 + i, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
         return *this;
@@ -64,7 +67,7 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
-#define UNIT_ROWS " ClassID IN (SELECT ID FROM XClassStru WHERE substr(UnitCode,1,?2)=?1)"
+#define UNIT_ROWS " ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode >= ?1 AND UnitCode < ?2)"
 
 // Counts per category: the sum of every count cell (the totals included).
 qint64 baselineCategories(sqlite3* db, const char* categories, const char* counts) {
@@ -265,19 +268,17 @@ int main(int argc, char** argv) {
     TLTotalsF centre;
     const std::vector<Kind> all = kinds(allStates(raw));
 
-    int status = 0;
     for (const Kind& kind : all) {
         // Both compute the same numbers, or the comparison means nothing.
+        const QString figure = QString("totals_%1").arg(kind.name);
         if (!centre.BuildTotal(kind.caption, kind.build)) {
-            std::fprintf(stderr, "%s failed: %s\n", kind.name, dialog_script::lastText().toUtf8().constData());
+            bench::fail(figure, "the statistic failed: " + dialog_script::lastText());
             return 1;
         }
         const qint64 ours = countCells(*centre.CurrentDataSet), bare = kind.baseline(raw);
         centre.ToolButton3Click();
-        if (ours != bare) {
-            std::fprintf(stderr, "%s: the centre counts %lld, the baseline %lld\n", kind.name, ours, bare);
-            status = 1;
-        }
+        bench::check(ours > 0 && ours == bare, figure,
+                     QString("the centre counts %1, the baseline %2").arg(ours).arg(bare));
         benchmark::RegisterBenchmark((std::string("BM_") + kind.name).c_str(), [&centre,
                                                                                 &kind](benchmark::State& state) {
             for (auto _ : state) {
@@ -299,10 +300,9 @@ int main(int argc, char** argv) {
 
     for (const Kind& kind : all) {
         const std::string name = std::string("BM_") + kind.name;
-        if (collector.millis.count(name) && collector.millis.count(name + "_Baseline"))
-            bench::printLine(QString("totals_%1_%2_schools").arg(kind.name).arg(g_units.size()), collector.millis[name],
-                             "ms", collector.millis[name + "_Baseline"]);
+        bench::printLine(QString("totals_%1_%2_schools").arg(kind.name).arg(g_units.size()), collector.millis[name],
+                         "ms", collector.millis[name + "_Baseline"]);
     }
     sqlite3_close(raw);
-    return status;
+    return bench::status();
 }

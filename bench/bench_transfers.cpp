@@ -1,8 +1,13 @@
 // A school of 3,000 students with their card rows written to a transfer file and merged into an install folder
-// that has only the top node, against copying the same rows with bare sqlite3 statements (an unprotected file
-// written by INSERT ... SELECT, and the rows inserted the same way).
+// that has only the top node, each against a baseline doing the same work with bare calls: the export against an
+// unprotected file written by INSERT ... SELECT and then sealed as a transfer file is (the key derived by PBKDF2
+// with the same rounds, the bytes encrypted by AES-256-GCM); the import against opening such a file the same way and
+// inserting its rows by INSERT ... SELECT; and the merge alone, with the file already open, against those inserts
+// alone.
+#include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "transfers/TransferExport.h"
@@ -14,12 +19,77 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <sqlite3.h>
 
 namespace {
 
 const QString kPassword = QString::fromLatin1(transfers::kDefaultTransferPassword);
-QString g_source, g_emptyTarget, g_target, g_file, g_plainFile, g_school;
+QString g_source, g_emptyTarget, g_target, g_file, g_plainFile, g_sealedFile, g_openedFile, g_school;
+std::map<std::string, double> g_best; // the fastest iteration of the benchmarks timed with an untimed preparation
+
+// The sealing of a transfer file as bare OpenSSL calls: the same key derivation (PBKDF2-HMAC-SHA256 with the rounds
+// the program uses) and the same cipher (AES-256-GCM over the whole file, a header authenticated with it).
+constexpr int kRounds = 200000;
+QByteArray bareKey(const QByteArray& salt) {
+    const QByteArray password = kPassword.toUtf8();
+    QByteArray key(32, '\0');
+    PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                      int(salt.size()), kRounds, EVP_sha256(), int(key.size()),
+                      reinterpret_cast<unsigned char*>(key.data()));
+    return key;
+}
+
+void bareSeal(const QString& plainPath, const QString& sealedPath) {
+    QFile in(plainPath), out(sealedPath);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray plain = in.readAll();
+    QByteArray salt(16, '\0'), nonce(12, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size()));
+    RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), int(nonce.size()));
+    const QByteArray header = "BENCHSEA" + salt + nonce;
+    const QByteArray key = bareKey(salt);
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    QByteArray sealed(plain.size() + 16, '\0');
+    int n = 0, m = 0;
+    EVP_EncryptInit_ex(c, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                       reinterpret_cast<const unsigned char*>(nonce.data()));
+    EVP_EncryptUpdate(c, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()), int(header.size()));
+    EVP_EncryptUpdate(c, reinterpret_cast<unsigned char*>(sealed.data()), &n,
+                      reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()));
+    EVP_EncryptFinal_ex(c, reinterpret_cast<unsigned char*>(sealed.data()) + n, &m);
+    EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + n + m);
+    EVP_CIPHER_CTX_free(c);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(header);
+    out.write(sealed);
+}
+
+// Opens a file sealed by bareSeal into a plain copy; false when its tag does not match.
+bool bareUnseal(const QString& sealedPath, const QString& plainPath) {
+    QFile in(sealedPath), out(plainPath);
+    in.open(QIODevice::ReadOnly);
+    const QByteArray all = in.readAll();
+    const QByteArray header = all.left(36), salt = all.mid(8, 16), nonce = all.mid(24, 12);
+    const QByteArray sealed = all.mid(36, all.size() - 36 - 16), tag = all.right(16);
+    const QByteArray key = bareKey(salt);
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    QByteArray plain(sealed.size() + 16, '\0');
+    int n = 0, m = 0;
+    EVP_DecryptInit_ex(c, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                       reinterpret_cast<const unsigned char*>(nonce.data()));
+    EVP_DecryptUpdate(c, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()), int(header.size()));
+    EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(plain.data()), &n,
+                      reinterpret_cast<const unsigned char*>(sealed.data()), int(sealed.size()));
+    EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(tag.data()));
+    const bool ok = EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(plain.data()) + n, &m) == 1;
+    EVP_CIPHER_CTX_free(c);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(plain.constData(), n + m);
+    return ok;
+}
 
 void exec(sqlite3* db, const QString& sql) {
     char* error = nullptr;
@@ -34,7 +104,7 @@ const char* const kTables[] = {"XClassStru", "XStudentNoRole", "XUnconvty", "XSt
                                "XResume",    "XFamilial",      "XRemark",   "XKaoQing"};
 
 // Bare export: the tables created as the source has them and filled by INSERT ... SELECT, unprotected.
-void bareExport() {
+void bareExportPlain() {
     QFile::remove(g_plainFile);
     sqlite3* db = nullptr;
     sqlite3_open(g_plainFile.toUtf8().constData(), &db);
@@ -48,9 +118,8 @@ void bareExport() {
             exec(db, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
         sqlite3_finalize(st);
     }
-    exec(db, "INSERT INTO XClassStru SELECT * FROM src.XClassStru WHERE CodeKind=-2 OR (CodeKind<>2 AND UnitCode "
-             "LIKE '" +
-                 g_school + "%')");
+    exec(db, "INSERT INTO XClassStru SELECT * FROM src.XClassStru WHERE CodeKind=-2 OR (CodeKind<>2 AND UnitCode >= '" +
+                 unitCodeLow(g_school).toString() + "' AND UnitCode < '" + unitCodeHigh(g_school).toString() + "')");
     exec(db, "INSERT INTO XStudentNoRole SELECT * FROM src.XStudentNoRole WHERE UnitID IN (SELECT ID FROM XClassStru)");
     exec(db, "INSERT INTO XUnconvty SELECT * FROM src.XUnconvty WHERE ClassID IN (SELECT ID FROM XClassStru)");
     exec(db, "INSERT INTO XStudents SELECT * FROM src.XStudents WHERE ClassID IN (SELECT ID FROM XClassStru)");
@@ -60,6 +129,12 @@ void bareExport() {
     sqlite3_close(db);
 }
 
+// The bare export sealed as a transfer file is.
+void bareExport() {
+    bareExportPlain();
+    bareSeal(g_plainFile, g_sealedFile);
+}
+
 void freshTarget() {
     QFile::remove(g_target + "-wal");
     QFile::remove(g_target + "-shm");
@@ -67,12 +142,12 @@ void freshTarget() {
     QFile::copy(g_emptyTarget, g_target);
 }
 
-// Bare import: units, students and card rows inserted by INSERT ... SELECT, new IDs mapped by code and number.
-void bareImport() {
-    freshTarget();
+// Bare import: units, students and card rows of a plain file inserted by INSERT ... SELECT, new IDs mapped by code
+// and number.
+void bareInserts(const QString& plainFile) {
     sqlite3* db = nullptr;
     sqlite3_open(g_target.toUtf8().constData(), &db);
-    exec(db, "ATTACH DATABASE '" + g_plainFile + "' AS f");
+    exec(db, "ATTACH DATABASE '" + plainFile + "' AS f");
     exec(db, "BEGIN");
     exec(db, "INSERT INTO XClassStru (UnitCode,ParentCode,UnitCode_c,CodeLevel,CodeKind,ClassStartDate,"
              "LengthOfSchooling,OverDate,LayQuotiety,ExamQuotiety) SELECT UnitCode,ParentCode,UnitCode_c,CodeLevel,"
@@ -95,6 +170,13 @@ void bareImport() {
     sqlite3_close(db);
 }
 
+// The sealed bare export opened and its rows inserted.
+void bareImport() {
+    freshTarget();
+    bareUnseal(g_sealedFile, g_openedFile);
+    bareInserts(g_openedFile);
+}
+
 void transferExport() {
     transfers::exportSchool(g_source, g_school, g_file, kPassword, false);
 }
@@ -111,6 +193,23 @@ void transferImport() {
     db::closeDatabase("bench-target");
 }
 
+int targetStudents() {
+    QString error;
+    const QSqlDatabase local = db::openDatabase("bench-count-target", g_target, &error);
+    const int n = db::scalar(local, "SELECT count(*) FROM XStudents").toInt();
+    db::closeDatabase("bench-count-target");
+    return n;
+}
+
+// A benchmark whose preparation (a fresh target, the file opened) is not timed.
+void addPrepared(const char* name, std::function<void()> work, std::function<void()> prepare) {
+    benchmark::RegisterBenchmark(
+        name, [name, work, prepare](benchmark::State& state) { g_best[name] = fastestMs(state, work, prepare); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +222,8 @@ int main(int argc, char** argv) {
     g_target = dir.path() + "/target.db";
     g_file = dir.path() + "/school.mdb";
     g_plainFile = dir.path() + "/plain.db";
+    g_sealedFile = dir.path() + "/sealed.db";
+    g_openedFile = dir.path() + "/opened.db";
     {
         QString error;
         const QSqlDatabase data = db::openDatabase("bench-source", g_source, &error);
@@ -153,15 +254,56 @@ int main(int argc, char** argv) {
         return db::scalar(file.database(), "SELECT count(*) FROM XStudents").toInt();
     }();
     bareExport();
+    // Both imports bring in every student of the file, and some.
+    transferImport();
+    const int merged = targetStudents();
+    bareImport();
+    const int inserted = targetStudents();
+    bench::check(students > 0 && merged == students && inserted == students, "transfer_import_school",
+                 QString("the file holds %1 students, the merge brought in %2, the bare import %3")
+                     .arg(students)
+                     .arg(merged)
+                     .arg(inserted));
 
     bench::addTimed("bare_export", bareExport, 5);
     bench::addTimed("transfer_export", transferExport, 5);
     bench::addTimed("bare_import", bareImport, 5);
     bench::addTimed("transfer_import", transferImport, 5);
+    // The merge alone: the target fresh and the file open before the clock starts.
+    std::unique_ptr<ProtectedDatabase> opened;
+    QSqlDatabase local;
+    addPrepared(
+        "merge",
+        [&] {
+            transfers::TransferMerge(local, opened->database(), {false, true, true}).mergeDirect({});
+        },
+        [&] {
+            opened.reset();
+            local = QSqlDatabase();
+            db::closeDatabase("bench-target");
+            freshTarget();
+            QString error;
+            local = db::openDatabase("bench-target", g_target, &error);
+            opened = std::make_unique<ProtectedDatabase>();
+            opened->open("bench-file", g_file, kPassword);
+        });
+    addPrepared(
+        "bare_inserts", [] { bareInserts(g_openedFile); },
+        [&] {
+            opened.reset();
+            local = QSqlDatabase();
+            db::closeDatabase("bench-target");
+            freshTarget();
+            bareUnseal(g_sealedFile, g_openedFile);
+        });
     bench::run(&argc, argv);
+    opened.reset();
+    local = QSqlDatabase();
+    db::closeDatabase("bench-target");
 
     std::printf("%d students with two card rows each\n", students);
-    bench::printTimed("transfer_export_school", "transfer_export", "bare_export");
-    bench::printTimed("transfer_import_school", "transfer_import", "bare_import");
-    return 0;
+    bench::printTimed("transfer_export_school_vs_sealed_bare_export", "transfer_export", "bare_export");
+    bench::printTimed("transfer_import_school_vs_unsealed_bare_inserts", "transfer_import", "bare_import");
+    bench::printLine("transfer_merge_school_vs_bare_inserts", g_best["merge"], "ms", g_best["bare_inserts"]);
+    return bench::status();
 }

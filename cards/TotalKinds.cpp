@@ -1,6 +1,7 @@
 #include "cards/TotalKinds.h"
 
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/stats/StatFormat.h"
 #include "platform/Database.h"
 
@@ -26,8 +27,9 @@ public:
     }
     // Runs the statement for the unit; extra binds further named parameters (names without ':').
     QSqlQuery& run(const TotalUnit& unit, const QVariantMap& extra = {}) {
-        query_.bindValue(QStringLiteral(":Code"), unit.code);
-        query_.bindValue(QStringLiteral(":Len"), unit.code.size());
+        const UnitCodeRange range = unitCodeRange(unit.code, QStringLiteral("Code"));
+        for (auto it = range.values.begin(); it != range.values.end(); ++it)
+            query_.bindValue(':' + it.key(), it.value());
         for (auto it = extra.begin(); it != extra.end(); ++it)
             query_.bindValue(':' + it.key(), db::boundValue(it.value()));
         if (!query_.exec())
@@ -72,7 +74,8 @@ QString countSql(const QString& table, const QString& condition) {
 } // namespace
 
 QString unitRowsCondition() {
-    return QStringLiteral("ClassID in (Select ID from XClassStru where substr(UnitCode,1,:Len)=:Code)");
+    return QStringLiteral("ClassID in (Select ID from XClassStru where %1)")
+        .arg(unitCodeRange({}, QStringLiteral("Code")).condition);
 }
 
 // ---- Counts by category

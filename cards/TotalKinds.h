@@ -21,7 +21,8 @@ struct TotalUnit {
     QString name;
 };
 
-// The condition that selects the rows of a unit's subtree by their ClassID; binds :Code and :Len (the code's length).
+// The condition that selects the rows of a unit's subtree by their ClassID, the classes found by a range of unit
+// codes (unitCodeRange); binds :Code and :Code_next.
 QString unitRowsCondition();
 
 // ---- Counts by category (kinds 1, 5 and 6)

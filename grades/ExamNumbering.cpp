@@ -1,6 +1,7 @@
 #include "grades/ExamNumbering.h"
 
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/GradeTables.h"
 #include "platform/Database.h"
@@ -22,8 +23,9 @@ QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes
     QStringList units;
     for (int i = 0; i < unitCodes.size(); ++i) {
         const QString name = QString("Unit%1").arg(i);
-        units << "UnitCode LIKE :" + name + db::kLikeEscape;
-        values.insert(name, db::likeEscaped(unitCodes[i]) + '%');
+        const UnitCodeRange range = unitCodeRange(unitCodes[i], name);
+        units << range.condition;
+        values.insert(range.values);
     }
     QString sql = "ClassID IN (SELECT ID FROM XClassStru WHERE " +
                   (units.isEmpty() ? QStringLiteral("0") : units.join(" OR ")) + ')';
@@ -52,6 +54,9 @@ public:
                 sqlite3_bind_null(st_, index);
             else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
                 sqlite3_bind_int64(st_, index, value.toLongLong());
+            else if (value.typeId() == QMetaType::QByteArray) // a range's open upper bound
+                sqlite3_bind_blob(st_, index, value.toByteArray().constData(), int(value.toByteArray().size()),
+                                  SQLITE_TRANSIENT);
             else {
                 const QByteArray bytes = value.toString().toUtf8();
                 sqlite3_bind_text(st_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);

@@ -1,6 +1,7 @@
 #include "grades/ExamStore.h"
 
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "grades/Formula.h"
 #include "platform/DataSet.h"
 
@@ -20,7 +21,10 @@ namespace grades {
 
 namespace {
 
-const char kUnitRows[] = "ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit escape '\\')";
+// The rows of a unit's classes, the unit bound by unitCodeRange.
+QString unitRows() {
+    return "ClassID IN (SELECT ID FROM XClassStru WHERE " + unitCodeRange({}).condition + ")";
+}
 
 void step(Progress* progress, int value) {
     if (progress)
@@ -275,7 +279,7 @@ void ComputeScores(const QSqlDatabase& data, const QString& working, const QList
     for (const TSubjectInfo& s : subjects)
         if (s.SubjectKind == 0)
             operands.append({s.SubjectName_c, s.InputKind == 1});
-    const QVariantMap unit{{"Unit", db::likeEscaped(unitCode) + '%'}};
+    const QVariantMap unit = unitCodeRange(unitCode).values;
     const QString table = db::quoteName(working);
     db::Transaction transaction(data);
     for (const TSubjectInfo& s : subjects) {
@@ -283,7 +287,7 @@ void ComputeScores(const QSqlDatabase& data, const QString& working, const QList
             continue;
         const QString column = db::quoteName(s.SubjectName_c);
         QString sql = "UPDATE " + table + " SET " + column + " = ROUND((" + FormulaSql(s.CalculateExpr_c, operands) +
-                      "), " + QString::number(qMin<int>(s.DecimalDigits, 8)) + ") WHERE " + kUnitRows;
+                      "), " + QString::number(qMin<int>(s.DecimalDigits, 8)) + ") WHERE " + unitRows();
         if (!s.CalculateWhere_c.trimmed().isEmpty())
             sql += " AND (" + ConditionSql(s.CalculateWhere_c, operands) + ')';
         db::run(data, sql, unit);
@@ -292,7 +296,8 @@ void ComputeScores(const QSqlDatabase& data, const QString& working, const QList
         if (s.SubjectKind != 0 || s.InputKind != 1)
             continue;
         const QString column = db::quoteName(s.SubjectName_c);
-        db::run(data, "UPDATE " + table + " SET " + column + " = NULL WHERE " + column + " = 0 AND " + kUnitRows, unit);
+        db::run(data, "UPDATE " + table + " SET " + column + " = NULL WHERE " + column + " = 0 AND " + unitRows(),
+                unit);
     }
     transaction.commit();
 }

@@ -109,7 +109,8 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         double previous = 0;
     };
     QHash<qlonglong, ClassState> classRanks;
-    QList<QVariantList> rows;
+    // Each row goes into the table as it is read; the bar shows the rows so far, their number unknown until the end.
+    progress.setMaximum(0);
     int position = 0;
     int rank = 0;
     double previous = 0;
@@ -126,19 +127,20 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
 
-        const ClassTeacher teacher = teachers.value(classId);
-        QVariantList row{rank,           q.text(1), q.text(2), q.text(3), teacher.className, teacher.teacherName,
-                         scoreCell(q, 4)};
+        const auto teacher = teachers.constFind(classId);
+        const bool taught = teacher != teachers.cend();
+        QVariantList row;
+        row.reserve(8 + shown.size());
+        row << rank << q.text(1) << q.text(2) << q.text(3) << (taught ? teacher->className : QString())
+            << (taught ? teacher->teacherName : QString()) << scoreCell(q, 4);
         for (int i = 0; i < shown.size(); ++i)
             row << scoreCell(q, 5 + i);
         row << inClass.rank;
-        rows << row;
+        result.appendRow(row);
+        progress.setValue(position);
     }
-    progress.setMaximum(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i) {
-        result.appendRow(rows[i]);
-        progress.setValue(i + 1);
-    }
+    progress.setMaximum(position);
+    progress.setValue(position);
     return result;
 }
 

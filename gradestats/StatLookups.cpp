@@ -1,5 +1,6 @@
 #include "gradestats/StatLookups.h"
 
+#include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
 
 #include <QSet>
@@ -96,9 +97,9 @@ QString ClassIdList(const QSqlDatabase& data, const QStringList& unitCodes) {
     QStringList conditions;
     QVariantMap patterns;
     for (const QString& code : unitCodes) {
-        const QString name = QStringLiteral("P%1").arg(patterns.size());
-        conditions << "UnitCode Like :" + name + db::kLikeEscape;
-        patterns.insert(name, db::likeEscaped(code) + '%');
+        const UnitCodeRange range = unitCodeRange(code, QStringLiteral("P%1").arg(conditions.size()));
+        conditions << range.condition;
+        patterns.insert(range.values);
     }
     QSqlQuery q = db::run(
         data, "Select ID From XClassStru Where (" + conditions.join(" Or ") + ") and CodeKind=1 Order By ID", patterns);

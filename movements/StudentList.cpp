@@ -1,6 +1,7 @@
 #include "movements/StudentList.h"
 
 #include "common/core/DictColumns.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/Gb2312.h"
 #include "roll/UnitStructure.h"
 
@@ -16,8 +17,8 @@ constexpr int kColumns = 7;
 } // namespace
 
 QString studentListSql(const QString& filterSql) {
-    const QString own = QString("S.ClassID IN (Select ID From XClassStru Where UnitCode Like :AUnitCode%1)")
-                            .arg(QString::fromUtf8(kLikeEscape));
+    const QString own = "S.ClassID IN (Select ID From XClassStru Where " +
+                        unitCodeRange({}, QStringLiteral("AUnitCode")).condition + ")";
     return "Select S.ID, S.Name, S.StudentNo, S.Sex, S.NativePlace, S.PoliticsInfo, C.CodeValue As CodeValue "
            "From XStudents As S INNER JOIN XCodeData As C On S.State=C.ID Where " +
            filter_builder::andCondition(own, filterSql) + " Order By S.StudentNo";
@@ -41,7 +42,7 @@ StudentListModel::StudentListModel(QObject* parent) : QAbstractTableModel(parent
 
 void StudentListModel::load(const QSqlDatabase& data, const QString& unitCode, const FilterCondition& filter) {
     QVariantMap params = filter.values;
-    params.insert("AUnitCode", codePrefixPattern(unitCode));
+    params.insert(unitCodeRange(unitCode, QStringLiteral("AUnitCode")).values);
     beginResetModel();
     try {
         students_.fillFromQuery(data, studentListSql(filter.sql), params); // unchanged when it throws

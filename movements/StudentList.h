@@ -26,7 +26,8 @@ enum StudentSortKey {
     kSortSequence = 7,
 };
 
-// The list's query: the students whose class lies below the unit bound as :AUnitCode (a LIKE pattern), with the
+// The list's query: the students whose class lies below the unit bound as :AUnitCode and :AUnitCode_next (the
+// unit's unitCodeRange), with the
 // state's text as CodeValue, ordered by number. A filter condition is ANDed on in brackets.
 QString studentListSql(const QString& filterSql = QString());
 

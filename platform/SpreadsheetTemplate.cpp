@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -23,6 +25,11 @@ const QString kRelationshipsNs = QStringLiteral("http://schemas.openxmlformats.o
 const QString kDrawingType =
     QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing");
 const QString kImageType = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+
+const QString kEmptyRelationships =
+    QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "</Relationships>");
 
 QString columnName(int column) {
     QString name;
@@ -129,6 +136,13 @@ struct TemplateWorkbook::Impl {
     bool drawingAdded = false;
     int nextShapeId = 0;
     bool opened = false;
+    // Pictures placed since the drawing part was last written: their anchors and their relationships, put into the
+    // parts in one go (flushPictures) rather than rewriting both parts for each picture.
+    QString pendingAnchors;
+    QString pendingRelationships;
+    QSet<QString> drawingIds; // the relationship ids the drawing uses, once a picture was placed
+    int nextPictureId = 1;
+    int nextMedia = 1;
 
     bool fail(const QString& message) {
         if (error.isEmpty())
@@ -166,9 +180,7 @@ struct TemplateWorkbook::Impl {
         const QString relsPart = relationshipsOf(part);
         QString xml = text(relsPart);
         if (xml.isEmpty())
-            xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                                 "relationships\"></Relationships>");
+            xml = kEmptyRelationships;
         const auto taken = relationships(part);
         QString id = fixedId;
         for (int n = 1; id.isEmpty() || (fixedId.isEmpty() && taken.contains(id)); ++n)
@@ -180,15 +192,17 @@ struct TemplateWorkbook::Impl {
         return id;
     }
 
+    bool partTaken(const QString& name) const {
+        for (const QString& part : order)
+            if (part.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
     QString unusedPart(const QString& pattern) const {
-        for (int n = 1;; ++n) {
-            const QString name = pattern.arg(n);
-            bool taken = false;
-            for (const QString& part : order)
-                taken = taken || part.compare(name, Qt::CaseInsensitive) == 0;
-            if (!taken)
+        for (int n = 1;; ++n)
+            if (const QString name = pattern.arg(n); !partTaken(name))
                 return name;
-        }
     }
 
     void addContentType(const QString& element) {
@@ -198,6 +212,31 @@ struct TemplateWorkbook::Impl {
             return;
         xml.insert(end, element);
         setPart(QStringLiteral("[Content_Types].xml"), xml);
+    }
+
+    // The part's text with the pending pictures in it (the drawing and its relationships).
+    QString withPending(const QString& part) const {
+        const bool drawing = !drawingPart.isEmpty() && part == drawingPart;
+        QString xml = text(part);
+        if (xml.isEmpty() && !drawing)
+            xml = kEmptyRelationships;
+        const QString& pending = drawing ? pendingAnchors : pendingRelationships;
+        if (pending.isEmpty() || (!drawing && part != relationshipsOf(drawingPart)))
+            return xml;
+        const qsizetype end =
+            drawing ? xml.lastIndexOf(QLatin1String("</")) : xml.lastIndexOf(QLatin1String("</Relationships>"));
+        if (end >= 0)
+            xml.insert(end, pending);
+        return xml;
+    }
+    void flushPictures() {
+        if (pendingAnchors.isEmpty() && pendingRelationships.isEmpty())
+            return;
+        const QString rels = relationshipsOf(drawingPart);
+        setPart(rels, withPending(rels));
+        setPart(drawingPart, withPending(drawingPart));
+        pendingAnchors.clear();
+        pendingRelationships.clear();
     }
 
     bool readPackage(const QString& path);
@@ -412,18 +451,28 @@ QString TemplateWorkbook::Impl::writeSheet() const {
             continue;
         }
         out += QLatin1String("<sheetData>");
+        // Written by appending pieces: a filled card has tens of thousands of cells, and a format string parsed
+        // per cell costs more than the cell. Column names are made once per column.
+        QHash<int, QString> columnNames;
         for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
-            out += QStringLiteral("<row r=\"%1\"").arg(r.key() + 1);
+            const QString rowNumber = QString::number(r.key() + 1);
+            out += QLatin1String("<row r=\"") + rowNumber + QLatin1Char('"');
             for (const auto& a : r->attributes)
-                out += QStringLiteral(" %1=\"%2\"").arg(a.first, escaped(a.second));
-            out += '>';
+                out += QLatin1Char(' ') + a.first + QLatin1String("=\"") + escaped(a.second) + QLatin1Char('"');
+            out += QLatin1Char('>');
             for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c) {
-                out += QStringLiteral("<c r=\"%1\"").arg(cellName(r.key(), c.key()));
+                auto name = columnNames.constFind(c.key());
+                if (name == columnNames.cend())
+                    name = columnNames.insert(c.key(), columnName(c.key()));
+                out += QLatin1String("<c r=\"") + *name + rowNumber + QLatin1Char('"');
                 if (!c->style.isEmpty())
-                    out += QStringLiteral(" s=\"%1\"").arg(c->style);
+                    out += QLatin1String(" s=\"") + c->style + QLatin1Char('"');
                 if (!c->type.isEmpty())
-                    out += QStringLiteral(" t=\"%1\"").arg(c->type);
-                out += c->inner.isEmpty() ? QStringLiteral("/>") : QStringLiteral(">%1</c>").arg(c->inner);
+                    out += QLatin1String(" t=\"") + c->type + QLatin1Char('"');
+                if (c->inner.isEmpty())
+                    out += QLatin1String("/>");
+                else
+                    out += QLatin1Char('>') + c->inner + QLatin1String("</c>");
             }
             out += QLatin1String("</row>");
         }
@@ -501,7 +550,7 @@ QVector<PictureAnchor> TemplateWorkbook::pictures() const {
     QVector<PictureAnchor> result;
     if (d->drawingPart.isEmpty())
         return result;
-    QXmlStreamReader xml(d->text(d->drawingPart));
+    QXmlStreamReader xml(d->withPending(d->drawingPart));
     PictureAnchor anchor;
     bool inFrom = false;
     bool inAnchor = false;
@@ -552,15 +601,17 @@ void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
         if (m.lastRow < blockRows && m.lastColumn <= lastColumn)
             blockMerges.push_back(m);
     const QMap<int, RowData> source = d->rows;
+    // The merges the copies cover go, all in one pass over the merges.
+    const int copiesBottom = (copies + 1) * blockRows - 1;
+    d->merges.erase(std::remove_if(d->merges.begin(), d->merges.end(),
+                                   [&](const CellRange& m) {
+                                       return m.firstRow <= copiesBottom && m.lastRow >= blockRows &&
+                                              m.firstColumn <= lastColumn;
+                                   }),
+                    d->merges.end());
+    d->merges.reserve(d->merges.size() + blockMerges.size() * copies);
     for (int p = 1; p <= copies; ++p) {
         const int top = p * blockRows;
-        const int bottom = top + blockRows - 1;
-        d->merges.erase(std::remove_if(d->merges.begin(), d->merges.end(),
-                                       [&](const CellRange& m) {
-                                           return m.firstRow <= bottom && m.lastRow >= top &&
-                                                  m.firstColumn <= lastColumn;
-                                       }),
-                        d->merges.end());
         for (CellRange m : blockMerges) {
             m.firstRow += top;
             m.lastRow += top;
@@ -571,6 +622,12 @@ void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
             auto to = d->rows.find(top + r);
             if (from == source.cend() && to == d->rows.end())
                 continue;
+            // A row the sheet does not have yet, whose cells all lie in the block, is the source row as it is: one
+            // shared copy rather than one per cell.
+            if (to == d->rows.end() && (from->cells.isEmpty() || from->cells.lastKey() <= lastColumn)) {
+                d->rows.insert(top + r, *from);
+                continue;
+            }
             if (to == d->rows.end())
                 to = d->rows.insert(top + r, RowData{});
             to->attributes = from == source.cend() ? QList<QPair<QString, QString>>{} : from->attributes;
@@ -608,13 +665,32 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
     while (yOffset > 0 && rowHeight(row) > 0 && yOffset >= rowHeight(row) && row + 1 < kMaxRows)
         yOffset -= rowHeight(row++);
     d->ensureDrawing();
-    const QString media = d->unusedPart(QStringLiteral("xl/media/qmimage%1.png"));
+    if (d->text(d->drawingPart).lastIndexOf(QLatin1String("</")) < 0) {
+        d->fail(QStringLiteral("the template's drawing cannot be read"));
+        return;
+    }
+    // Media names go on from the last one given, so each picture looks at the parts once.
+    QString media;
+    do
+        media = QStringLiteral("xl/media/qmimage%1.png").arg(d->nextMedia++);
+    while (d->partTaken(media));
     d->parts.insert(media, png);
     d->order.push_back(media);
     if (!d->parts.value(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""))
         d->addContentType(QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>"));
-    const QString id = d->addRelationship(d->drawingPart, kImageType, QLatin1Char('/') + media);
-    QString drawing = d->text(d->drawingPart);
+    // The ids the drawing's relationships hold are read once; ours take the free ones after them.
+    if (d->nextShapeId == 0) {
+        const auto taken = d->relationships(d->drawingPart);
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+            d->drawingIds.insert(it.key());
+    }
+    QString id;
+    do
+        id = QStringLiteral("rIdQm%1").arg(d->nextPictureId++);
+    while (d->drawingIds.contains(id));
+    d->drawingIds.insert(id);
+    d->pendingRelationships += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
+                                   .arg(id, kImageType, escaped(QLatin1Char('/') + media));
     // Shape ids must differ within the drawing: ours count on from those of the template.
     if (d->nextShapeId == 0)
         d->nextShapeId = 1000 + int(pictures().size());
@@ -634,18 +710,13 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
             "</xdr:oneCellAnchor>")
             .arg(kRelationshipsNs, QString::number(column), emu(xOffset), QString::number(row), emu(yOffset),
                  emu(width), emu(height), QString::number(shapeId), id);
-    const qsizetype end = drawing.lastIndexOf(QLatin1String("</"));
-    if (end < 0) {
-        d->fail(QStringLiteral("the template's drawing cannot be read"));
-        return;
-    }
-    drawing.insert(end, anchor);
-    d->setPart(d->drawingPart, drawing);
+    d->pendingAnchors += anchor;
 }
 
 bool TemplateWorkbook::save(const QString& path) {
     if (!d->opened || !d->error.isEmpty())
         return d->fail(QStringLiteral("the workbook was not filled"));
+    d->flushPictures();
     d->setPart(d->sheetPart, d->writeSheet());
 
     const QFileInfo target(path);

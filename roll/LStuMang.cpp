@@ -6,6 +6,7 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/report/DDataToExcel.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
@@ -255,10 +256,10 @@ void TLStuMangF::buildClassMenus() {
     MenuSchoolCode = school;
     PopupMenu4->clear();
     ClassSubmenu->clear();
-    QSqlQuery q = db::run(dataConnection(),
-                          "Select ID, UnitCode_c From XClassStru where "
-                          "(substr(UnitCode,1,length(:ASchoolCode))=:ASchoolCode) and (CodeKind=1)",
-                          {{"ASchoolCode", school}});
+    const UnitCodeRange range = unitCodeRange(school, QStringLiteral("ASchoolCode"));
+    QSqlQuery q =
+        db::run(dataConnection(),
+                "Select ID, UnitCode_c From XClassStru where " + range.condition + " and (CodeKind=1)", range.values);
     const QIcon icon = ClassSubmenu->menuAction()->icon();
     while (q.next()) {
         const QString caption = q.value(1).toString();

@@ -4,6 +4,7 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/report/LRepGrid.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
@@ -226,17 +227,20 @@ QString StudentGrid::selectList() const {
     return photoMode_ || setup_.selectAll || fieldList_.isEmpty() ? QStringLiteral("*") : fieldList_.join(',');
 }
 
-// The node's subtree: every class whose code begins with the node's code. plain false keeps SQLite from looking
-// the classes up through the ClassID index, so that an order by student number can walk that index instead.
+// The node's subtree: every class whose code begins with the node's code (bound by unitCodeRange as AUnitCode).
+// plain false keeps SQLite from looking the classes up through the ClassID index, so that an order by student
+// number can walk that index instead.
 QString StudentGrid::subtreeCondition(bool plain) const {
-    return QString(plain ? "" : "+") +
-           "ClassID in (Select ID from XClassStru where substr(UnitCode,1,length(:AUnitCode))=:AUnitCode)";
+    return QString(plain ? "" : "+") + "ClassID in (Select ID from XClassStru where " +
+           unitCodeRange({}, QStringLiteral("AUnitCode")).condition + ")";
 }
 
 bool StudentGrid::subtreeHoldsMostUnits(const QString& unitCode) const {
-    QSqlQuery q =
-        db::run(data(), "Select count(*), sum(substr(UnitCode,1,length(:AUnitCode))=:AUnitCode) from XClassStru",
-                {{"AUnitCode", unitCode}});
+    const UnitCodeRange range = unitCodeRange(unitCode);
+    QSqlQuery q = db::run(data(),
+                          "Select (Select count(*) from XClassStru), (Select count(*) from XClassStru where " +
+                              range.condition + ")",
+                          range.values);
     return q.next() && q.value(1).toLongLong() * 2 > q.value(0).toLongLong();
 }
 
@@ -253,7 +257,7 @@ void StudentGrid::load(const std::optional<FilterCondition>& filter) {
     };
     const QString select = "Select " + selectList() + " From " + db::quoteName(setup_.table) + " Where ";
     QVariantMap values = filter ? filter->values : QVariantMap();
-    values.insert("AUnitCode", node->UnitCode);
+    values.insert(unitCodeRange(node->UnitCode, QStringLiteral("AUnitCode")).values);
 
     // The first screen comes in the order the rows are sorted by, through the student-number index when the node
     // holds most of the district.

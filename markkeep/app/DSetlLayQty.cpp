@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
+#include "common/core/UnitCodeRange.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "ui_DSetlLayQty.h"
@@ -68,11 +69,14 @@ CoefficientEntry CheckCoefficientEntry(const SchoolCoefficient& kind, const QStr
 void SaveSchoolCoefficients(const QSqlDatabase& data, const SchoolCoefficient& kind,
                             const QList<QPair<QString, double>>& values) {
     // The school and the units below it: their codes begin with the school's code.
-    const QString sql = "Update XClassStru Set " + db::quoteName(QString::fromLatin1(kind.column)) +
-                        "=:value Where substr(UnitCode, 1, length(:code))=:code";
+    const QString sql = "Update XClassStru Set " + db::quoteName(QString::fromLatin1(kind.column)) + "=:value Where " +
+                        unitCodeRange({}, QStringLiteral("code")).condition;
     db::Transaction transaction(data);
-    for (const auto& [code, value] : values)
-        db::run(data, sql, {{"value", value}, {"code", code}});
+    for (const auto& [code, value] : values) {
+        QVariantMap params = unitCodeRange(code, QStringLiteral("code")).values;
+        params.insert("value", value);
+        db::run(data, sql, params);
+    }
     transaction.commit();
 }
 

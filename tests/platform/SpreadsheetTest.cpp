@@ -713,12 +713,19 @@ TEST(TemplateWorkbook, RepeatsBlocksWritesTextAndPlacesPictures) {
     EXPECT_DOUBLE_EQ(pictures[0].width, 60);
     EXPECT_DOUBLE_EQ(pictures[0].height, 80);
 
-    // A second picture goes into the same drawing; the saved workbook can itself be filled again.
+    // Further pictures go into the same drawing, seen before the save too; the saved workbook can itself be filled
+    // again.
     filled.placePicture(6, 0, 0, 0, 20, 20, pngPicture());
+    filled.placePicture(7, 2, 0, 0, 20, 20, pngPicture());
+    EXPECT_EQ(filled.pictures().size(), 3);
     ASSERT_TRUE(filled.save(target)) << filled.error().toStdString();
     spreadsheet::TemplateWorkbook again;
     ASSERT_TRUE(again.open(target));
-    EXPECT_EQ(again.pictures().size(), 2);
+    const auto all = again.pictures();
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[1].row, 6);
+    EXPECT_EQ(all[2].row, 7);
+    EXPECT_EQ(all[2].column, 2);
 }
 
 TEST(TemplateWorkbook, FailuresLeaveTheTargetAsItWas) {
