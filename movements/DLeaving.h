@@ -1,3 +1,4 @@
+// The movement dialogs of leaving, suspension, death, loss, demotion, grade skip and class change.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"
