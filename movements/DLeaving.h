@@ -1,4 +1,4 @@
-// The movement dialogs of leaving, suspension, death, loss, demotion, grade skip and class change.
+// The movement dialogs that differ only in texts: lending, transfer out, suspension, leaving, death, loss, class moves.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"
