@@ -1,4 +1,4 @@
-// The movement dialogs that differ only in texts: lending, transfer out, suspension, leaving, death, loss, class moves.
+// The movement dialogs differing only in texts: lending, transfer out, suspension, leaving, death, loss, class moves.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"
