@@ -1,3 +1,4 @@
+// What the card-workbook windows share: class tree, students moved to a chosen list, target file, progress.
 #pragma once
 
 #include "cards/CardWorkbook.h"

@@ -1,3 +1,4 @@
+// The card-data window frame: class tree, the unit's students, and an editing grid per card table.
 #pragma once
 
 #include "common/core/FormBase.h"

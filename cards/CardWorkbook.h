@@ -1,3 +1,4 @@
+// Rules shared by the card workbooks: school years and terms, and the placing of a student's photo.
 #pragma once
 
 #include "platform/Database.h"

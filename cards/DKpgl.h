@@ -1,3 +1,4 @@
+// The student-card window "学籍卡片管理": edit the résumé, family, yearly remarks and attendance of students.
 #pragma once
 
 #include "cards/CardWindow.h"

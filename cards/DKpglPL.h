@@ -1,3 +1,4 @@
+// The batch entry "批量录入向导" of the student-card window: the same values into chosen card rows.
 #pragma once
 
 #include "roll/LMultIpt.h"

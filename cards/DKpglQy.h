@@ -1,3 +1,4 @@
+// The card query "学生卡片查询": browse, sort, filter and print the card rows of a unit's students, read-only.
 #pragma once
 
 #include "cards/CardWindow.h"

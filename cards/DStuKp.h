@@ -1,3 +1,4 @@
+// The card generation "生成学籍卡片": student cards or the photo sheet of chosen students, as a workbook.
 #pragma once
 
 #include "cards/CardStudentsDialog.h"

@@ -1,3 +1,4 @@
+// The health-card window "学生健康卡管理": edit the measurements of the students, one row per student and term.
 #pragma once
 
 #include "cards/CardWindow.h"

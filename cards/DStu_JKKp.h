@@ -1,3 +1,4 @@
+// The health-card generation "生成学生健康卡": health cards of chosen students of a class, as a workbook.
 #pragma once
 
 #include "cards/CardStudentsDialog.h"

@@ -1,3 +1,4 @@
+// Fills the health-card workbook: one block per student with personal data, photo and measurements.
 #pragma once
 
 #include "cards/CardWorkbook.h"

@@ -1,3 +1,4 @@
+// The kind chooser "构建统计" of Rollkeep's statistics centre: the seven kinds of statistic.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The unit dialog "选择统计单位" of the statistics that need nothing but units.
 #pragma once
 
 #include "common/core/FormBase.h"

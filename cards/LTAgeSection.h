@@ -1,3 +1,4 @@
+// The age-section statistic wizard "学生年龄分段统计": units, student states and age sections.
 #pragma once
 
 #include "cards/TotalKinds.h"

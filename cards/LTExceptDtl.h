@@ -1,3 +1,4 @@
+// The movement statistic wizard "学生异动情况统计": units, then the date range.
 #pragma once
 
 #include "cards/TotalWizard.h"

@@ -1,3 +1,4 @@
+// The basic-data statistic wizard "学生基本情况数据统计": units, then the columns to group students by.
 #pragma once
 
 #include "cards/TotalWizard.h"

@@ -1,3 +1,4 @@
+// Rollkeep's statistics centre "数据统计中心": build, save, open, print and export its seven kinds of statistic.
 #pragma once
 
 #include "cards/TotalKinds.h"

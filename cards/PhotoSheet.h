@@ -1,3 +1,4 @@
+// Fills the photo sheet workbook: pages of students' photos with their numbers and names.
 #pragma once
 
 #include "cards/CardWorkbook.h"

@@ -1,3 +1,4 @@
+// Fills the student-card workbooks: one block per student with data, photo, scores, remarks and movements.
 #pragma once
 
 #include "cards/CardWorkbook.h"

@@ -1,3 +1,4 @@
+// Rollkeep's seven statistics as plain functions, run on a worker thread, each giving a result table.
 #pragma once
 
 #include "common/stats/TotalTable.h"

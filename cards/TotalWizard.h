@@ -1,3 +1,4 @@
+// What the three statistic wizards share: the unit page and the statistic's own settings page.
 #pragma once
 
 #include "common/stats/TotalsFrame.h"

@@ -1,3 +1,4 @@
+// Where the user chooses the units a statistic counts: the class tree, an add button and the chosen units.
 #pragma once
 
 #include "cards/TotalKinds.h"

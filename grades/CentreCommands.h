@@ -1,3 +1,4 @@
+// The tool bar of a centre window (exam centre, sign-up centre): command buttons and the Enter-key buttons.
 #pragma once
 
 #include "common/core/CommandGuard.h"

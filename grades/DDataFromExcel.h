@@ -1,3 +1,4 @@
+// The score import "从Excel导入数据": map a worksheet's columns, trial-import rows, write them as scores.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The sign-up exam-number wizard "招生报名考试学生考号设置向导": numbers for a register's students.
 #pragma once
 
 #include "grades/LExamNum.h"

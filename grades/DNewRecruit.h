@@ -1,3 +1,4 @@
+// The new sign-up register "新增招生报名登记册": its name, units and the student states that sign up.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The open-or-delete list of the sign-up registers: open one, start a new one, or delete one.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The exam-number source "招考信息设置": the examination whose score table numbers a register's students.
 #pragma once
 
 #include "common/core/FormBase.h"

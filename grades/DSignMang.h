@@ -1,3 +1,4 @@
+// The sign-up centre "招生报名管理": edit the sign-up data of a register's students, unit by unit.
 #pragma once
 
 #include "common/core/FormBase.h"

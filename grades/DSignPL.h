@@ -1,3 +1,4 @@
+// The sign-up batch entry "批量录入向导": the same values into chosen students of the sign-up centre.
 #pragma once
 
 #include "common/core/BatchEntryWizard.h"

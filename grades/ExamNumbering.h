@@ -1,3 +1,4 @@
+// Exam numbers: a fixed part and a padded sequence, given to the rows of chosen units in one of six orders.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Where long work of the exam and sign-up centres shows its state: the centre's status text and progress bar.
 #pragma once
 
 #include <QSqlDatabase>

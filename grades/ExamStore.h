@@ -1,3 +1,4 @@
+// The examinations in the database: making, deleting, working copy of scores, computing and saving.
 #pragma once
 
 #include "markkeep/base/GradeTables.h"

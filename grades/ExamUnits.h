@@ -1,3 +1,4 @@
+// The lists that choose who takes part in an examination or register: units and student states.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Score import from spreadsheets: a sheet's cells, the staging rows of a trial, the import by StudentNo.
 #pragma once
 
 #include <QList>

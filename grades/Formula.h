@@ -1,3 +1,4 @@
+// Formulas and conditions of computed subjects: read, checked and turned into SQL from checked tokens.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Grade and sign-up transfer files: SQLite databases of one examination or register, written and read.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The transfer-in dialog "数据转入" of grade and sign-up files, and the grade import.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The import log "数据转入": one line per outcome while a transfer file is imported, with a progress bar.
 #pragma once
 
 #include "common/core/FormBase.h"

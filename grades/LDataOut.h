@@ -1,3 +1,4 @@
+// The transfer-out dialog "数据转出" of grade and sign-up files, and the grade export.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The exam centre "考试管理中心": enter, compute and save the scores of every open examination, one tab each.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The exam-number wizard "学生考号设置向导": numbers for an examination's students by unit and order.
 #pragma once
 
 #include "common/core/FormBase.h"

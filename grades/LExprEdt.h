@@ -1,3 +1,4 @@
+// The formula editor "公式与条件编辑器": the formula and condition of a computed subject.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The score batch entry "批量录入向导": the same score into chosen students of an exam centre tab.
 #pragma once
 
 #include "common/core/BatchEntryWizard.h"

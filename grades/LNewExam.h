@@ -1,3 +1,4 @@
+// The new examination "新建考试": its school year, term, kind, name, units and student states.
 #pragma once
 
 #include "common/core/FormBase.h"

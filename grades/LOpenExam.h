@@ -1,3 +1,4 @@
+// The open-or-delete list "打开考试" of the examinations: open one, start a new one, or delete one.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The sign-up import: a sign-up transfer file's rows into a local register.
 #pragma once
 
 #include "grades/LDataIn.h"

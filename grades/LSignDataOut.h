@@ -1,3 +1,4 @@
+// The sign-up export: one register's rows of chosen units as a sign-up transfer file.
 #pragma once
 
 #include "grades/LDataOut.h"

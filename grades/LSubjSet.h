@@ -1,3 +1,4 @@
+// The subject settings "考试科目模板配置": the subject template or one examination's subjects and formulas.
 #pragma once
 
 #include "common/core/FormBase.h"

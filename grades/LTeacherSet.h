@@ -1,3 +1,4 @@
+// The teacher list "教师代码管理": add, rename and delete the school's teachers.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The subject teachers "考试任课教师设置": head teacher and subject teachers of every class of an examination.
 #pragma once
 
 #include "common/core/FormBase.h"

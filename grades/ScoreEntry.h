@@ -1,3 +1,4 @@
+// The rules of score entry apart from any window: the range test of a cell and where the Enter key moves.
 #pragma once
 
 #include "markkeep/base/GradeTables.h"

@@ -1,3 +1,4 @@
+// The sign-up registers in the database: making, listing, deleting, and their exam numbers.
 #pragma once
 
 #include <QList>

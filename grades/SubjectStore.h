@@ -1,3 +1,4 @@
+// Saving the subjects of the template or of one examination, and the checks before it.
 #pragma once
 
 #include "markkeep/base/GradeTables.h"

@@ -1,3 +1,4 @@
+// The school's teacher list (CTeacherCode) and its codes.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// The settings dialogs of the statistics that compare schools: evaluations and integral tables.
 #pragma once
 
 #include "gradestats/IntegralTables.h"

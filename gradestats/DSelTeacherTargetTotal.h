@@ -1,3 +1,4 @@
+// The junior teacher evaluation's settings "任课教师综合评比成绩统计设置": lines and weights.
 #pragma once
 
 #include "gradestats/SettingEdits.h"

@@ -1,3 +1,4 @@
+// The pass and fail lists of the exam centre's rows: who passed every tested subject, who failed one.
 #pragma once
 
 #include "gradestats/PassFailLists.h"

@@ -1,3 +1,4 @@
+// Markkeep's statistics centre "数据统计中心": build, save, open, print and export its thirteen kinds.
 #pragma once
 
 #include "common/stats/TotalsFrame.h"

@@ -1,3 +1,4 @@
+// The grade statistics as plain functions: each takes its dialog's settings and returns the result table.
 #pragma once
 
 #include "common/stats/TotalTable.h"

@@ -1,3 +1,4 @@
+// The integral tables and the joint-enrolment comparison of chosen schools.
 #pragma once
 
 #include "common/stats/TotalTable.h"

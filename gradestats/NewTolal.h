@@ -1,3 +1,4 @@
+// The kind chooser "构建统计" of Markkeep's statistics centre: thirteen kinds and the states they count.
 #pragma once
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// The window and the rules of the pass and fail lists: tested subjects, pass lines, failed subjects.
 #pragma once
 
 #include "common/core/FormBase.h"

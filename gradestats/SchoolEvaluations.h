@@ -1,3 +1,4 @@
+// The school evaluations: each school's rates set against the whole examination, weighted.
 #pragma once
 
 #include "common/stats/TotalTable.h"

@@ -1,3 +1,4 @@
+// What the school evaluations and integral tables read: classes, enrolment, journal rows, score rows.
 #pragma once
 
 #include <QHash>

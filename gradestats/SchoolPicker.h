@@ -1,3 +1,4 @@
+// The schools of a statistic: those not chosen and those chosen, with counts of pupils where asked.
 #pragma once
 
 #include <QIcon>

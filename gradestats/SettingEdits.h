@@ -1,3 +1,4 @@
+// The score-line and weight edits of an evaluation's settings dialog, bound to "SysConfig.Ini".
 #pragma once
 
 #include "gradestats/StatSettings.h"

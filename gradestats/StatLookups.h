@@ -1,3 +1,4 @@
+// The lookups the grade statistics share: units, subjects, teachers, classes, score tables and states.
 #pragma once
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// What every settings dialog of the grade statistics has, and the dialogs of the subject kinds.
 #pragma once
 
 #include "gradestats/GradeKinds.h"

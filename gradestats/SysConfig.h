@@ -1,3 +1,4 @@
+// The statistics settings file "SysConfig.Ini": score lines and rate weights, and the rules of their edits.
 #pragma once
 
 #include <QList>

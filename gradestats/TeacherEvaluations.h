@@ -1,3 +1,4 @@
+// The two evaluations of subject teachers: one row per hand-entered subject and teacher.
 #pragma once
 
 #include "common/stats/TotalTable.h"

@@ -1,3 +1,4 @@
+// The attribute-grid dialog frame of the movements: one row per attribute; OK runs the movement.
 #pragma once
 
 #include "common/core/FormBase.h"

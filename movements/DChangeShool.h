@@ -1,3 +1,4 @@
+// The transfer "学生区(县)内转学管理" and borrowing "学生区(县)内借读管理" into a class of another school.
 #pragma once
 
 #include "common/core/FormBase.h"

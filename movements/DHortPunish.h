@@ -1,3 +1,4 @@
+// The reward and punishment query "学生奖励处罚查询": browse, filter and print rewards or punishments.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The reward dialog "学生奖励管理": one reward record per chosen student.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"

@@ -1,3 +1,4 @@
+// The movement dialogs differing only in texts: lending, transfer out, suspension, leaving, death, loss, class moves.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"

@@ -1,3 +1,4 @@
+// The wizards that bring students back: resumption "学生复学管理" and recovery "学生流失回收管理".
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The daily-management window "学生日常管理": reward, punish and move the chosen students of a class or school.
 #pragma once
 
 #include "common/core/FormBase.h"

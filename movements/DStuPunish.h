@@ -1,3 +1,4 @@
+// The punishment dialog "学生处罚管理": one punishment record per chosen student.
 #pragma once
 
 #include "movements/AttributeGridDialog.h"

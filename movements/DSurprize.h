@@ -1,3 +1,4 @@
+// The movement query "学生异动查询": browse, filter and print the records of a movement table or the journal.
 #pragma once
 
 #include "common/core/FormBase.h"

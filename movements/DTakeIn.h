@@ -1,3 +1,4 @@
+// The take-ins: a student from another school comes in, borrowed "学生借入管理" or transferred "学生转入管理".
 #pragma once
 
 #include "movements/AttributeGridDialog.h"

@@ -1,3 +1,4 @@
+// Runs a movement over a batch of students, on a worker thread behind a progress window, and shows its log.
 #pragma once
 
 #include "common/core/ClassTree.h"

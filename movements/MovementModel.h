@@ -1,3 +1,4 @@
+// The movement model: what every change of a student's standing writes, and the batch run that writes it.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// The movements of the daily-management window, each one record for the batch run.
 #pragma once
 
 #include "movements/MovementModel.h"

@@ -1,3 +1,4 @@
+// The frame of the reward and movement queries: class tree, read-only grid of records, sort, filter, print.
 #pragma once
 
 #include "common/core/StatusHints.h"

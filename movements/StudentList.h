@@ -1,3 +1,4 @@
+// The student list of the daily-management window: its query, sort keys and filter columns.
 #pragma once
 
 #include "common/filter/LFilter.h"

@@ -1,3 +1,4 @@
+// The programs' application object, which stops and shows an error that escaped its handler.
 #pragma once
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// The Chinese (pinyin) order of texts wherever the programs sort them, in datasets and in SQL.
 #pragma once
 
 #include <QCollator>

@@ -1,3 +1,4 @@
+// The one clock of the programs ("today" and "now"), which tests can fix.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// The dataset: an in-memory table of named, typed columns behind every editing grid, with its change log.
 #pragma once
 
 #include <QHash>

@@ -1,5 +1,4 @@
-// The change log of a dataset: edits, appended and deleted rows, undoing them, merging them into the data and
-// writing them to a database table.
+// The change log of a dataset: edits, appended and deleted rows, undoing, merging and writing them to a table.
 #include "platform/DataSet.h"
 
 #include "platform/DataSetPrivate.h"

@@ -1,3 +1,4 @@
+// A table model over a dataset so a table view shows and edits it, and its pick-list editor.
 #pragma once
 
 #include "platform/DataSet.h"

@@ -1,3 +1,4 @@
+// Value conversions shared by the dataset's source files: dates, texts and column kinds.
 #pragma once
 
 // What the parts of DataSet share: the typed column stores, the table of columns and rows, the change log's

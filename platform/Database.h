@@ -1,3 +1,4 @@
+// SQLite connections, statements, errors and transactions as the programs use them.
 #pragma once
 
 #include <QSqlDatabase>

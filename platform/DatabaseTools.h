@@ -1,3 +1,4 @@
+// Temporary file names, owner-and-group file rights and compaction of a database file.
 #pragma once
 
 #include <QFileDevice>

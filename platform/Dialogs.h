@@ -1,3 +1,4 @@
+// The usual "提示" and error boxes, questions and file and folder choices.
 #pragma once
 
 #include <QMessageBox>

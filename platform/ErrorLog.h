@@ -1,3 +1,4 @@
+// The error log: every error the programs show, written with its cause to Temp/Quillmark.log.
 #pragma once
 
 #include <QString>

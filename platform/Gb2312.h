@@ -1,3 +1,4 @@
+// Texts measured and ordered the way the GB2312 code page stores them.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Shows a help file with the desktop's viewer.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// UTF-8 INI files: case-insensitive sections and keys, order kept.
 #pragma once
 
 #include <QHash>

@@ -1,3 +1,4 @@
+// Tables of other programs' files read as data: Excel worksheets, dBase, Paradox and Access tables.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Salted PBKDF2 hashes of passwords and recovery answers, and random bytes.
 #pragma once
 
 #include <QByteArray>

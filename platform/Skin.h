@@ -1,3 +1,4 @@
+// Stands for the skin engine: the skin file is a Qt style sheet applied to the whole application.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Excel workbooks (.xlsx): writing new ones, reading cells, filling templates, opening with the desktop.
 #pragma once
 
 #include <QByteArray>

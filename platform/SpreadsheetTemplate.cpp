@@ -1,3 +1,4 @@
+// Filling a copy of a template workbook (.xlsx): repeated row blocks, texts and pictures on its first sheet.
 #include "platform/Spreadsheet.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// The work on the admission list: birth dates, placing entrants in classes, enrolment, batch delete.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// Imports of entrants into the admission list: column mappings, an editable trial table, the import.
 #pragma once
 
 #include "platform/LegacyTables.h"

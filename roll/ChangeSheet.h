@@ -1,3 +1,4 @@
+// The change sheets "中学学籍变动表" and "小学学籍变动表": the roster's students with boxes for changes.
 #pragma once
 
 #include "common/report/QuickRep.h"

@@ -1,3 +1,4 @@
+// Graduates classes, each in a transaction of its own, copying their students among the graduates.
 #pragma once
 
 #include <QDate>

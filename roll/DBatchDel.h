@@ -1,3 +1,4 @@
+// The batch delete "批量删除": rows of a table picked from one list into another and deleted together.
 #pragma once
 
 #include "common/core/FormBase.h"

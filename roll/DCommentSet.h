@@ -1,3 +1,4 @@
+// The admission batch-entry wizard "批量录入向导": the same values written into chosen entrants.
 #pragma once
 
 #include "roll/LMultIpt.h"

@@ -1,3 +1,4 @@
+// The import "从Excel导入数据": entrants read from a worksheet into the admission list.
 #pragma once
 
 #include "common/core/FormBase.h"

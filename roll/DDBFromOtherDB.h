@@ -1,3 +1,4 @@
+// The import "从外部数据库导入数据": entrants read from an Access, Paradox or dBase table into the admission list.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The grade dialog "年级属性": start date, length of schooling and number rules of a grade.
 #pragma once
 
 #include "roll/UnitPropertyDialog.h"

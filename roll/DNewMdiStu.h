@@ -1,3 +1,4 @@
+// The admission record entry "新增": add entrants to the admission list one after the other, or change one.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The category dialog "设置结点名及班级数": name and number of classes of a new category.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The record viewer: every visible column of the current student as a line, the photo, a navigator.
 #pragma once
 
 #include "common/core/FormBase.h"

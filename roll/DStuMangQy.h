@@ -1,3 +1,4 @@
+// The basic-information query "学生基本情况查询": browse, filter, sort and print students, read-only.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The admission list "学生入学管理": add, change, delete, filter, import and export the school's entrants.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The editable trial table of the admission imports and the import of its rows.
 #pragma once
 
 #include "roll/AdmissionImport.h"

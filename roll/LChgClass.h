@@ -1,3 +1,4 @@
+// The log of a class change "学生调班处理结果": one line per selected student.
 #pragma once
 
 #include "common/dbtools/DProcessInfo.h"

@@ -1,3 +1,4 @@
+// The class dialog "班级属性": start date, length of schooling and number rules of one class.
 #pragma once
 
 #include "roll/UnitPropertyDialog.h"

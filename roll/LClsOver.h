@@ -1,3 +1,4 @@
+// The graduation window "班级毕业管理": choose the classes whose graduation date has come and graduate them.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The enrolment log "学生入籍处理": one line per step and per entrant, and a progress bar.
 #pragma once
 
 #include "common/core/FormBase.h"

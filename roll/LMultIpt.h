@@ -1,3 +1,4 @@
+// The batch-entry wizard "批量录入向导" over a student grid: the same values into the chosen students.
 #pragma once
 
 #include "common/core/BatchEntryWizard.h"

@@ -1,3 +1,4 @@
+// The graduates browser "毕业学生管理": browse, filter, sort and print the graduates of the graduated classes.
 #pragma once
 
 #include "common/core/FormBase.h"

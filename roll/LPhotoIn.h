@@ -1,3 +1,4 @@
+// The photo entry "学生照片录入": take a picture from a file or the clipboard as the current student's photo.
 #pragma once
 
 #include "common/core/FormBase.h"

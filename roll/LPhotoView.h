@@ -1,3 +1,4 @@
+// The photo grid "学生照片游览": the students of a list as photo cells, five to a line, over the whole screen.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The rule dialog "定义新规则" / "查看规则属性": one student-number rule of a grade or class.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The automatic class assignment "自动分班处理": entrants go to classes with quotas by score or sex.
 #pragma once
 
 #include "common/core/FormBase.h"

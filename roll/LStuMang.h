@@ -1,3 +1,4 @@
+// The roster window "学生学籍管理": browse, filter, edit and print the students of a class or school.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The photo tool window "学生照片": the current student's name and photo beside the list that opened it.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The enrolment window "学生入籍管理": place entrants in classes with numbers and enrol them onto the roll.
 #pragma once
 
 #include "common/core/FormBase.h"

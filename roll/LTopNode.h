@@ -1,3 +1,4 @@
+// The top-unit dialog "单位属性": code and name of the top unit.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The class-structure window "班级机构设置": the tree of units; rename, delete and set their dates and rules.
 #pragma once
 
 #include "common/core/FormBase.h"

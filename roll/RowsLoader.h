@@ -1,3 +1,4 @@
+// Loads the rows of a select into a dataset: the first screen at once, the rest on a worker thread.
 #pragma once
 
 #include "platform/DataSet.h"

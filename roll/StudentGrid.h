@@ -1,3 +1,4 @@
+// What the student lists share: class tree, dictionary-built grid, loading, sorting, filter, printing.
 #pragma once
 
 #include "common/core/ClassTree.h"

@@ -1,3 +1,4 @@
+// Student photos: reading JPEG and BMP pictures and the stored form of a photo.
 #pragma once
 
 #include <QByteArray>

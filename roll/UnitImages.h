@@ -1,3 +1,4 @@
+// The image lists of the class-structure window's content list and of the number-rule lists.
 #pragma once
 
 #include <QIcon>

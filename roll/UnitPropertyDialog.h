@@ -1,3 +1,4 @@
+// What the grade and the class dialogs share: start date, length of schooling and number rules of a unit.
 #pragma once
 
 #include "common/core/FormBase.h"

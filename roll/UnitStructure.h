@@ -1,3 +1,4 @@
+// The class structure and its student-number rules: reading units, the code scheme and every write.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// Fills a data database with a district: schools, grades, classes, number rules and students.
 #pragma once
 
 #include <QSqlDatabase>

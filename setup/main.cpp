@@ -1,3 +1,4 @@
+// The QuillmarkSetup program: lays out the install folder, with a small sample district when asked.
 // QuillmarkSetup [--sample] <install folder>: lays out the install folder. The administrator's password is read
 // from the terminal (twice, without echo), or as one line from standard input when that is not a terminal. With
 // --sample, a data database that this run creates gets a small sample district; an existing one is left alone.

@@ -1,3 +1,4 @@
+// The transfer-in window "数据转入": merge a student transfer file, directly or through the check dialog.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The check dialog "转入数据检测" of a transfer in: choose the units and students of the file to merge.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The transfer-out window "数据转出": write a student transfer file for chosen classes, or one per school.
 #pragma once
 
 #include "common/core/FormBase.h"

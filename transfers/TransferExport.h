@@ -1,3 +1,4 @@
+// Writing student transfer files, for chosen classes or one per school, in protected databases.
 #pragma once
 
 #include <QList>

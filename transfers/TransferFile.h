@@ -1,3 +1,4 @@
+// Student transfer files: their tables, their password and the recognition of a file.
 #pragma once
 
 #include <QSqlDatabase>

@@ -1,3 +1,4 @@
+// Merging a student transfer file into the data database, unit by unit and student by student.
 #pragma once
 
 #include <QHash>

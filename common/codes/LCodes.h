@@ -1,3 +1,4 @@
+// The code-table window "代码数据管理": add, rename and delete code classes and their values.
 #pragma once
 
 #include "common/core/FormBase.h"

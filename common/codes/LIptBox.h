@@ -1,3 +1,4 @@
+// The input box "输入数据" in which the code-table window takes new names.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The batch-entry wizard "批量录入向导": choose rows of a list, then write one value per column into them.
 #pragma once
 
 #include "common/core/FormBase.h"

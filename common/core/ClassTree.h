@@ -1,3 +1,4 @@
+// The class tree, class lists and class menus: loading them, the record on each node, the school of a class.
 #pragma once
 
 #include <QDate>

@@ -1,3 +1,4 @@
+// Runs a window command, showing and logging any error it does not handle itself; guarded connects.
 #pragma once
 
 #include "platform/DataSet.h"

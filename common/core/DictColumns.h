@@ -1,3 +1,4 @@
+// The grid settings of a table's columns as the data dictionary (XDataDict) keeps them, and code-class values.
 #pragma once
 
 #include <QList>

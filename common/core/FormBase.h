@@ -1,3 +1,4 @@
+// The base of every window with a Qt Designer layout, and the global instance pointer of a window.
 #pragma once
 
 #include <memory>

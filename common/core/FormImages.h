@@ -1,3 +1,4 @@
+// The image lists of class trees, code classes and other lists, and the image index of a node kind.
 #pragma once
 
 #include <QIcon>

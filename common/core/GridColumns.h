@@ -1,3 +1,4 @@
+// What stands behind the columns of a grid on a dataset: shown columns, field names and kinds.
 #pragma once
 
 #include "platform/DataSet.h"

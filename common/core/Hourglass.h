@@ -1,3 +1,4 @@
+// Shows the hourglass cursor while it lives.
 #pragma once
 
 #include <QApplication>

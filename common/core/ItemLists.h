@@ -1,3 +1,4 @@
+// Moves the selected items of one list to another, as the two-list windows do.
 #pragma once
 
 class QTreeWidget;

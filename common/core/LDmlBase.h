@@ -1,3 +1,4 @@
+// The data-module base both programs extend: connections, shared queries, install folders, logged-in user.
 #pragma once
 
 #include "platform/Database.h"

@@ -1,3 +1,4 @@
+// Dragging items between the two lists of a window.
 #pragma once
 
 #include <QDropEvent>

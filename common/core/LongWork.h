@@ -1,3 +1,4 @@
+// Runs long work on a worker thread behind a modal progress window.
 #pragma once
 
 #include <QMutex>

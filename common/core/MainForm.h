@@ -1,3 +1,4 @@
+// What both main windows share: command table in menus and tool bar, status hints, tiled background picture.
 #pragma once
 
 #include "common/core/StatusHints.h"

@@ -1,3 +1,4 @@
+// Small shared routines: sort-order controls, fitting grid columns, list drops, window placement, help.
 #pragma once
 
 #include <QPoint>

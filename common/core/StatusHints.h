@@ -1,3 +1,4 @@
+// Hands the status tips that rise to a window to its hint handler, which shows them in a status panel.
 #pragma once
 
 #include <QObject>

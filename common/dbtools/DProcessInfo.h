@@ -1,3 +1,4 @@
+// The result log "处理结果" of a batch command: one line per outcome, which can be saved as a text file.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The backup window "数据备份": writes a copy of the data database to a file the user names.
 #pragma once
 
 #include "common/core/FormBase.h"

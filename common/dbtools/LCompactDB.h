@@ -1,3 +1,4 @@
+// The wait window "压缩数据库" shown while a database is compacted.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The restore window "数据恢复": checks a chosen backup file and puts it in place of the data database.
 #pragma once
 
 #include "common/core/FormBase.h"

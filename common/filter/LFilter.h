@@ -1,3 +1,4 @@
+// The data filter "数据过滤器": rows of column, operator, value and link become one condition for a query.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The export window: a progress bar while a grid is written into a workbook, then opened in a spreadsheet.
 #pragma once
 
 #include "common/core/FormBase.h"

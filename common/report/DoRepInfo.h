@@ -1,3 +1,4 @@
+// The report property dialog "报表属性设置": edit a copy of the open report generator's layout.
 #pragma once
 
 #include "common/core/FormBase.h"

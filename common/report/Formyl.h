@@ -1,3 +1,4 @@
+// The print preview "打印预览...": zoom, page through and print the pages of one report.
 #pragma once
 
 #include "common/core/FormBase.h"

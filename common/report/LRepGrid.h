@@ -1,3 +1,4 @@
+// The report generator "报表生成器": every list of the programs is laid out, previewed and printed through it.
 #pragma once
 
 #include "common/core/FormBase.h"

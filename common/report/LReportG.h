@@ -1,3 +1,4 @@
+// The two print layouts' base and the list layout: bands built from the report generator's rows and layout.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The repeated-caption print layout: every record is a block of a caption row and a value row.
 #pragma once
 
 #include "common/report/LReportG.h"

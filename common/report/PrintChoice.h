@@ -1,3 +1,4 @@
+// The print dialog of the report windows, which tests answer with a PDF file.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The preview control: one prepared page of a report at a zoom.
 #pragma once
 
 #include <QScrollArea>

@@ -1,3 +1,4 @@
+// The report engine: page settings and bands run over the rows of a dataset into prepared pages.
 #pragma once
 
 #include <QColor>

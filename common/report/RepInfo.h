@@ -1,3 +1,4 @@
+// The report layout: every setting of one printed report, and its layout file.
 #pragma once
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// The rows a report prints: a copy of the named fields of a dataset's rows, taken once.
 #pragma once
 
 #include <QAbstractTableModel>

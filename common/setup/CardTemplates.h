@@ -1,3 +1,4 @@
+// The card templates in SysExcel, Chinese school forms the card windows fill; setup writes the missing ones.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Compacts the data database through a scratch file while the wait window is up.
 #pragma once
 
 #include <QString>

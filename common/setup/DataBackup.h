@@ -1,3 +1,4 @@
+// Backup, restore check and replacement of data databases through SQLite's online backup.
 #pragma once
 
 #include <QList>

@@ -1,3 +1,4 @@
+// Lays out the install folder both programs share: folders, "DBInfo.Ini", databases, administrator, files.
 #pragma once
 
 #include <QList>

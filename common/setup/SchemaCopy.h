@@ -1,3 +1,4 @@
+// Makes a table in a database as an attached database's schema defines it, with its indexes.
 #pragma once
 
 #include <QSqlDatabase>

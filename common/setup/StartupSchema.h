@@ -1,3 +1,4 @@
+// Creates the sign-up, health and record tables and their views at start-up when they are missing.
 #pragma once
 
 #include "platform/Database.h"

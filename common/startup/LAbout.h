@@ -1,3 +1,4 @@
+// The about box "关于": the maker, the series, the program's name and the maker's web and mail links.
 #pragma once
 
 #include "common/core/FormBase.h"

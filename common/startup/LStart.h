@@ -1,3 +1,4 @@
+// The splash window: the start-up picture with the version, shown while the program starts.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The pictures built into the program, drawn at run time: the splash picture with the program's name.
 #pragma once
 
 #include <QPixmap>

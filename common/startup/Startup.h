@@ -1,3 +1,4 @@
+// The start-up both programs run: title, splash, data module, main window, login, then the message loop.
 #pragma once
 
 #include <QString>

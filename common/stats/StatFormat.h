@@ -1,3 +1,4 @@
+// How the statistics of both programs write their figures: fixed decimals, halves rounded away from zero.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The result of one statistic, its columns and rows, built on a worker thread and then shown in a result tab.
 #pragma once
 
 #include "platform/DataSet.h"

@@ -1,3 +1,4 @@
+// The frame of both statistics centres "数据统计中心": result tabs that are saved, opened, printed and exported.
 #pragma once
 
 #include "common/stats/TotalTable.h"

@@ -1,3 +1,4 @@
+// The user editor "创建新用户" of the user manager: create a user, or edit a user's kind and password protection.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The password change "修改密码": the logged-in user changes the own password.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// Step 1 of the password-recovery wizard "取回密码向导": the user name.
 #pragma once
 
 #include "common/core/FormBase.h"

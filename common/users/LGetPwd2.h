@@ -1,3 +1,4 @@
+// Step 2 of the password-recovery wizard "取回密码向导": the document number and the answers to two questions.
 #pragma once
 
 #include "common/core/FormBase.h"

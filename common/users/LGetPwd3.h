@@ -1,3 +1,4 @@
+// Step 3 of the password-recovery wizard "取回密码向导": a new password for the user who answered.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The login dialog "Quillmark登录", shown once at start-up, with its remembered user names.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// Self-registration "新用户注册": anybody adds a user, who can log in once an administrator has enabled it.
 #pragma once
 
 #include "common/core/FormBase.h"

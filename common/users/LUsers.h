@@ -1,3 +1,4 @@
+// The user manager "用户管理器": list, create, open, enable, disable and delete users; for administrators.
 #pragma once
 
 #include "common/core/FormBase.h"

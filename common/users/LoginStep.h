@@ -1,3 +1,4 @@
+// The login step of the start-up: shows the login dialog and returns whether the user logged in.
 #pragma once
 
 class QWidget;

@@ -1,3 +1,4 @@
+// The password-recovery wizard's state and what its three step windows share.
 #pragma once
 
 #include <QDialog>

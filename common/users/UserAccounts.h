@@ -1,3 +1,4 @@
+// The users of the system database: login, registration, recovery, user manager and password change.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// Helpers of the user windows, among them the ten user fields of registration and the user editor.
 #pragma once
 
 #include "common/users/UserAccounts.h"

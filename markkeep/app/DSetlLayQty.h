@@ -1,3 +1,4 @@
+// The windows "学校层次系数设置" and "学校升学考试应考人数与毕业考试比率设置": one number per school.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// Markkeep's main window "Quillmark成绩管理系统": menus and tool bar open every window of the program.
 #pragma once
 
 #include "common/core/FormBase.h"

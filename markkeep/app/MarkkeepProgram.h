@@ -1,3 +1,4 @@
+// Markkeep's start-up: its title, splash, data module and main window, and where its shared windows differ.
 #pragma once
 
 #include "common/startup/Startup.h"

@@ -1,3 +1,4 @@
+// Markkeep's main(): the application object and the start-up.
 #include "markkeep/app/MarkkeepProgram.h"
 
 #include "platform/Application.h"

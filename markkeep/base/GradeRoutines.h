@@ -1,3 +1,4 @@
+// Plain routines the grade windows share: examination and subject lists, ticks, padded numbers, captions.
 #pragma once
 
 #include <QList>

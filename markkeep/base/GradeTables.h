@@ -1,3 +1,4 @@
+// The grade tables: one score table per examination, and the examination and subject records.
 #pragma once
 
 #include "platform/Database.h"

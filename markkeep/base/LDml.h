@@ -1,3 +1,4 @@
+// Markkeep's data module: both connections, the shared grade queries, schema changes and start-up work.
 #pragma once
 
 #include "common/core/LDmlBase.h"

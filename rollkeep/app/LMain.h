@@ -1,3 +1,4 @@
+// Rollkeep's main window "Quillmark学籍信息管理系统": menus and tool bar open every window of the program.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// Rollkeep's start-up: its title, splash, data module and main window.
 #pragma once
 
 #include "common/startup/Startup.h"

@@ -1,3 +1,4 @@
+// Rollkeep's main(): the application object and the start-up.
 #include "rollkeep/app/RollkeepProgram.h"
 
 #include "platform/Application.h"

@@ -1,3 +1,4 @@
+// Empties the data database, keeping dictionary, codes, settings and, when asked, the class structure.
 #pragma once
 
 #include "platform/Database.h"

@@ -1,3 +1,4 @@
+// The data-configuration window "数据属性配置": an empty list under a tool bar whose help and close act.
 #pragma once
 
 #include "common/core/FormBase.h"

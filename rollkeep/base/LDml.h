@@ -1,3 +1,4 @@
+// Rollkeep's data module: both connections, the shared queries and the start-up schema work.
 #pragma once
 
 #include "common/core/LDmlBase.h"

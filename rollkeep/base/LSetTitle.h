@@ -1,3 +1,4 @@
+// The column settings "设置数据网络属性": which columns of a student grid show, in which order and widths.
 #pragma once
 
 #include "common/core/FormBase.h"

@@ -1,3 +1,4 @@
+// The student-state configuration "学生状态配置": the state each system action gives a student.
 #pragma once
 
 #include "common/core/FormBase.h"

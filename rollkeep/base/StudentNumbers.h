@@ -1,3 +1,4 @@
+// Student numbers made from a class's number rules, and lookups of code values and configured states.
 #pragma once
 
 #include <QSqlDatabase>
