@@ -22,22 +22,21 @@ protected:
         data = QSqlDatabase();
     }
 
-    // Markkeep enters and saves the score of the next student; the score is remembered to be checked at the end.
-    QString saveScore(test::PeerProcess& markkeep) {
-        const int student = students.value(scores.size());
-        const int score = 60 + int(scores.size());
-        scores.insert(student, score);
-        return markkeep.ask(QString("score %1 %2").arg(student).arg(score));
+    // Markkeep enters and saves a new score of the next student, round the students again and again; each student's
+    // last score is remembered to be checked at the end.
+    std::string saveScore(test::PeerProcess& markkeep) {
+        sendScore(markkeep);
+        return markkeep.answer();
     }
     void sendScore(test::PeerProcess& markkeep) {
-        const int student = students.value(scores.size());
-        const int score = 60 + int(scores.size());
+        const int student = students.value(scoresSaved % students.size());
+        const int score = 60 + scoresSaved++;
         scores.insert(student, score);
         markkeep.send(QString("score %1 %2").arg(student).arg(score));
     }
-    QString saveCode(test::PeerProcess& rollkeep) {
-        codes << QString("saved-%1").arg(codes.size() + 1);
-        return rollkeep.ask("save " + codes.last());
+    std::string saveCode(test::PeerProcess& rollkeep) {
+        sendCode(rollkeep);
+        return rollkeep.answer();
     }
     void sendCode(test::PeerProcess& rollkeep) {
         codes << QString("saved-%1").arg(codes.size() + 1);
@@ -77,6 +76,7 @@ protected:
 
     int examId = 0;
     QList<int> students;
+    int scoresSaved = 0;
     QMap<int, int> scores;
     QStringList codes;
 };
@@ -86,16 +86,16 @@ protected:
 // Markkeep stays open on an examination and saves scores while Rollkeep starts, logs in, saves and closes again and
 // again, both saving at once too. Every save lands and Markkeep's log is never taken from under it.
 TEST_F(SharedInstall, ScoresSavedWhileRollkeepStartsSavesAndCloses) {
-    ASSERT_GE(students.size(), 12);
+    ASSERT_GE(students.size(), 2);
     test::PeerProcess markkeep;
     ASSERT_EQ(markkeep.ask("markkeep " + install.dir()), "ok");
-    ASSERT_EQ(markkeep.ask("login").left(2), "ok");
+    ASSERT_EQ(markkeep.ask("login").substr(0, 2), "ok");
     ASSERT_EQ(markkeep.ask("exam " + QString::number(examId)), "ok");
     ASSERT_EQ(saveScore(markkeep), "ok");
     for (int round = 1; round <= 3; ++round) {
         test::PeerProcess rollkeep;
         ASSERT_EQ(rollkeep.ask("rollkeep " + install.dir()), "ok");
-        ASSERT_EQ(rollkeep.ask("login").left(2), "ok");
+        ASSERT_EQ(rollkeep.ask("login").substr(0, 2), "ok");
         EXPECT_EQ(saveCode(rollkeep), "ok");
         EXPECT_EQ(saveScore(markkeep), "ok");
         // Both save at once.
@@ -116,7 +116,7 @@ TEST_F(SharedInstall, ScoresSavedWhileRollkeepStartsSavesAndCloses) {
 TEST_F(SharedInstall, RollkeepSavesStayVisibleAfterMarkkeepCloses) {
     test::PeerProcess rollkeep;
     ASSERT_EQ(rollkeep.ask("rollkeep " + install.dir()), "ok");
-    ASSERT_EQ(rollkeep.ask("login").left(2), "ok");
+    ASSERT_EQ(rollkeep.ask("login").substr(0, 2), "ok");
     ASSERT_EQ(saveCode(rollkeep), "ok");
     for (int round = 1; round <= 2; ++round) {
         {

@@ -13,6 +13,9 @@ struct SideStep {
     const char* name;
     QStringList commands; // %1 is the database's path
 };
+void PrintTo(const SideStep& step, std::ostream* out) {
+    *out << step.name;
+}
 
 class SharedDatabase : public ::testing::TestWithParam<SideStep> {
 protected:
@@ -39,7 +42,7 @@ TEST_P(SharedDatabase, ClosingAnotherProgramsConnectionsKeepsTheHoldersLog) {
     ASSERT_EQ(holder.ask("open held " + path()), "ok");
     ASSERT_EQ(holder.ask("insert held holder-1"), "ok");
     for (const QString& command : GetParam().commands)
-        ASSERT_EQ(holder.ask(command.arg(path())).left(2), "ok") << command.toStdString();
+        ASSERT_EQ(holder.ask(QString(command).replace("%1", path())).substr(0, 2), "ok") << command.toStdString();
 
     for (int round = 1; round <= 2; ++round) {
         EXPECT_EQ(visitor.ask("check " + path()), "ok 1");

@@ -2,7 +2,7 @@
 
 #include <QProcess>
 #include <QString>
-#include <gtest/gtest.h>
+#include <string>
 
 namespace test {
 
@@ -30,15 +30,16 @@ public:
 
     // Sends a command without waiting for its answer (so that two processes can work at once).
     void send(const QString& command) { process_.write((command + '\n').toUtf8()); }
-    // The next answer line: "ok …" or "error …"; "lost" when the process ended or gave no answer in time.
-    QString answer() {
+    // The next answer line: "ok …" or "error …"; "lost" when the process ended or gave no answer in time. (A
+    // standard string, which the test framework prints readably when an answer is not the one expected.)
+    std::string answer() {
         while (started_ && !process_.canReadLine())
             if (!process_.waitForReadyRead(kWaitMs))
-                return QStringLiteral("lost");
-        return started_ ? QString::fromUtf8(process_.readLine()).trimmed() : QStringLiteral("lost");
+                return "lost";
+        return started_ ? process_.readLine().trimmed().toStdString() : "lost";
     }
     // Runs a command and returns its answer.
-    QString ask(const QString& command) {
+    std::string ask(const QString& command) {
         send(command);
         return answer();
     }
