@@ -36,7 +36,7 @@ void showApplicationError(QWidget* parent, const std::exception& error, const QS
 
 // What a user is shown for a database error (the database's own text, in English, goes to the log only).
 inline constexpr char kDatabaseErrorText[] =
-    "数据库操作失败，本次操作没有完成！\r\r请重试；如仍不成功，请与系统管理员联系！";
+    "数据库操作失败，本次操作没有完成！请重试；如仍不成功，请与系统管理员联系！";
 // The text a user is shown for an error: a database error in the program's own words — its text itself when the
 // program wrote it in Chinese for the user, kDatabaseErrorText otherwise — and any other error its own text.
 QString shownErrorText(const std::exception& error);
