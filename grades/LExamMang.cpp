@@ -892,7 +892,7 @@ bool TLExamMangF::SaveClick() {
                                [&](const QSqlDatabase& c) { SaveWorkingTable(c, t->exam.GradeTableName, t->working); });
         });
     } catch (const std::exception& e) {
-        showApplicationError(this, QString::fromUtf8(e.what()), error_log::causeOf(e));
+        showApplicationError(this, e);
         return false;
     }
     t->changed = false;

@@ -7,8 +7,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        showApplicationError(nullptr, QString::fromUtf8(e.what()),
-                             QStringLiteral("not caught by its handler: ") + error_log::causeOf(e));
+        showApplicationError(nullptr, e, QStringLiteral("not caught by its handler: "));
     }
     return false;
 }

@@ -58,10 +58,38 @@ QSqlDatabase connect(const QString& connectionName, const QString& path, QString
 } // namespace
 
 bool isSqliteFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+    return fileStart(path, 16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QByteArray readDatabaseFile(sqlite3* handle, qint64 offset, int bytes, bool* ok) {
+    if (ok)
+        *ok = false;
+    sqlite3_file* file = nullptr;
+    sqlite3_int64 size = 0;
+    if (!handle || bytes < 0 || offset < 0 ||
+        sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        return QByteArray();
+    const qint64 count = qMin<qint64>(bytes, qMax<qint64>(0, size - offset));
+    QByteArray read(count, '\0');
+    if (count > 0 && file->pMethods->xRead(file, read.data(), int(count), offset) != SQLITE_OK)
+        return QByteArray();
+    if (ok)
+        *ok = true;
+    return read;
+}
+
+QByteArray fileStart(const QString& path, int bytes) {
+    if (!QFileInfo(path).isFile())
+        return QByteArray();
+    // Read-only and without the create flag: a missing file is never made. Opening reads no page and takes no
+    // lock, so it neither touches the log nor waits for a writer.
+    sqlite3* handle = nullptr;
+    QByteArray start;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+        start = readDatabaseFile(handle, 0, bytes);
+    sqlite3_close_v2(handle);
+    return start;
 }
 
 QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error) {

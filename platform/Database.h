@@ -27,8 +27,20 @@ namespace db {
 // The database's own text of an error, or Qt's when the database gave none.
 QString errorText(const QSqlError& error);
 
-// True when the file exists and begins like an SQLite database.
+// True when the file exists and begins like an SQLite database. The header is read through SQLite (fileStart), so
+// the check is safe on a file that connections of this process have open.
 bool isSqliteFile(const QString& path);
+
+// The first bytes of a file (fewer when the file is shorter; empty when it cannot be read), read through a
+// connection of SQLite's own that reads no page and takes no lock. SQLite shares one record of locks per file in
+// the process and keeps a descriptor open while another connection holds a lock on that file: a descriptor of our
+// own (a QFile) would drop every POSIX lock of the process on the file when closed, the locks of the open
+// connections included, and another program would then take the database as unused and delete its log.
+QByteArray fileStart(const QString& path, int bytes);
+
+// Bytes of a connection's main database file from offset on (fewer at the end of the file), read through SQLite's
+// own descriptor of the file, for the same reason. Empty, with *ok false, when the file cannot be read.
+QByteArray readDatabaseFile(sqlite3* handle, qint64 offset, int bytes, bool* ok = nullptr);
 
 // Opens an existing database file under the given connection name, with WAL journaling, a busy timeout and
 // the program's SQL functions. A missing file or one that is not a database is not opened (no empty file is

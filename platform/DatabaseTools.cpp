@@ -346,6 +346,22 @@ bool holdExclusively(RawDb& d, const QString& path) {
            d.exec("BEGIN EXCLUSIVE");
 }
 
+// Writes the bytes of the database file that h holds into target (an existing private file, overwritten).
+bool copyHeldFile(sqlite3* h, const QString& target) {
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (qint64 offset = 0;;) {
+        bool ok = false;
+        const QByteArray chunk = db::readDatabaseFile(h, offset, int(kChunkBytes), &ok);
+        if (!ok || out.write(chunk) != chunk.size())
+            return false;
+        if (chunk.size() < kChunkBytes)
+            return offset + chunk.size() > 0 && out.flush();
+        offset += chunk.size();
+    }
+}
+
 // Decrypts a protected database into a new file of the private folder; empty (with *error) when there is no
 // private folder or the password does not open the database.
 QString decryptToPrivate(const PrivateFolder& folder, const QString& path, const QString& password,
@@ -367,8 +383,8 @@ void setDatabaseToolsLockWait(int milliseconds) {
 }
 
 bool isProtectedDatabaseFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(kMagic.size()) == kMagic;
+    // Through SQLite: the file asked about may be a plain database that connections of this program have open.
+    return db::fileStart(path, int(kMagic.size())) == kMagic;
 }
 
 QFileDevice::Permissions ownerAndGroupFileMode() {
@@ -440,8 +456,11 @@ bool ChangeDatabasePassword(const QString& database, const QString& oldPassword,
     RawDb held;
     if (!holdExclusively(held, database))
         return false;
-    // Nothing else has the file open and it has no log: its bytes are the whole database.
-    return writeProtected(database, database, newPassword);
+    // Nothing else has the file open and it has no log: its bytes are the whole database. They are read through the
+    // held connection's own descriptor, since closing another one would drop the hold's lock.
+    PrivateFolder folder;
+    const QString plain = folder.newFile("plain.db");
+    return !plain.isEmpty() && copyHeldFile(held.handle(), plain) && writeProtected(plain, database, newPassword);
 }
 
 bool CreateEmptyDatabase(const QString& target, const QString& password, quint8 overwrite) {

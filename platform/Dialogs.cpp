@@ -1,10 +1,12 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Database.h"
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QQueue>
+#include <algorithm>
 
 namespace {
 bool g_scripted = false;
@@ -96,6 +98,22 @@ bool askYesNo(QWidget* parent, const QString& text) {
 void showApplicationError(QWidget* parent, const QString& text, const QString& cause) {
     showBox(parent, QApplication::applicationName(), text, MsgIcon::Error, QMessageBox::Ok, QMessageBox::NoButton,
             cause);
+}
+
+void showApplicationError(QWidget* parent, const std::exception& error, const QString& causePrefix) {
+    showApplicationError(parent, shownErrorText(error), causePrefix + error_log::causeOf(error));
+}
+
+QString shownErrorText(const std::exception& error) {
+    const auto* dbError = dynamic_cast<const DbError*>(&error);
+    if (!dbError)
+        return QString::fromUtf8(error.what());
+    // The database's own texts and the data layer's descriptions of what went wrong are English; the messages the
+    // program raises for a user are Chinese.
+    const QString text = dbError->message();
+    const bool chinese =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    return chinese ? text : QString::fromUtf8(kDatabaseErrorText);
 }
 
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <exception>
 
 class QWidget;
 
@@ -30,6 +31,16 @@ void showFailure(QWidget* parent, const QString& text, const QString& cause);
 
 // The application's standard error box for an error that no command caught (title: application name).
 void showApplicationError(QWidget* parent, const QString& text, const QString& cause = QString());
+// The same box for an exception, in the words shownErrorText gives; the log gets the exception's type and own text
+// as its cause, after causePrefix.
+void showApplicationError(QWidget* parent, const std::exception& error, const QString& causePrefix = QString());
+
+// What a user is shown for a database error (the database's own text, in English, goes to the log only).
+inline constexpr char kDatabaseErrorText[] =
+    "数据库操作失败，本次操作没有完成！请重试；如仍不成功，请与系统管理员联系！";
+// The text a user is shown for an error: a database error in the program's own words — its text itself when the
+// program wrote it in Chinese for the user, kDatabaseErrorText otherwise — and any other error its own text.
+QString shownErrorText(const std::exception& error);
 
 // File and folder choices. Each returns an empty string when the user cancels.
 // filter uses Qt's form: "ProcessInfo File (*.Txt)".

@@ -196,7 +196,7 @@ void TLClsOverF::runGraduation(const QList<GraduationClass>& classes) {
             },
             follow);
     } catch (const std::exception& e) {
-        showApplicationError(this, QString::fromUtf8(e.what()), error_log::causeOf(e));
+        showApplicationError(this, e);
         return;
     }
     showMessageBox(this, QStringLiteral("提示"), QStringLiteral("班级毕业处理完成！"), MsgIcon::Information);

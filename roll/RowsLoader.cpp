@@ -2,6 +2,8 @@
 
 #include "common/core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 
 #include <mutex>
 #include <sqlite3.h>
@@ -15,6 +17,7 @@ struct RowsLoader::Job {
     bool cancelled = false;
     bool failed = false;
     QString error;
+    QString cause;
 
     // Stops the worker's statement, so that joining it does not wait for rows nobody wants.
     void interrupt() {
@@ -86,10 +89,12 @@ bool RowsLoader::start(const Request& request) {
             }
         } catch (const DbError& e) {
             job->failed = true;
-            job->error = e.message();
+            job->error = shownErrorText(e);
+            job->cause = error_log::causeOf(e);
         } catch (const DataSetError& e) {
             job->failed = true;
-            job->error = e.message();
+            job->error = shownErrorText(e);
+            job->cause = error_log::causeOf(e);
         }
         // The loader hears of the end on its own thread. It outlives the worker (its destructor joins it); the call
         // is dropped when the loader is gone before the call is due.
@@ -112,7 +117,7 @@ void RowsLoader::deliver(std::shared_ptr<Job> job) {
     job_.reset();
     job->join();
     if (job->failed) {
-        emit failed(job->error);
+        emit failed(job->error, job->cause);
         return;
     }
     emit aboutToTake();

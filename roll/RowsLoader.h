@@ -46,8 +46,9 @@ signals:
     void aboutToTake();
     // Every row of the load is in the dataset.
     void finished();
-    // The worker failed; the dataset keeps its first part.
-    void failed(const QString& message);
+    // The worker failed; the dataset keeps its first part. message is what the user is shown, cause what the log
+    // gets besides.
+    void failed(const QString& message, const QString& cause);
 
 private:
     struct Job;

@@ -145,9 +145,9 @@ StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTabl
         restorePosition();
         allRowsIn();
     });
-    connect(loader_, &RowsLoader::failed, this, [this](const QString& message) {
+    connect(loader_, &RowsLoader::failed, this, [this](const QString& message, const QString& cause) {
         allRowsIn();
-        showApplicationError(grid_->window(), message);
+        showApplicationError(grid_->window(), message, cause);
     });
 }
 

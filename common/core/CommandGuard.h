@@ -22,7 +22,7 @@ template <class Command> void runGuarded(QWidget* window, Command&& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        showApplicationError(window, QString::fromUtf8(e.what()), error_log::causeOf(e));
+        showApplicationError(window, e);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 
 #include "ui_TotalsFrame.h"
 
@@ -380,6 +381,7 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
     ShowProgress(true);
 
     QString failure;
+    QString cause;
     try {
         TotalTable table;
         if (!worker_)
@@ -391,12 +393,9 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
                 SetProgressPosition(progress.value());
             });
         table.fillDataSet(*tabDataSet(page));
-    } catch (const DbError& e) {
-        failure = e.message();
-    } catch (const DataSetError& e) {
-        failure = e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = shownErrorText(e);
+        cause = error_log::causeOf(e);
     }
 
     ShowProgress(false);
@@ -411,7 +410,7 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
         removeTab(PageControl1->indexOf(page));
         if (before)
             PageControl1->setCurrentWidget(before); // back to the table shown before
-        showApplicationError(busy ? busy.data() : this, failure);
+        showApplicationError(busy ? busy.data() : this, failure, cause);
         return false;
     }
     ShowActiveTab(true);

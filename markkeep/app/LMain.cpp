@@ -267,7 +267,7 @@ void TLMainF::CustomItem24Click() {
     QString error;
     if (!CompactDataDatabase(
             *LDmlF, wait, [this] { showInfo(this, QString::fromUtf8(kCompactFailed)); }, &error))
-        showApplicationError(this, error);
+        showApplicationError(this, QString::fromUtf8(kDatabaseErrorText), error);
 }
 
 // Clearing all grade data: one question, then one transaction; an error leaves the data as it was.

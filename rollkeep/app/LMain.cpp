@@ -292,7 +292,7 @@ void TLMainF::CustomItem27Click() {
     QString error;
     if (!CompactDataDatabase(
             *rollkeep::LDmlF, wait, [this] { showInfo(this, QString::fromUtf8(kCompactFailed)); }, &error))
-        showApplicationError(this, error);
+        showApplicationError(this, QString::fromUtf8(kDatabaseErrorText), error);
 }
 
 // Data clear: two questions, then one transaction; an error leaves the data as it was.

@@ -373,6 +373,29 @@ TEST(ErrorLog, EntriesAreOneLineEachFromAnyThreadAndTheFileStaysSmall) {
     error_log::setFile(QString());
 }
 
+// A user is shown no English text of the database: its errors are shown in the program's words, except those the
+// program raised in Chinese for the user; other errors keep their own text.
+TEST(Application, DatabaseErrorsAreShownInTheProgramsOwnWords) {
+    const QString generic = QString::fromUtf8(kDatabaseErrorText);
+    const struct {
+        std::function<void()> raise;
+        QString shown;
+    } cases[] = {
+        {[] { throw DbError("disk I/O error"); }, generic},
+        {[] { throw DbError("no such table: LUsers"); }, generic},
+        {[] { throw DbError(QString::fromUtf8("成绩表中没有“数学”列。")); },
+         QString::fromUtf8("成绩表中没有“数学”列。")},
+        {[] { throw std::runtime_error("HHCtrl.OCX not installed!"); }, "HHCtrl.OCX not installed!"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(shownErrorText(e), c.shown);
+        }
+    }
+}
+
 TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
     // Handlers catch their errors themselves; one that does not is stopped by the application object, logged as
     // such and shown, and the program goes on.
@@ -384,10 +407,12 @@ TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_EQ(dialog_script::lastText(), "UNIQUE constraint failed: XCodeData.ID");
+    // The user reads the program's own words; the database's text is the cause in the log.
+    EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText));
     EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
     EXPECT_TRUE(readFile(dir.filePath("Temp/Quillmark.log"))
-                    .contains("UNIQUE constraint failed: XCodeData.ID -- cause: not caught by its handler: DbError: "));
+                    .contains("-- cause: not caught by its handler: DbError: UNIQUE constraint failed: XCodeData.ID"))
+        << readFile(dir.filePath("Temp/Quillmark.log")).toStdString();
     QTest::mouseClick(&button, Qt::LeftButton); // the window still works
     EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
     error_log::setFile(QString());

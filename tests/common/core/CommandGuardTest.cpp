@@ -18,8 +18,9 @@ TEST(CommandGuard, AHandlersErrorIsShownAndLoggedWithItsCauseWithoutReachingQtsD
         QString cause;
     };
     const Case cases[] = {
+        // The database's own text is the cause in the log; the user reads the program's words.
         {"database", [] { throw DbError("UNIQUE constraint failed: XCodeData.ID"); },
-         "UNIQUE constraint failed: XCodeData.ID", "DbError: UNIQUE constraint failed: XCodeData.ID"},
+         QString::fromUtf8(kDatabaseErrorText), "DbError: UNIQUE constraint failed: XCodeData.ID"},
         {"dataset", [] { throw DataSetError("no field 年级"); }, "no field 年级", "DataSetError: no field 年级"},
         {"other", [] { throw std::invalid_argument("filter row names an unknown operator"); },
          "filter row names an unknown operator", "std::invalid_argument: filter row names an unknown operator"},

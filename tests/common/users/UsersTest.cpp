@@ -282,12 +282,15 @@ TEST_F(UserManager, ADatabaseErrorIsShownAndLoggedAndTheManagerGoesOn) {
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_EQ(boxes[1].text, "真的要删除选择的用户吗？");
     for (int i : {0, 2}) {
-        EXPECT_TRUE(boxes[i].text.contains("no such table: LUsers")) << boxes[i].text.toStdString();
+        EXPECT_EQ(boxes[i].text, QString::fromUtf8(kDatabaseErrorText));
         EXPECT_EQ(boxes[i].icon, MsgIcon::Error);
     }
-    // Both errors were caught by the window's own handlers, not by the application's last resort.
-    EXPECT_EQ(install.logText().count("[TLUsersF] " + boxes[0].text + " -- cause: DbError: "), 2)
+    // Both errors were caught by the window's own handlers, not by the application's last resort, and the log has
+    // the database's own text.
+    EXPECT_EQ(install.logText().count("！ -- cause: DbError: no such table: LUsers"), 2)
         << install.logText().toStdString();
+    EXPECT_EQ(install.logText().count("[TLUsersF] 数据库操作失败"), 2);
+    EXPECT_FALSE(install.logText().contains("not caught by its handler"));
     EXPECT_TRUE(manager.isVisible());
     EXPECT_EQ(captions(manager), QStringList({"admin", "online", "sys2", "boss", "plain"}));
     EXPECT_EQ(panel(manager, 3), "启用状态：已启用");

@@ -1,0 +1,166 @@
+// A second program for the tests that run two processes on one database or install folder. It reads commands from
+// its standard input, one a line, runs each and answers with one line: "ok" with a value, or "error" with the
+// reason. The tests wait for each answer, so the two processes take their steps in an order the test sets.
+//
+//   open NAME PATH       opens a connection as the programs do       close NAME     closes and removes it
+//   reopen NAME          closes a connection and opens it again       check PATH     the database header check
+//   protected PATH       the protected-file check                     insert NAME W  writes a row W into Marks
+//   count NAME           the rows of Marks                            quit           ends the program
+//   rollkeep DIR | markkeep DIR   starts that program's data module on an install folder (connection "data")
+//   login                marks the administrator online and loads the class tree on a connection of its own
+//   end                  closes the data module
+//   save W               Rollkeep's kind of save: a code value W written in one transaction on "data"
+//   exam ID              Markkeep opens an examination: its working copy of the score table
+//   score STUDENT VALUE  Markkeep's save: the score entered in the working copy, which is then saved on a
+//                        connection of its own, as the exam centre saves
+
+#include "common/core/LongWork.h"
+#include "common/setup/InstallSetup.h"
+#include "grades/ExamStore.h"
+#include "markkeep/base/GradeTables.h"
+#include "markkeep/base/LDml.h"
+#include "platform/Database.h"
+#include "platform/DatabaseTools.h"
+#include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <exception>
+#include <memory>
+
+namespace {
+
+class Peer {
+public:
+    QString run(const QString& line) {
+        const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return "error empty command";
+        try {
+            return "ok " + runCommand(words.first(), words.mid(1));
+        } catch (const std::exception& e) {
+            return "error " + QString::fromUtf8(e.what()).simplified();
+        }
+    }
+
+private:
+    QString runCommand(const QString& command, const QStringList& args) {
+        const auto arg = [&args](int i) {
+            if (i >= args.size())
+                throw std::runtime_error("missing argument");
+            return args[i];
+        };
+        if (command == "open") {
+            QString error;
+            if (!db::openDatabase(arg(0), arg(1), &error).isOpen())
+                throw DbError(error);
+            return {};
+        }
+        if (command == "close") {
+            db::closeDatabase(arg(0));
+            return {};
+        }
+        if (command == "reopen") {
+            QString error;
+            if (!db::reopenDatabase(arg(0), &error))
+                throw DbError(error);
+            return {};
+        }
+        if (command == "check")
+            return db::isSqliteFile(arg(0)) ? "1" : "0";
+        if (command == "protected")
+            return isProtectedDatabaseFile(arg(0)) ? "1" : "0";
+        if (command == "insert") {
+            const QSqlDatabase database = connection(arg(0));
+            db::Transaction transaction(database);
+            db::run(database, "INSERT INTO Marks (Who) VALUES (:Who)", {{"Who", arg(1)}});
+            transaction.commit();
+            return {};
+        }
+        if (command == "count")
+            return db::scalar(connection(arg(0)), "SELECT count(*) FROM Marks").toString();
+        if (command == "rollkeep" || command == "markkeep") {
+            dml_.reset();
+            if (command == "rollkeep")
+                dml_ = std::make_unique<rollkeep::TLDmlF>(arg(0));
+            else
+                dml_ = std::make_unique<markkeep::TLDmlF>(arg(0));
+            if (!dml_->DataModuleCreate())
+                throw DbError(dialog_script::lastText());
+            return {};
+        }
+        if (command == "login") {
+            module().SetCurrentUserOnline(install_setup::administratorName());
+            // The main window then loads its class tree on a connection of its own, as the programs' loaders do.
+            WorkerConnection loader(module().dataDatabasePath());
+            if (!loader.database().isOpen())
+                throw DbError(loader.error());
+            return db::scalar(loader.database(), "SELECT count(*) FROM XClassStru").toString();
+        }
+        if (command == "end") {
+            dml_.reset();
+            return {};
+        }
+        if (command == "save") {
+            const QSqlDatabase data = module().ADOConnTeacher();
+            db::Transaction transaction(data);
+            db::run(data, "INSERT INTO XCodeData (CodeTypeName, CodeValue) VALUES ('PeerSaves', :Value)",
+                    {{"Value", arg(0)}});
+            transaction.commit();
+            return {};
+        }
+        if (command == "exam") {
+            const QSqlDatabase data = module().ADOConnTeacher();
+            gradeTable_ = markkeep::GradeTableNameOf(arg(0).toInt());
+            subject_ = grades::ExamSubjects(data, arg(0).toInt()).value(0).SubjectName_c;
+            grades::CreateWorkingTable(data, gradeTable_, grades::WorkingTableName(gradeTable_));
+            return {};
+        }
+        if (command == "score") {
+            const QString working = grades::WorkingTableName(gradeTable_);
+            db::run(module().ADOConnTeacher(),
+                    "UPDATE " + working + " SET " + db::quoteName(subject_) + " = :Value WHERE StudentID = :Student",
+                    {{"Value", arg(1).toDouble()}, {"Student", arg(0).toInt()}});
+            grades::RunOnOwnConnection(module().dataDatabasePath(), [&](const QSqlDatabase& own) {
+                grades::SaveWorkingTable(own, gradeTable_, working);
+            });
+            return {};
+        }
+        throw std::runtime_error("unknown command");
+    }
+
+    TLDmlBase& module() {
+        if (!dml_)
+            throw std::runtime_error("no data module");
+        return *dml_;
+    }
+
+    QSqlDatabase connection(const QString& name) {
+        return QSqlDatabase::database(name == "data" ? module().dataConnectionName() : name, false);
+    }
+
+    std::unique_ptr<TLDmlBase> dml_;
+    QString gradeTable_;
+    QString subject_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A message box records its text instead of waiting for a user.
+    dialog_script::setScripted(true);
+    Peer peer;
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line == "quit")
+            break;
+        out << peer.run(line) << Qt::endl;
+    }
+    return 0;
+}

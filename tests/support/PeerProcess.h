@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <string>
+
+namespace test {
+
+// The test program's second process (tests/support/DatabasePeer.cpp, built beside the tests): commands go to its
+// input, and each answer line comes back from its output. The test waits for the answers, so the steps of both
+// processes take the order the test gives them. The process is told to quit when the object goes.
+class PeerProcess {
+public:
+    PeerProcess() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(QUILLMARK_DATABASE_PEER), QStringList());
+        started_ = process_.waitForStarted(kWaitMs);
+    }
+    ~PeerProcess() {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.write("quit\n");
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(kWaitMs))
+            process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // Sends a command without waiting for its answer (so that two processes can work at once).
+    void send(const QString& command) { process_.write((command + '\n').toUtf8()); }
+    // The next answer line: "ok …" or "error …"; "lost" when the process ended or gave no answer in time. (A
+    // standard string, which the test framework prints readably when an answer is not the one expected.)
+    std::string answer() {
+        while (started_ && !process_.canReadLine())
+            if (!process_.waitForReadyRead(kWaitMs))
+                return "lost";
+        return started_ ? process_.readLine().trimmed().toStdString() : "lost";
+    }
+    // Runs a command and returns its answer.
+    std::string ask(const QString& command) {
+        send(command);
+        return answer();
+    }
+
+private:
+    // A bound for a process that hangs, not a pause: every wait ends as soon as the answer is there.
+    static constexpr int kWaitMs = 60000;
+    QProcess process_;
+    bool started_ = false;
+};
+
+} // namespace test
