@@ -1,5 +1,6 @@
 #include "grades/DSignMang.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
@@ -120,7 +121,7 @@ public:
         if (!line)
             return;
         const QString field = centre_->GridModel()->fieldName(index.column());
-        runGuarded(centre_, [&] { centre_->CheckFieldText(index.row(), field, line->text()); });
+        runGuardedInEvent(centre_, [&] { centre_->CheckFieldText(index.row(), field, line->text()); });
     }
 
 private:
@@ -256,8 +257,9 @@ void TDSignMangF::SetupGrid() {
     model_->setColumnOrder(order);
     for (const char* field : {"ID", "SignID", "ClassID", "TExamNumber", "WExamNumber", "LExamNumber"})
         model_->setColumnVisible(field, false);
+    // A change of the current cell can come inside an editor's commit or close: an error's box waits for its end.
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
-        runGuarded(this, [&] { GridCurrentChanged(c, p); });
+        runGuardedInEvent(this, [&] { GridCurrentChanged(c, p); });
     };
     grid->onEnter = [this] { runGuarded(this, [&] { GridEnter(); }); };
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { runGuarded(this, [&] { GridDblClick(); }); });
@@ -456,8 +458,11 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
     }
     const QDate day = SignDateOf(typed);
     if (!day.isValid()) {
-        showMessageBox(this, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
+        // The check runs inside the editor's commit: the message comes once the commit is over.
         CancelRowEdit();
+        showAfterEvent(this, [this] {
+            showMessageBox(this, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
+        });
         return false;
     }
     set_->setValue(row, field, day.toString(kDateFormat));

@@ -50,8 +50,9 @@ public:
     void UpdateGridState();
     bool GridEditable() const;
     // Takes the text typed into a cell: GradNumber must be a whole number (else the row's edit is cancelled
-    // silently), a date yyyy-MM-dd (else a message, then the row's edit is cancelled); empty stores no value.
-    // False when the row's edit was cancelled.
+    // silently), a date yyyy-MM-dd (else the row's edit is cancelled and a message follows once the event in hand
+    // is over, since the check runs inside the cell editor's commit); empty stores no value. False when the row's
+    // edit was cancelled.
     bool CheckFieldText(int row, const QString& field, const QString& text);
     // Sets the current cell's field to value and writes the row.
     void PickValueClick(const QString& value);

@@ -1,6 +1,7 @@
 #include "grades/LExamMang.h"
 #include "grades/CentreCommands.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
@@ -503,8 +504,10 @@ void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
     t.grid->verticalHeader()->hide();
     t.splitter->setStretchFactor(1, 1);
     t.splitter->setSizes({250, 1000});
+    // A change of the current cell can come inside an editor's close (Enter moves on from there): its messages and
+    // an error's box wait for the end of that event.
     t.grid->onCurrentChanged = [this, &t](const QModelIndex& c, const QModelIndex& p) {
-        runGuarded(this, [&] { GridCurrentChanged(t, c, p); });
+        runGuardedInEvent(this, [&] { GridCurrentChanged(t, c, p); });
     };
     t.grid->onEnter = [this, &t] { runGuarded(this, [&] { GridEnter(t); }); };
     t.grid->onKey = [this, &t](QKeyEvent* e) { return GridKey(t, e); };
@@ -718,7 +721,7 @@ void TLExamMangF::GridCurrentChanged(ExamTab& t, const QModelIndex& current, con
             if (v.clear) {
                 t.set->setValue(previous.row(), field, QVariant());
                 WriteRow(t);
-                showInfo(this, v.message);
+                showInfoAfterEvent(this, v.message);
                 StayInColumn = true;
             }
         }
@@ -731,7 +734,7 @@ void TLExamMangF::GridCurrentChanged(ExamTab& t, const QModelIndex& current, con
                 RangeTest(LoadSubjectInfo(t, field), field, t.set->value(previous.row(), field), CellLeave::Row);
             if (v.clear) {
                 t.set->setValue(previous.row(), field, QVariant());
-                showInfo(this, v.message);
+                showInfoAfterEvent(this, v.message);
             }
         }
         WriteRow(t);

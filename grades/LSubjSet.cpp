@@ -1,5 +1,6 @@
 #include "grades/LSubjSet.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "grades/ExamStore.h"
@@ -56,11 +57,12 @@ TLSubjSetF::TLSubjSetF(QWidget* parent) : FormBase(this, &LSubjSetF, parent) {
     connect(ui->Label16, &QLabel::linkActivated, this,
             [this] { PopupMenu1->popup(ui->Label16->mapToGlobal(ui->Label16->rect().bottomLeft())); });
     connectGuarded(ui->ListView1, &QTreeWidget::currentItemChanged, this, &TLSubjSetF::ListView1Change);
-    // A caption edited in place is checked once the editor commits it (an edit given up with Esc is not).
+    // A caption edited in place is checked once the editor commits it (an edit given up with Esc is not); its
+    // messages wait for the end of the editor's close.
     connect(ui->ListView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint != QAbstractItemDelegate::RevertModelCache)
-                    runGuarded(this, [this] { CaptionEdited(); });
+                    runGuardedInEvent(this, [this] { CaptionEdited(); });
                 editing_ = nullptr;
             });
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TLSubjSetF::UpdateEnabling);
@@ -284,14 +286,14 @@ void TLSubjSetF::CaptionEdited() {
             others << ui->ListView1->topLevelItem(i)->text(0);
     // The caption compares with every caption of the list as it was before the edit, its own included.
     if (text == CurrentCaption || others.contains(text, Qt::CaseInsensitive)) {
-        showInfo(this, QStringLiteral("此科目已经存在，请重新命名考试科目！"));
+        showInfoAfterEvent(this, QStringLiteral("此科目已经存在，请重新命名考试科目！"));
         item->setText(0, CurrentCaption);
         return;
     }
     if (markkeep::CheckSubjectName(text, others) != markkeep::SubjectNameFault::None) {
-        showInfo(this,
-                 QStringLiteral("科目名称不能为空，不能含有空格、引号、括号或运算符号，也不能与成绩表的固定列同名，"
-                                "请重新命名考试科目！"));
+        showInfoAfterEvent(
+            this, QStringLiteral("科目名称不能为空，不能含有空格、引号、括号或运算符号，也不能与成绩表的固定列同名，"
+                                 "请重新命名考试科目！"));
         item->setText(0, CurrentCaption);
         return;
     }

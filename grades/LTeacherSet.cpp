@@ -1,5 +1,6 @@
 #include "grades/LTeacherSet.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/SharedRoutines.h"
 #include "grades/TeacherCodes.h"
@@ -74,7 +75,7 @@ TLTeacherSetF::TLTeacherSetF(QWidget* parent) : FormBase(this, &LTeacherSetF, pa
     connect(ui->ListView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint != QAbstractItemDelegate::RevertModelCache)
-                    runGuarded(this, [this] { CaptionEdited(); });
+                    runGuardedInEvent(this, [this] { CaptionEdited(); });
                 editing_ = nullptr;
             });
     connect(ui->ListView1, &QListWidget::itemDoubleClicked, this,

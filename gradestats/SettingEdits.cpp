@@ -1,5 +1,6 @@
 #include "gradestats/SettingEdits.h"
 
+#include "common/core/AfterEvent.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 using namespace gradestats;
 namespace rules = gradestats::edit_rules;
@@ -155,11 +157,15 @@ void SettingEdits::CheckEdit(QLineEdit* edit) {
     if (check.ok || check.keepText)
         edit->setText(check.text);
     if (!check.ok) {
-        showInfo(dialog_, check.message);
         if (!check.keepText)
             edit->setText(e->entered);
-        QLineEdit* focus = sumFocus ? sumFocus : check.focusFirstWeight && firstWeight ? firstWeight : edit;
-        focus->setFocus(Qt::OtherFocusReason);
+        // The check runs as the edit loses the focus: the message, and the focus going back, come once that is over.
+        QPointer<QLineEdit> focus = sumFocus ? sumFocus : check.focusFirstWeight && firstWeight ? firstWeight : edit;
+        showAfterEvent(dialog_, [dialog = dialog_, message = check.message, focus] {
+            showInfo(dialog, message);
+            if (focus)
+                focus->setFocus(Qt::OtherFocusReason);
+        });
     }
     e->entered = edit->text();
     checking_ = false;

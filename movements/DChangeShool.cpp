@@ -1,5 +1,6 @@
 #include "movements/DChangeShool.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "movements/MovementRecords.h"
@@ -98,10 +99,13 @@ void TDChangeShoolF::BornDateExit(QLineEdit* box, int modulus) {
     if (!whole || v < 0) {
         DateText.clear();
         updateButton();
+        // The check runs as the box loses the focus: the message comes once that is over, one at a time.
         if (!inExit_) {
             inExit_ = true;
-            showInfo(this, QString::fromUtf8(kBadDate));
-            inExit_ = false;
+            showAfterEvent(this, [this] {
+                showInfo(this, QString::fromUtf8(kBadDate));
+                inExit_ = false;
+            });
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/ErrorLog.h"
+#include "platform/RealBoxes.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -10,6 +11,7 @@
 
 namespace {
 bool g_scripted = false;
+bool g_realBoxes = false;
 QQueue<QMessageBox::StandardButton> g_answers;
 QQueue<QString> g_files;
 QVector<dialog_script::ShownBox> g_shown;
@@ -37,8 +39,9 @@ QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const
                                     const QString& cause) {
     if (icon == MsgIcon::Error)
         error_log::write(parent, text, cause);
-    if (g_scripted) {
+    if (g_scripted)
         g_shown.push_back({title, text, icon, buttons});
+    if (g_scripted && !g_realBoxes) {
         if (!g_answers.isEmpty())
             return g_answers.dequeue();
         return defaultAnswer(buttons, defaultButton);
@@ -149,6 +152,12 @@ void setScripted(bool on) {
 }
 bool scripted() {
     return g_scripted;
+}
+void setRealBoxes(bool on) {
+    g_realBoxes = on;
+}
+bool realBoxes() {
+    return g_realBoxes;
 }
 void pushAnswer(QMessageBox::StandardButton answer) {
     g_answers.enqueue(answer);

@@ -1,5 +1,6 @@
 #include "roll/LUnitSet.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
@@ -354,10 +355,10 @@ void TLUnitSetF::ListView1Edited(QListWidgetItem* item, const QString& text) {
     if (!info || text.isEmpty())
         return; // the item keeps its caption
     if (ListViewHasCaption(text, ui->ListView1)) {
-        showInfo(this, info->CodeKind == unit_kind::Category ? "此班级分类已经存在！" : "此班级已经存在！");
+        showInfoAfterEvent(this, info->CodeKind == unit_kind::Category ? "此班级分类已经存在！" : "此班级已经存在！");
         return;
     }
-    runGuarded(this, [&] {
+    runGuardedInEvent(this, [&] {
         renameUnit(data(), info->ID, text);
         if (QTreeWidgetItem* node = treeChildById(ui->TreeView1->currentItem(), info->ID))
             node->setText(0, text);

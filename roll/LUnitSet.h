@@ -47,7 +47,8 @@ public slots:
     void ListView1DblClick(); // opens a school or category, or a class's properties; throws DbError as they do
     // Whether the item may be edited in place; clears the delete shortcut while its editor is open.
     bool ListView1Editing(QListWidgetItem* item);
-    // The end of an in-place edit with the typed text: the rename rules.
+    // The end of an in-place edit with the typed text: the rename rules. It runs inside the editor's commit, so its
+    // messages come once the commit is over.
     void ListView1Edited(QListWidgetItem* item, const QString& text);
     void ListView1Change();
     void FormKeyUp(); // F2

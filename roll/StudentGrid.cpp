@@ -1,5 +1,6 @@
 #include "roll/StudentGrid.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/GridColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
@@ -72,7 +73,7 @@ public:
     StudentCellDelegate(StudentGrid* owner, QTableView* view) : ColouredColumnsDelegate(view), owner_(owner) {}
 
 protected:
-    // The date check: a text that is no date empties the cell, after saying so.
+    // The date check: a text that is no date empties the cell, and the message says so once the commit is over.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         const int field = owner_->model()->fieldColumn(index.column());
         auto* line = qobject_cast<QLineEdit*>(editor);
@@ -87,8 +88,10 @@ protected:
         }
         if (model->setData(index, text, Qt::EditRole))
             return;
-        showMessageBox(view(), QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         model->setData(index, QVariant(), Qt::EditRole);
+        showAfterEvent(view(), [grid = view()] {
+            showMessageBox(grid, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
+        });
     }
 
     bool eventFilter(QObject* editor, QEvent* event) override {

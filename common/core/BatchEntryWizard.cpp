@@ -10,6 +10,7 @@
 #include "ui_BatchEntryWizard.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
@@ -193,8 +194,10 @@ void BatchEntryWizard::Button2Click() {
     values_->setColumnVisible("FID", false);
     values_->setColumnVisible("F3", false);
     ui->DBGrid1->setModel(values_);
-    ui->DBGrid1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                                 QAbstractItemView::AnyKeyPressed);
+    // A value is typed into its cell (a key opens the editor with that key) or picked from the double-click menu.
+    // A click on the current cell opens no editor: Qt would wait out the double-click time first, and drop the keys
+    // typed meanwhile.
+    ui->DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     values_->applyToView(ui->DBGrid1);
     ui->PageControl1->setCurrentIndex(1);
 }
@@ -261,6 +264,16 @@ void BatchEntryWizard::Button6Click() {
 
 void BatchEntryWizard::Button7Click() {
     reject();
+}
+
+void BatchEntryWizard::keyPressEvent(QKeyEvent* event) {
+    // Escape closes no page: the students chosen and the values typed stay until a cancel button is pressed (an open
+    // editor takes its own Escape first and drops only its edit).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    FormBase::keyPressEvent(event);
 }
 
 bool BatchEntryWizard::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 
 class DataSetModel;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTableView;
 class QTreeWidget;
@@ -97,6 +98,7 @@ public slots:
 protected:
     BatchEntryWizard(const BatchEntryTarget& target, QWidget* owner);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QTreeWidget* availableList() const;
     QTreeWidget* chosenList() const;
 

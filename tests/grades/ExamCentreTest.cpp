@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -574,6 +575,66 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     EXPECT_EQ(centre->CurrentGrid->model()->rowCount(), 3);
     EXPECT_EQ(centre->CurrentQuery->value(0, "Name").toString(), "李娜");
     EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "优'");
+}
+
+// The value page as a user meets it: keys typed right after a click on the current cell go into it, Escape drops
+// an edit but never the wizard, and a double click opens the row's menu without an editor behind it.
+TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    bool ran = false;
+    test::onNextDialog<TLMultIptF>([&](TLMultIptF* w) {
+        ran = true;
+        w->findChild<QPushButton*>("SpeedButton2")->click();
+        w->findChild<QPushButton*>("Button2")->click();
+        auto* grid = w->findChild<QTableView*>("DBGrid1");
+        auto* menu = w->findChild<QMenu*>("PopupMenu1");
+        auto valueCell = [&](const char* subject) {
+            return grid->model()->index(w->ClientDataSet1.findRow({"F1"}, {subject}), 1);
+        };
+        auto valueOf = [&](const char* subject) {
+            return w->ClientDataSet1.value(w->ClientDataSet1.findRow({"F1"}, {subject}), "F2").toString();
+        };
+        auto at = [&](const QModelIndex& cell) { return grid->visualRect(cell).center(); };
+        grid->setFocus();
+
+        // A click on the cell, a second one on it, now current, and the score typed at once.
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(valueCell("A")));
+        QTest::keyClicks(grid, "8");
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(valueOf("A"), "85");
+
+        // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
+        grid->setFocus();
+        grid->setCurrentIndex(valueCell("B"));
+        QTest::keyClicks(grid, "7");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(valueOf("B"), TLMultIptF::SkipValue());
+
+        // A double click on an assessed subject's cell: its menu, and the grade picked goes in.
+        grid->setCurrentIndex(valueCell("P"));
+        QSignalSpy doubleClicks(grid, &QAbstractItemView::doubleClicked);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(valueCell("P")));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at(valueCell("P")));
+        EXPECT_EQ(doubleClicks.size(), 1);
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr); // no editor open
+        QAction* first = menu->actions().at(0);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(first).center());
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(valueOf("P"), first->text());
+        EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr); // no editor open
+        w->findChild<QPushButton*>("Button7")->click();
+    });
+    command(*centre, "ToolButton9")->trigger();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(ExamCentre, TeachersAndHelpCommands) {

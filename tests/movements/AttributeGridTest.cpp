@@ -3,6 +3,7 @@
 #include "movements/MovementRecords.h"
 #include "tests/movements/MovementFixture.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,43 @@ TEST_F(AttributeGrid, ValuesStopAtFiftyBytes) {
     EXPECT_EQ(value(dialog, 3), QString(24, QChar(0x5B66)) + "ab");
     EXPECT_FALSE(g->model()->setData(g->model()->index(3, 1), QString(26, QChar(0x5B66))));
     EXPECT_EQ(g->currentIndex().row(), 0); // Enter moved on from the last row
+}
+
+// A pasted text goes in as far as it fits in 50 GB2312 bytes, cut on a character boundary, wherever the cursor stands.
+TEST_F(AttributeGrid, PastedValuesAreCutAtFiftyBytes) {
+    const auto xue = [](int n) { return QString(n, QChar(0x5B66)); }; // two bytes each
+    struct Case {
+        QString held;
+        int cursor;
+        QString pasted;
+        QString value;
+    };
+    const Case cases[] = {
+        {"", 0, xue(30), xue(25)},
+        {"abc", 3, xue(30), "abc" + xue(23)},           // 49 bytes: never half a character
+        {"ab", 1, "x" + xue(30), "ax" + xue(23) + "b"}, // in the middle, the end kept
+        {xue(24) + "a", 25, "bcd", xue(24) + "ab"},     // one byte left
+        {xue(25), 25, "abc", xue(25)},                  // full: nothing goes in
+    };
+    TDHorttF dialog(chosen({d.studentsA1[0]}));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QTableView* g = grid(dialog);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.toStdString() + " + " + c.pasted.toStdString());
+        g->setCurrentIndex(g->model()->index(3, 1));
+        g->edit(g->currentIndex());
+        auto* editor = g->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->setText(c.held);
+        editor->setCursorPosition(c.cursor);
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editor->text(), c.value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(value(dialog, 3), c.value);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+    }
 }
 
 // OK: a row left at the placeholder is refused (the note may stay), a wrong date is refused, No writes nothing;

@@ -357,7 +357,8 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     ASSERT_NE(editor, nullptr);
     editor->setText("2012-13-01");
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QApplication::processEvents(); // the editor's commit
+    QApplication::processEvents(); // the message, which comes after the commit
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
     EXPECT_EQ(cell(g, 0, "BornDate"), "");
     EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1); // and Enter moved on

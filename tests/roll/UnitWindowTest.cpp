@@ -164,6 +164,7 @@ TEST_F(UnitWindow, RenameRefusals) {
         const int id = nodeInfo(it)->ID;
         dialog_script::clear();
         w->ListView1Edited(it, c.text);
+        QApplication::processEvents(); // a message comes once the editor's commit is over
         EXPECT_EQ(dialog_script::lastText(), c.message);
         EXPECT_EQ(it->text(), c.stored);
         EXPECT_EQ(db::scalar(data, "SELECT UnitCode_c FROM XClassStru WHERE ID=:i", {{"i", id}}).toString(), c.stored);

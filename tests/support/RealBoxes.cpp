@@ -1,0 +1,77 @@
+#include "tests/support/RealBoxes.h"
+
+#include "platform/Dialogs.h"
+#include "platform/RealBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace test {
+
+struct RealMessageBoxes::State {
+    QTimer timer;
+    QStringList pressed;
+    QPointer<QMessageBox> pressing; // a box whose button press is on its way
+
+    static QAbstractButton* buttonToPress(QMessageBox* box) {
+        if (QAbstractButton* b = box->defaultButton())
+            return b;
+        for (auto which : {QMessageBox::Ok, QMessageBox::Yes})
+            if (QAbstractButton* b = box->button(which))
+                return b;
+        return box->buttons().value(0);
+    }
+
+    // Looks for a box that is up, and presses its button from the box's own event loop.
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == pressing)
+            return;
+        pressing = box;
+        QTimer::singleShot(0, box, [this, box] {
+            pressed << box->text();
+            if (QAbstractButton* button = buttonToPress(box))
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                box->close();
+        });
+    }
+};
+
+RealMessageBoxes::RealMessageBoxes() : state_(std::make_unique<State>()) {
+    dialog_script::setRealBoxes(true);
+    state_->timer.setInterval(1);
+    QObject::connect(&state_->timer, &QTimer::timeout, [state = state_.get()] { state->look(); });
+    state_->timer.start();
+}
+
+RealMessageBoxes::~RealMessageBoxes() {
+    dialog_script::setRealBoxes(false);
+}
+
+QStringList RealMessageBoxes::pressed() const {
+    return state_->pressed;
+}
+
+bool RealMessageBoxes::waitFor(int count, int boundMs) {
+    QElapsedTimer waiting;
+    waiting.start();
+    auto boxUp = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; };
+    while (state_->pressed.size() < count || boxUp()) {
+        if (waiting.elapsed() > boundMs) {
+            ADD_FAILURE() << state_->pressed.size() << " of " << count << " message boxes pressed within " << boundMs
+                          << " ms";
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace test
