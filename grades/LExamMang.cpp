@@ -681,6 +681,20 @@ TSubjectInfo TLExamMangF::LoadSubjectInfo(const ExamTab& t, const QString& field
 bool TLExamMangF::WriteRow(ExamTab& t) {
     if (t.set->ChangeCount() == 0)
         return false;
+    // The scores entered go to the table as their subjects keep them, and the grid shows them so.
+    for (const DataSet::Change& change : t.set->changes()) {
+        const int row = t.set->rowOf(change.row);
+        if (change.kind == DataSet::ChangeKind::Delete || row < 0)
+            continue;
+        for (const QString& field : change.fields) {
+            const TSubjectInfo subject = LoadSubjectInfo(t, field);
+            const QVariant value = t.set->value(row, field);
+            QVariant stored;
+            if (subject.ID != -2 && subject.SubjectKind == 0 &&
+                markkeep::StoredScore(value, subject.DecimalDigits, &stored) && stored != value)
+                t.set->setValue(row, field, stored);
+        }
+    }
     applyOrCancel(*t.set, dataConnection(), t.working, "ID");
     t.changed = true;
     return true;

@@ -295,6 +295,34 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE B IS NOT NULL OR P IS NOT NULL").toInt(), 0);
 }
 
+TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
+    setTemplate(data, {{"A", 0, 0}, {"B", 0, 1}});
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    struct Entry {
+        int row, column;
+        const char* typed;
+        const char* stored;
+    };
+    const Entry entries[] = {
+        {0, 3, "85.6", "86"}, {0, 4, "80.56", "80.6"}, {1, 3, "99.5", "100"}, {1, 4, "80.44", "80.4"}};
+    for (const Entry& e : entries)
+        type(*centre, e.row, e.column, e.typed);
+    // Leaving the second row writes it as the first was written.
+    centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(2, 3));
+    QApplication::processEvents();
+    for (const Entry& e : entries) {
+        const QString field = e.column == 3 ? "A" : "B";
+        EXPECT_EQ(db::scalar(data, "SELECT " + field + " FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
+                             {{"ID", centre->CurrentQuery->value(e.row, "ID")}})
+                      .toString(),
+                  e.stored)
+            << e.typed;
+        EXPECT_EQ(centre->CurrentGrid->model()->index(e.row, e.column).data().toString(), e.stored) << e.typed;
+    }
+}
+
 TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);
