@@ -253,9 +253,8 @@ void TDSignMangF::SetupGrid() {
         model_->setColumnReadOnly(c.field, c.readOnly);
         model_->setPickList(c.field, c.pickList);
     }
-    model_->setColumnOrder(order);
-    for (const char* field : {"ID", "SignID", "ClassID", "TExamNumber", "WExamNumber", "LExamNumber"})
-        model_->setColumnVisible(field, false);
+    // The row's keys and the exam numbers the grid does not show stay in the dataset: they are no columns of it.
+    model_->setOnlyColumns(order);
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
         runGuarded(this, [&] { GridCurrentChanged(c, p); });
     };

@@ -547,10 +547,12 @@ void TLExamMangF::BuildGridColumns(ExamTab& t) {
         order << s.SubjectName_c;
     if (t.hasAddress)
         order << "HomeAddress";
+    // The row's keys and state stay in the dataset: they are no columns of the grid.
     DataSetModel& m = *t.model;
-    m.setColumnOrder(order);
+    m.setOnlyColumns(order);
     for (const QString& field : markkeep::FixedGradeColumns(true))
-        m.setColumnVisible(field, order.contains(field));
+        if (order.contains(field))
+            m.setColumnVisible(field, true);
     for (const auto& [field, caption, width] : {std::tuple{"StudentNo", "学号", 60},
                                                 {"Name", "姓名", 60},
                                                 {"ExamNumber", "考号", 60},

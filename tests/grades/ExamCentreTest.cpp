@@ -622,13 +622,21 @@ TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
     const int id = createExam();
     auto centre = showCentre();
     centre->OpenExam(id);
+    // A subject hidden from view is still a column of the grid.
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == "科目视图")
+            a->menu()->actions().at(4)->trigger(); // B
+    ASSERT_TRUE(centre->CurrentGrid->isColumnHidden(4));
     spreadsheet_program::setRecording(true);
     pushAnswer(QMessageBox::Yes);
     command(*centre, "ToolButton19")->trigger();
     EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
     const QString file = spreadsheet_program::lastOpened();
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
-    EXPECT_TRUE(QFile::exists(file));
+    // The grid's columns only: the rows' keys and states are none of them.
+    EXPECT_EQ(workbookHeader(file), QStringList({"学号", "姓名", "考号", "A", "B", "C", "P"}));
 }
 
 TEST_F(ExamCentre, PrintTakesTheVisibleColumnsAndTheLayoutOfTheItem) {
