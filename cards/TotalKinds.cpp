@@ -66,6 +66,16 @@ QString number(qint64 n) {
     return QString::number(n);
 }
 
+// A category as the database groups its column: ASCII letters without their case, as NOCASE compares (it folds
+// no other letters).
+QString categoryKey(const QString& category) {
+    QString key = category;
+    for (QChar& c : key)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    return key;
+}
+
 QString countSql(const QString& table, const QString& condition) {
     return QStringLiteral("Select Count(ID) From %1 Where %2%3")
         .arg(table, condition.isEmpty() ? QString() : condition + QStringLiteral(" and "), unitRowsCondition());
@@ -101,15 +111,17 @@ TotalTable buildCategoryTotal(const QSqlDatabase& data, const CategoryTotal& kin
     TotalTable table;
     table.addTextColumn(QString::fromUtf8(kUnitName), 30);
     const QString totalColumn = QString::fromUtf8(kind.totalColumn);
-    QStringList keys; // the category of each column after the first
+    // The category of each column after the first, as categoryKey gives it: the rows are grouped and matched to the
+    // columns the way the database groups them.
+    QStringList keys;
     {
         QSqlQuery q = db::run(data, QString::fromUtf8(kind.categories));
         while (q.next()) {
-            const QString key = q.value(0).toString();
-            if (keys.contains(key))
+            const QString category = q.value(0).toString();
+            if (keys.contains(categoryKey(category)))
                 continue;
-            keys << key;
-            table.addTextColumn(table.distinctName(key, {totalColumn}), 15);
+            keys << categoryKey(category);
+            table.addTextColumn(table.distinctName(category, {totalColumn}), 15);
         }
     }
     table.addTextColumn(totalColumn, 15);
@@ -121,7 +133,7 @@ TotalTable buildCategoryTotal(const QSqlDatabase& data, const CategoryTotal& kin
         QHash<QString, qint64> byKey; // a null key and an empty one are the same category
         QSqlQuery& q = counts.run(unit);
         while (q.next())
-            byKey[q.value(0).toString()] += q.value(1).toLongLong();
+            byKey[categoryKey(q.value(0).toString())] += q.value(1).toLongLong();
         q.finish();
         QVariantList row{unit.name};
         qint64 total = 0;

@@ -41,8 +41,9 @@ extern const CategoryTotal kStateTotal;     // students per student state
 extern const CategoryTotal kHortationTotal; // rewards per reward kind
 extern const CategoryTotal kPunishTotal;    // punishments per punishment kind
 
-// "统计单位名称", one column per category (a category listed twice gets one column), the total; each category's
-// count is that of the rows whose key equals it exactly, the total their sum.
+// "统计单位名称", one column per category (a category listed twice, or again in other letter case, gets one
+// column), the total; each category's count is that of the rows whose key equals it, the letter case of ASCII
+// letters aside as the database groups the keys, the total their sum.
 TotalTable buildCategoryTotal(const QSqlDatabase& data, const CategoryTotal& kind, const QList<TotalUnit>& units,
                               Progress& progress);
 

@@ -254,9 +254,8 @@ void TDSignMangF::SetupGrid() {
         model_->setColumnReadOnly(c.field, c.readOnly);
         model_->setPickList(c.field, c.pickList);
     }
-    model_->setColumnOrder(order);
-    for (const char* field : {"ID", "SignID", "ClassID", "TExamNumber", "WExamNumber", "LExamNumber"})
-        model_->setColumnVisible(field, false);
+    // The row's keys and the exam numbers the grid does not show stay in the dataset: they are no columns of it.
+    model_->setOnlyColumns(order);
     // A change of the current cell can come inside an editor's commit or close: an error's box waits for its end.
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
         runGuardedInEvent(this, [&] { GridCurrentChanged(c, p); });

@@ -281,13 +281,16 @@ void ComputeScores(const QSqlDatabase& data, const QString& working, const QList
             operands.append({s.SubjectName_c, s.InputKind == 1});
     const QVariantMap unit = unitCodeRange(unitCode).values;
     const QString table = db::quoteName(working);
+    // Results are rounded as every score written is.
+    markkeep::RegisterGradeValue(data);
     db::Transaction transaction(data);
     for (const TSubjectInfo& s : subjects) {
         if (s.SubjectKind != 0 || s.InputKind != 1)
             continue;
         const QString column = db::quoteName(s.SubjectName_c);
-        QString sql = "UPDATE " + table + " SET " + column + " = ROUND((" + FormulaSql(s.CalculateExpr_c, operands) +
-                      "), " + QString::number(qMin<int>(s.DecimalDigits, 8)) + ") WHERE " + unitRows();
+        QString sql = "UPDATE " + table + " SET " + column + " = QmGradeValue((" +
+                      FormulaSql(s.CalculateExpr_c, operands) + "), 0, " + QString::number(s.DecimalDigits) +
+                      ") WHERE " + unitRows();
         if (!s.CalculateWhere_c.trimmed().isEmpty())
             sql += " AND (" + ConditionSql(s.CalculateWhere_c, operands) + ')';
         db::run(data, sql, unit);

@@ -84,12 +84,7 @@ bool ConvertForField(const StagingField& field, const QString& text, QVariant* v
         *value = text;
         return true;
     }
-    bool ok = false;
-    const double number = trimmed.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return false;
-    *value = markkeep::RoundScore(number, field.decimals);
-    return true;
+    return markkeep::StoredScore(trimmed, field.decimals, value);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "grades/GradeTransfer.h"
 
 #include "common/setup/SchemaCopy.h"
+#include "grades/ExamStore.h"
 #include "markkeep/base/GradeTables.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
@@ -420,11 +421,17 @@ void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, con
     const QStringList sourceColumns = source.subjectColumns();
     const QStringList localColumns = LocalSubjectColumns(data, target.gradeTable);
     QStringList reads, writes;
+    QList<int> decimals; // of each column written: its scored subject's, or -1 when it holds text
+    const QList<markkeep::TSubjectInfo> subjects = ExamSubjects(data, target.examId);
     for (const SubjectMapping& m : map)
         if (!m.target.isEmpty() && sourceColumns.contains(m.source, Qt::CaseInsensitive) &&
             localColumns.contains(m.target, Qt::CaseInsensitive)) {
             reads << db::quoteName(m.source);
             writes << db::quoteName(m.target);
+            decimals << -1;
+            for (const markkeep::TSubjectInfo& s : subjects)
+                if (s.SubjectKind == 0 && s.SubjectName_c.compare(m.target, Qt::CaseInsensitive) == 0)
+                    decimals.last() = s.DecimalDigits;
         }
     const QString update = RowUpdateStatement(table, {}, writes);
 
@@ -443,8 +450,13 @@ void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, con
         if (id.isValid()) {
             if (!writes.isEmpty()) {
                 QVariantList values;
-                for (int i = 0; i < writes.size(); ++i)
-                    values << textOf(rows.value(2 + i));
+                for (int i = 0; i < writes.size(); ++i) {
+                    // A score goes in as its subject keeps it; what reads as no number stays the text it is.
+                    QVariant score;
+                    const QVariant value = rows.value(2 + i);
+                    values << (decimals[i] >= 0 && markkeep::StoredScore(value, decimals[i], &score) ? score
+                                                                                                     : textOf(value));
+                }
                 UpdateRow(data, update, id, values);
             }
             report(log.line, "学生 [" + name + "] 的成绩转入成功！", 1);

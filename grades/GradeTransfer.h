@@ -127,7 +127,8 @@ struct GradeImportTarget {
 
 // Imports the scores of the file into the local score table by StudentNo, each student in one transaction, then
 // the teachers of the file's classes into the examination's teacher rows in one transaction. Only mapped subject
-// columns of the local score table and the names and codes of existing teacher rows change. Throws DbError when a
+// columns of the local score table and the names and codes of existing teacher rows change; a score goes into a
+// local scored subject rounded to its decimals, into an assessed one as text. Throws DbError when a
 // statement fails: the students done before stay done.
 void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, const GradeImportTarget& target,
                      const QList<SubjectMapping>& map, const TransferLog& log);

@@ -550,10 +550,12 @@ void TLExamMangF::BuildGridColumns(ExamTab& t) {
         order << s.SubjectName_c;
     if (t.hasAddress)
         order << "HomeAddress";
+    // The row's keys and state stay in the dataset: they are no columns of the grid.
     DataSetModel& m = *t.model;
-    m.setColumnOrder(order);
+    m.setOnlyColumns(order);
     for (const QString& field : markkeep::FixedGradeColumns(true))
-        m.setColumnVisible(field, order.contains(field));
+        if (order.contains(field))
+            m.setColumnVisible(field, true);
     for (const auto& [field, caption, width] : {std::tuple{"StudentNo", "学号", 60},
                                                 {"Name", "姓名", 60},
                                                 {"ExamNumber", "考号", 60},
@@ -684,6 +686,20 @@ TSubjectInfo TLExamMangF::LoadSubjectInfo(const ExamTab& t, const QString& field
 bool TLExamMangF::WriteRow(ExamTab& t) {
     if (t.set->ChangeCount() == 0)
         return false;
+    // The scores entered go to the table as their subjects keep them, and the grid shows them so.
+    for (const DataSet::Change& change : t.set->changes()) {
+        const int row = t.set->rowOf(change.row);
+        if (change.kind == DataSet::ChangeKind::Delete || row < 0)
+            continue;
+        for (const QString& field : change.fields) {
+            const TSubjectInfo subject = LoadSubjectInfo(t, field);
+            const QVariant value = t.set->value(row, field);
+            QVariant stored;
+            if (subject.ID != -2 && subject.SubjectKind == 0 &&
+                markkeep::StoredScore(value, subject.DecimalDigits, &stored) && stored != value)
+                t.set->setValue(row, field, stored);
+        }
+    }
     applyOrCancel(*t.set, dataConnection(), t.working, "ID");
     t.changed = true;
     return true;

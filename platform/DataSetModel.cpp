@@ -65,7 +65,7 @@ void DataSetModel::rebuildColumns() {
             placed[size_t(c)] = 1;
         }
     }
-    for (int c = 0; c < set_->columnCount(); ++c)
+    for (int c = 0; c < set_->columnCount() && !onlyOrdered_; ++c)
         if (!placed[size_t(c)])
             columns_.push_back(c);
     fields_.clear();
@@ -105,8 +105,17 @@ const DataSetModel::ColumnInfo* DataSetModel::infoOf(int modelColumn) const {
 }
 
 void DataSetModel::setColumnOrder(const QStringList& fields) {
+    placeColumns(fields, false);
+}
+
+void DataSetModel::setOnlyColumns(const QStringList& fields) {
+    placeColumns(fields, true);
+}
+
+void DataSetModel::placeColumns(const QStringList& fields, bool only) {
     beginResetModel();
     order_ = fields;
+    onlyOrdered_ = only;
     rebuildColumns();
     rows_ = set_->rowCount();
     endResetModel();

@@ -33,6 +33,9 @@ public:
 
     // Puts the named fields first, in this order; the others follow in the dataset's order.
     void setColumnOrder(const QStringList& fields);
+    // Makes the named fields, in this order, the only columns: the dataset's other fields (keys, codes) stay in the
+    // dataset, without a column in the views or in what is made of their columns (prints, exports).
+    void setOnlyColumns(const QStringList& fields);
     void setCaption(const QString& field, const QString& caption);
     void setColumnWidth(const QString& field, int pixels);
     void setColumnVisible(const QString& field, bool visible);
@@ -68,6 +71,7 @@ private:
         Qt::Alignment titleAlignment;
     };
 
+    void placeColumns(const QStringList& fields, bool only);
     void rebuildColumns();
     void applyToViews() const;
     ColumnInfo& info(const QString& field);
@@ -76,6 +80,7 @@ private:
 
     DataSet* set_;
     QStringList order_;                         // fields placed first, in this order
+    bool onlyOrdered_ = false;                  // the other fields have no column
     QHash<QString, ColumnInfo> info_;           // by lower-case field name
     std::vector<int> columns_;                  // model column -> dataset column
     QStringList fields_;                        // model column -> field name

@@ -1,6 +1,5 @@
 #include "markkeep/base/GradeTables.h"
 
-#include <QLocale>
 #include <QSqlQuery>
 #include <algorithm>
 #include <charconv>
@@ -28,9 +27,7 @@ QString scoreText(double score) {
     return QString::number(score, 'g', 15);
 }
 
-// QmGradeValue(value, kind, decimals): a value as a score column of that kind holds it. Kind 0: a number rounded
-// to the decimals, a text that reads as a number becomes that number, any other value is no score (NULL). Kind 1:
-// text, numbers written as the score shows.
+// QmGradeValue(value, kind, decimals): a value as a score column of that kind holds it (RegisterGradeValue).
 void gradeValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL) {
@@ -38,24 +35,17 @@ void gradeValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const bool scored = sqlite3_value_int(argv[1]) == 0;
-    const int decimals = sqlite3_value_int(argv[2]);
     if (scored) {
-        double score = 0;
-        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-            score = sqlite3_value_double(argv[0]);
-        } else if (type == SQLITE_TEXT) {
-            bool ok = false;
-            score = QLocale::c().toDouble(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed(), &ok);
-            if (!ok || !std::isfinite(score)) {
-                sqlite3_result_null(ctx);
-                return;
-            }
-        } else {
+        QVariant value;
+        if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+            value = sqlite3_value_double(argv[0]);
+        else if (type == SQLITE_TEXT)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+        QVariant stored;
+        if (!value.isValid() || !StoredScore(value, sqlite3_value_int(argv[2]), &stored) || stored.isNull())
             sqlite3_result_null(ctx);
-            return;
-        }
-        sqlite3_result_double(ctx, RoundScore(score, decimals));
+        else
+            sqlite3_result_double(ctx, stored.toDouble());
         return;
     }
     if (type == SQLITE_FLOAT) {
@@ -65,13 +55,6 @@ void gradeValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     sqlite3_result_text(ctx, reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]),
                         SQLITE_TRANSIENT);
-}
-
-void registerGradeValue(const QSqlDatabase& database) {
-    sqlite3* h = db::handle(database);
-    if (!h || sqlite3_create_function_v2(h, "QmGradeValue", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                         gradeValueFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QStringLiteral("the grade value function cannot be registered"));
 }
 
 // A stored column's declared type reduced to the affinity it gives, so a copy keeps how values are stored
@@ -192,6 +175,46 @@ double RoundScore(double score, int decimals) {
     return std::round(scaled) / scale;
 }
 
+bool StoredScore(const QVariant& value, int decimals, QVariant* stored) {
+    if (value.isNull() || !value.isValid()) {
+        *stored = QVariant();
+        return true;
+    }
+    double score = 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        score = value.toDouble();
+        break;
+    default: {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) {
+            *stored = QVariant();
+            return true;
+        }
+        bool ok = false;
+        score = text.toDouble(&ok); // the C locale's form, without group separators
+        if (!ok)
+            return false;
+    }
+    }
+    if (!std::isfinite(score))
+        return false;
+    *stored = RoundScore(score, decimals);
+    return true;
+}
+
+void RegisterGradeValue(const QSqlDatabase& database) {
+    sqlite3* h = db::handle(database);
+    if (!h || sqlite3_create_function_v2(h, "QmGradeValue", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         gradeValueFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("the grade value function cannot be registered"));
+}
+
 SubjectNameFault CheckSubjectName(const QString& name, const QStringList& otherSubjects) {
     if (name.trimmed().isEmpty())
         return SubjectNameFault::Blank;
@@ -262,7 +285,7 @@ void RestructureGradeTable(DbQuery& command, const QString& table, const QList<T
     const bool existed = db::tableExists(data, table);
     const QStringList oldColumns = existed ? db::columnNames(data, table) : QStringList();
     const bool withAddress = oldColumns.contains("HomeAddress", Qt::CaseInsensitive);
-    registerGradeValue(data);
+    RegisterGradeValue(data);
 
     // The new table's columns that the old one has, each with the expression that carries its values over.
     QStringList targets, sources;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 // The grade tables: one score table per examination ("CGradeScore" + the examination's ID), made by one rule,
@@ -55,6 +56,15 @@ QStringList FixedGradeColumns(bool withAddress);
 // A score rounded to the subject's decimals, halves away from zero, the way every writer stores it. Decimals
 // beyond 8 (the most a score column holds) count as 8.
 double RoundScore(double score, int decimals);
+
+// The value a scored subject's column stores for value: a number, or a text that reads as one (blanks around it
+// aside), rounded to the decimals by RoundScore; no score (null) for a null or blank value. Every path that writes
+// a score goes through here. False, leaving *stored as it was, for a value that is no number.
+bool StoredScore(const QVariant& value, int decimals, QVariant* stored);
+
+// Registers QmGradeValue(value, kind, decimals) on the connection: value as a score column of that kind holds it
+// (kind 0 as StoredScore makes it, anything that is no number becoming no score; kind 1 as text). Throws DbError.
+void RegisterGradeValue(const QSqlDatabase& database);
 
 // What is wrong with a subject name, which is at the same time the name of its score column and of its operand in
 // formulas.

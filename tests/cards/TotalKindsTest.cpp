@@ -1,5 +1,6 @@
 #include "TotalsFixture.h"
 
+#include <QMap>
 #include <algorithm>
 
 namespace {
@@ -61,6 +62,28 @@ TEST_F(TotalsFixture, RewardKindsComeFromTheWholeTableAndOddNamesAreMadeDistinct
     const TotalTable punishments = buildCategoryTotal(data(), kPunishTotal, {schoolA}, progress);
     EXPECT_EQ(columnNames(punishments), QStringList({"统计单位名称", "警告", "合计处罚次数"}));
     EXPECT_EQ(shownRows(punishments), (QList<QStringList>{{"第一中学", "0", "0"}}));
+}
+
+TEST_F(TotalsFixture, KindsDifferingOnlyInLetterCaseAreOneCategory) {
+    const auto punish = [&](int classId, const QString& kind) {
+        test::insertRow(data(), "XPunish", {{"ClassID", classId}, {"Kind", kind}});
+    };
+    // The kinds are listed in one spelling and counted under whichever spelling the count meets first.
+    punish(district.classA2, "WARNING");
+    punish(district.classA1, "warning");
+    punish(district.classA2, "Warning");
+    // Full-width letters are no ASCII letters: the database keeps their cases apart (the second column's name is
+    // made distinct, as every column name of a result is regardless of letter case).
+    punish(district.classA1, "Ｗ");
+    punish(district.classA2, "ｗ");
+
+    const TotalTable table = buildCategoryTotal(data(), kPunishTotal, {schoolA}, progress);
+    const QStringList columns = columnNames(table);
+    ASSERT_EQ(columns.size(), 5) << columns.join(',').toStdString();
+    QMap<QString, QString> counts; // category (in the letter case the database chose) -> count
+    for (int c = 1; c < columns.size(); ++c)
+        counts.insert(columns[c].toLower() == "warning" ? "warning" : columns[c], shownRows(table)[0][c]);
+    EXPECT_EQ(counts, (QMap<QString, QString>{{"warning", "3"}, {"Ｗ", "1"}, {"ｗ2", "1"}, {"合计处罚次数", "5"}}));
 }
 
 TEST_F(TotalsFixture, RatiosAreExactPercentagesAndAZeroDivisorGivesZero) {

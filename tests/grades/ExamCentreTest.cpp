@@ -296,6 +296,34 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE B IS NOT NULL OR P IS NOT NULL").toInt(), 0);
 }
 
+TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
+    setTemplate(data, {{"A", 0, 0}, {"B", 0, 1}});
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    struct Entry {
+        int row, column;
+        const char* typed;
+        const char* stored;
+    };
+    const Entry entries[] = {
+        {0, 3, "85.6", "86"}, {0, 4, "80.56", "80.6"}, {1, 3, "99.5", "100"}, {1, 4, "80.44", "80.4"}};
+    for (const Entry& e : entries)
+        type(*centre, e.row, e.column, e.typed);
+    // Leaving the second row writes it as the first was written.
+    centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(2, 3));
+    QApplication::processEvents();
+    for (const Entry& e : entries) {
+        const QString field = e.column == 3 ? "A" : "B";
+        EXPECT_EQ(db::scalar(data, "SELECT " + field + " FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
+                             {{"ID", centre->CurrentQuery->value(e.row, "ID")}})
+                      .toString(),
+                  e.stored)
+            << e.typed;
+        EXPECT_EQ(centre->CurrentGrid->model()->index(e.row, e.column).data().toString(), e.stored) << e.typed;
+    }
+}
+
 TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);
@@ -655,13 +683,21 @@ TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
     const int id = createExam();
     auto centre = showCentre();
     centre->OpenExam(id);
+    // A subject hidden from view is still a column of the grid.
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == "科目视图")
+            a->menu()->actions().at(4)->trigger(); // B
+    ASSERT_TRUE(centre->CurrentGrid->isColumnHidden(4));
     spreadsheet_program::setRecording(true);
     pushAnswer(QMessageBox::Yes);
     command(*centre, "ToolButton19")->trigger();
     EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
     const QString file = spreadsheet_program::lastOpened();
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
-    EXPECT_TRUE(QFile::exists(file));
+    // The grid's columns only: the rows' keys and states are none of them.
+    EXPECT_EQ(workbookHeader(file), QStringList({"学号", "姓名", "考号", "A", "B", "C", "P"}));
 }
 
 TEST_F(ExamCentre, PrintTakesTheVisibleColumnsAndTheLayoutOfTheItem) {

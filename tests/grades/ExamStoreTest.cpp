@@ -96,6 +96,7 @@ TEST_F(ExamStore, ComputesWithinTheUnit) {
                           {"G", 0, 1, 1, "A", "A>=60"}, // rows outside the condition keep their value
                           {"H", 0, 2, 1, "A/B"},        // real division; by zero no score
                           {"Z", 0, 1, 1, "A-A"},        // a result of 0 is no score
+                          {"R", 0, 0, 1, "A*0.29"},     // 50*0.29 is 14.499999999999998 in binary: 15
                           {"P", 1},
                       });
     const int id = createExam();
@@ -112,14 +113,14 @@ TEST_F(ExamStore, ComputesWithinTheUnit) {
     set(district.studentsB1[0], {{"A", 90}});
 
     ComputeScores(data, working, ExamSubjects(data, id), "010");
-    const QString sql = "SELECT A, B, E, F, C, G, H, Z, P FROM " + working + " WHERE StudentID = :S";
+    const QString sql = "SELECT A, B, E, F, C, G, H, Z, R, P FROM " + working + " WHERE StudentID = :S";
     struct Row {
         int student;
         const char* expected;
     };
-    for (const Row& r : {Row{district.studentsA1[0], "80|~|8|160|80|80|~|~|~"},
-                         Row{district.studentsA1[1], "50|3|~|100|53|5|16.67|~|good"},
-                         Row{district.studentsB1[0], "90|~|~|~|~|~|~|~|~"}})
+    for (const Row& r : {Row{district.studentsA1[0], "80|~|8|160|80|80|~|~|23|~"},
+                         Row{district.studentsA1[1], "50|3|~|100|53|5|16.67|~|15|good"},
+                         Row{district.studentsB1[0], "90|~|~|~|~|~|~|~|~|~"}})
         EXPECT_EQ(rowsOf(data, sql, {{"S", r.student}}), QStringList{QString::fromUtf8(r.expected)}) << r.student;
     // The score table itself is untouched until a save.
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A IS NOT NULL").toInt(), 0);

@@ -304,6 +304,21 @@ TEST_F(GradeTransfer, ImportWritesScoresAndTeachersByStudentAndUnit) {
     EXPECT_EQ(QString::fromUtf8(file.readAll()), expected.join("\r\n") + "\r\n");
 }
 
+TEST_F(GradeTransfer, ImportedScoresAreStoredToTheLocalSubjectsDecimals) {
+    db::run(data, "UPDATE " + gradeTable(examId) + " SET 语文 = 80.6, 数学 = 80.56, 英语 = 80.55 WHERE StudentNo = :N",
+            {{"N", "010240001"}});
+    exportFile({"010"});
+    Receiver local({{"语文", 0, 0}, {"数学", 0, 1}, {"英语", 1}});
+    const QString table = gradeTable(local.examId);
+    TransferSource source;
+    source.openGradeFile(outDir + "成绩.MDB");
+    ImportGradeFile(local.data, source, {local.examId, "本校期中", table},
+                    AutomaticSubjectMap(source.subjectColumns(), LocalSubjectColumns(local.data, table)), {});
+    // The assessed subject takes the text of the score as it came.
+    EXPECT_EQ(rowsOf(local.data, "SELECT 语文, 数学, 英语 FROM " + table + " ORDER BY StudentNo LIMIT 2"),
+              QStringList({"81|80.6|80.55", "61|62|63"}));
+}
+
 TEST_F(GradeTransfer, ForeignFilesAreRefusedChangingNothing) {
     const QString good = exportFile({"01"});
     auto variant = [&](const QString& name, const QString& sql) {

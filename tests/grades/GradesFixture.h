@@ -2,6 +2,7 @@
 
 #include "grades/ExamStore.h"
 #include "platform/Database.h"
+#include "platform/Spreadsheet.h"
 #include "tests/support/TestInstall.h"
 
 #include <QComboBox>
@@ -80,6 +81,20 @@ protected:
     QSqlDatabase data;
     test::SampleDistrict district;
 };
+
+// The first row of a workbook's first sheet, as the user sees the column titles.
+inline QStringList workbookHeader(const QString& path) {
+    QVector<spreadsheet::SheetCells> sheets;
+    QString error;
+    if (!spreadsheet::readWorkbook(path, &sheets, &error) || sheets.isEmpty()) {
+        ADD_FAILURE() << error.toStdString();
+        return {};
+    }
+    QStringList titles;
+    for (int c = 0; c < sheets[0].columnCount(); ++c)
+        titles << sheets[0].text(0, c);
+    return titles;
+}
 
 // Chooses an item of a combo box as the user does.
 inline void choose(QComboBox* combo, int index) {

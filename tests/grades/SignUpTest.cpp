@@ -362,6 +362,19 @@ TEST_F(SignCentre, OpensTheFirstClassAndEditsOnlyWithTheToggle) {
     EXPECT_TRUE(shown);
 }
 
+TEST_F(SignCentre, ExportWritesTheRegistersColumnsOnly) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    spreadsheet_program::setRecording(true);
+    pushAnswer(QMessageBox::Yes);
+    command(*centre, "ToolButton13")->trigger();
+    EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
+    EXPECT_EQ(workbookHeader(spreadsheet_program::lastOpened()),
+              QStringList({"考号", "学号", "姓名", "性别", "出生年月", "通讯地址", "毕业班次", "考生类别", "报考类别",
+                           "(联)第一志愿", "(联)第二志愿", "(联)第三志愿", "(联)第四志愿", "第一志愿", "第二志愿",
+                           "第三志愿", "第四志愿"}));
+}
+
 TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
     const int id = createSign("初三报名");
     auto centre = showCentre(id);

@@ -140,6 +140,32 @@ TEST(GradeTableRules, ScoresAreRoundedHalfAwayFromZeroToTheirDecimals) {
         EXPECT_DOUBLE_EQ(RoundScore(c.score, c.decimals), c.rounded) << c.score << " to " << c.decimals;
 }
 
+TEST(GradeTableRules, EveryValueWrittenAsAScoreIsStoredRoundedOrRefused) {
+    struct Case {
+        QVariant value;
+        int decimals;
+        bool accepted;
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {85.6, 0, true, 86.0},
+        {80.56, 1, true, 80.6},
+        {QString(" 80.6 "), 0, true, 81.0}, // a text as a file or an editor gives it
+        {qlonglong(85), 1, true, 85.0},
+        {QString("-2.5"), 0, true, -3.0},
+        {QVariant(), 1, true, QVariant()}, // no score
+        {QString("  "), 1, true, QVariant()},
+        {QString("优"), 1, false, QVariant()},
+        {QString("1,000"), 0, false, QVariant()},
+        {QString("inf"), 0, false, QVariant()},
+    };
+    for (const Case& c : cases) {
+        QVariant stored = QString("before");
+        EXPECT_EQ(StoredScore(c.value, c.decimals, &stored), c.accepted) << c.value.toString().toStdString();
+        EXPECT_EQ(stored, c.accepted ? c.stored : QVariant(QString("before"))) << c.value.toString().toStdString();
+    }
+}
+
 TEST_F(GradeTables, RestructuringKeepsRowsIdsAndTheScoresOfSubjectsThatRemain) {
     CreateGradeTable(
         command, "CGradeScore1",
