@@ -6,12 +6,16 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    // --grades: Markkeep's part too (the subject template, an examination of the sixth grades with scores, a
+    // sign-up register).
+    const bool grades = args.removeAll("--grades") > 0;
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: make_district <install folder> [schools] [students]\n");
+        std::fprintf(stderr, "usage: make_district [--grades] <install folder> [schools] [students]\n");
         return 2;
     }
     DistrictSize size;
+    size.grades = grades;
     if (args.size() > 2)
         size.schools = qMax(1, args[2].toInt());
     if (args.size() > 3)

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace movement {
 
@@ -92,28 +93,35 @@ private:
 };
 
 // The transaction of one student (BEGIN IMMEDIATE, as every write transaction), through the run's prepared
-// statements; rolled back unless committed.
+// statements; rolled back unless committed. Inside a transaction the caller holds, the student's writes are a
+// savepoint of it instead: a student who fails is undone alone, and the caller's commit makes the run durable.
 class StudentTransaction {
 public:
-    explicit StudentTransaction(Statements& statements) : statements_(statements) {
-        statements_.exec("BEGIN IMMEDIATE", {});
+    StudentTransaction(Statements& statements, bool nested) : statements_(statements), nested_(nested) {
+        statements_.exec(nested_ ? "SAVEPOINT movement_student" : "BEGIN IMMEDIATE", {});
     }
     ~StudentTransaction() {
         if (!done_) {
             try {
-                statements_.exec("ROLLBACK", {});
+                if (nested_) {
+                    statements_.exec("ROLLBACK TO movement_student", {});
+                    statements_.exec("RELEASE movement_student", {});
+                } else {
+                    statements_.exec("ROLLBACK", {});
+                }
             } catch (const DbError&) {
                 // Nothing is left to undo when the database has ended the transaction itself.
             }
         }
     }
     void commit() {
-        statements_.exec("COMMIT", {});
+        statements_.exec(nested_ ? "RELEASE movement_student" : "COMMIT", {});
         done_ = true;
     }
 
 private:
     Statements& statements_;
+    bool nested_ = false;
     bool done_ = false;
 };
 
@@ -349,6 +357,8 @@ RunResult Run::go(Progress* progress) {
     for (int i = 0; i < n; ++i)
         order << (record_.forward ? i : n - 1 - i);
     int visited = 0;
+    sqlite3* handle = db::handle(data_);
+    const bool nested = handle && !sqlite3_get_autocommit(handle);
     try {
         // The columns of the student's row that the run reads: its kind, class and sex, and what the writes take;
         // the whole row when it is copied.
@@ -392,7 +402,7 @@ RunResult Run::go(Progress* progress) {
         StudentContext s;
         s.student = &student;
         try {
-            StudentTransaction tx(statements_);
+            StudentTransaction tx(statements_, nested);
             if (const QString missing = read(s); !missing.isEmpty()) {
                 done.outcome = Outcome::Missing;
                 line(missing, kInfoRefused);

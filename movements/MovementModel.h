@@ -182,7 +182,9 @@ struct RunResult {
 // Runs a movement over the students. Per student, in one transaction: read the row (a student no longer on the
 // roll is passed over), refuse a refused kind, read the class's name, do the record's writes. A database error
 // rolls back the student in hand and stops the run: the students done stay done, the log says which student
-// failed and how many were left. Never throws. progress, when given, counts the students visited.
+// failed and how many were left. On a connection inside a transaction of the caller's, each student is a savepoint
+// of it and nothing is durable before the caller commits. Never throws. progress, when given, counts the students
+// visited.
 RunResult runMovement(const QSqlDatabase& data, const MovementRecord& record, const RunInput& input,
                       Progress* progress = nullptr);
 

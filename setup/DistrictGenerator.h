@@ -4,33 +4,40 @@
 #include <QSqlDatabase>
 #include <QString>
 
-// Fills a data database with a district: the top node, schools, six grades per school, classes, number rules per
-// class, and students with every basic column filled. The benchmarks make a large one, the setup program a small
-// sample one for new users.
+// Fills a data database with a district and its history: the top node, primary schools of six grades, classes,
+// number rules per class and students on the roll; then a school year and more of daily management, run through the
+// movement runner with the records the daily-management window uses. The benchmarks make a large one, the setup
+// program a small sample one for new users.
 struct DistrictSize {
     int schools = 20;
     int students = 60000;
-    int perClass = 45;        // students per class
-    bool usualStates = false; // most students on the roll, some come in, suspended, lost or lent out
+    int perClass = 45; // students per class at most
+    // Markkeep's part: the subject template, an examination of every school's sixth grade with a score for every
+    // student taking part, and a sign-up register of the sixth grades.
+    bool grades = false;
 };
 
 struct GeneratedDistrict {
     int classes = 0;
-    int students = 0;
+    int students = 0; // on the roll at the end
 };
 
-// Replaces the class structure, number rules and students of the data database. Throws DbError; nothing is
-// changed then.
+// Replaces the class structure, number rules, students, movement records, journal, rewards and punishments of the
+// data database, in one transaction; with size.grades also the subject template, and adds an examination and a
+// sign-up register.
+//
+// The students are spread evenly over the schools, their six grades and the classes of each grade (as many as
+// perClass asks). Each grade's classes opened on 1 September of their year with a course of six years, so the sixth
+// grades graduate on 1 July after the school year running on "today" (the program's clock). Then, in every school,
+// some students are suspended (some of them resumed later), lost (some recovered), lent out (some returned),
+// transferred out, leave school, die, have their roll cancelled, change class, are borrowed by or transferred to
+// another school of the district; students come in from outside, borrowed or transferred; about one student in ten
+// is rewarded and one in fifty punished. Every step is dated within the two years before today and after the
+// student's class opened, the second step of a student after the first. Same size and same today: same district.
+// Throws DbError; nothing is changed then.
 GeneratedDistrict generateDistrict(const QSqlDatabase& data, const DistrictSize& size = {});
 
-// What happens to a district's students over the school years, added to the students there are: some came in later,
-// are not attending or are lent out, some have another state; rewards (about one student in ten), punishments
-// (one in fifty), and movements (one in twenty: a record in one of the twelve movement tables dated within the
-// last two years, with its row in the movement journal). The same students always get the same events. A generated
-// district without the usual states gets them.
-void generateDistrictEvents(const QSqlDatabase& data);
-
-// The sample district: three schools, their grades and classes, and a few hundred students in the usual states.
+// The sample district: three schools of 120 students, two classes per grade, with Markkeep's part.
 DistrictSize sampleDistrictSize();
 
 // Lays out the sample district in the data database of an install folder. False with *error.

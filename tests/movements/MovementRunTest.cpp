@@ -291,6 +291,32 @@ TEST_F(MovementRun, DatabaseErrorLeavesNoHalfDoneStudent) {
     EXPECT_EQ(count(data, "SELECT State FROM XStudents WHERE ID=:id", {{"id", d.studentsA1[1]}}), d.stateInSchool);
 }
 
+// Inside a transaction of the caller's, the failing student is undone alone, the run goes on no further, and nothing
+// is seen by another connection before the caller commits; then the students done are stored.
+TEST_F(MovementRun, InsideTheCallersTransactionAFailingStudentIsUndoneAlone) {
+    db::run(data, "CREATE TRIGGER refuse BEFORE INSERT ON XUnconvty WHEN NEW.Name='王芳' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+    const QSqlDatabase own = dml->ADOConnTeacher();
+    {
+        db::Transaction outer(own);
+        const movement::RunResult result =
+            run(movement::suspensionRecord(), d.studentsA1, {{"StopDate", "2025-03-03"}, {"BeginDate", "2025-03-04"}});
+        EXPECT_EQ(result.error, "disk I/O error");
+        EXPECT_EQ(result.count(Outcome::Done), 1);
+        EXPECT_EQ(result.count(Outcome::Failed), 1);
+        EXPECT_EQ(result.count(Outcome::NotVisited), 0);
+        EXPECT_EQ(result.students.size(), 2);
+        EXPECT_EQ(count(data, "SELECT count(*) FROM XStopClass"), 0);
+        // The caller's own writes before the failure stay in its transaction.
+        EXPECT_EQ(db::scalar(own, "SELECT count(*) FROM XStopClass WHERE Name='李娜'").toInt(), 1);
+        outer.commit();
+    }
+    EXPECT_EQ(count(data, "SELECT count(*) FROM XStopClass"), 1);
+    EXPECT_EQ(count(data, "SELECT count(*) FROM XUnconvty"), 1);
+    EXPECT_EQ(count(data, "SELECT StudentKind FROM XStudents WHERE ID=:id", {{"id", d.studentsA1[1]}}), 0);
+    EXPECT_EQ(count(data, "SELECT StudentKind FROM XStudents WHERE ID=:id", {{"id", d.studentsA1[2]}}), 2);
+}
+
 // Without the configured state nothing is done; a student gone from the roll is passed over with a line.
 TEST_F(MovementRun, UnconfiguredStateAndMissingStudent) {
     db::run(data, "UPDATE XStateSet SET StateID=NULL WHERE NameEn='XX'");
