@@ -21,7 +21,7 @@ const char* const kNoState = "至少要选择一种学生状态参与统计！";
 const char* const kNoSection = "你没有设置年龄段！";
 } // namespace
 
-TLTAgeSectionF::TLTAgeSectionF(QWidget* owner) : FormBase(this, nullptr, owner) {
+TLTAgeSectionF::TLTAgeSectionF(TTotalsFrame* centre) : FormBase(this, nullptr, centre) {
     setupWizard();
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName("PopupMenu2");

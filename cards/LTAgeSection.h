@@ -16,7 +16,8 @@ class TLTAgeSectionF;
 class TLTAgeSectionF : public FormBase<TLTAgeSectionF, TotalWizard, Ui::TLTAgeSectionF> {
     Q_OBJECT
 public:
-    explicit TLTAgeSectionF(QWidget* owner = nullptr);
+    // The statistic runs in centre, which also owns the wizard.
+    explicit TLTAgeSectionF(TTotalsFrame* centre);
     ~TLTAgeSectionF() override;
 
     // The listed sections, in list order, and the IDs of the checked states.

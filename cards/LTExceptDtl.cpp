@@ -11,7 +11,7 @@ namespace {
 const char* const kEndNotLater = "结束日期应该大于开始日期！";
 } // namespace
 
-TLTExceptDtlF::TLTExceptDtlF(QWidget* owner) : FormBase(this, nullptr, owner) {
+TLTExceptDtlF::TLTExceptDtlF(TTotalsFrame* centre) : FormBase(this, nullptr, centre) {
     setupWizard();
     ui->DateTimePicker1->setDate(appclock::today());
     ui->DateTimePicker2->setDate(appclock::today());

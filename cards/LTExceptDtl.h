@@ -12,7 +12,8 @@ class TLTExceptDtlF;
 class TLTExceptDtlF : public FormBase<TLTExceptDtlF, TotalWizard, Ui::TLTExceptDtlF> {
     Q_OBJECT
 public:
-    explicit TLTExceptDtlF(QWidget* owner = nullptr);
+    // The statistic runs in centre, which also owns the wizard.
+    explicit TLTExceptDtlF(TTotalsFrame* centre);
     ~TLTExceptDtlF() override;
 
 public slots:

@@ -16,7 +16,7 @@ constexpr int kIsDateRole = Qt::UserRole + 2;
 const char* const kNoColumn = "您至少要选择一个数据列！";
 } // namespace
 
-TLTStudBaseF::TLTStudBaseF(QWidget* owner) : FormBase(this, nullptr, owner) {
+TLTStudBaseF::TLTStudBaseF(TTotalsFrame* centre) : FormBase(this, nullptr, centre) {
     setupWizard();
     ui->ColumnList->setColumnWidth(0, 510);
     PopupMenu2 = new QMenu(this);

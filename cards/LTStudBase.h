@@ -17,7 +17,8 @@ class TLTStudBaseF;
 class TLTStudBaseF : public FormBase<TLTStudBaseF, TotalWizard, Ui::TLTStudBaseF> {
     Q_OBJECT
 public:
-    explicit TLTStudBaseF(QWidget* owner = nullptr);
+    // The statistic runs in centre, which also owns the wizard.
+    explicit TLTStudBaseF(TTotalsFrame* centre);
     ~TLTStudBaseF() override;
 
     // The checked columns, in list order.

@@ -5,7 +5,7 @@
 #include "common/stats/TotalsFrame.h"
 
 // Rollkeep's statistics centre: the frame with the seven kinds of statistic of the kind chooser. The statistic
-// wizards reach it through LTotalsF.
+// wizards it opens run their statistic in it.
 class TLTotalsF : public TTotalsFrame {
     Q_OBJECT
 public:

@@ -1,6 +1,5 @@
 #include "cards/TotalWizard.h"
 
-#include "cards/LTotals.h"
 #include "cards/UnitSelection.h"
 #include "common/core/CommandGuard.h"
 #include "rollkeep/base/LDml.h"
@@ -39,6 +38,6 @@ void TotalWizard::BackClick() {
 }
 
 void TotalWizard::runTotal(const QString& captionBase, const TTotalsFrame::TotalBuild& build) {
-    if (LTotalsF && LTotalsF->BuildTotal(captionBase, build, this))
+    if (centre_ && centre_->BuildTotal(captionBase, build, this))
         accept();
 }

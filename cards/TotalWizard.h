@@ -14,7 +14,8 @@ class UnitSelection;
 class TotalWizard : public QDialog {
     Q_OBJECT
 public:
-    using QDialog::QDialog;
+    // The wizard's statistic runs in centre, which also owns the wizard.
+    explicit TotalWizard(TTotalsFrame* centre) : QDialog(centre), centre_(centre) {}
 
     UnitSelection* units() const { return units_; }
     // 0 or 1.
@@ -33,6 +34,7 @@ protected:
     void runTotal(const QString& captionBase, const TTotalsFrame::TotalBuild& build);
 
 private:
+    TTotalsFrame* centre_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     UnitSelection* units_ = nullptr;
 };

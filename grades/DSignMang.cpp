@@ -138,16 +138,6 @@ struct Command {
 
 } // namespace
 
-bool IsSignDateField(const DataSet& rows, const QString& field) {
-    const int c = rows.columnIndex(field);
-    return field.compare("BornDate", Qt::CaseInsensitive) == 0 ||
-           (c >= 0 && rows.column(c).type == DataSet::Type::Date);
-}
-
-QDate SignDateOf(const QString& text) {
-    return QDate::fromString(text, kDateFormat);
-}
-
 TDSignMangF::TDSignMangF(QWidget* parent) : FormBase(this, &DSignMangF, parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -635,7 +625,7 @@ void TDSignMangF::BatchEntryClick() {
     PostCurrentRow();
     bool executed = false;
     {
-        TDSignPLF wizard(this);
+        TDSignPLF wizard({SignRows(), Grid(), GridModel(), CurrentSignID}, this);
         wizard.exec();
         executed = wizard.Executed;
     }

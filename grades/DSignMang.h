@@ -112,9 +112,4 @@ private:
 
 extern TDSignMangF* DSignMangF;
 
-// A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
-bool IsSignDateField(const DataSet& rows, const QString& field);
-// The date typed as yyyy-MM-dd; invalid when the text is none.
-QDate SignDateOf(const QString& text);
-
 } // namespace grades

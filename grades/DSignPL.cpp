@@ -1,8 +1,8 @@
 #include "grades/DSignPL.h"
 
 #include "common/core/DictColumns.h"
-#include "grades/DSignMang.h"
 #include "grades/LExamMang.h"
+#include "grades/SignStore.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
@@ -32,13 +32,13 @@ QVariant storedValue(const DataSet& rows, const QString& field, const QVariant& 
     return text;
 }
 
-BatchEntryTarget signTarget(TDSignMangF* centre, TDSignPLF* wizard) {
-    DataSet* rows = centre->SignRows();
-    const DataSetModel* model = centre->GridModel();
+BatchEntryTarget signTarget(const SignRegister& sign, TDSignPLF* wizard) {
+    DataSet* rows = sign.rows;
+    const DataSetModel* model = sign.model;
     const QSqlDatabase data = markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
     BatchEntrySource source;
     source.rows = rows;
-    source.grid = centre->Grid();
+    source.grid = sign.grid;
     source.model = model;
     source.reselectAfterMove = true;
     source.caption = [rows](int row) {
@@ -53,7 +53,7 @@ BatchEntryTarget signTarget(TDSignMangF* centre, TDSignPLF* wizard) {
             return std::nullopt;
         return codeValuesOfType(data, kind);
     };
-    const int signId = centre->CurrentSignID;
+    const int signId = sign.signId;
     source.write = [rows, signId, data](const QList<qlonglong>& ids, const QVariantMap& values) {
         QVariantMap stored;
         for (auto it = values.begin(); it != values.end(); ++it)
@@ -109,8 +109,8 @@ void WriteSignValues(const QSqlDatabase& data, int signId, const QList<qlonglong
     transaction.commit();
 }
 
-TDSignPLF::TDSignPLF(TDSignMangF* centre)
-    : BatchEntryWizard(signTarget(centre, this), centre), instance_(this, &DSignPLF) {
+TDSignPLF::TDSignPLF(const SignRegister& sign, QWidget* owner)
+    : BatchEntryWizard(signTarget(sign, this), owner), instance_(this, &DSignPLF) {
     setObjectName("DSignPLF");
     connect(&ClientDataSet1, &DataSet::rowChanged, this, &TDSignPLF::ValueRowChanged);
 }

@@ -5,9 +5,18 @@
 
 #include <QSqlDatabase>
 
+class QTableView;
+
 namespace grades {
 
-class TDSignMangF;
+// The register whose rows the wizard fills, as the sign-up centre hands it over: its rows, the grid showing them
+// with its model, and the register's ID.
+struct SignRegister {
+    DataSet* rows = nullptr;
+    QTableView* grid = nullptr;
+    const DataSetModel* model = nullptr;
+    int signId = -2;
+};
 
 // Writes the same values into the rows of one register with these IDs, in one transaction: field -> value, a null
 // value storing no value. Rows of other registers are left alone even when their ID is listed. Throws DbError,
@@ -21,7 +30,7 @@ void WriteSignValues(const QSqlDatabase& data, int signId, const QList<qlonglong
 class TDSignPLF : public BatchEntryWizard {
     Q_OBJECT
 public:
-    explicit TDSignPLF(TDSignMangF* centre);
+    TDSignPLF(const SignRegister& sign, QWidget* owner);
     ~TDSignPLF() override;
 
     // The kind of school last set in the wizard's 报考类别 row, trimmed: it names the code class of the wishes.

@@ -1,7 +1,6 @@
 #include "grades/LExprEdt.h"
 
 #include "common/core/CommandGuard.h"
-#include "grades/LSubjSet.h"
 #include "grades/SubjectStore.h"
 #include "platform/Dialogs.h"
 #include "ui_LExprEdt.h"
@@ -19,7 +18,8 @@ constexpr int kFirstRelationButton = 19; // from here on the buttons belong to c
 
 } // namespace
 
-TLExprEdtF::TLExprEdtF(QWidget* parent) : FormBase(this, nullptr, parent) {
+TLExprEdtF::TLExprEdtF(Expression expression, QWidget* parent)
+    : FormBase(this, nullptr, parent), expression_(std::move(expression)) {
     ui->ListView1->setColumnWidth(0, 200);
     for (int i = 1; i <= kPadButtons; ++i) {
         auto* button = findChild<QToolButton*>(QString("SpeedButton%1").arg(i));
@@ -45,22 +45,16 @@ TLExprEdtF::TLExprEdtF(QWidget* parent) : FormBase(this, nullptr, parent) {
 TLExprEdtF::~TLExprEdtF() = default;
 
 void TLExprEdtF::FormCreate() {
-    TLSubjSetF* form = LSubjSetF;
-    const markkeep::TSubjectInfo* current = form ? form->CurrentSubject() : nullptr;
-    if (form) {
-        for (const markkeep::TSubjectInfo& s : form->ListSubjects())
-            if (s.SubjectKind == 0) {
-                auto* item = new QTreeWidgetItem(ui->ListView1, {s.SubjectName_c});
-                item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-            }
-    }
-    const QString caption = form ? form->CurrentCaption : QString();
+    for (const markkeep::TSubjectInfo& s : expression_.subjects)
+        if (s.SubjectKind == 0) {
+            auto* item = new QTreeWidgetItem(ui->ListView1, {s.SubjectName_c});
+            item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
+        }
+    const QString& caption = expression_.caption;
     ui->Panel4->setText(QStringLiteral(" “") + caption + QStringLiteral("”的计算公式"));
     ui->Panel5->setText(QStringLiteral(" “") + caption + QStringLiteral("”的计算条件"));
-    if (form && current) {
-        ui->Memo1->setPlainText(form->FormulaMemoText());
-        ui->Memo2->setPlainText(form->ConditionMemoText());
-    }
+    ui->Memo1->setPlainText(expression_.formula);
+    ui->Memo2->setPlainText(expression_.condition);
     Memo1Change();
     ui->Memo1->setFocus();
     MemoEnter(ui->Memo1);
@@ -93,18 +87,16 @@ void TLExprEdtF::InsertText(const QString& Text, QPlainTextEdit* Memo) {
 }
 
 void TLExprEdtF::Button1Click() {
-    TLSubjSetF* form = LSubjSetF;
-    if (!form)
-        return;
     const QString formula = MemoText(ui->Memo1->toPlainText());
     const QString condition = MemoText(ui->Memo2->toPlainText());
-    if (!CheckExpression(ScoredSubjectNames(form->ListSubjects()), form->CurrentCaption, formula, condition)) {
+    if (!CheckExpression(ScoredSubjectNames(expression_.subjects), expression_.caption, formula, condition)) {
         showInfo(this, QStringLiteral("您设置的计算公式或计算条件不正确，请重新设置！"));
         if (TargetMemo)
             TargetMemo->setFocus();
         return;
     }
-    form->SetMemoTexts(ui->Memo1->toPlainText(), ui->Memo2->toPlainText());
+    if (expression_.accepted)
+        expression_.accepted(ui->Memo1->toPlainText(), ui->Memo2->toPlainText());
     accept();
 }
 

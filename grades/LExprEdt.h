@@ -2,8 +2,11 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "markkeep/base/GradeTables.h"
 
 #include <QDialog>
+#include <QList>
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -18,7 +21,17 @@ class TLExprEdtF;
 class TLExprEdtF : public FormBase<TLExprEdtF, QDialog, Ui::TLExprEdtF> {
     Q_OBJECT
 public:
-    explicit TLExprEdtF(QWidget* parent = nullptr);
+    // What the subject form hands over: its subjects (those scored become the operands), the current subject's
+    // caption with its formula and condition as the form shows them, and where the checked texts go back.
+    struct Expression {
+        QList<markkeep::TSubjectInfo> subjects;
+        QString caption;
+        QString formula;
+        QString condition;
+        std::function<void(const QString& formula, const QString& condition)> accepted;
+    };
+
+    explicit TLExprEdtF(Expression expression, QWidget* parent = nullptr);
     ~TLExprEdtF() override;
 
     // The memo that last had the focus: what the pad and the operand list write into.
@@ -36,6 +49,8 @@ private:
     void FormCreate();
     void MemoEnter(QPlainTextEdit* memo);
     void Memo1Change();
+
+    Expression expression_;
 };
 
 } // namespace grades

@@ -317,7 +317,9 @@ void TLSubjSetF::D1Click() {
 void TLSubjSetF::Label14Click() {
     if (!CurrentSubject())
         return;
-    TLExprEdtF editor(this);
+    TLExprEdtF editor({ListSubjects(), CurrentCaption, FormulaMemoText(), ConditionMemoText(),
+                       [this](const QString& formula, const QString& condition) { SetMemoTexts(formula, condition); }},
+                      this);
     editor.exec();
 }
 

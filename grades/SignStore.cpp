@@ -3,9 +3,20 @@
 #include "common/core/LongWork.h"
 #include "grades/ExamStore.h"
 #include "markkeep/base/GradeTables.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 
 namespace grades {
+
+bool IsSignDateField(const DataSet& rows, const QString& field) {
+    const int c = rows.columnIndex(field);
+    return field.compare("BornDate", Qt::CaseInsensitive) == 0 ||
+           (c >= 0 && rows.column(c).type == DataSet::Type::Date);
+}
+
+QDate SignDateOf(const QString& text) {
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
 
 bool SignNameExists(const QSqlDatabase& data, const QString& name) {
     return db::scalar(data, "SELECT 1 FROM ZSign WHERE SignName = :Name COLLATE BINARY", {{"Name", name}}).isValid();

@@ -1,6 +1,7 @@
 // The sign-up registers in the database: making, listing, deleting, and their exam numbers.
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -11,7 +12,14 @@ class Progress;
 // The enrolment sign-up registers in the database (ZSign, one row per register, and ZSignTable, one row per
 // student of a register): making, listing, deleting, and their exam numbers taken from an examination. Every
 // function is whole or changes nothing, and throws DbError.
+class DataSet;
+
 namespace grades {
+
+// A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
+bool IsSignDateField(const DataSet& rows, const QString& field);
+// The date typed as yyyy-MM-dd; invalid when the text is none.
+QDate SignDateOf(const QString& text);
 
 // What a new register is made of.
 struct NewSignSetup {

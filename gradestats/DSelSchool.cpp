@@ -4,10 +4,11 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/stats/StatFormat.h"
-#include "gradestats/DTotals.h"
+#include "common/stats/TotalsFrame.h"
 #include "gradestats/SchoolEvaluations.h"
 #include "gradestats/SchoolPicker.h"
 #include "gradestats/SettingEdits.h"
+#include "gradestats/StatGrid.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/SysConfig.h"
 #include "markkeep/base/LDml.h"
@@ -522,7 +523,7 @@ double builderValue(const IniFile& ini, const char* section, const char* key, do
 
 // Shows the kind's dialog under its title; when confirmed, takes its settings into s with take.
 template <class Dialog, class Settings, class Take>
-bool runDialog(TDTotalsF& centre, const char* title, Settings& s, Take take) {
+bool runDialog(TTotalsFrame& centre, const QString& studentStateList, const char* title, Settings& s, Take take) {
     bool confirmed = false;
     runGuarded(&centre, [&] {
         Dialog dialog(dataConnection(), &centre);
@@ -535,7 +536,7 @@ bool runDialog(TDTotalsF& centre, const char* title, Settings& s, Take take) {
         s.GradeTableName = dialog.GradeTableName;
         s.UnitCodes = dialog.UnitCodes;
         s.UnitNames = dialog.UnitNames;
-        s.StudentStateList = centre.StudentStateList;
+        s.StudentStateList = studentStateList;
         const IniFile ini(sysConfigPath());
         take(dialog, ini);
     });
@@ -545,7 +546,7 @@ bool runDialog(TDTotalsF& centre, const char* title, Settings& s, Take take) {
 // Builds the tab; the school names on the statistics colour, the figures right-aligned, and the row number of
 // the integral tables hidden.
 template <class Settings, class Build>
-void buildTab(TDTotalsF& centre, const char* caption, const Settings& s, Build build, bool numbered) {
+void buildTab(TTotalsFrame& centre, const char* caption, const Settings& s, Build build, bool numbered) {
     const bool built =
         centre.BuildTotal(QString::fromUtf8(caption), [s, build](const QSqlDatabase& data, Progress& progress) {
             return build(data, s, progress);
@@ -561,7 +562,6 @@ void buildTab(TDTotalsF& centre, const char* caption, const Settings& s, Build b
             model->setColumnVisible(model->fieldName(0), false);
             model->applyToView(grid);
         }
-        centre.BuildSortMenus();
     }
 }
 
@@ -571,10 +571,11 @@ template <class Dialog> void takeCounts(gradestats::IntegralSettings& s, const D
 
 } // namespace
 
-void BuildJuniorSchoolEvaluation(TDTotalsF& centre) {
+void BuildJuniorSchoolEvaluation(TTotalsFrame& centre, const QString& studentStateList) {
     gradestats::JuniorSchoolSettings s;
     const bool confirmed = runDialog<TDSelSchoolTargetTotalF>(
-        centre, "学校质量综合评估统计设置", s, [&s](const TDSelSchoolTargetTotalF&, const IniFile& ini) {
+        centre, studentStateList, "学校质量综合评估统计设置", s,
+        [&s](const TDSelSchoolTargetTotalF&, const IniFile& ini) {
             s.excellentLine = builderValue(ini, "CurMarkLine", "ExcellenceLine");
             s.passLine = builderValue(ini, "CurMarkLine", "eligibilityLine");
             s.lowLine = builderValue(ini, "CurMarkLine", "differenceLine", 60);
@@ -588,10 +589,11 @@ void BuildJuniorSchoolEvaluation(TDTotalsF& centre) {
         buildTab(centre, "学校质量综合评估表", s, gradestats::BuildJuniorSchoolTable, false);
 }
 
-void BuildSeniorSchoolEvaluation(TDTotalsF& centre) {
+void BuildSeniorSchoolEvaluation(TTotalsFrame& centre, const QString& studentStateList) {
     gradestats::SeniorSchoolSettings s;
     const bool confirmed = runDialog<TDSelSchoolMassTotalF>(
-        centre, "学校质量综合评估统计设置", s, [&s](const TDSelSchoolMassTotalF&, const IniFile& ini) {
+        centre, studentStateList, "学校质量综合评估统计设置", s,
+        [&s](const TDSelSchoolMassTotalF&, const IniFile& ini) {
             s.excellentLine = builderValue(ini, "MassCurMarkLine", "ExcellenceLine");
             s.passLine = builderValue(ini, "MassCurMarkLine", "eligibilityLine");
             s.archiveLine = builderValue(ini, "MassCurMarkLine", "SendArchivesLine");
@@ -605,10 +607,10 @@ void BuildSeniorSchoolEvaluation(TDTotalsF& centre) {
         buildTab(centre, "学校质量综合评估表", s, gradestats::BuildSeniorSchoolTable, false);
 }
 
-void BuildPrimaryIntegralTable(TDTotalsF& centre) {
+void BuildPrimaryIntegralTable(TTotalsFrame& centre, const QString& studentStateList) {
     gradestats::PrimaryIntegralSettings s;
     const bool confirmed = runDialog<TDSelSchoolIntegralTotalF>(
-        centre, "小学毕业考试参考学校积分综合评比设置", s,
+        centre, studentStateList, "小学毕业考试参考学校积分综合评比设置", s,
         [&s](const TDSelSchoolIntegralTotalF& dialog, const IniFile& ini) {
             takeCounts(s, dialog);
             s.subjects = dialog.Subjects;
@@ -632,10 +634,10 @@ void BuildPrimaryIntegralTable(TDTotalsF& centre) {
         buildTab(centre, "小学毕业考试综合积分表", s, gradestats::BuildPrimaryIntegralTable, true);
 }
 
-void BuildSubjectIntegralTable(TDTotalsF& centre) {
+void BuildSubjectIntegralTable(TTotalsFrame& centre, const QString& studentStateList) {
     gradestats::SubjectIntegralSettings s;
     const bool confirmed = runDialog<TDSelSchoolSubjectIntegralTotal2F>(
-        centre, "学校初中毕业(高中招生)考试成绩分科(综合)积分统计设置", s,
+        centre, studentStateList, "学校初中毕业(高中招生)考试成绩分科(综合)积分统计设置", s,
         [&s](const TDSelSchoolSubjectIntegralTotal2F& dialog, const IniFile& ini) {
             takeCounts(s, dialog);
             s.subjects = dialog.Subjects;
@@ -651,15 +653,15 @@ void BuildSubjectIntegralTable(TDTotalsF& centre) {
                  true);
 }
 
-void BuildJointTestComparison(TDTotalsF& centre) {
+void BuildJointTestComparison(TTotalsFrame& centre, const QString& studentStateList) {
     gradestats::JointTestSettings s;
-    const bool confirmed =
-        runDialog<TDSelSchoolUniteRecruitTotal2F>(centre, "学校初中毕业生参加市联招测试成绩对比统计设置", s,
-                                                  [&s](const TDSelSchoolUniteRecruitTotal2F& dialog, const IniFile&) {
-                                                      takeCounts(s, dialog);
-                                                      s.TotalScoreColumn = dialog.TotalScoreColumn;
-                                                      s.lines = dialog.Lines;
-                                                  });
+    const bool confirmed = runDialog<TDSelSchoolUniteRecruitTotal2F>(
+        centre, studentStateList, "学校初中毕业生参加市联招测试成绩对比统计设置", s,
+        [&s](const TDSelSchoolUniteRecruitTotal2F& dialog, const IniFile&) {
+            takeCounts(s, dialog);
+            s.TotalScoreColumn = dialog.TotalScoreColumn;
+            s.lines = dialog.Lines;
+        });
     if (confirmed)
         buildTab(centre, "学校初中毕业生参加市联招测试成绩对比表", s, gradestats::BuildJointTestComparison, false);
 }

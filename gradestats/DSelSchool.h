@@ -16,7 +16,7 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SchoolPicker;
-class TDTotalsF;
+class TTotalsFrame;
 
 // The settings dialogs of the statistics that compare schools: the examination, the schools picked from two
 // lists (with counts of pupils for the integral tables and the joint-enrolment comparison) and the kind's settings.
@@ -152,8 +152,8 @@ extern TDSelSchoolUniteRecruitTotal2F* DSelSchoolUniteRecruitTotal2F;
 
 // The statistics of the centre that compare schools: each runs its settings dialog and, when it is confirmed,
 // builds the result tab.
-void BuildJuniorSchoolEvaluation(TDTotalsF& centre);
-void BuildSeniorSchoolEvaluation(TDTotalsF& centre);
-void BuildPrimaryIntegralTable(TDTotalsF& centre);
-void BuildSubjectIntegralTable(TDTotalsF& centre);
-void BuildJointTestComparison(TDTotalsF& centre);
+void BuildJuniorSchoolEvaluation(TTotalsFrame& centre, const QString& studentStateList);
+void BuildSeniorSchoolEvaluation(TTotalsFrame& centre, const QString& studentStateList);
+void BuildPrimaryIntegralTable(TTotalsFrame& centre, const QString& studentStateList);
+void BuildSubjectIntegralTable(TTotalsFrame& centre, const QString& studentStateList);
+void BuildJointTestComparison(TTotalsFrame& centre, const QString& studentStateList);

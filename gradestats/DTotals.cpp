@@ -6,6 +6,7 @@
 #include "gradestats/DSelSchool.h"
 #include "gradestats/GradeKinds.h"
 #include "gradestats/NewTolal.h"
+#include "gradestats/StatGrid.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/StatSettings.h"
 #include "gradestats/TeacherEvaluations.h"
@@ -15,7 +16,6 @@
 #include <QActionGroup>
 #include <QHeaderView>
 #include <QMenu>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 TDTotalsF* DTotalsF = nullptr;
@@ -23,57 +23,6 @@ TDTotalsF* DTotalsF = nullptr;
 namespace {
 
 using KindRun = void (*)(TDTotalsF& centre);
-
-// The rows whose values a built grid's column widths are fitted to.
-constexpr int kFitRows = 1001;
-
-// The look of a result grid's cells: the kind's key columns on the statistics colour, figures right-aligned.
-class StatCellDelegate : public QStyledItemDelegate {
-public:
-    StatCellDelegate(bool coloured, bool right, QObject* parent)
-        : QStyledItemDelegate(parent), coloured_(coloured), right_(right) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (coloured_)
-            option->backgroundBrush = QColor(0xD1, 0xDF, 0xE0);
-        if (right_)
-            option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
-    }
-
-private:
-    bool coloured_;
-    bool right_;
-};
-
-} // namespace
-
-// Styles the grid of the tab just built: the coloured columns, right alignment of cells and titles from firstRight
-// on, and every column as wide as its title and the values of the first 1001 rows.
-void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight) {
-    QTableView* grid = centre.tabGrid(centre.activeTab());
-    auto* model = grid ? qobject_cast<DataSetModel*>(grid->model()) : nullptr;
-    if (!model)
-        return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const bool right = c >= firstRight;
-        if (coloured.contains(c) || right)
-            grid->setItemDelegateForColumn(c, new StatCellDelegate(coloured.contains(c), right, grid));
-        if (right)
-            model->setTitleAlignment(model->fieldName(c), Qt::AlignRight | Qt::AlignVCenter);
-    }
-    AutoFitGridColumns(grid, kFitRows);
-    // The model keeps the fitted widths, so that it puts them back whenever it applies its settings again (which it
-    // does to every column at each change: the widths are all taken before the first is set).
-    QList<int> widths;
-    for (int c = 0; c < model->columnCount(); ++c)
-        widths << grid->columnWidth(c);
-    for (int c = 0; c < model->columnCount(); ++c)
-        model->setColumnWidth(model->fieldName(c), widths[c]);
-}
-
-namespace {
 
 QSqlDatabase dataConnection() {
     TLDmlBase* dml = sharedDml();
@@ -229,6 +178,13 @@ void runComprehensiveAnalysis(TDTotalsF& centre) {
         styleBuiltGrid(centre, {0}, 1);
 }
 
+// A kind whose dialog and build live in a unit of their own: they get the frame and the chosen states, and the sort
+// menus follow the grid they leave.
+template <void (*Run)(TTotalsFrame&, const QString&)> void runElsewhere(TDTotalsF& centre) {
+    Run(centre, centre.StudentStateList);
+    centre.BuildSortMenus();
+}
+
 // The builders in the chooser's order; a kind without one is offered greyed.
 const KindRun kKindRuns[13] = {runStudentRanking,
                                runSubjectBands,
@@ -236,13 +192,13 @@ const KindRun kKindRuns[13] = {runStudentRanking,
                                runClassBands,
                                runClassIndicators,
                                runComprehensiveAnalysis,
-                               gradestats::RunJuniorTeacherEvaluation,
-                               BuildJuniorSchoolEvaluation,
-                               gradestats::RunSeniorTeacherEvaluation,
-                               BuildSeniorSchoolEvaluation,
-                               BuildPrimaryIntegralTable,
-                               BuildSubjectIntegralTable,
-                               BuildJointTestComparison};
+                               runElsewhere<gradestats::RunJuniorTeacherEvaluation>,
+                               runElsewhere<BuildJuniorSchoolEvaluation>,
+                               runElsewhere<gradestats::RunSeniorTeacherEvaluation>,
+                               runElsewhere<BuildSeniorSchoolEvaluation>,
+                               runElsewhere<BuildPrimaryIntegralTable>,
+                               runElsewhere<BuildSubjectIntegralTable>,
+                               runElsewhere<BuildJointTestComparison>};
 
 } // namespace
 

@@ -10,7 +10,7 @@ class QMenu;
 
 // Markkeep's statistics centre: the frame with the thirteen kinds of statistic of the kind chooser, the student
 // states they count (kept in the system database from one opening to the next) and the sort menus of the result
-// tabs. The settings dialogs of the kinds reach it through DTotalsF.
+// tabs.
 class TDTotalsF : public TTotalsFrame {
     Q_OBJECT
 public:
@@ -47,10 +47,6 @@ private:
 };
 
 extern TDTotalsF* DTotalsF;
-
-// Styles the grid of the tab just built: the coloured columns, and right alignment (cells and titles) from column
-// firstRight on.
-void styleBuiltGrid(TDTotalsF& centre, const QList<int>& coloured, int firstRight);
 
 // The sort order after a click on a combined-sort column: the field appended to the order unless it is already
 // in it.

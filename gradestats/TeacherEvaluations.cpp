@@ -4,9 +4,10 @@
 #include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
 #include "common/stats/StatFormat.h"
+#include "common/stats/TotalsFrame.h"
 #include "gradestats/DSelTeacherMassTotal.h"
 #include "gradestats/DSelTeacherTargetTotal.h"
-#include "gradestats/DTotals.h"
+#include "gradestats/StatGrid.h"
 #include "gradestats/StatLookups.h"
 #include "gradestats/SysConfig.h"
 #include "markkeep/base/GradeRoutines.h"
@@ -423,7 +424,7 @@ QSqlDatabase dataConnection() {
 
 // The dialog, then (when confirmed) the settings read from the file and the build into a new tab.
 template <class Dialog, class Settings, class Read, class Build>
-void runTeacherEvaluation(TDTotalsF& centre, Read read, Build build) {
+void runTeacherEvaluation(TTotalsFrame& centre, const QString& studentStateList, Read read, Build build) {
     Settings s;
     bool confirmed = false;
     runGuarded(&centre, [&] {
@@ -433,7 +434,7 @@ void runTeacherEvaluation(TDTotalsF& centre, Read read, Build build) {
         confirmed = dialog.Confirmed;
         s.ExamId = dialog.ExamId;
         s.GradeTableName = dialog.GradeTableName;
-        s.StudentStateList = centre.StudentStateList;
+        s.StudentStateList = studentStateList;
     });
     if (!confirmed)
         return;
@@ -451,14 +452,14 @@ void runTeacherEvaluation(TDTotalsF& centre, Read read, Build build) {
 
 } // namespace
 
-void RunJuniorTeacherEvaluation(TDTotalsF& centre) {
-    runTeacherEvaluation<TDSelTeacherTargetTotalF, JuniorTeacherSettings>(centre, ReadJuniorTeacherSettings,
-                                                                          BuildJuniorTeacherEvaluation);
+void RunJuniorTeacherEvaluation(TTotalsFrame& centre, const QString& studentStateList) {
+    runTeacherEvaluation<TDSelTeacherTargetTotalF, JuniorTeacherSettings>(
+        centre, studentStateList, ReadJuniorTeacherSettings, BuildJuniorTeacherEvaluation);
 }
 
-void RunSeniorTeacherEvaluation(TDTotalsF& centre) {
-    runTeacherEvaluation<TDSelTeacherMassTotalF, SeniorTeacherSettings>(centre, ReadSeniorTeacherSettings,
-                                                                        BuildSeniorTeacherEvaluation);
+void RunSeniorTeacherEvaluation(TTotalsFrame& centre, const QString& studentStateList) {
+    runTeacherEvaluation<TDSelTeacherMassTotalF, SeniorTeacherSettings>(
+        centre, studentStateList, ReadSeniorTeacherSettings, BuildSeniorTeacherEvaluation);
 }
 
 } // namespace gradestats

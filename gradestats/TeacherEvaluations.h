@@ -8,7 +8,7 @@
 #include <QStringList>
 
 class Progress;
-class TDTotalsF;
+class TTotalsFrame;
 
 // The two evaluations of subject teachers: one row per scored subject entered by hand and teacher code, over every
 // class the code teaches the subject in. The junior form weighs the classes' rates directly; the senior form sets
@@ -89,7 +89,7 @@ TotalTable BuildSeniorTeacherEvaluation(const QSqlDatabase& data, const SeniorTe
                                         Progress& progress);
 
 // The centre's runs of the two kinds: the settings dialog, then the builder into a new tab.
-void RunJuniorTeacherEvaluation(TDTotalsF& centre);
-void RunSeniorTeacherEvaluation(TDTotalsF& centre);
+void RunJuniorTeacherEvaluation(TTotalsFrame& centre, const QString& studentStateList);
+void RunSeniorTeacherEvaluation(TTotalsFrame& centre, const QString& studentStateList);
 
 } // namespace gradestats

@@ -1,14 +1,16 @@
 #include "roll/LRoleInfo.h"
 
 #include "roll/UnitImages.h"
-#include "roll/UnitPropertyDialog.h"
 
 #include "ui_LRoleInfo.h"
 
 #include <QRegularExpressionValidator>
-#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 TLRoleInfoF* LRoleInfoF = nullptr;
+
+const char* const kFixedRuleType = "固定规则";
+const char* const kCustomRuleType = "自定义规则";
 
 TLRoleInfoF::TLRoleInfoF(QWidget* parent) : FormBase(this, &LRoleInfoF, parent) {
     for (QLineEdit* digits : {ui->Edit2, ui->Edit3})
@@ -27,7 +29,7 @@ TLRoleInfoF::TLRoleInfoF(QWidget* parent) : FormBase(this, &LRoleInfoF, parent) 
 
 TLRoleInfoF::~TLRoleInfoF() = default;
 
-void TLRoleInfoF::ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target) {
+void TLRoleInfoF::ShowRule(QTreeWidgetItem* item, Target target) {
     setWindowTitle("查看规则属性");
     ui->Edit1->setText(item->text(0));
     ui->Edit2->setText(item->text(1));
@@ -40,7 +42,7 @@ void TLRoleInfoF::ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target) {
             box->setPalette(ui->Edit4->palette());
         }
     IsNewRule = false;
-    TargetDialog = target;
+    TargetDialog = std::move(target);
     ui->Image1->setPixmap(RuleImageList().value(fixed ? 0 : 1).pixmap(16, 16));
 }
 
@@ -52,16 +54,9 @@ void TLRoleInfoF::Edit1Change() {
 }
 
 void TLRoleInfoF::Button1Click() {
-    if (TargetDialog) {
-        const QString name = ui->Edit1->text(), length = ui->Edit2->text(), value = ui->Edit3->text(),
-                      type = ui->Edit4->text();
-        if (IsNewRule) {
-            TargetDialog->appendRuleItem(name, length, value, type);
-        } else {
-            const QList<QTreeWidgetItem*> selected = TargetDialog->ruleList()->selectedItems();
-            if (!selected.isEmpty())
-                TargetDialog->setRuleItem(selected.first(), name, length, value, type);
-        }
-    }
+    const Rule rule{ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text(), ui->Edit4->text()};
+    const auto& write = IsNewRule ? TargetDialog.append : TargetDialog.replaceSelected;
+    if (write)
+        write(rule);
     accept();
 }

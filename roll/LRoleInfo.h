@@ -4,9 +4,10 @@
 #include "common/core/FormBase.h"
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 
 class QTreeWidgetItem;
-class UnitPropertyDialog;
 
 namespace Ui {
 class TLRoleInfoF;
@@ -18,15 +19,25 @@ class TLRoleInfoF;
 class TLRoleInfoF : public FormBase<TLRoleInfoF, QDialog, Ui::TLRoleInfoF> {
     Q_OBJECT
 public:
+    // A rule as its list shows it: name, length, value and type.
+    struct Rule {
+        QString name, length, value, type;
+    };
+    // Where OK puts the rule: the opener's rule list, handed over as two functions.
+    struct Target {
+        std::function<void(const Rule&)> append;          // a new rule, at the end of the list
+        std::function<void(const Rule&)> replaceSelected; // the rule the list has selected
+    };
+
     explicit TLRoleInfoF(QWidget* parent = nullptr);
     ~TLRoleInfoF() override;
 
-    // Shows a rule of the target's list for editing.
-    void ShowRule(QTreeWidgetItem* item, UnitPropertyDialog* target);
+    // Shows the rule of a list item for editing; OK writes it back through target.
+    void ShowRule(QTreeWidgetItem* item, Target target);
 
     bool IsNewRule = true;
-    // The property dialog whose rule list receives the rule; set by the opener.
-    UnitPropertyDialog* TargetDialog = nullptr;
+    // The rule list that receives the rule; set by the opener.
+    Target TargetDialog;
 
 public slots:
     void Edit1Change();
@@ -34,3 +45,7 @@ public slots:
 };
 
 extern TLRoleInfoF* LRoleInfoF;
+
+// The types a number rule shows.
+extern const char* const kFixedRuleType;  // "固定规则"
+extern const char* const kCustomRuleType; // "自定义规则"

@@ -8,7 +8,6 @@
 #include "platform/Dialogs.h"
 #include "roll/Admission.h"
 #include "roll/LInClass.h"
-#include "roll/LToShl.h"
 #include "ui_LSetClass.h"
 
 #include <QKeyEvent>
@@ -89,9 +88,8 @@ QSqlDatabase TLSetClassF::data() const {
     return dml ? dml->ADOConnTeacher() : QSqlDatabase();
 }
 
-void TLSetClassF::setStudentList(TLToShlF* window) {
-    students_ = window;
-    ui->Label5->setText(QString::number(window ? window->listedCount() : 0));
+void TLSetClassF::setStudentList(StudentList list) {
+    students_ = std::move(list);
 }
 
 // After every change of the targets: the placeholder when there are none, and the start button.
@@ -251,7 +249,7 @@ void TLSetClassF::Button1Click() {
         targets.append({classIdOf(item), item->text(1), item->text(0).toInt()});
         total += targets.last().quota;
     }
-    const int unplaced = students_ ? students_->listedCount() : 0;
+    const int unplaced = students_.unplaced;
     if (unplaced < total) {
         showInfo(this, QStringLiteral("各个班级分配的学生名额总数不能大于未分班学生总数！"));
         return;
@@ -270,25 +268,19 @@ void TLSetClassF::Button1Click() {
     ui->ProgressBar1->setMaximum(qMax(total, 1));
     ui->ProgressBar1->setValue(0);
 
-    // The enrolment list's items by ID, so that every entrant placed leaves it at once.
-    QHash<qlonglong, QTreeWidgetItem*> listed;
-    QTreeWidget* list = students_ ? students_->ListView1() : nullptr;
-    if (list)
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            listed.insert(TLToShlF::itemId(list->topLevelItem(i)), list->topLevelItem(i));
-    QList<QTreeWidgetItem*> placedItems;
+    // The entrants placed leave the enrolment list when the assignment ends, also when it fails half-way.
+    QList<qlonglong> placedIds;
+    auto removePlaced = [&] {
+        if (students_.removePlaced)
+            students_.removePlaced(placedIds);
+    };
     admission::AssignmentSink sink;
     sink.log = [this](const QString& line, int image) { AddLogLine(ui->InfoListView, line, image); };
-    sink.placed = [&](qlonglong id) {
-        if (QTreeWidgetItem* item = listed.take(id))
-            placedItems << item;
-    };
+    sink.placed = [&](qlonglong id) { placedIds << id; };
     sink.progress = [this](int done) { ui->ProgressBar1->setValue(done); };
     int placed = 0;
     {
         HourglassCursor hourglass;
-        if (list)
-            list->setUpdatesEnabled(false);
         try {
             if (ui->RadioButton1->isChecked()) {
                 placed = admission::assignByScore(data(), targets, unplaced, sink);
@@ -296,17 +288,11 @@ void TLSetClassF::Button1Click() {
                 placed = admission::assignBySex(data(), targets, unplaced, sink);
             }
         } catch (...) {
-            if (students_)
-                students_->removeItems(placedItems);
-            if (list)
-                list->setUpdatesEnabled(true);
+            removePlaced();
             ui->Button4->setEnabled(true);
             throw;
         }
-        if (students_)
-            students_->removeItems(placedItems);
-        if (list)
-            list->setUpdatesEnabled(true);
+        removePlaced();
     }
     ui->Label3->setText(QStringLiteral("分班工作已完成！"));
     ui->Button4->setEnabled(true);

@@ -4,12 +4,13 @@
 #include "common/core/FormBase.h"
 
 #include <QDialog>
+#include <QList>
 #include <QSqlDatabase>
+#include <functional>
 
 class QAction;
 class QMenu;
 class QTreeWidgetItem;
-class TLToShlF;
 
 namespace Ui {
 class TLSetClassF;
@@ -24,8 +25,13 @@ public:
     explicit TLSetClassF(QWidget* owner = nullptr);
     ~TLSetClassF() override;
 
-    // The enrolment window whose unplaced entrants are assigned; set before showing.
-    void setStudentList(TLToShlF* window);
+    // What the enrolment window hands over before the dialog is shown: how many unplaced entrants it lists, and
+    // a function that takes the entrants placed (by ID) off its list.
+    struct StudentList {
+        int unplaced = 0;
+        std::function<void(const QList<qlonglong>&)> removePlaced;
+    };
+    void setStudentList(StudentList list);
 
     static const QString& Unset(); // "未设置"
     // Adds the selected class of the class list (all: every class, replacing the targets).
@@ -58,7 +64,7 @@ private:
     void addTarget(QTreeWidgetItem* classItem);
     void removePlaceholder();
 
-    TLToShlF* students_ = nullptr;
+    StudentList students_;
     QAction* N2 = nullptr;
     QAction* D1 = nullptr;
     QAction* N1 = nullptr;

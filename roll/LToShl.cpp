@@ -12,13 +12,13 @@
 #include "platform/Dialogs.h"
 #include "roll/Admission.h"
 #include "roll/LInClass.h"
-#include "roll/LSetClass.h"
 #include "rollkeep/base/StudentNumbers.h"
 #include "ui_LToShl.h"
 
 #include <QActionGroup>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -166,6 +166,17 @@ qlonglong TLToShlF::itemId(const QTreeWidgetItem* item) {
 QTreeWidgetItem* TLToShlF::unplacedNode() const {
     const int n = ui->TreeView1->topLevelItemCount();
     return n > 0 ? ui->TreeView1->topLevelItem(n - 1) : nullptr;
+}
+
+TLSetClassF::StudentList TLToShlF::unplacedStudents() {
+    return {listedCount(), [this](const QList<qlonglong>& ids) {
+                const QSet<qlonglong> placed(ids.cbegin(), ids.cend());
+                QList<QTreeWidgetItem*> items;
+                for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
+                    if (placed.contains(itemId(ui->ListView1->topLevelItem(i))))
+                        items << ui->ListView1->topLevelItem(i);
+                removeItems(items);
+            }};
 }
 
 int TLToShlF::listedCount() const {
@@ -448,7 +459,7 @@ void TLToShlF::ToolButton1Click() {
         return;
     }
     TLSetClassF dialog(this);
-    dialog.setStudentList(this);
+    dialog.setStudentList(unplacedStudents());
     dialog.exec();
     showCount(listedCount());
 }

@@ -3,6 +3,7 @@
 
 #include "common/core/FormBase.h"
 #include "platform/DataSet.h"
+#include "roll/LSetClass.h"
 
 #include <QDialog>
 #include <QList>
@@ -45,6 +46,8 @@ public:
     static qlonglong itemId(const QTreeWidgetItem* item);
     // Removes items from the list, adding the placeholder when it becomes empty.
     void removeItems(const QList<QTreeWidgetItem*>& items);
+    // What the automatic class assignment gets of the list: its count and a way to take placed entrants off it.
+    TLSetClassF::StudentList unplacedStudents();
     // The status line for the selected node with the given count.
     void showCount(int count);
     int listedCount() const;

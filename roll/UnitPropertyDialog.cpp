@@ -3,7 +3,6 @@
 #include "common/core/CommandGuard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "roll/LRoleInfo.h"
 #include "roll/UnitImages.h"
 
 #include "ui_UnitPropertyDialog.h"
@@ -15,8 +14,6 @@
 #include <QTreeWidget>
 
 const FixedRule kFixedRules[4] = {{"开班时间", 2}, {"毕业时间", 2}, {"学校代码", 2}, {"顺序号", 4}};
-const char* const kFixedRuleType = "固定规则";
-const char* const kCustomRuleType = "自定义规则";
 const char* const kAutomaticValue = "自动";
 
 namespace {
@@ -136,9 +133,20 @@ void UnitPropertyDialog::N5Click(QAction* item) {
                    QString::fromUtf8(kFixedRuleType));
 }
 
+// The rule dialog's way into this dialog's rule list.
+TLRoleInfoF::Target UnitPropertyDialog::ruleTarget() {
+    using Rule = TLRoleInfoF::Rule;
+    return {[this](const Rule& rule) { appendRuleItem(rule.name, rule.length, rule.value, rule.type); },
+            [this](const Rule& rule) {
+                const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems();
+                if (!selected.isEmpty())
+                    setRuleItem(selected.first(), rule.name, rule.length, rule.value, rule.type);
+            }};
+}
+
 void UnitPropertyDialog::N7Click() {
     TLRoleInfoF dialog(this);
-    dialog.TargetDialog = this;
+    dialog.TargetDialog = ruleTarget();
     dialog.exec();
 }
 
@@ -153,7 +161,7 @@ void UnitPropertyDialog::ListView1DblClick() {
     if (!item)
         return;
     TLRoleInfoF dialog(this);
-    dialog.ShowRule(item, this);
+    dialog.ShowRule(item, ruleTarget());
     dialog.exec();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "roll/LRoleInfo.h"
 #include "roll/UnitStructure.h"
 
 #include <QDialog>
@@ -64,6 +65,8 @@ protected:
     void setTexts(const QString& caption, const QString& description, const QString& rulesText);
 
 private:
+    TLRoleInfoF::Target ruleTarget();
+
     QString caption_;
     QMenu* PopupMenu1 = nullptr;
     QAction* deleteRule_ = nullptr;
@@ -75,6 +78,4 @@ struct FixedRule {
     int length;
 };
 extern const FixedRule kFixedRules[4];
-extern const char* const kFixedRuleType;  // "固定规则"
-extern const char* const kCustomRuleType; // "自定义规则"
 extern const char* const kAutomaticValue; // "自动"

@@ -1,7 +1,6 @@
 #include "common/report/DoRepInfo.h"
 
 #include "common/core/SharedRoutines.h"
-#include "common/report/LRepGrid.h"
 #include "common/report/QuickRep.h"
 #include "common/report/RepInfo.h"
 #include "ui_DoRepInfo.h"
@@ -53,7 +52,7 @@ void applyPrintBox(const QCheckBox* box, bool& flag, std::initializer_list<QWidg
 
 } // namespace
 
-TDoRepInfoF::TDoRepInfoF(QWidget* owner) : FormBase(this, nullptr, owner) {
+TDoRepInfoF::TDoRepInfoF(TRepInfo* layout, QWidget* owner) : FormBase(this, nullptr, owner), layout_(layout) {
     setFixedSize(sizeHint().expandedTo(size()));
     RepInfo = new TRepInfo(this);
     ui->cbbxPaperSize->addItems(qr::paperNames() << QStringLiteral("自定义纸张"));
@@ -98,8 +97,8 @@ TDoRepInfoF::~TDoRepInfoF() = default;
 
 void TDoRepInfoF::FormCreate() {
     ui->PageControl1->setCurrentIndex(0);
-    if (LRepGridF)
-        RepInfo->Assign(LRepGridF->RepInfo);
+    if (layout_)
+        RepInfo->Assign(layout_);
     ShowRepInfo();
     cbxPrintDateLblClick();
     cbxPrintPageNoClick();
@@ -157,8 +156,8 @@ void TDoRepInfoF::showGridColor() {
 }
 
 void TDoRepInfoF::BitBtn1Click() {
-    if (LRepGridF)
-        LRepGridF->RepInfo->Assign(RepInfo);
+    if (layout_)
+        layout_->Assign(RepInfo);
     accept();
 }
 

@@ -13,12 +13,12 @@ namespace Ui {
 class TDoRepInfoF;
 }
 
-// The report property dialog "报表属性设置": edits a copy of the open generator's layout (LRepGridF->RepInfo)
-// and writes it back only on OK.
+// The report property dialog "报表属性设置": edits a copy of the layout its opener (the report generator) hands it
+// and writes the copy back into that layout only on OK.
 class TDoRepInfoF : public FormBase<TDoRepInfoF, QDialog, Ui::TDoRepInfoF> {
     Q_OBJECT
 public:
-    explicit TDoRepInfoF(QWidget* owner = nullptr);
+    TDoRepInfoF(TRepInfo* layout, QWidget* owner);
     ~TDoRepInfoF() override;
 
     TRepInfo* RepInfo; // the dialog's own copy
@@ -57,6 +57,7 @@ protected:
 
 private:
     void FormCreate();
+    TRepInfo* layout_; // the opener's layout
     // A font's "设置…" button: the font dialog, then the property and its sample take the chosen font.
     void chooseFont(int row);
     void showFontSamples();

@@ -273,7 +273,7 @@ void TLRepGridF::ApplyFontsToGrid() {
 }
 
 void TLRepGridF::ToolButton1Click() {
-    TDoRepInfoF dialog(this);
+    TDoRepInfoF dialog(RepInfo, this);
     if (dialog.exec() == QDialog::Accepted)
         ApplyFontsToGrid();
 }

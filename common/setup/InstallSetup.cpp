@@ -2,6 +2,8 @@
 
 #include "common/core/LDmlBase.h"
 #include "common/setup/CardTemplates.h"
+#include "common/setup/InstalledFiles.h"
+#include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
@@ -18,12 +20,6 @@
 namespace install_setup {
 
 namespace {
-QString resourceText(const QString& name) {
-    QFile f(":/install/" + name);
-    if (!f.open(QIODevice::ReadOnly))
-        throw DbError("missing installed file " + name);
-    return QString::fromUtf8(f.readAll());
-}
 
 // Builds a database file under a temporary name of its own and moves it into place only when complete, so a
 // failed setup never leaves a half-made database that the programs would then open. The file is for its owner
@@ -72,9 +68,10 @@ bool makeFolder(const QString& path) {
 
 // The installed data schema: its tables, views and the objects the programs add at start.
 void createDataSchema(const QSqlDatabase& database) {
-    db::runScript(database, resourceText("Quilldata.sql"));
+    db::runScript(database, installedText("Quilldata.sql"));
     DbQuery command;
     EnsureExtraTables(&command, database);
+    schema_upgrade::markCurrent(database, schema_upgrade::Schema::Data);
 }
 
 void copyInstalledFiles(const QString& installDir) {
@@ -112,7 +109,7 @@ bool needsAdministrator(const QString& installDir) {
 bool createDataDatabase(const QString& path, QString* error) {
     return buildDatabase(path, error, [](const QSqlDatabase& database) {
         createDataSchema(database);
-        db::runScript(database, "BEGIN;\n" + resourceText("Quilldata-seed.sql") + "\nCOMMIT;");
+        db::runScript(database, "BEGIN;\n" + installedText("Quilldata-seed.sql") + "\nCOMMIT;");
     });
 }
 
@@ -182,7 +179,8 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
             return false;
         }
         const bool ok = buildDatabase(sysPath, error, [&](const QSqlDatabase& database) {
-            db::runScript(database, resourceText("QKSystem.sql"));
+            db::runScript(database, installedText("QKSystem.sql"));
+            schema_upgrade::markCurrent(database, schema_upgrade::Schema::System);
             db::run(database,
                     "INSERT INTO LUsers (UserName, PassWord, CanLogin, SuperUser, SysUser, OnLine, AutoFindPassWord) "
                     "VALUES (:name, :password, 1, 1, 1, 0, 0)",

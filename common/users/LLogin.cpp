@@ -3,7 +3,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/LNewUser.h"
-#include "common/users/PasswordRecovery.h"
+#include "common/users/PasswordRecoveryWizard.h"
 #include "common/users/UserAccounts.h"
 #include "common/users/UserForms.h"
 #include "platform/Dialogs.h"

@@ -14,10 +14,6 @@ struct TGetPassWordInfo {
     int Step = 1; // the step to show next: 1, 2 or 3; -1 when the wizard has ended
 };
 
-// Shows the window of the record's current step modally with the given owner and copies the record back. Any
-// other step value does nothing.
-void RunPasswordRecoveryStep(QWidget* owner, TGetPassWordInfo& info);
-
 // What the three step windows have in common: the record, the caption and the cancel button.
 class TLGetPwdStepF : public QDialog {
     Q_OBJECT

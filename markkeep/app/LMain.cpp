@@ -24,7 +24,6 @@
 #include "common/users/LUsers.h"
 #include "gradestats/DTotals.h"
 #include "markkeep/app/DSetlLayQty.h"
-#include "markkeep/app/MarkkeepProgram.h"
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"

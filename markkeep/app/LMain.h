@@ -65,4 +65,7 @@ private:
 
 extern TLMainF* LMainF;
 
+// The program's name on the built-in splash picture and in the about box.
+inline constexpr char kMarkkeepName[] = "成绩管理系统";
+
 } // namespace markkeep

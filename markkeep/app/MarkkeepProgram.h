@@ -5,9 +5,6 @@
 
 namespace markkeep {
 
-// The program's name on the built-in splash picture and in the about box.
-inline constexpr char kMarkkeepName[] = "成绩管理系统";
-
 // Where Markkeep's shared windows differ from Rollkeep's: the registration and password windows' help buttons do
 // nothing, a backup never replaces an existing file and the restore check does not ask for the top node, and the
 // report generator fits its columns to the first 1001 rows.

@@ -1,5 +1,6 @@
 #include "markkeep/base/LDml.h"
 
+#include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 
 namespace markkeep {
@@ -28,6 +29,7 @@ TLDmlF::~TLDmlF() {
 }
 
 void TLDmlF::afterConnect() {
+    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher());
     UpgradeGradeSchema(ADOCmdCreateExpr, ADOConnTeacher());
 }
 

@@ -1,5 +1,6 @@
 #include "rollkeep/base/LDml.h"
 
+#include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 
 #include <QSqlQuery>
@@ -45,6 +46,7 @@ TLDmlF::~TLDmlF() {
 }
 
 void TLDmlF::afterConnect() {
+    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher());
     SetTopLevelClassKind(ADOConnTeacher(), -2);
     EnsureExtraTables(&LClearData, ADOConnTeacher());
 }

@@ -423,7 +423,7 @@ struct Assignment {
     TLToShlF window;
     TLSetClassF dialog{&window};
     explicit Assignment(const QList<std::pair<int, QString>>& targets) {
-        dialog.setStudentList(&window);
+        dialog.setStudentList(window.unplacedStudents());
         auto* classes = dialog.findChild<QTreeWidget*>("SourceClassView");
         auto* list = dialog.findChild<QTreeWidget*>("ClassListView");
         for (const auto& [classId, quota] : targets) {

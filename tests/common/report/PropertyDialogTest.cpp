@@ -69,7 +69,7 @@ TEST_F(PropertyDialog, ShowsEveryPropertyOfTheLayoutInItsControl) {
     r.DateLblBand = dbTitle;
     r.DateLblLocation = 1;
     r.PageNoLocation = 1;
-    TDoRepInfoF d(g.get());
+    TDoRepInfoF d(g->RepInfo, g.get());
 
     EXPECT_EQ(child<QTabWidget>(&d, "PageControl1")->currentIndex(), 0);
     EXPECT_EQ(child<QTabWidget>(&d, "PageControl1")->count(), 7);
@@ -122,7 +122,7 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
         d.RepInfo->GridFont.Height = -28;
     };
     {
-        TDoRepInfoF d(g.get());
+        TDoRepInfoF d(g->RepInfo, g.get());
         change(d);
         QTest::mouseClick(child<QPushButton>(&d, "BitBtn2"), Qt::LeftButton);
         EXPECT_EQ(d.result(), QDialog::Rejected);
@@ -149,7 +149,7 @@ TEST_F(PropertyDialog, CancelLeavesTheLayoutAndOkWritesEveryChangeBack) {
 }
 
 TEST_F(PropertyDialog, TypedSizesAndMarginsAreKeptAndOnlyWholeNumbersCount) {
-    TDoRepInfoF d(g.get());
+    TDoRepInfoF d(g->RepInfo, g.get());
     d.show();
     auto* paper = child<QComboBox>(&d, "cbbxPaperSize");
     auto* length = child<QLineEdit>(&d, "edtCustomLength");
@@ -190,7 +190,7 @@ TEST_F(PropertyDialog, TypedSizesAndMarginsAreKeptAndOnlyWholeNumbersCount) {
 }
 
 TEST_F(PropertyDialog, UntickingATotalStoresZeroAtItsColumnAndThePrintoutLeavesItOut) {
-    TDoRepInfoF d(g.get());
+    TDoRepInfoF d(g->RepInfo, g.get());
     auto* totals = child<QListWidget>(&d, "CheckListBox1");
     totals->item(1)->setCheckState(Qt::Unchecked); // 成绩
     EXPECT_EQ(d.RepInfo->TotalFieldsChecked, QStringList({"-1", "-1", "-1", "1", "0"}));
@@ -206,7 +206,7 @@ TEST_F(PropertyDialog, UntickingATotalStoresZeroAtItsColumnAndThePrintoutLeavesI
 
 TEST_F(PropertyDialog, UntickingTheDateOrPageNumberGreysItsControlsAndKeepsTheirValues) {
     g->RepInfo->DateLblLocation = 2;
-    TDoRepInfoF d(g.get());
+    TDoRepInfoF d(g->RepInfo, g.get());
     d.show();
     struct Case {
         const char* box;
@@ -233,7 +233,7 @@ TEST_F(PropertyDialog, UntickingTheDateOrPageNumberGreysItsControlsAndKeepsTheir
 }
 
 TEST_F(PropertyDialog, FontAndColourDialogsSetTheProperty) {
-    TDoRepInfoF d(g.get());
+    TDoRepInfoF d(g->RepInfo, g.get());
     d.show();
     auto fontsScript = test::whenModal("QFontDialog", [](QWidget* window) {
         auto* fonts = static_cast<QFontDialog*>(window);

@@ -2,6 +2,7 @@
 #include "common/users/LGetPwd2.h"
 #include "common/users/LGetPwd3.h"
 #include "common/users/LLogin.h"
+#include "common/users/PasswordRecoveryWizard.h"
 #include "tests/common/users/UserTestSupport.h"
 
 #include <QLabel>
