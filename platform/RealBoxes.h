@@ -1,3 +1,4 @@
+// Tests' switch that lets message boxes run for real, with their own event loop, in scripted mode.
 #pragma once
 
 // A switch of the scripted message boxes (platform/Dialogs.h) for tests, kept out of that header, which nearly every

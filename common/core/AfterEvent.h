@@ -1,3 +1,4 @@
+// Message boxes of checks run inside an editor's commit, close or focus change, shown once that event has ended.
 #pragma once
 
 #include <QString>

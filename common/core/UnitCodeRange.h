@@ -1,6 +1,6 @@
+// The subtree of a unit as a range of unit codes: the form of selection that the UnitCode index serves.
 #pragma once
 
-// The subtree of a unit as a range of unit codes: the form of selection that the UnitCode index serves.
 #include <QString>
 #include <QVariantMap>
 
