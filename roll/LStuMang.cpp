@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
@@ -200,8 +199,7 @@ QAction* TLStuMangF::menuItem(const char* name) const {
 }
 
 void TLStuMangF::FormCreate() {
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
     runGuarded(this, [this] { Students->open(); });
 }
 

@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -186,8 +185,7 @@ TTotalsFrame::TTotalsFrame(QWidget* owner) : QDialog(owner), ui(std::make_unique
     connect(PageControl1, &QTabWidget::currentChanged, this, &TTotalsFrame::PageControl1Change);
 
     setTabCommands(false);
-    if (QScreen* s = screen())
-        setGeometry(s->availableGeometry());
+    FillAvailableScreen(this);
 }
 
 TTotalsFrame::~TTotalsFrame() = default;
