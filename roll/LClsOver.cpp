@@ -138,7 +138,7 @@ void TLClsOverF::Button2Click() {
     for (int i = 0; i < ListView2->count(); ++i) {
         captions << ListView2->item(i)->text();
         if (const ClassNodeInfoPtr info = nodeInfo(ListView2->item(i)))
-            classes.append({info->ID, ListView2->item(i)->text()});
+            classes.append({info->ID, ListView2->item(i)->text(), {}});
     }
     if (classes.isEmpty())
         return;
