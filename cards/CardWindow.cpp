@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QTableView>
@@ -258,8 +257,7 @@ void TCardWindow::buildContextMenu() {
 }
 
 void TCardWindow::FormCreate() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
     const CardTab& first = setup_.tabs.first();
     CardTable = first.table;
     CardView = first.view;

@@ -16,7 +16,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
@@ -176,8 +175,7 @@ TDKpglQyF::~TDKpglQyF() {
 }
 
 void TDKpglQyF::FormCreate() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
     ViewName = QStringLiteral("VResume");
     TreeReady = false;
     cardRows().clearFilter();

@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/SharedRoutines.h"
 #include "grades/LDataInMsg.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
@@ -15,7 +16,6 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -95,8 +95,7 @@ TDDataFromExcelF::TDDataFromExcelF(QWidget* owner) : FormBase(this, &DDataFromEx
 TDDataFromExcelF::~TDDataFromExcelF() = default;
 
 void TDDataFromExcelF::showEvent(QShowEvent* event) {
-    if (QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
     QDialog::showEvent(event);
     ScrollToStartFolder();
 }

@@ -97,7 +97,7 @@ TSchoolSettingsDialog::TSchoolSettingsDialog(const QSqlDatabase& data, const QSt
     sideLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(picker_, 3);
     row->addWidget(side_, 2);
-    kindPanel()->layout()->addItem(row);
+    addKindRow(row);
     edits_ = new SettingEdits(this);
     connect(picker_, &SchoolPicker::chosenChanged, this, &TSchoolSettingsDialog::UpdateButtons);
     picker_->FillSchoolList(data, picker_->ListView1, 0);

@@ -15,7 +15,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QToolBar>
@@ -276,8 +275,7 @@ TPassFailListF::TPassFailListF(QWidget* owner) : FormBase(this, nullptr, owner) 
 TPassFailListF::~TPassFailListF() = default;
 
 void TPassFailListF::FormCreate() {
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->size()));
+    FillAvailableScreen(this);
 }
 
 QLabel* TPassFailListF::StatusPanel(int index) const {

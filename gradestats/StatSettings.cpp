@@ -28,6 +28,22 @@ namespace {
 const char kNoExam[] = "没有提供统计分析的考试，请先建立考试后再统计";
 const char kUnitListed[] = "不能加入已在列表中的班级单位！";
 const QStringList kLineHeaders = {"科目", "满分", "优", "良", "中", "及格", "差"};
+// The rows a subject list and the band list show at least.
+constexpr int kSubjectRowsShown = 5;
+constexpr int kBandRowsShown = 4;
+// The room between groups of controls on one row.
+constexpr int kGroupGap = 16;
+
+// Keeps a list high enough for its header and the given number of rows, measured on a row like its own (with a
+// check box where its rows have one), so that the dialog's layout gives it that room before it gives any more.
+void keepRowsShown(QTreeWidget* list, int rows, bool checks) {
+    auto* probe = new QTreeWidgetItem(list, {QStringLiteral("科目")});
+    if (checks)
+        probe->setCheckState(0, Qt::Checked);
+    const int rowHeight = list->sizeHintForRow(0);
+    delete probe;
+    list->setMinimumHeight(list->header()->sizeHint().height() + rows * rowHeight + 2 * list->frameWidth());
+}
 
 } // namespace
 
@@ -42,6 +58,7 @@ QTreeWidget* addSubjectList(QDialog* dialog, QWidget* panel, const QString& name
     list->setHeaderLabels(headers);
     for (int c = 1; c < headers.size(); ++c)
         list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    keepRowsShown(list, kSubjectRowsShown, checks);
     panel->layout()->addWidget(list);
     if (!checks)
         return list;
@@ -154,6 +171,11 @@ QWidget* TStatSettingsDialog::kindPanel() const {
     return ui->KindPanel;
 }
 
+void TStatSettingsDialog::addKindRow(QLayout* row) {
+    // As a child layout the row takes the panel's spacing; a layout added as a bare item would have none.
+    ui->kindLayout->addLayout(row);
+}
+
 void TStatSettingsDialog::ComboBox1Change() {
     const int index = ui->ComboBox1->currentIndex();
     if (index < 0 || index >= ExamIds.size())
@@ -243,6 +265,8 @@ TDSelProjectF::TDSelProjectF(const QSqlDatabase& data, QWidget* owner)
     ComboBox2 = new QComboBox(kindPanel());
     ComboBox2->setObjectName("ComboBox2");
     row->addWidget(ComboBox2, 1);
+    // The ranking way stands apart from the subject it ranks.
+    row->addSpacing(kGroupGap);
     row->addWidget(new QLabel(QStringLiteral("排名方式"), kindPanel()));
     RadioButton1 = new QRadioButton(QStringLiteral("同名次跳跃"), kindPanel());
     RadioButton1->setObjectName("RadioButton1");
@@ -251,7 +275,7 @@ TDSelProjectF::TDSelProjectF(const QSqlDatabase& data, QWidget* owner)
     RadioButton2->setObjectName("RadioButton2");
     row->addWidget(RadioButton1);
     row->addWidget(RadioButton2);
-    kindPanel()->layout()->addItem(row);
+    addKindRow(row);
     ListView2 = addSubjectList(this, kindPanel(), "ListView2", QStringLiteral("选择显示和排名科目"),
                                {QStringLiteral("选择显示科目")}, true);
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this](const QString& text) { ChosenSubject = text; });
@@ -383,6 +407,7 @@ BandEditor::BandEditor(QWidget* parent) : QWidget(parent) {
     ListView3->setHeaderLabels({"下限", "～", "上限"});
     ListView3->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView3->setContextMenuPolicy(Qt::CustomContextMenu);
+    keepRowsShown(ListView3, kBandRowsShown, false);
     layout->addWidget(ListView3);
     for (QLineEdit* edit : {Edit1, Edit2}) {
         edit->setMaxLength(4);
@@ -542,7 +567,7 @@ TDSelProjectMarkF::TDSelProjectMarkF(const QSqlDatabase& data, QWidget* owner)
     ComboBox2 = new QComboBox(kindPanel());
     ComboBox2->setObjectName("ComboBox2");
     row->addWidget(ComboBox2, 1);
-    kindPanel()->layout()->addItem(row);
+    addKindRow(row);
     Bands_ = new BandEditor(kindPanel());
     kindPanel()->layout()->addWidget(Bands_);
     connect(Bands_, &BandEditor::bandsChanged, this, &TDSelProjectMarkF::UpdateButtons);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QComboBox;
+class QLayout;
 class QLabel;
 class QRadioButton;
 class QTreeWidget;
@@ -55,6 +56,8 @@ protected:
     virtual bool unitsChosen() const;
     void UpdateButtons();
     QWidget* kindPanel() const;
+    // Adds a row of the kind's controls to the kind panel, below what is there.
+    void addKindRow(QLayout* row);
     QSqlDatabase data() const { return data_; }
     // Call at the end of the kind's constructor: the exams, and a first change of examination.
     void start();

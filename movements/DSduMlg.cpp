@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -335,8 +334,7 @@ void TDSduMlgF::buildCommands() {
 
 void TDSduMlgF::FormCreate() {
     SortColumn = kSortNumber;
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->size()));
+    FillAvailableScreen(this);
     TreeReady = false;
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
     QTreeWidget* tree = ui->TreeView1;

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -109,8 +108,7 @@ RecordQueryFrame::RecordQueryFrame(const RecordQueryControls& controls, const QL
     connectGuarded(c_.tree, &QTreeWidget::currentItemChanged, w, [this] { nodeChanged(); });
 
     // The window fills the screen.
-    if (QScreen* screen = w->screen())
-        w->setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(w);
 }
 
 void RecordQueryFrame::open() {

@@ -14,10 +14,11 @@
 struct GraduationClass {
     int id = 0;
     QString caption; // UnitCode_c
+    QString school;  // UnitCode_c of the school above the class; empty when it stands under none
 };
 
-// The classes whose graduation date is on or before today, in the order of their IDs. Dates are compared as
-// dates; a class without a readable graduation date is not offered. Throws DbError.
+// The classes whose graduation date is on or before today, in the order of their IDs, each with the school above
+// it. Dates are compared as dates; a class without a readable graduation date is not offered. Throws DbError.
 QList<GraduationClass> classesDueToGraduate(const QSqlDatabase& data, const QDate& today);
 
 // Graduates classes on one connection. Each class graduates in a transaction of its own, so an error leaves every

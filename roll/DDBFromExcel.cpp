@@ -3,6 +3,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "ui_DDBFromExcel.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
-#include <QScreen>
 
 TDDBFromExcelF* DDBFromExcelF = nullptr;
 
@@ -31,8 +31,7 @@ QSqlDatabase dataConnection() {
 } // namespace
 
 TDDBFromExcelF::TDDBFromExcelF(QWidget* owner) : FormBase(this, &DDBFromExcelF, owner) {
-    if (QScreen* screen = QApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
 
     files_ = attachFileList(ui->FileListBox1, [this](const QString& path) { chooseFile(path); });
     files_->setNameFilters({"*.xls", "*.xlsx"});

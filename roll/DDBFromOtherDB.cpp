@@ -3,6 +3,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/SharedRoutines.h"
 #include "platform/Dialogs.h"
 #include "ui_DDBFromOtherDB.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QScreen>
 
 TDDBFromOtherDBF* DDBFromOtherDBF = nullptr;
 
@@ -25,8 +25,7 @@ constexpr int kShownSourceRows = 1000;
 } // namespace
 
 TDDBFromOtherDBF::TDDBFromOtherDBF(QWidget* owner) : FormBase(this, &DDBFromOtherDBF, owner) {
-    if (QScreen* screen = QApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
 
     files_ = attachFileList(ui->FileListBox1, [this](const QString& path) { chooseFile(path); });
     connect(ui->ListBox1, &QListWidget::itemClicked, this,

@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QTableView>
@@ -93,8 +92,7 @@ TDStuMangQyF::TDStuMangQyF(QWidget* parent) : FormBase(this, &DStuMangQyF, paren
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
     runGuarded(this, [this] { Students->open(); });
 }
 

@@ -16,7 +16,6 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -53,8 +52,7 @@ const QString& TDToSchlF::BaseSQL() {
 
 TDToSchlF::TDToSchlF(QWidget* owner) : FormBase(this, &DToSchlF, owner) {
     setObjectName("DToSchlF");
-    if (QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
     for (const GridColumn& c : kColumns)
         FieldNames << QString::fromLatin1(c.field);
 

@@ -29,6 +29,11 @@ QList<QIcon> listImages(const QWidget* window) {
     return {imageAt(ClassTreeImageList(), 2), window->style()->standardIcon(QStyle::SP_MessageBoxInformation)};
 }
 
+// Classes of several schools often have the same name: each is shown with its school, as "school:class".
+QString shownCaption(const GraduationClass& c) {
+    return c.school.isEmpty() ? c.caption : c.school + ':' + c.caption;
+}
+
 QListWidgetItem* classItem(QListWidget* list, const QList<QIcon>& images, const QString& caption, int id) {
     auto* item = new QListWidgetItem(caption, list);
     setItemImage(item, images, 0);
@@ -70,7 +75,7 @@ void TLClsOverF::FormCreate() {
     const QList<GraduationClass> classes =
         dml ? classesDueToGraduate(dml->ADOConnTeacher(), appclock::today()) : QList<GraduationClass>();
     for (const GraduationClass& c : classes)
-        classItem(ListView1, images, c.caption, c.id);
+        classItem(ListView1, images, shownCaption(c), c.id);
     if (classes.isEmpty())
         setItemImage(new QListWidgetItem(QString::fromUtf8(kNoClass), ListView1), images, 1);
 }
@@ -133,7 +138,7 @@ void TLClsOverF::Button2Click() {
     for (int i = 0; i < ListView2->count(); ++i) {
         captions << ListView2->item(i)->text();
         if (const ClassNodeInfoPtr info = nodeInfo(ListView2->item(i)))
-            classes.append({info->ID, ListView2->item(i)->text()});
+            classes.append({info->ID, ListView2->item(i)->text(), {}});
     }
     if (classes.isEmpty())
         return;

@@ -10,7 +10,6 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
@@ -89,8 +88,7 @@ TLOverStuDF::TLOverStuDF(QWidget* parent) : FormBase(this, &LOverStuDF, parent) 
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
 
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
     runGuarded(this, [this] {
         Students->open();
         showTreeImages();

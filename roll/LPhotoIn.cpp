@@ -13,7 +13,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QStyle>
 
 TLPhotoInF* LPhotoInF = nullptr;
@@ -28,8 +27,7 @@ QString textOf(const DataSet& rows, int row, const char* field) {
 
 TLPhotoInF::TLPhotoInF(StudentGrid& students, QWidget* owner) : FormBase(this, &LPhotoInF, owner), students_(students) {
     setObjectName("LPhotoInF");
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
     QStyle* s = style();
     ui->ToolButton1->setIcon(s->standardIcon(QStyle::SP_DialogOpenButton));
     ui->ToolButton3->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));

@@ -1,5 +1,6 @@
 #include "roll/LPhotoView.h"
 
+#include "common/core/SharedRoutines.h"
 #include "platform/Database.h"
 #include "roll/StudentGrid.h"
 #include "roll/StudentPhoto.h"
@@ -7,7 +8,6 @@
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 
@@ -130,8 +130,7 @@ TLPhotoViewF::TLPhotoViewF(StudentGrid& students, QWidget* owner)
         if (current.isValid() && row >= 0)
             students_.setCurrentRow(row);
     });
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
 }
 
 TLPhotoViewF::~TLPhotoViewF() = default;

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
@@ -201,8 +200,7 @@ QAction* TLStuMangF::menuItem(const char* name) const {
 }
 
 void TLStuMangF::FormCreate() {
-    if (QScreen* screen = this->screen())
-        setGeometry(QRect(QPoint(0, 0), screen->size()));
+    FillAvailableScreen(this);
     runGuarded(this, [this] { Students->open(); });
 }
 

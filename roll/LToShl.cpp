@@ -17,7 +17,6 @@
 
 #include <QActionGroup>
 #include <QMenu>
-#include <QScreen>
 #include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -56,8 +55,7 @@ const QString& TLToShlF::Placeholder() {
 
 TLToShlF::TLToShlF(QWidget* owner) : FormBase(this, &LToShlF, owner) {
     setObjectName("LToShlF");
-    if (QScreen* screen = this->screen())
-        setGeometry(screen->availableGeometry());
+    FillAvailableScreen(this);
     QTreeWidget* list = ui->ListView1;
     const int widths[] = {96, 80, 36, 96, 96, 120, 72};
     for (int c = 0; c < 7; ++c)

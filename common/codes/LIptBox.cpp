@@ -8,6 +8,8 @@ TLIptBoxF::TLIptBoxF(QWidget* parent) : FormBase(this, &LIptBoxF, parent) {
     connect(ui->Edit1, &QLineEdit::textChanged, this, &TLIptBoxF::Edit1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // As high as the edit and the buttons need, so no empty band is left below the buttons; the width may change.
+    setFixedHeight(sizeHint().height());
 }
 
 TLIptBoxF::~TLIptBoxF() = default;

@@ -11,6 +11,11 @@ QIcon imageOf(const QWidget* window, QStyle::StandardPixmap image) {
     return image == QStyle::SP_CustomBase ? QIcon() : window->style()->standardIcon(image);
 }
 
+void activateAfterModal(QWidget* mainWindow) {
+    if (mainWindow && mainWindow->isVisible())
+        mainWindow->activateWindow();
+}
+
 QList<QPoint> tilePositions(const QSize& picture, const QSize& box, int firstRowLeft) {
     QList<QPoint> positions;
     if (picture.isEmpty())

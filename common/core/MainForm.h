@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QStyle>
 #include <QToolBar>
+#include <utility>
 
 class QLabel;
 class QStatusBar;
@@ -87,6 +88,20 @@ void build(Window* window, QMenuBar* bar, QToolBar* tools, const MenuRow<Window>
         action->setObjectName(row.name);
         action->setVisible(!row.hidden);
     }
+}
+
+// Makes the main window the active window again once a window shown over it has closed: not every window manager
+// hands the keyboard back to the window below.
+void activateAfterModal(QWidget* mainWindow);
+
+// A module's window: created over the main window (with the further arguments given), shown modally, freed when it
+// closes; the main window is then active again.
+template <class Window, class... Args> void showModal(QWidget* owner, Args&&... args) {
+    {
+        Window window(owner, std::forward<Args>(args)...);
+        window.exec();
+    }
+    activateAfterModal(owner);
 }
 
 // Where a picture is drawn to tile a box: rows from the top, each from its left start until the next picture

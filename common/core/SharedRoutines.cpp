@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -166,6 +167,68 @@ bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, con
         return true;
     }
     return false;
+}
+
+namespace {
+// Keeps a window that fills the screen's available area inside it with its frame, fitting it again when the window
+// manager gives it a frame other than the one it was fitted to.
+class ScreenFiller : public QObject {
+public:
+    static constexpr const char* kName = "ScreenFiller";
+
+    explicit ScreenFiller(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(kName);
+        window->installEventFilter(this);
+    }
+
+    void fit() {
+        QScreen* screen = window_->screen();
+        if (!screen)
+            return;
+        margins_ = frameMargins();
+        const QRect area = screen->availableGeometry();
+        // move() places the frame; resize() sizes what lies inside it.
+        window_->move(area.topLeft());
+        window_->resize(area.size().shrunkBy(margins_));
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate:
+            if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) &&
+                frameMargins() != margins_)
+                fit();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QMargins frameMargins() const {
+        const QRect frame = window_->frameGeometry(), inner = window_->geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+
+    QWidget* window_;
+    QMargins margins_;
+};
+} // namespace
+
+void FillAvailableScreen(QWidget* window) {
+    if (!window)
+        return;
+    auto* filler =
+        static_cast<ScreenFiller*>(window->findChild<QObject*>(ScreenFiller::kName, Qt::FindDirectChildrenOnly));
+    if (!filler)
+        filler = new ScreenFiller(window);
+    filler->fit();
 }
 
 void SaveFormPlacement(QWidget* form, const QString& iniPath) {

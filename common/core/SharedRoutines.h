@@ -42,6 +42,12 @@ void WidenGridColumnsToFit(QTableView* grid, int maxRows = 1000);
 bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, const QPoint& at)>& accepts,
                     const std::function<void(QObject* source, const QPoint& at)>& drop);
 
+// Places a top-level window over the screen's available area (the screen less the desktop's panels), its
+// frame included. The frame is known only once the window manager has framed the shown window, so the window's
+// size is fitted again whenever its frame turns out different from the one it was last fitted to, as long as the
+// window is neither maximised, minimised nor full-screen.
+void FillAvailableScreen(QWidget* window);
+
 // Writes the window's placement into the INI file, in the section named after the window's objectName.
 void SaveFormPlacement(QWidget* form, const QString& iniPath);
 

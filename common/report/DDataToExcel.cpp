@@ -142,11 +142,9 @@ private:
             slice.rows << cells;
             ++row_;
         }
+        // The cells are read from the model, so the grid's current row stays where the user left it.
         const bool gridDone = row_ >= rows;
         if (gridDone) {
-            // The grid is left on its last row, where going through the rows ended.
-            if (rows > 0)
-                grid->setCurrentIndex(model->index(rows - 1, qMax(0, grid->currentIndex().column())));
             ++grid_;
             row_ = 0;
             sheetBegun_ = false;
@@ -273,10 +271,16 @@ void TDDataToExcelF::FormActivate() {
             grids << Grid;
         ExportGrids(grids);
     } catch (const std::exception& e) {
-        showFailure(this, QString::fromUtf8(kExportFailed), error_log::causeOf(e));
+        showFailure(resultBoxOwner(), QString::fromUtf8(kExportFailed), error_log::causeOf(e));
     }
     Done = true;
     accept();
+}
+
+QWidget* TDDataToExcelF::resultBoxOwner() {
+    // The box tells how the export ended: the progress window goes first, and the box comes over its owner.
+    hide();
+    return parentWidget() ? parentWidget() : this;
 }
 
 // The window has no close button; it cannot be closed while the export runs.
@@ -319,7 +323,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     HourglassCursor hourglass;
     FileName.clear();
     if (!allHaveOpenData(grids)) {
-        showInfo(this, QString::fromUtf8(kNoOpenData));
+        showInfo(resultBoxOwner(), QString::fromUtf8(kNoOpenData));
         return false;
     }
     const int total = gridRowCount(grids);
@@ -330,13 +334,13 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     QString error;
     if (!writeGridsToWorkbook(grids, path, progress, &error)) {
         QFile::remove(path); // what newWorkbookPath made
-        showError(this, QString::fromUtf8(kWriteFailed) + '\r' + error);
+        showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed) + '\r' + error);
         return false;
     }
     ui->ProgressBar1->setValue(total);
     FileName = path;
     if (!spreadsheet_program::open(path)) {
-        showInfo(this, QString::fromUtf8(kNotOpened).arg(QDir::toNativeSeparators(path)));
+        showInfo(resultBoxOwner(), QString::fromUtf8(kNotOpened).arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return true;

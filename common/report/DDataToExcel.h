@@ -27,7 +27,8 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 int gridRowCount(const QList<QTableView*>& grids);
 
 // The export window: a progress bar while the grid is written into a new workbook in the Temp folder, which is then
-// opened with the desktop's spreadsheet program. It closes itself when the export has ended.
+// opened with the desktop's spreadsheet program. It closes itself when the export has ended, before any box that
+// tells how it ended. The grid keeps its current row.
 class TDDataToExcelF : public FormBase<TDDataToExcelF, QDialog, Ui::TDDataToExcelF> {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ protected:
 
 private:
     QString newWorkbookPath(const QList<QTableView*>& grids) const;
+    // Hides the window and gives the window a result box goes over: its owner, or itself when it has none.
+    QWidget* resultBoxOwner();
 
     bool activated_ = false;
 };

@@ -25,7 +25,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -187,8 +186,7 @@ TTotalsFrame::TTotalsFrame(QWidget* owner) : QDialog(owner), ui(std::make_unique
     connect(PageControl1, &QTabWidget::currentChanged, this, &TTotalsFrame::PageControl1Change);
 
     setTabCommands(false);
-    if (QScreen* s = screen())
-        setGeometry(s->availableGeometry());
+    FillAvailableScreen(this);
 }
 
 TTotalsFrame::~TTotalsFrame() = default;

@@ -193,6 +193,12 @@ void TLLoginF::SaveUserNameHistory() {
         showApplicationError(this, "Unable to write to " + users::systemIniPath(*dml));
 }
 
+// The remembered name comes selected, so that another user's name typed over it replaces it.
+void TLLoginF::showEvent(QShowEvent* event) {
+    FormBase::showEvent(event);
+    ui->Edit1->lineEdit()->selectAll();
+}
+
 bool TLLoginF::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == ui->Label7 || watched == ui->Label10) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

@@ -31,7 +31,6 @@
 #include "ui_LMain.h"
 
 #include <QFileInfo>
-#include <QScreen>
 
 namespace markkeep {
 
@@ -39,13 +38,8 @@ TLMainF* LMainF = nullptr;
 
 namespace {
 
-// A module's window: created over the main window, shown modally, freed when it closes.
-template <class Window> void showModal(QWidget* owner) {
-    Window window(owner);
-    window.exec();
-}
-
 using main_commands::Row;
+using main_commands::showModal;
 using MenuRow = main_commands::MenuRow<TLMainF>;
 using ToolRow = main_commands::ToolRow<TLMainF>;
 
@@ -175,8 +169,7 @@ void TLMainF::applyUserRights(bool superUser) {
 
 void TLMainF::FormCreate() {
     HourglassCursor hourglass;
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->size()));
+    FillAvailableScreen(this);
     const QString picture = LDmlF ? LDmlF->SystemDir + "Background.bmp" : QString();
     if (!picture.isEmpty() && QFileInfo::exists(picture))
         setBackgroundPicture(QPixmap(picture));
@@ -217,9 +210,12 @@ void TLMainF::CustomItem23Click() {
     showModal<TDSetSchoolRiseRateF>(this);
 }
 void TLMainF::CustomItem13Click() {
-    grades::TLSubjSetF form(this);
-    form.LoadSubjects({-1, {}, {}, false});
-    form.exec();
+    {
+        grades::TLSubjSetF form(this);
+        form.LoadSubjects({-1, {}, {}, false});
+        form.exec();
+    }
+    main_commands::activateAfterModal(this);
 }
 void TLMainF::CustomItem10Click() {
     showModal<grades::TLDataOutF>(this);
@@ -254,8 +250,7 @@ void TLMainF::HelpTip() {
 }
 
 void TLMainF::AboutClick() {
-    TLAboutF about(this, kMarkkeepName);
-    about.exec();
+    showModal<TLAboutF>(this, kMarkkeepName);
 }
 
 // Compaction: the notice window stays up until the connection is open again.

@@ -38,20 +38,14 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QScreen>
 #include <QStyle>
 
 TLMainF* LMainF = nullptr;
 
 namespace {
 
-// A module's window: created over the main window, shown modally, freed when it closes.
-template <class Window> void showModal(QWidget* owner) {
-    Window window(owner);
-    window.exec();
-}
-
 using main_commands::Row;
+using main_commands::showModal;
 using MenuRow = main_commands::MenuRow<TLMainF>;
 using ToolRow = main_commands::ToolRow<TLMainF>;
 
@@ -176,8 +170,7 @@ void TLMainF::applyUserRights(bool superUser) {
 }
 
 void TLMainF::FormCreate() {
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->size()));
+    FillAvailableScreen(this);
     const QString picture = rollkeep::LDmlF ? rollkeep::LDmlF->SystemDir + "Background.bmp" : QString();
     if (!picture.isEmpty() && QFileInfo::exists(picture))
         setBackgroundBmp(QPixmap(picture));

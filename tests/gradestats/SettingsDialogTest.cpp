@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using test::SampleDistrict;
@@ -193,4 +194,53 @@ TEST_F(SettingsDialogTest, AnExamWithoutTheSubjectsEmptiesTheLists) {
     analysis.findChild<QTreeWidget*>("ListView2")->topLevelItem(0)->setCheckState(0, Qt::Checked);
     analysis.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
     EXPECT_EQ(analysis.findChild<QTreeWidget*>("ListView3")->topLevelItemCount(), 0);
+}
+
+// The lists of a kind keep room for a few rows whatever room the unit tree would take: a subject list shows five
+// subjects, the band list four bands.
+TEST_F(SettingsDialogTest, TheListsShowSeveralRows) {
+    addExam();
+    for (const char* subject : {"数学", "英语", "物理", "化学", "历史"})
+        test::insertRow(install.data(), "CSubjects", {{"ExamID", 1}, {"SubjectName_c", subject}, {"SubjectKind", 0}});
+    TDSelSubjectF dialog(install.data());
+    auto* lower = dialog.findChild<QLineEdit*>("Edit1");
+    auto* upper = dialog.findChild<QLineEdit*>("Edit2");
+    for (const char* band : {"0", "60", "70", "80"}) {
+        lower->setText(band);
+        upper->setText("100");
+        dialog.findChild<QPushButton*>("Button3")->click();
+    }
+    dialog.show();
+    const struct {
+        const char* list;
+        int rows;
+    } lists[] = {{"ListView2", 5}, {"ListView3", 4}};
+    for (const auto& l : lists) {
+        auto* list = dialog.findChild<QTreeWidget*>(l.list);
+        ASSERT_GE(list->topLevelItemCount(), l.rows) << l.list;
+        for (int row = 0; row < l.rows; ++row)
+            EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(row))))
+                << l.list << " row " << row;
+    }
+}
+
+// The controls on a kind's row keep apart: "排名方式" touches neither the subject box nor its choices.
+TEST_F(SettingsDialogTest, TheControlsOfARowKeepApart) {
+    addExam();
+    TDSelProjectF ranking(install.data());
+    TDSelProjectMarkF bands(install.data());
+    for (QDialog* dialog : {static_cast<QDialog*>(&ranking), static_cast<QDialog*>(&bands)}) {
+        dialog->show();
+        auto* combo = dialog->findChild<QComboBox*>("ComboBox2");
+        QList<QWidget*> row;
+        for (QWidget* w : dialog->findChildren<QWidget*>())
+            if (w->isVisible() && w->parentWidget() == combo->parentWidget() && w->y() < combo->geometry().bottom() &&
+                w->geometry().bottom() > combo->y())
+                row << w;
+        std::sort(row.begin(), row.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        ASSERT_GE(row.size(), 2) << dialog->objectName().toStdString();
+        for (int i = 1; i < row.size(); ++i)
+            EXPECT_GE(row[i]->x() - row[i - 1]->geometry().right() - 1, 4)
+                << dialog->objectName().toStdString() << " before " << row[i]->objectName().toStdString();
+    }
 }

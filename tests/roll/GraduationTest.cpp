@@ -56,19 +56,38 @@ TEST_F(Graduation, OffersTheClassesWhoseDateHasCome) {
     TLClsOverF w;
     EXPECT_EQ(w.windowTitle(), "班级毕业管理");
     EXPECT_EQ(page(w), "Step1");
-    EXPECT_EQ(captions(w.ListView1), QStringList({"初一(1)班", "初一(3)班"}));
+    EXPECT_EQ(captions(w.ListView1), QStringList({"第一中学:初一(1)班", "第一中学:初一(3)班"}));
     EXPECT_FALSE(enabled(&w, "Button2"));
 
     // Moving one way and back; the button follows the right-hand list.
     w.ListView1->item(1)->setSelected(true);
     click(&w, "SpeedButton1");
-    EXPECT_EQ(captions(w.ListView1), QStringList({"初一(1)班"}));
-    EXPECT_EQ(captions(w.ListView2), QStringList({"初一(3)班"}));
+    EXPECT_EQ(captions(w.ListView1), QStringList({"第一中学:初一(1)班"}));
+    EXPECT_EQ(captions(w.ListView2), QStringList({"第一中学:初一(3)班"}));
     EXPECT_TRUE(enabled(&w, "Button2"));
     click(&w, "SpeedButton4");
-    EXPECT_EQ(captions(w.ListView1), QStringList({"初一(1)班", "初一(3)班"}));
+    EXPECT_EQ(captions(w.ListView1), QStringList({"第一中学:初一(1)班", "第一中学:初一(3)班"}));
     EXPECT_TRUE(w.ListView2->count() == 0);
     EXPECT_FALSE(enabled(&w, "Button2"));
+}
+
+// Classes of the same name in several schools are told apart by their school; a class under no school shows its
+// name alone.
+TEST_F(Graduation, EachClassIsShownWithItsSchool) {
+    setClass(d.classB1, "2027-06-30", 1);
+    db::run(data(), "UPDATE XClassStru SET UnitCode_c='初一(1)班' WHERE ID=:ID", {{"ID", d.classB1}});
+    const int astray = test::insertUnit(data(), "09000", "0900", "初一(1)班", 4, 1);
+    setClass(astray, "2027-07-01", 1);
+    TLClsOverF w;
+    EXPECT_EQ(captions(w.ListView1), QStringList({"第一中学:初一(1)班", "实验小学:初一(1)班", "初一(1)班"}));
+    w.ListView1->item(1)->setSelected(true);
+    click(&w, "SpeedButton1");
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&w, "Button2");
+    EXPECT_EQ(dialog_script::shownBoxes().first().text, "真的要将班级\r\n\n[实验小学:初一(1)班]\r\n\n毕业吗？");
+    EXPECT_EQ(log(w), "正在对班级 [实验小学:初一(1)班] 进行毕业处理……………完成！\n----");
+    EXPECT_EQ(kindOf(d.classB1), 2);
+    EXPECT_EQ(kindOf(d.classA1), 1);
 }
 
 TEST_F(Graduation, WithoutAClassThePlaceholderStays) {
@@ -87,7 +106,7 @@ TEST_F(Graduation, NoLeavesEverythingAsItWas) {
     dialog_script::pushAnswer(QMessageBox::No);
     click(&w, "Button2");
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_EQ(dialog_script::lastText(), "真的要将班级\r\n\n[初一(1)班]\r\n\n毕业吗？");
+    EXPECT_EQ(dialog_script::lastText(), "真的要将班级\r\n\n[第一中学:初一(1)班]\r\n\n毕业吗？");
     EXPECT_EQ(page(w), "Step1");
     EXPECT_EQ(kindOf(d.classA1), 1);
     EXPECT_EQ(count("SELECT count(*) FROM XOverStudents"), 0);
@@ -107,7 +126,7 @@ TEST_F(Graduation, MovesTheStudentsAndKeepsTheSuspendedOnes) {
     EXPECT_EQ(page(w), "Step2");
     EXPECT_EQ(dialog_script::lastText(), "班级毕业处理完成！");
     EXPECT_TRUE(enabled(&w, "Button6"));
-    EXPECT_EQ(log(w), "正在对班级 [初一(1)班] 进行毕业处理……………完成！\n----");
+    EXPECT_EQ(log(w), "正在对班级 [第一中学:初一(1)班] 进行毕业处理……………完成！\n----");
 
     EXPECT_EQ(kindOf(d.classA1), 2);
     EXPECT_EQ(kindOf(d.classA2), 1);
@@ -131,7 +150,7 @@ TEST_F(Graduation, AClassWithoutStudentsGraduatesToo) {
     db::run(data(), "DELETE FROM XStudents WHERE ClassID=:C", {{"C", d.classA1}});
     TLClsOverF w;
     graduateAll(w);
-    EXPECT_EQ(log(w), "正在对班级 [初一(1)班] 进行毕业处理……………完成！\n----");
+    EXPECT_EQ(log(w), "正在对班级 [第一中学:初一(1)班] 进行毕业处理……………完成！\n----");
     EXPECT_EQ(kindOf(d.classA1), 2);
 }
 
@@ -147,7 +166,7 @@ TEST_F(Graduation, AFailedClassIsLeftUntouched) {
         EXPECT_NE(dialog_script::lastText(), "班级毕业处理完成！");
         EXPECT_TRUE(dialog_script::lastText().contains("held")) << dialog_script::lastText().toStdString();
         EXPECT_TRUE(enabled(&w, "Button6"));
-        EXPECT_EQ(log(w).split('\n').first(), "正在对班级 [初一(1)班] 进行毕业处理……………完成！");
+        EXPECT_EQ(log(w).split('\n').first(), "正在对班级 [第一中学:初一(1)班] 进行毕业处理……………完成！");
         EXPECT_FALSE(log(w).contains("初一(2)班] 进行毕业处理……………完成！"));
     }
     EXPECT_EQ(kindOf(d.classA1), 2);
@@ -157,7 +176,7 @@ TEST_F(Graduation, AFailedClassIsLeftUntouched) {
 
     db::run(data(), "DROP TRIGGER KeepOne");
     TLClsOverF w;
-    EXPECT_EQ(captions(w.ListView1), QStringList({"初一(2)班"}));
+    EXPECT_EQ(captions(w.ListView1), QStringList({"第一中学:初一(2)班"}));
     graduateAll(w);
     EXPECT_EQ(dialog_script::lastText(), "班级毕业处理完成！");
     EXPECT_EQ(count("SELECT count(*) FROM XOverStudents"), 5);

@@ -138,6 +138,8 @@ TEST_F(UnitWindow, RenameInPlace) {
     EXPECT_EQ(captions(), QStringList({"初一'(5)班", "初一(2)班"}));
     EXPECT_EQ(w->findChild<QAction*>("D1")->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    // The item is laid out for its new name at once: the whole name fits, not just an ellipsis.
+    EXPECT_GE(list->visualItemRect(item("初一'(5)班")).width(), list->fontMetrics().horizontalAdvance("初一'(5)班"));
 }
 
 // Refused names keep the caption and write nothing: an empty name silently, a name of a shown sibling (the

@@ -4,10 +4,13 @@
 #include "platform/IniFile.h"
 #include "tests/support/TestInstall.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -97,6 +100,22 @@ TEST(SharedRoutines, WindowPlacementIsWrittenUnderTheWindowsName) {
     EXPECT_EQ(ini.readInteger("LMainF", "Height"), 480);
     EXPECT_EQ(ini.readInteger("LMainF", "WindowsState", -1), 0);
     EXPECT_EQ(ini.readSection("LMainF"), QStringList({"Left", "Top", "Height", "Width", "WindowsState"}));
+}
+
+// A window that fills the screen lies, frame and all, in the screen's available area, a main window and a dialog
+// over it alike; once the user has resized it, it keeps the size he gave it.
+TEST(SharedRoutines, AWindowFillingTheScreenKeepsItsFrameInTheAvailableArea) {
+    QMainWindow main;
+    QDialog dialog(&main);
+    for (QWidget* window : {static_cast<QWidget*>(&main), static_cast<QWidget*>(&dialog)}) {
+        FillAvailableScreen(window);
+        window->show();
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_EQ(window->frameGeometry(), area) << window->metaObject()->className();
+        EXPECT_TRUE(area.contains(window->geometry()));
+        window->resize(400, 300);
+        EXPECT_EQ(window->size(), QSize(400, 300));
+    }
 }
 
 TEST(SharedRoutines, HelpDoesNothingWithoutTheFileAndLoadsTheViewerOnce) {

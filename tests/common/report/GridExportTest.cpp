@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 
 #include <QCoreApplication>
@@ -93,8 +94,8 @@ TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
     EXPECT_EQ(progress.last(), 3);
     EXPECT_TRUE(progressOnThisThread);
-    // Going through the rows leaves the grid on its last row.
-    EXPECT_EQ(students.grid.currentIndex().row(), 1);
+    // The grid stays on the row the user chose.
+    EXPECT_EQ(students.grid.currentIndex(), students.model.index(0, 1));
 
     const QVector<SheetCells> sheets = readBack(path);
     ASSERT_EQ(sheets.size(), 2);
@@ -266,4 +267,47 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
     EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QDir::toNativeSeparators(form.FileName) +
                                              "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
     EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
+}
+
+// The box that tells how the export ended comes over the caller's window once the progress window has gone, also
+// when nothing could be written.
+TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}, {"0013"}});
+    filled.grid.setCurrentIndex(filled.model.index(0, 0));
+    QWidget owner;
+    owner.show();
+    const QString tempDir = dml->TempDir;
+    // A file standing where the Temp folder should be takes no workbook.
+    QFile blocker(install.path("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        const char* what;
+        bool writable;
+    };
+    for (const Case& c : {Case{"not opened", true}, Case{"not written", false}}) {
+        dml->TempDir = c.writable ? tempDir : install.path("blocker/");
+        spreadsheet_program::setRecording(true, false);
+        TDDataToExcelF form(&owner);
+        form.Grid = &filled.grid;
+        bool progressShown = true;
+        QWidget* boxOwner = nullptr;
+        QString text;
+        dialog_script::setScripted(false);
+        test::ModalScript modal;
+        modal.then("QMessageBox", [&](QWidget* box) {
+            progressShown = form.isVisible();
+            boxOwner = box->parentWidget();
+            text = static_cast<QMessageBox*>(box)->text();
+            box->close();
+        });
+        form.exec();
+        dialog_script::setScripted(true);
+        EXPECT_TRUE(modal.done()) << c.what;
+        EXPECT_FALSE(progressShown) << c.what;
+        EXPECT_EQ(boxOwner, &owner) << c.what;
+        EXPECT_TRUE(text.startsWith("数据")) << c.what << " " << text.toStdString();
+        EXPECT_EQ(filled.grid.currentIndex().row(), 0) << c.what;
+    }
+    dml->TempDir = tempDir;
 }

@@ -192,6 +192,28 @@ TEST_F(Login, RemembersTheNamesOfEarlierLoginsInSystemIni) {
     EXPECT_EQ(IniFile(iniPath()).readString("UserNames", "User3"), "Admin");
 }
 
+// The remembered name comes selected each time the dialog shows, so that another user types his name over it.
+TEST_F(Login, TypingANameReplacesTheRememberedOne) {
+    addUser({"op1", "p1"});
+    ASSERT_TRUE(logInThroughDialog("admin", test::kAdminPassword));
+    TLLoginF dialog;
+    auto* name = child<UserNameBox>(&dialog, "Edit1")->lineEdit();
+    for (const char* shown : {"at start", "shown again"}) {
+        name->setText("admin");
+        name->end(false);
+        dialog.show();
+        QTest::keyClicks(name, "op1");
+        EXPECT_EQ(name->text(), "op1") << shown;
+        dialog.hide(); // as for the recovery wizard or the registration window
+    }
+    dialog.show();
+    typeInto(&dialog, "Edit2", "p1");
+    dialog_script::clear();
+    click(&dialog, "Button1");
+    EXPECT_TRUE(dialog.LoginOK);
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+}
+
 TEST_F(Login, HistoryIsCreatedWhenSystemIniIsMissing) {
     QFile::remove(iniPath());
     ASSERT_TRUE(logInThroughDialog("admin", test::kAdminPassword));

@@ -319,6 +319,7 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         {"UnitsButton", "班级机构设置"},
         {"CustomItem16", "学生日常管理"},
         {"DailyButton", "学生日常管理"},
+        {"CustomItem17", "数据转出"},
     };
     for (const auto& c : commands) {
         QString shown;
@@ -328,6 +329,9 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         });
         action(w, c.action)->trigger();
         EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;
+        // The main window has the keyboard again once the window is closed.
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &w) << c.action;
     }
     w.close();
 }

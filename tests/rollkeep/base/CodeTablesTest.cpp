@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -283,6 +284,15 @@ TEST(CodeTables, InputBoxNeedsTextAndKeepsItsLimit) {
     EXPECT_EQ(box.windowTitle(), "增加代码");
     EXPECT_EQ(box.GetValue(), "新民族");
     EXPECT_TRUE(ok->isEnabled());
+}
+
+// The box is as high as its edit and buttons: below the buttons there is only the layout's margin.
+TEST(CodeTables, InputBoxLeavesNoBandBelowItsButtons) {
+    TLIptBoxF box;
+    box.Setup("增加代码", "", "新民族", 60, 0);
+    box.show();
+    const QWidget* ok = box.findChild<QPushButton*>("Button1");
+    EXPECT_EQ(box.height() - ok->geometry().bottom() - 1, box.layout()->contentsMargins().bottom());
 }
 
 // The proposed name comes selected, so what the user types replaces it.
