@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -371,6 +372,19 @@ TEST(ErrorLog, EntriesAreOneLineEachFromAnyThreadAndTheFileStaysSmall) {
     EXPECT_FALSE(readFile(path + ".1").contains("备份失败"));
     EXPECT_EQ(QDir(dir.filePath("Temp")).entryList(QDir::Files).size(), 2);
     error_log::setFile(QString());
+}
+
+TEST(ErrorLog, TheFileIsForOwnerAndGroupOnlyWhateverTheUmask) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Temp/Quillmark.log");
+    const mode_t before = ::umask(0022);
+    error_log::setFile(path);
+    error_log::write(nullptr, "备份失败！请重试。");
+    ::umask(before);
+    error_log::setFile(QString());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
 }
 
 TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
