@@ -9,6 +9,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         showApplicationError(nullptr, QString::fromUtf8(e.what()),
                              QStringLiteral("not caught by its handler: ") + error_log::causeOf(e));
+    } catch (...) {
+        showApplicationError(nullptr, QString::fromUtf8(error_log::kUnknownErrorText),
+                             QStringLiteral("not caught by its handler: ") + error_log::kUnknownErrorCause);
     }
     return false;
 }

@@ -2,7 +2,9 @@
 
 #include "common/core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/ErrorLog.h"
 
+#include <exception>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -84,12 +86,14 @@ bool RowsLoader::start(const Request& request) {
                 job->set->fillFromQuery(connection.database(), sql, params);
                 job->set->setIndexFieldNames(sortFields);
             }
-        } catch (const DbError& e) {
+        } catch (const std::exception& e) {
+            // Whatever stops the worker (the database, the dataset, memory running out) is the load's failure:
+            // nothing may leave the thread, which would end the program.
             job->failed = true;
-            job->error = e.message();
-        } catch (const DataSetError& e) {
+            job->error = QString::fromUtf8(e.what());
+        } catch (...) {
             job->failed = true;
-            job->error = e.message();
+            job->error = QString::fromUtf8(error_log::kUnknownErrorText);
         }
         // The loader hears of the end on its own thread. It outlives the worker (its destructor joins it); the call
         // is dropped when the loader is gone before the call is due.

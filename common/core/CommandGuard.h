@@ -22,6 +22,8 @@ template <class Command> void runGuarded(QWidget* window, Command&& command) {
         command();
     } catch (const std::exception& e) {
         showApplicationError(window, QString::fromUtf8(e.what()), error_log::causeOf(e));
+    } catch (...) {
+        showApplicationError(window, QString::fromUtf8(error_log::kUnknownErrorText), error_log::kUnknownErrorCause);
     }
 }
 

@@ -404,6 +404,17 @@ TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
                     .contains("UNIQUE constraint failed: XCodeData.ID -- cause: not caught by its handler: DbError: "));
     QTest::mouseClick(&button, Qt::LeftButton); // the window still works
     EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
+
+    // Something thrown that is not a std::exception is stopped too.
+    QPushButton other("打印");
+    QObject::connect(&other, &QPushButton::clicked, [] { throw 42; });
+    other.show();
+    QTest::mouseClick(&other, Qt::LeftButton);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+    EXPECT_EQ(dialog_script::lastText(), "程序发生未知错误！");
+    EXPECT_TRUE(readFile(dir.filePath("Temp/Quillmark.log"))
+                    .contains("程序发生未知错误！ -- cause: not caught by its handler: an exception that is not a "
+                              "std::exception"));
     error_log::setFile(QString());
 }
 
