@@ -675,22 +675,29 @@ void TCardWindow::ToolButton12Click() {
 }
 
 void TCardWindow::done(int result) {
-    if (Modified) {
-        switch (showMessageBox(this, QStringLiteral("提示"), setup_.closeQuestion, MsgIcon::Question,
-                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes:
-            if (!SaveCommand())
-                return; // nothing is lost: the window stays with its changes
-            break;
-        case QMessageBox::No:
-            setup_.rows->CancelUpdates();
-            SetModified(false);
-            break;
-        default:
-            return;
+    // Closing is asked for from inside Qt's dispatch (the close box, Escape): an error on the way out, such as the
+    // saved rows failing to read back, is shown here and the window stays.
+    bool leave = false;
+    runGuarded(this, [&] {
+        if (Modified) {
+            switch (showMessageBox(this, QStringLiteral("提示"), setup_.closeQuestion, MsgIcon::Question,
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+            case QMessageBox::Yes:
+                if (!SaveCommand())
+                    return; // nothing is lost: the window stays with its changes
+                break;
+            case QMessageBox::No:
+                setup_.rows->CancelUpdates();
+                SetModified(false);
+                break;
+            default:
+                return;
+            }
         }
-    }
-    QDialog::done(result);
+        leave = true;
+    });
+    if (leave)
+        QDialog::done(result);
 }
 
 // ---- Pick lists and the Enter key

@@ -4,15 +4,13 @@
 #include "common/core/UnitCodeRange.h"
 #include "grades/Formula.h"
 #include "platform/DataSet.h"
+#include "platform/Leftovers.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <cerrno>
 #include <exception>
 #include <map>
-#include <signal.h>
 #include <thread>
-#include <unistd.h>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -36,10 +34,6 @@ constexpr qint64 kHalvedRows = 10000;
 
 // The "Temp_<process>" suffix of a working copy.
 const QString kWorkingSuffix = QStringLiteral("Temp_");
-
-bool processRuns(qint64 pid) {
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
-}
 
 } // namespace
 
@@ -215,7 +209,7 @@ void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, con
     for (const QString& name : db::tableNames(data, false)) {
         const QRegularExpressionMatch m = left.match(name);
         if (name.compare(working, Qt::CaseInsensitive) == 0 ||
-            (m.hasMatch() && !processRuns(m.captured(1).toLongLong())))
+            (m.hasMatch() && !leftovers::processRuns(m.captured(1).toLongLong())))
             db::run(data, "DROP TABLE " + db::quoteName(name));
     }
     DbQuery command(data.connectionName());

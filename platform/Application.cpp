@@ -8,6 +8,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         showApplicationError(nullptr, e, QStringLiteral("not caught by its handler: "));
+    } catch (...) {
+        showApplicationError(nullptr, QString::fromUtf8(error_log::kUnknownErrorText),
+                             QStringLiteral("not caught by its handler: ") + error_log::kUnknownErrorCause);
     }
     return false;
 }

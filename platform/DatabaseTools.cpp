@@ -1,6 +1,7 @@
 #include "platform/DatabaseTools.h"
 
 #include "platform/Database.h"
+#include "platform/Leftovers.h"
 #include "platform/Secrets.h"
 
 #include <QDir>
@@ -20,6 +21,9 @@
 namespace {
 
 int g_lockWaitMs = 5000;
+
+// The beginning of the name of every private folder in the system's temporary folder.
+const char kPrivateFolderPrefix[] = "~SM";
 
 // ---------------------------------------------------------------------------------------------------------------
 // Protected file format: header (magic, version, PBKDF2 iteration count, salt, nonce), the AES-256-GCM
@@ -217,10 +221,11 @@ bool writePlain(const QString& plainPath, const QString& target) {
 }
 
 // A private folder for plain copies of protected databases and for temporary names: mode 0700, removed with
-// everything in it.
+// everything in it. Its name carries the run's mark, so that what a killed run left in it is removed at a later
+// start (RemoveDeadRunsPrivateFolders).
 class PrivateFolder {
 public:
-    PrivateFolder() : dir_(QDir::tempPath() + "/~SMXXXXXX") {
+    PrivateFolder() : dir_(leftovers::markedTemplate(QDir::tempPath() + "/" + kPrivateFolderPrefix)) {
         if (dir_.isValid())
             QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -395,6 +400,10 @@ bool makeOwnerAndGroupOnly(const QString& path) {
     const QFileDevice::Permissions folder = QFile::ExeOwner | QFile::ExeGroup;
     return QFile::setPermissions(path,
                                  ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
+}
+
+int RemoveDeadRunsPrivateFolders() {
+    return leftovers::removeDeadRunsEntries(QDir::tempPath(), QString::fromLatin1(kPrivateFolderPrefix));
 }
 
 QString MakeTempFileName() {

@@ -20,6 +20,10 @@
 // system's temporary folder and removes when it ends; no file of that name exists when it returns.
 QString MakeTempFileName();
 
+// Removes the private folders (with the plain copies in them) that runs which no longer exist left in the system's
+// temporary folder; those of running copies stay. The number of folders removed.
+int RemoveDeadRunsPrivateFolders();
+
 // What the programs write into the install folder, its backups and exports is for its owner and group only: files
 // may be read and written by them (0660), folders also entered (0770), and others have no rights.
 QFileDevice::Permissions ownerAndGroupFileMode();
@@ -52,8 +56,8 @@ bool isProtectedDatabaseFile(const QString& path);
 void setDatabaseToolsLockWait(int milliseconds);
 
 // A protected database opened for work: its plain copy lies in a private temporary folder (mode 0700, the
-// copy 0600) that is removed when the database is closed. Changes reach the protected file only by save().
-// A plain database (empty password) is opened in place.
+// copy 0600) that is removed when the database is closed, or at a later start when the program was killed. Changes
+// reach the protected file only by save(). A plain database (empty password) is opened in place.
 class ProtectedDatabase {
 public:
     ProtectedDatabase();

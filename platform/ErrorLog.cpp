@@ -1,5 +1,7 @@
 #include "platform/ErrorLog.h"
 
+#include "platform/DatabaseTools.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,9 +36,15 @@ void append(const QString& path, const QString& line) {
         QFile::remove(path + ".1");
         QFile::rename(path, path + ".1");
     }
+    // A new file is for the owner and group only, as every other file the programs write (0660 whatever the umask).
+    const QFileDevice::Permissions ownerAndGroup = ownerAndGroupFileMode();
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    const bool created = !QFileInfo::exists(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerAndGroup))
+        return;
+    if (created)
+        file.setPermissions(ownerAndGroup);
+    file.write(bytes);
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {

@@ -32,4 +32,9 @@ void write(const QObject* where, const QString& text, const QString& cause = QSt
 // The cause an exception stands for: its type and its text.
 QString causeOf(const std::exception& error);
 
+// What is shown, and written as its cause, for an exception that is not a std::exception: nothing more is known of
+// it.
+inline const char* kUnknownErrorText = "程序发生未知错误！";
+inline const char* kUnknownErrorCause = "an exception that is not a std::exception";
+
 } // namespace error_log

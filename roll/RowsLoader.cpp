@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 
+#include <exception>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -87,14 +88,16 @@ bool RowsLoader::start(const Request& request) {
                 job->set->fillFromQuery(connection.database(), sql, params);
                 job->set->setIndexFieldNames(sortFields);
             }
-        } catch (const DbError& e) {
+        } catch (const std::exception& e) {
+            // Whatever stops the worker (the database, the dataset, memory running out) is the load's failure:
+            // nothing may leave the thread, which would end the program.
             job->failed = true;
             job->error = shownErrorText(e);
             job->cause = error_log::causeOf(e);
-        } catch (const DataSetError& e) {
+        } catch (...) {
             job->failed = true;
-            job->error = shownErrorText(e);
-            job->cause = error_log::causeOf(e);
+            job->error = QString::fromUtf8(error_log::kUnknownErrorText);
+            job->cause = QString::fromUtf8(error_log::kUnknownErrorCause);
         }
         // The loader hears of the end on its own thread. It outlives the worker (its destructor joins it); the call
         // is dropped when the loader is gone before the call is due.

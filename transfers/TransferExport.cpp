@@ -19,6 +19,9 @@
 namespace transfers {
 namespace {
 
+// What the protected file is called beside its target until it is complete.
+const char kPartSuffix[] = ".part";
+
 void report(const std::function<void(const QString&)>& hook, const QString& text) {
     if (hook)
         hook(text);
@@ -117,7 +120,7 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
     if (!ChangeDatabasePassword(plain.path, QString(), password))
         throw TransferError("提示：未能成功保护转出数据库...");
     // The protected file goes beside the target first, so a failed copy never leaves half a file in its place.
-    const QString part = target + ".part";
+    const QString part = target + kPartSuffix;
     QFile::remove(part);
     std::error_code ec;
     if (QFile::copy(plain.path, part))
@@ -187,14 +190,18 @@ void exportSchool(const QString& dataPath, const QString& schoolCode, const QStr
 }
 
 QStringList schoolFileNames(const QList<SchoolEntry>& schools, const QString& folder) {
+    // A long name is cut so that the file, and the ".part" it is written as first, can be made at all.
+    const int room = kMaxFileNameBytes - int(qstrlen(".mdb") + qstrlen(kPartSuffix));
     QHash<QString, int> uses;
     for (const SchoolEntry& s : schools)
-        ++uses[safeFileName(s.second).toLower()];
+        ++uses[safeFileName(s.second, room).toLower()];
     QStringList files;
     for (const SchoolEntry& s : schools) {
-        QString name = safeFileName(s.second);
-        if (uses.value(name.toLower()) > 1)
-            name += '(' + safeFileName(s.first) + ')';
+        QString name = safeFileName(s.second, room);
+        if (uses.value(name.toLower()) > 1) {
+            const QString code = '(' + safeFileName(s.first, room / 2) + ')';
+            name = safeFileName(s.second, room - int(code.toUtf8().size())) + code;
+        }
         files << QDir(folder).filePath(name + ".mdb");
     }
     return files;

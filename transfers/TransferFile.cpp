@@ -58,13 +58,23 @@ bool isTransferFile(const QString& path, const QString& password, const QStringL
     return ok;
 }
 
-QString safeFileName(const QString& name) {
+QString safeFileName(const QString& name, int maxBytes) {
     QString out;
     for (const QChar c : name)
         out += (c == '/' || c == '\\' || c.category() == QChar::Other_Control || c == QChar(0)) ? QChar('_') : c;
     out = out.trimmed();
     while (out.startsWith('.'))
         out.remove(0, 1);
+    // Whole characters only: a surrogate pair is kept or dropped together.
+    qsizetype end = 0;
+    for (int bytes = 0; end < out.size();) {
+        const qsizetype next = end + (out[end].isHighSurrogate() && end + 1 < out.size() ? 2 : 1);
+        bytes += int(QStringView(out).mid(end, next - end).toUtf8().size());
+        if (bytes > maxBytes)
+            break;
+        end = next;
+    }
+    out.truncate(end);
     return out.isEmpty() ? QStringLiteral("_") : out;
 }
 

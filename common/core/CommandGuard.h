@@ -23,6 +23,8 @@ template <class Command> void runGuarded(QWidget* window, Command&& command) {
         command();
     } catch (const std::exception& e) {
         showApplicationError(window, e);
+    } catch (...) {
+        showApplicationError(window, QString::fromUtf8(error_log::kUnknownErrorText), error_log::kUnknownErrorCause);
     }
 }
 

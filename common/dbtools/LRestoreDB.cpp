@@ -6,10 +6,12 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/LongWork.h"
+#include "common/core/RunLeftovers.h"
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/Leftovers.h"
 
 #include <QTemporaryFile>
 
@@ -49,8 +51,9 @@ void TLRestoreDBF::Button1Click() {
     if (!dml)
         return;
     // The chosen file is checked and restored from a copy of its own beside the data database, so that
-    // nothing can change it between the check and the restore.
-    QTemporaryFile copy(dml->DataDir + "Quilldata.restore.XXXXXX");
+    // nothing can change it between the check and the restore. The copy's name carries the run's mark: one that
+    // a killed run left behind is removed at a later start.
+    QTemporaryFile copy(leftovers::markedTemplate(dml->DataDir + kRestoreCopyPrefix));
     const bool created = copy.open();
     QString cause = created ? QStringLiteral("the file holds no data database of this system") : copy.errorString();
     copy.close();

@@ -3,6 +3,7 @@
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/Leftovers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -329,10 +330,11 @@ bool hasTopNode(sqlite3* h) {
 }
 
 // Writes every page of source into a new database file at target, through a temporary file in the target's
-// folder that replaces target only when complete. The copy is for its owner and group only.
+// folder that replaces target only when complete. The copy is for its owner and group only. The temporary file's
+// name carries the run's mark, so that one a killed run left behind is removed at a later start.
 bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting) {
     const QFileInfo info(target);
-    QTemporaryFile temp(info.absolutePath() + '/' + info.fileName() + ".XXXXXX");
+    QTemporaryFile temp(leftovers::markedTemplate(info.absolutePath() + '/' + info.fileName() + '.'));
     if (!temp.open() || !temp.setPermissions(ownerAndGroupFileMode()))
         return fail(error, temp.errorString());
     temp.close();

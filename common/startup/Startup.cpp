@@ -1,6 +1,7 @@
 #include "common/startup/Startup.h"
 
 #include "common/core/LDmlBase.h"
+#include "common/core/RunLeftovers.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
 #include "platform/ErrorLog.h"
@@ -44,6 +45,7 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     std::unique_ptr<TLDmlBase> dml = program.createDataModule(appDir);
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
+    RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir});
     std::unique_ptr<QWidget> mainWindow = program.createMainWindow();
     processMessages(program.splashDelay);
     splash.reset();

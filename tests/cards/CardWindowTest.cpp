@@ -137,6 +137,31 @@ TEST_F(CardWindow, RefusedSaveKeepsEverythingAndTheNextSaveWritesOnce) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// Closing with Yes saves; reading the rows back then fails. The window shows the error itself, as its handlers do,
+// instead of letting it out through Qt's dispatch, and stays; the saved rows are kept.
+TEST_F(CardWindow, AnErrorWhileClosingIsShownByTheWindow) {
+    TDKpglF w;
+    edit(w, 0, "InSchool", "改过");
+    db::run(data(), "DROP VIEW VResume");
+    // abs() of the smallest integer fails while the rows are read, not when the statement is prepared.
+    db::run(data(), "CREATE VIEW VResume AS SELECT XStudents.ClassID, XStudents.Name AS StuName, "
+                    "XStudents.StudentNo, XResume.ID, XResume.StudentID, XResume.DateFromTo, XResume.InSchool, "
+                    "abs(-9223372036854775807 - 1) AS Broken FROM XResume INNER JOIN XStudents "
+                    "ON XResume.StudentID = XStudents.ID");
+    w.show();
+    dialog_script::clear();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    w.close();
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 2);
+    EXPECT_EQ(dialog_script::shownBoxes().back().icon, MsgIcon::Error);
+    EXPECT_EQ(dialog_script::lastText(), "integer overflow");
+    EXPECT_FALSE(t.logText().contains("not caught by its handler")) << t.logText().toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(tableRows("XResume", {"InSchool"}).contains("改过"));
+    w.close(); // nothing is left unsaved: the window goes
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(CardWindow, SendingUndoAndTheClassName) {
     TDKpglF w;
     auto* page = w.findChild<QTabWidget*>("Page");

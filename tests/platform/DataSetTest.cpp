@@ -1,9 +1,9 @@
 #include "platform/DataSet.h"
-#include "AllocationProbe.h"
 #include "FileHelpers.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/ErrorLog.h"
+#include "tests/support/AllocationProbe.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>

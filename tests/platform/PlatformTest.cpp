@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <thread>
 #include <utility>
 
@@ -396,6 +397,19 @@ TEST(Application, DatabaseErrorsAreShownInTheProgramsOwnWords) {
     }
 }
 
+TEST(ErrorLog, TheFileIsForOwnerAndGroupOnlyWhateverTheUmask) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Temp/Quillmark.log");
+    const mode_t before = ::umask(0022);
+    error_log::setFile(path);
+    error_log::write(nullptr, "备份失败！请重试。");
+    ::umask(before);
+    error_log::setFile(QString());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0660u);
+}
+
 TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
     // Handlers catch their errors themselves; one that does not is stopped by the application object, logged as
     // such and shown, and the program goes on.
@@ -415,6 +429,17 @@ TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {
         << readFile(dir.filePath("Temp/Quillmark.log")).toStdString();
     QTest::mouseClick(&button, Qt::LeftButton); // the window still works
     EXPECT_EQ(dialog_script::shownBoxes().size(), 2);
+
+    // Something thrown that is not a std::exception is stopped too.
+    QPushButton other("打印");
+    QObject::connect(&other, &QPushButton::clicked, [] { throw 42; });
+    other.show();
+    QTest::mouseClick(&other, Qt::LeftButton);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+    EXPECT_EQ(dialog_script::lastText(), "程序发生未知错误！");
+    EXPECT_TRUE(readFile(dir.filePath("Temp/Quillmark.log"))
+                    .contains("程序发生未知错误！ -- cause: not caught by its handler: an exception that is not a "
+                              "std::exception"));
     error_log::setFile(QString());
 }
 

@@ -24,6 +24,7 @@ TEST(CommandGuard, AHandlersErrorIsShownAndLoggedWithItsCauseWithoutReachingQtsD
         {"dataset", [] { throw DataSetError("no field 年级"); }, "no field 年级", "DataSetError: no field 年级"},
         {"other", [] { throw std::invalid_argument("filter row names an unknown operator"); },
          "filter row names an unknown operator", "std::invalid_argument: filter row names an unknown operator"},
+        {"not a std::exception", [] { throw 42; }, "程序发生未知错误！", "an exception that is not a std::exception"},
     };
     QWidget window;
     auto* save = new QPushButton("保存", &window);
@@ -46,7 +47,7 @@ TEST(CommandGuard, AHandlersErrorIsShownAndLoggedWithItsCauseWithoutReachingQtsD
     }
     // Nothing reached the application's last resort, and the window still works.
     EXPECT_FALSE(t.logText().contains("not caught by its handler"));
-    EXPECT_EQ(t.logText().count('\n'), 3);
+    EXPECT_EQ(t.logText().count('\n'), 4);
     bool saved = false;
     connectGuarded(save, &QPushButton::clicked, &window, [&saved] { saved = true; });
     QTest::mouseClick(save, Qt::LeftButton);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -69,6 +70,25 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
         << t.logText().toStdString();
     EXPECT_EQ(LMainF, nullptr);
     EXPECT_EQ(LStartF, nullptr);
+}
+
+// The start-up both programs run removes what a killed run left: here a Markkeep's working table and a backup's
+// unfinished file.
+TEST(Startup, WhatAKilledRunLeftIsRemovedAtTheNextStart) {
+    TestInstall t;
+    QFile max("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(max.open(QIODevice::ReadOnly));
+    const QString dead = QString::number(max.readAll().trimmed().toLongLong() + 1); // no process has it
+    db::run(t.data(), "CREATE TABLE CGradeScore5Temp_" + dead + " (ID INTEGER PRIMARY KEY)");
+    const QString unfinished = t.path("DataBakup/2024-09-01.mdb.~" + dead + "-Ab3xY9");
+    {
+        QFile file(unfinished);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    StartupSeen seen;
+    startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, false, 0));
+    EXPECT_FALSE(db::tableNames(t.data(), false).contains("CGradeScore5Temp_" + dead));
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
 }
 
 TEST(Startup, SplashShowsThePictureFileOrTheBuiltInOne) {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// What a run of the programs leaves behind while it works (private temporary folders, files being written) carries
+// the run's process id in its name, so that a later start can tell what belongs to a run that no longer exists
+// (killed, or ended by a crash) and remove it. Every copy of the programs that shares an install folder runs on one
+// machine (the databases are shared through SQLite's write-ahead log, which works on one machine only), so a process
+// id names one of them.
+namespace leftovers {
+
+// True while a process with this id exists, one that another user runs included. A process id taken again by
+// another program counts as running: nothing is removed that a running copy might still use.
+bool processRuns(qint64 pid);
+
+// A name template for QTemporaryFile or QTemporaryDir marked with this run: base + "~<process id>-XXXXXX".
+QString markedTemplate(const QString& base);
+
+// Removes the entries directly in folder, files and folders (with everything in them) alike, whose names begin
+// with prefix and end in the mark of a run that no longer runs (SQLite's "-journal", "-wal" or "-shm" after the
+// mark included). Only the current user's entries are touched. The number of entries removed.
+int removeDeadRunsEntries(const QString& folder, const QString& prefix);
+
+} // namespace leftovers
