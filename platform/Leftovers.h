@@ -1,3 +1,4 @@
+// What a run of the programs that no longer exists left behind: names marked with the process id, and their removal.
 #pragma once
 
 #include <QString>

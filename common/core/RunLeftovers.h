@@ -1,3 +1,4 @@
+// The start-up cleanup of what ended runs left behind: working tables, private folders and unfinished backups.
 #pragma once
 
 #include <QSqlDatabase>
