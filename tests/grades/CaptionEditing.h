@@ -24,7 +24,8 @@ inline bool confirmCaption(QAbstractItemView* view, const QString& text) {
     if (!text.isNull())
         editor->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QApplication::processEvents(); // the editor's commit and close
+    QApplication::processEvents(); // a message of the check, which comes after them
     return true;
 }
 

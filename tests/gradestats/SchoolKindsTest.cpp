@@ -97,6 +97,7 @@ protected:
         edit->setText(text);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(edit, &out);
+        QCoreApplication::processEvents(); // a message comes once the focus change is over
     }
 
     TestInstall install;

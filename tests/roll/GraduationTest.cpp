@@ -164,7 +164,8 @@ TEST_F(Graduation, AFailedClassIsLeftUntouched) {
         TLClsOverF w;
         graduateAll(w);
         EXPECT_NE(dialog_script::lastText(), "班级毕业处理完成！");
-        EXPECT_TRUE(dialog_script::lastText().contains("held")) << dialog_script::lastText().toStdString();
+        // The database's own words go to the log; the user reads the program's.
+        EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText));
         EXPECT_TRUE(enabled(&w, "Button6"));
         EXPECT_EQ(log(w).split('\n').first(), "正在对班级 [第一中学:初一(1)班] 进行毕业处理……………完成！");
         EXPECT_FALSE(log(w).contains("初一(2)班] 进行毕业处理……………完成！"));

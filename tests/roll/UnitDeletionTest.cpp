@@ -94,7 +94,7 @@ TEST_F(UnitDeletion, RefusedWriteLeavesEverything) {
     pick("初一(1)班");
     answer({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
     QTest::mouseClick(w->findChild<QToolButton*>("ToolButton5"), Qt::LeftButton);
-    EXPECT_TRUE(dialog_script::lastText().contains("refused"));
+    EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText)); // "refused" goes to the log
     EXPECT_EQ(rowsOf(d.classA1, d.studentsA1), before);
     EXPECT_EQ(captions(), QStringList({"初一(1)班", "初一(2)班"}));
     EXPECT_EQ(node("0100")->childCount(), 2);

@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         QString error;
-        data_ = db::openDatabase("unit-code-range", dir_.filePath("units.db"), &error);
+        data_ = db::createDatabase("unit-code-range", dir_.filePath("units.db"), &error);
         ASSERT_TRUE(data_.isOpen()) << error.toStdString();
         db::run(data_, "CREATE TABLE XClassStru (ID INTEGER PRIMARY KEY, UnitCode TEXT COLLATE NOCASE)");
         db::run(data_, "CREATE INDEX XClassStru_UnitCode ON XClassStru (UnitCode)");

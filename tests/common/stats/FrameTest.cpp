@@ -170,7 +170,7 @@ TEST_F(StatsFrame, AStatisticRunsOnItsOwnConnectionAndAFailedOneLeavesNoTab) {
         },
         &wizard));
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_TRUE(dialog_script::lastText().contains("XNothing"));
+    EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText)); // the table's name goes to the log
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
     EXPECT_EQ(captions(), QStringList({"单位统计表1", "单位统计表2"}));
     EXPECT_EQ(centre.CurrentDataSet, centre.findChild<DataSet*>("TotalDataSet1"));

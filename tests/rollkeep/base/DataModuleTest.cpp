@@ -120,7 +120,8 @@ TEST(DataModule, AFailingSchemaStatementIsShownAndTheProgramGoesOn) {
     const auto& box = dialog_script::shownBoxes().front();
     EXPECT_EQ(box.title, QApplication::applicationName());
     EXPECT_EQ(box.icon, MsgIcon::Error);
-    EXPECT_TRUE(box.text.contains("XClassStru")) << box.text.toStdString();
+    EXPECT_EQ(box.text, QString::fromUtf8(kDatabaseErrorText));
+    EXPECT_TRUE(t.logText().contains("XClassStru")); // the database's words are in the log
     // The failed step ends the schema work: the missing sign-up table stays missing.
     EXPECT_FALSE(db::tableExists(d, "ZSignTable"));
 }
