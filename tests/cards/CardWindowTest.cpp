@@ -154,7 +154,8 @@ TEST_F(CardWindow, AnErrorWhileClosingIsShownByTheWindow) {
     w.close();
     ASSERT_EQ(dialog_script::shownBoxes().size(), 2);
     EXPECT_EQ(dialog_script::shownBoxes().back().icon, MsgIcon::Error);
-    EXPECT_EQ(dialog_script::lastText(), "integer overflow");
+    EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText));
+    EXPECT_TRUE(t.logText().contains("integer overflow"));
     EXPECT_FALSE(t.logText().contains("not caught by its handler")) << t.logText().toStdString();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(tableRows("XResume", {"InSchool"}).contains("改过"));

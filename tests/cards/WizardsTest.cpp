@@ -283,7 +283,7 @@ TEST_F(Wizards, TheBasicDataWizardOffersTheDictionaryColumnsAndStaysOpenWhenTheS
     dialog_script::clear();
     click(&wizard, "ExecuteButton");
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_TRUE(dialog_script::lastText().contains("Sex"));
+    EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(kDatabaseErrorText)); // the column's name goes to the log
     EXPECT_EQ(centre.tabCount(), 0);
     EXPECT_NE(wizard.result(), QDialog::Accepted);
     EXPECT_TRUE(wizard.isEnabled());
