@@ -54,7 +54,7 @@ TEST_F(UnitCodeRangeTest, SelectsWhatAnEscapedLikeOfThePrefixSelects) {
         EXPECT_EQ(byRange, byLike) << prefix.toStdString();
     }
     const UnitCodeRange school = unitCodeRange("010");
-    EXPECT_EQ(select(school.condition, school.values), (QStringList{"010", "0100", "01000"}));
+    EXPECT_EQ(select(school.condition, school.values), (QStringList{"010", "0100", "01000", "0101"}));
 }
 
 TEST_F(UnitCodeRangeTest, IsServedByTheUnitCodeIndexUnderItsOwnNamesAndColumn) {
