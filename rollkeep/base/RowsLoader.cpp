@@ -1,4 +1,4 @@
-#include "roll/RowsLoader.h"
+#include "rollkeep/base/RowsLoader.h"
 
 #include "common/core/LongWork.h"
 #include "platform/Database.h"
