@@ -2,36 +2,8 @@
 
 #include "common/core/LongWork.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
-#include "platform/ErrorLog.h"
 
-#include <exception>
-#include <mutex>
 #include <sqlite3.h>
-#include <thread>
-
-struct RowsLoader::Job {
-    std::unique_ptr<DataSet> set = std::make_unique<DataSet>();
-    std::thread thread;
-    std::mutex mutex;          // guards handle and cancelled
-    sqlite3* handle = nullptr; // the worker's connection while it is open
-    bool cancelled = false;
-    bool failed = false;
-    QString error;
-    QString cause;
-
-    // Stops the worker's statement, so that joining it does not wait for rows nobody wants.
-    void interrupt() {
-        std::lock_guard<std::mutex> lock(mutex);
-        cancelled = true;
-        if (handle)
-            sqlite3_interrupt(handle);
-    }
-    void join() {
-        if (thread.joinable())
-            thread.join();
-    }
-};
 
 RowsLoader::RowsLoader(DataSet* target, QObject* parent) : QObject(parent), target_(target) {}
 
@@ -40,15 +12,14 @@ RowsLoader::~RowsLoader() {
 }
 
 bool RowsLoader::loading() const {
-    return bool(job_);
+    return bool(work_);
 }
 
 void RowsLoader::cancel() {
-    if (!job_)
+    if (!work_)
         return;
-    const std::shared_ptr<Job> job = std::move(job_);
-    job->interrupt();
-    job->join();
+    const std::unique_ptr<BackgroundWork> work = std::move(work_);
+    work->cancel();
 }
 
 bool RowsLoader::start(const Request& request) {
@@ -62,68 +33,43 @@ bool RowsLoader::start(const Request& request) {
     if (request.sql == request.firstSql)
         return true;
 
-    auto job = std::make_shared<Job>();
-    job->thread = std::thread([this, job, path = request.databasePath, sql = request.sql, params = request.params,
-                               sortFields = request.sortFields] {
-        try {
+    auto rows = std::make_shared<DataSet>();
+    work_ = std::make_unique<BackgroundWork>(
+        this,
+        [rows, path = request.databasePath, sql = request.sql, params = request.params,
+         sortFields = request.sortFields](BackgroundWork::Control& control) {
             WorkerConnection connection(path);
             if (!connection.database().isOpen())
                 throw DbError(connection.error());
-            // The handle is given up before the connection closes, however the work ends.
-            struct HandleGuard {
-                Job& job;
-                ~HandleGuard() {
-                    std::lock_guard<std::mutex> lock(job.mutex);
-                    job.handle = nullptr;
-                }
-            } guard{*job};
-            bool cancelled = false;
-            {
-                std::lock_guard<std::mutex> lock(job->mutex);
-                cancelled = job->cancelled;
-                if (!cancelled)
-                    job->handle = db::handle(connection.database());
-            }
-            if (!cancelled) {
-                job->set->fillFromQuery(connection.database(), sql, params);
-                job->set->setIndexFieldNames(sortFields);
-            }
-        } catch (const std::exception& e) {
-            // Whatever stops the worker (the database, the dataset, memory running out) is the load's failure:
-            // nothing may leave the thread, which would end the program.
-            job->failed = true;
-            job->error = shownErrorText(e);
-            job->cause = error_log::causeOf(e);
-        } catch (...) {
-            job->failed = true;
-            job->error = QString::fromUtf8(error_log::kUnknownErrorText);
-            job->cause = QString::fromUtf8(error_log::kUnknownErrorCause);
-        }
-        // The loader hears of the end on its own thread. It outlives the worker (its destructor joins it); the call
-        // is dropped when the loader is gone before the call is due.
-        QMetaObject::invokeMethod(
-            this, [this, job] { deliver(job); }, Qt::QueuedConnection);
-    });
-    job_ = job;
+            // Cancelling stops the statement, so that waiting for the worker does not wait for rows nobody wants.
+            // The stop is taken back before the connection closes, however the work ends.
+            sqlite3* handle = db::handle(connection.database());
+            struct StopGuard {
+                BackgroundWork::Control& control;
+                ~StopGuard() { control.setStop({}); }
+            } guard{control};
+            if (!control.setStop([handle] { sqlite3_interrupt(handle); }))
+                return;
+            rows->fillFromQuery(connection.database(), sql, params);
+            rows->setIndexFieldNames(sortFields);
+        },
+        [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
     return false;
 }
 
 void RowsLoader::finish() {
-    if (job_)
-        deliver(job_);
+    if (work_)
+        work_->finish();
 }
 
-void RowsLoader::deliver(std::shared_ptr<Job> job) {
-    // A load cancelled, or delivered already by finish(), is not this loader's business any more.
-    if (job != job_)
-        return;
-    job_.reset();
-    job->join();
-    if (job->failed) {
-        emit failed(job->error, job->cause);
+void RowsLoader::deliver(DataSet& rows, const WorkFailure* failure) {
+    // The load has ended; the handlers of the signals below may start the next one.
+    const std::unique_ptr<BackgroundWork> ended = std::move(work_);
+    if (failure) {
+        emit failed(failure->text, failure->cause);
         return;
     }
     emit aboutToTake();
-    target_->takeRows(*job->set);
+    target_->takeRows(rows);
     emit finished();
 }
