@@ -9,9 +9,9 @@
 #include "movements/MovementBatch.h"
 #include "movements/MovementRecords.h"
 #include "platform/Database.h"
-#include "roll/UnitStructure.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <QApplication>
 #include <QDir>

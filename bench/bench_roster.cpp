@@ -7,8 +7,8 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "roll/LStuMang.h"
-#include "roll/StudentGrid.h"
 #include "rollkeep/base/LDml.h"
+#include "rollkeep/base/StudentGrid.h"
 
 #include <QApplication>
 #include <QSqlQuery>

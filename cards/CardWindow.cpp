@@ -10,8 +10,8 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
-#include "roll/StudentGrid.h"
 #include "rollkeep/base/LDml.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_CardWindow.h"
 
 #include <QFontDialog>

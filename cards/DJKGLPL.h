@@ -1,7 +1,7 @@
 // The batch entry "批量录入向导" of the health-card window: the same values into chosen card rows.
 #pragma once
 
-#include "roll/LMultIpt.h"
+#include "rollkeep/base/LMultIpt.h"
 
 class TCardWindow;
 

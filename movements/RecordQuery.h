@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/core/StatusHints.h"
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/StudentGrid.h"
 
 #include <QList>
 #include <QObject>

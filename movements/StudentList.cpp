@@ -3,7 +3,7 @@
 #include "common/core/DictColumns.h"
 #include "common/core/UnitCodeRange.h"
 #include "platform/Gb2312.h"
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <algorithm>
 

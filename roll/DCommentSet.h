@@ -1,7 +1,7 @@
 // The admission batch-entry wizard "批量录入向导": the same values written into chosen entrants.
 #pragma once
 
-#include "roll/LMultIpt.h"
+#include "rollkeep/base/LMultIpt.h"
 
 class DataSetModel;
 class QTableView;

@@ -3,8 +3,8 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "platform/Database.h"
-#include "roll/StudentGrid.h"
 #include "roll/StudentPhoto.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_DStuInfo.h"
 
 #include <QScreen>

@@ -5,7 +5,7 @@
 #include "common/core/SharedRoutines.h"
 #include "platform/Dialogs.h"
 #include "roll/DStuInfo.h"
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_DStuMangQy.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/SharedRoutines.h"
 #include "roll/LPhotoView.h"
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_LOverStuD.h"
 
 #include <QLabel>

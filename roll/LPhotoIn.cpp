@@ -4,8 +4,8 @@
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/Dialogs.h"
-#include "roll/StudentGrid.h"
 #include "roll/StudentPhoto.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_LPhotoIn.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "common/core/SharedRoutines.h"
 #include "platform/Database.h"
-#include "roll/StudentGrid.h"
 #include "roll/StudentPhoto.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_LPhotoView.h"
 
 #include <QHeaderView>

@@ -13,10 +13,10 @@
 #include "platform/Dialogs.h"
 #include "roll/ChangeSheet.h"
 #include "roll/LChgClass.h"
-#include "roll/LMultIpt.h"
 #include "roll/LPhotoIn.h"
 #include "roll/LStuMangJP.h"
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/LMultIpt.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_LStuMang.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "roll/LStuMangJP.h"
 
-#include "roll/StudentGrid.h"
 #include "roll/StudentPhoto.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "ui_LStuMangJP.h"
 
 #include <QScreen>

@@ -3,7 +3,7 @@
 
 #include "common/core/FormBase.h"
 #include "common/core/StatusHints.h"
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "roll/UnitImages.h"
 
 #include "common/core/FormImages.h"
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,7 +3,7 @@
 
 #include "common/core/FormBase.h"
 #include "roll/LRoleInfo.h"
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <QDialog>
 #include <QList>

@@ -9,8 +9,8 @@
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
-#include "roll/UnitStructure.h"
 #include "rollkeep/base/StudentNumbers.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include <QDate>
 #include <QMap>

@@ -12,12 +12,10 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorLog.h"
 
 #include "ui_TotalsFrame.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,7 +26,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,76 +51,6 @@ public:
 };
 
 } // namespace
-
-// The thread the centre's statistics count on, kept while the centre is open, with its connection to the data
-// database opened by the first statistic: the next statistic costs neither a new thread nor a new connection.
-class TotalsWorker {
-public:
-    TotalsWorker() {
-        thread_.start();
-        context_.moveToThread(&thread_);
-    }
-    ~TotalsWorker() {
-        // The connection belongs to the thread: it closes there, and the context comes back before the thread ends.
-        QThread* home = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &context_,
-            [this, home] {
-                connection_.reset();
-                context_.moveToThread(home);
-            },
-            Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-
-    // Runs work on the thread with the connection to the database at path while the calling thread handles
-    // events; onTick(progress) is called every few milliseconds and once at the end. An exception of the work is
-    // thrown again here.
-    void run(const QString& path, const std::function<void(const QSqlDatabase&, Progress&)>& work,
-             const std::function<void(const Progress&)>& onTick) {
-        Progress progress;
-        std::exception_ptr failure;
-        QEventLoop loop;
-        QMetaObject::invokeMethod(
-            &context_,
-            [&] {
-                try {
-                    if (!connection_ || path_ != path) {
-                        connection_.reset();
-                        connection_ = std::make_unique<WorkerConnection>(path);
-                        path_ = path;
-                    }
-                    if (!connection_->database().isOpen()) {
-                        const QString error = connection_->error();
-                        connection_.reset();
-                        throw DbError(error);
-                    }
-                    work(connection_->database(), progress);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                // Reaches the loop as an event, so the loop ends even when the work ends before it starts.
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
-        QTimer ticks;
-        ticks.setInterval(50);
-        QObject::connect(&ticks, &QTimer::timeout, [&] { onTick(progress); });
-        ticks.start();
-        loop.exec();
-        ticks.stop();
-        onTick(progress);
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-
-private:
-    QThread thread_;
-    QObject context_;
-    std::unique_ptr<WorkerConnection> connection_;
-    QString path_;
-};
 
 namespace {
 
@@ -383,17 +310,18 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
     try {
         TotalTable table;
         if (!worker_)
-            worker_ = std::make_unique<TotalsWorker>();
-        worker_->run(
-            dataDatabasePath(), [&](const QSqlDatabase& data, Progress& progress) { table = build(data, progress); },
-            [this](const Progress& progress) {
-                SetProgressMax(progress.maximum());
-                SetProgressPosition(progress.value());
-            });
+            worker_ = std::make_unique<LongWorkThread>();
+        const QString path = dataDatabasePath();
+        worker_->run([&](Progress& progress) { table = build(worker_->connection(path), progress); },
+                     [this](const Progress& progress) {
+                         SetProgressMax(progress.maximum());
+                         SetProgressPosition(progress.value());
+                     });
         table.fillDataSet(*tabDataSet(page));
-    } catch (const std::exception& e) {
-        failure = shownErrorText(e);
-        cause = error_log::causeOf(e);
+    } catch (...) {
+        const WorkFailure described = describeFailure(std::current_exception());
+        failure = described.text;
+        cause = described.cause;
     }
 
     ShowProgress(false);

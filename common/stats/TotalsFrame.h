@@ -11,6 +11,7 @@
 
 class DataSet;
 class DataSetModel;
+class LongWorkThread;
 class Progress;
 class QLabel;
 class QMenu;
@@ -18,7 +19,6 @@ class QProgressBar;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
-class TotalsWorker;
 
 namespace Ui {
 class TTotalsFrame;
@@ -114,7 +114,7 @@ private:
     void setTabCommands(bool enabled);
     void fitColumns(QTableView* grid, const DataSet& set) const;
 
-    std::unique_ptr<TotalsWorker> worker_; // the thread statistics count on, made by the first one
+    std::unique_ptr<LongWorkThread> worker_; // the thread statistics count on, made by the first one
     bool activated_ = false;
     bool building_ = false;
 };

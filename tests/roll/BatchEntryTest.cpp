@@ -1,5 +1,5 @@
-#include "roll/LMultIpt.h"
 #include "roll/LStuMang.h"
+#include "rollkeep/base/LMultIpt.h"
 #include "tests/roll/RollTest.h"
 
 #include <QMenu>

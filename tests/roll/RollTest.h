@@ -3,8 +3,8 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "roll/StudentGrid.h"
 #include "rollkeep/base/LDml.h"
+#include "rollkeep/base/StudentGrid.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 

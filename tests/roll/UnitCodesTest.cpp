@@ -1,4 +1,4 @@
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 #include "tests/roll/UnitSetFixture.h"
 
 #include <QRegularExpression>

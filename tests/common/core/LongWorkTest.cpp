@@ -1,5 +1,6 @@
 #include "common/core/LongWork.h"
 #include "platform/Database.h"
+#include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -123,4 +125,64 @@ TEST(LongWork, TheWorkUsesAConnectionOfItsOwn) {
     EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XToSchool WHERE Name='新生'").toInt(), 1);
     EXPECT_FALSE(missingError.isEmpty());
     EXPECT_FALSE(QSqlDatabase::contains(name));
+}
+
+// Work in the background hands its end to the receiver's thread, with its failure in the program's words whatever
+// the worker threw (an exception of no std kind included); cancelled, it is stopped and hands nothing.
+TEST(BackgroundWork, HandsItsEndOrFailureToTheReceiverAndNothingOnceCancelled) {
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        bool fails;
+        QString text;
+        QString cause;
+    };
+    const Case cases[] = {
+        {"ends", [] {}, false, {}, {}},
+        {"database error", [] { throw DbError("disk full"); }, true, QString::fromUtf8(kDatabaseErrorText),
+         "disk full"},
+        {"no std::exception", [] { throw 42; }, true, "程序发生未知错误！",
+         "an exception that is not a std::exception"},
+    };
+    QObject receiver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool done = false, onReceiversThread = false;
+        std::optional<WorkFailure> failure;
+        BackgroundWork work(
+            &receiver, [&c](BackgroundWork::Control&) { c.work(); },
+            [&](const WorkFailure* failed) {
+                done = true;
+                onReceiversThread = QThread::currentThread() == receiver.thread();
+                if (failed)
+                    failure = *failed;
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+        EXPECT_TRUE(onReceiversThread);
+        ASSERT_EQ(failure.has_value(), c.fails);
+        if (c.fails) {
+            EXPECT_EQ(failure->text, c.text);
+            EXPECT_TRUE(failure->cause.contains(c.cause)) << failure->cause.toStdString();
+        }
+    }
+
+    // Cancelling calls the work's stop, which ends its wait; finish then hands nothing.
+    bool done = false;
+    auto stopped = std::make_shared<std::promise<void>>();
+    auto started = std::make_shared<std::promise<void>>();
+    BackgroundWork work(
+        &receiver,
+        [stopped, started](BackgroundWork::Control& control) {
+            ASSERT_TRUE(control.setStop([stopped] { stopped->set_value(); }));
+            started->set_value();
+            EXPECT_EQ(stopped->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            EXPECT_TRUE(control.cancelled());
+            control.setStop({});
+        },
+        [&](const WorkFailure*) { done = true; });
+    ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    work.cancel();
+    work.finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(done);
 }

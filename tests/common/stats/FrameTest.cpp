@@ -278,3 +278,16 @@ TEST_F(StatsFrame, TheNewStatisticCommandRunsWhenTheCentreIsFirstShown) {
     QTest::mouseClick(centre.findChild<QToolButton*>("ToolButton11"), Qt::LeftButton);
     EXPECT_FALSE(centre.isVisible());
 }
+
+// A statistic that stops with an exception of no std kind is shown as the program's unknown error, like any failed
+// statistic, and the centre goes on to the next one.
+TEST_F(StatsFrame, AStatisticThatThrowsAnythingIsShownAndTheCentreGoesOn) {
+    EXPECT_FALSE(centre.BuildTotal("单位统计表", [](const QSqlDatabase&, Progress&) -> TotalTable { throw 42; }));
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "程序发生未知错误！");
+    EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(centre.tabCount(), 0);
+    EXPECT_FALSE(centre.building());
+    EXPECT_TRUE(build("单位统计表", {{"全部", 1}}));
+    EXPECT_EQ(captions(), QStringList({"单位统计表1"}));
+}

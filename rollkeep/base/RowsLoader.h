@@ -9,10 +9,14 @@
 #include <QVariantMap>
 #include <memory>
 
+class BackgroundWork;
+struct WorkFailure;
+
 // Loads the rows of a select into a dataset in two parts, so that a large list opens at once: the first screen
 // of rows on the calling (UI) thread, then every row on a worker thread, on a connection of its own, into a set
 // no view watches; the dataset takes those rows over (DataSet::takeRows) when they are complete. The worker
-// sorts them as the dataset is sorted, so nothing grows with the rows on the UI thread.
+// sorts them as the dataset is sorted, so nothing grows with the rows on the UI thread. The worker is the program's
+// background work (BackgroundWork): whatever stops it is the load's failure.
 class RowsLoader : public QObject {
     Q_OBJECT
 public:
@@ -51,9 +55,8 @@ signals:
     void failed(const QString& message, const QString& cause);
 
 private:
-    struct Job;
-    void deliver(std::shared_ptr<Job> job); // by value: it drops job_
+    void deliver(DataSet& rows, const WorkFailure* failure);
 
     DataSet* target_;
-    std::shared_ptr<Job> job_;
+    std::unique_ptr<BackgroundWork> work_;
 };

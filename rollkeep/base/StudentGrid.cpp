@@ -1,4 +1,4 @@
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/StudentGrid.h"
 
 #include "common/core/AfterEvent.h"
 #include "common/core/GridColumns.h"
@@ -10,9 +10,9 @@
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "roll/RowsLoader.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/LSetTitle.h"
+#include "rollkeep/base/RowsLoader.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "roll/RowsLoader.h"
+#include "rollkeep/base/RowsLoader.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "tests/support/AllocationProbe.h"

@@ -1,4 +1,4 @@
-#include "roll/UnitStructure.h"
+#include "rollkeep/base/UnitStructure.h"
 
 #include "platform/Database.h"
 #include "rollkeep/base/LDml.h"

@@ -1,9 +1,9 @@
-#include "roll/LMultIpt.h"
+#include "rollkeep/base/LMultIpt.h"
 
 #include "common/core/DictColumns.h"
 #include "common/core/LDmlBase.h"
 #include "platform/DataSetModel.h"
-#include "roll/StudentGrid.h"
+#include "rollkeep/base/StudentGrid.h"
 
 #include <QSet>
 

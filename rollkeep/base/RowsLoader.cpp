@@ -1,0 +1,75 @@
+#include "rollkeep/base/RowsLoader.h"
+
+#include "common/core/LongWork.h"
+#include "platform/Database.h"
+
+#include <sqlite3.h>
+
+RowsLoader::RowsLoader(DataSet* target, QObject* parent) : QObject(parent), target_(target) {}
+
+RowsLoader::~RowsLoader() {
+    cancel();
+}
+
+bool RowsLoader::loading() const {
+    return bool(work_);
+}
+
+void RowsLoader::cancel() {
+    if (!work_)
+        return;
+    const std::unique_ptr<BackgroundWork> work = std::move(work_);
+    work->cancel();
+}
+
+bool RowsLoader::start(const Request& request) {
+    cancel();
+    // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
+    target_->fillFromQuery(request.connection, request.firstSql, request.params);
+    if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
+        target_->setIndexFieldNames(request.sortFields);
+    if (target_->rowCount() < request.firstRows)
+        return true;
+    if (request.sql == request.firstSql)
+        return true;
+
+    auto rows = std::make_shared<DataSet>();
+    work_ = std::make_unique<BackgroundWork>(
+        this,
+        [rows, path = request.databasePath, sql = request.sql, params = request.params,
+         sortFields = request.sortFields](BackgroundWork::Control& control) {
+            WorkerConnection connection(path);
+            if (!connection.database().isOpen())
+                throw DbError(connection.error());
+            // Cancelling stops the statement, so that waiting for the worker does not wait for rows nobody wants.
+            // The stop is taken back before the connection closes, however the work ends.
+            sqlite3* handle = db::handle(connection.database());
+            struct StopGuard {
+                BackgroundWork::Control& control;
+                ~StopGuard() { control.setStop({}); }
+            } guard{control};
+            if (!control.setStop([handle] { sqlite3_interrupt(handle); }))
+                return;
+            rows->fillFromQuery(connection.database(), sql, params);
+            rows->setIndexFieldNames(sortFields);
+        },
+        [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
+    return false;
+}
+
+void RowsLoader::finish() {
+    if (work_)
+        work_->finish();
+}
+
+void RowsLoader::deliver(DataSet& rows, const WorkFailure* failure) {
+    // The load has ended; the handlers of the signals below may start the next one.
+    const std::unique_ptr<BackgroundWork> ended = std::move(work_);
+    if (failure) {
+        emit failed(failure->text, failure->cause);
+        return;
+    }
+    emit aboutToTake();
+    target_->takeRows(rows);
+    emit finished();
+}
