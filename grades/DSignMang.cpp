@@ -7,6 +7,7 @@
 #include "common/core/GridColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
@@ -342,14 +343,13 @@ void TDSignMangF::TreeChange(QTreeWidgetItem* node) {
 
 void TDSignMangF::LoadRows(bool sorted) {
     HourglassCursor hourglass;
-    const QString unit = QStringLiteral("SignID = :Sign AND ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE "
-                                        ":Unit") +
-                         db::kLikeEscape + ")";
+    const UnitCodeRange range = unitCodeRange(unitCode_);
+    const QString unit = "SignID = :Sign AND ClassID IN (SELECT ID FROM XClassStru WHERE " + range.condition + ")";
     const QString sql = "SELECT * FROM " + db::quoteName(TableName) + " WHERE " +
                         (filter_.sql.isEmpty() ? unit : filter_builder::andCondition(unit, filter_.sql));
     QVariantMap params = filter_.values;
     params.insert("Sign", CurrentSignID);
-    params.insert("Unit", db::likeEscaped(unitCode_) + '%');
+    params.insert(range.values);
     QList<DataSet::SortKey> keys;
     if (sorted)
         keys = set_->sortKeys().isEmpty() ? QList<DataSet::SortKey>{{"StudentNo", false}} : set_->sortKeys();

@@ -20,15 +20,9 @@ namespace {
 // The target rows of the units: the target's own condition and the classes below any of the units. A row whose
 // class lies below several listed units is still one row.
 QString rowCondition(const NumberingTarget& target, const QStringList& unitCodes, QVariantMap& values) {
-    QStringList units;
-    for (int i = 0; i < unitCodes.size(); ++i) {
-        const QString name = QString("Unit%1").arg(i);
-        const UnitCodeRange range = unitCodeRange(unitCodes[i], name);
-        units << range.condition;
-        values.insert(range.values);
-    }
-    QString sql = "ClassID IN (SELECT ID FROM XClassStru WHERE " +
-                  (units.isEmpty() ? QStringLiteral("0") : units.join(" OR ")) + ')';
+    const UnitCodeRange units = unitCodeRanges(unitCodes);
+    values.insert(units.values);
+    QString sql = "ClassID IN (SELECT ID FROM XClassStru WHERE " + units.condition + ')';
     if (!target.scopeColumn.isEmpty()) {
         sql += " AND " + db::quoteName(target.scopeColumn) + " = :Scope";
         values.insert("Scope", target.scopeValue);

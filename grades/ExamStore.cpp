@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <exception>
-#include <map>
 #include <thread>
 
 using markkeep::TExamInfo;
@@ -38,25 +37,13 @@ const QString kWorkingSuffix = QStringLiteral("Temp_");
 } // namespace
 
 QString UnitClassesCondition(const QStringList& unitCodes, QVariantMap& params) {
-    // One IN list per code length (a tree has a handful of levels): a unit's classes are those whose code starts with
-    // it, ignoring ASCII case as LIKE does. A chain of one LIKE per unit would pass SQLite's expression depth limit
-    // once a user chooses about a thousand units.
-    std::map<qsizetype, QStringList> byLength;
-    int n = 0;
-    for (const QString& code : unitCodes) {
-        if (code.isEmpty()) {
-            byLength[0]; // every class; no value to bind
-            continue;
-        }
-        const QString name = QString("U%1").arg(n++);
-        params.insert(name, code.toLower());
-        byLength[code.size()] << ':' + name;
-    }
-    QStringList groups;
-    for (const auto& [length, names] : byLength)
-        groups << (length == 0 ? QString("UnitCode IS NOT NULL") // an empty code stands for every class
-                               : QString("lower(substr(UnitCode, 1, %1)) IN (%2)").arg(length).arg(names.join(", ")));
-    return groups.isEmpty() ? QString() : "ClassID IN (SELECT ID FROM XClassStru WHERE " + groups.join(" OR ") + ")";
+    // A unit's classes are those whose code starts with it, ignoring ASCII case as LIKE does; an empty code stands
+    // for every class.
+    if (unitCodes.isEmpty())
+        return QString();
+    const UnitCodeRange ranges = unitCodeRanges(unitCodes, QStringLiteral("U"));
+    params.insert(ranges.values);
+    return "ClassID IN (SELECT ID FROM XClassStru WHERE " + ranges.condition + ")";
 }
 
 QString ChosenStudentsCondition(const QList<int>& states, const QStringList& unitCodes, QVariantMap& params) {

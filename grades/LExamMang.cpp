@@ -30,23 +30,16 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
-#include <QRegularExpressionValidator>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <optional>
 #include <utility>
 
 using markkeep::TExamInfo;
@@ -58,14 +51,6 @@ TLExamMangF* LExamMangF = nullptr;
 
 namespace {
 
-// The colour of the columns that are shown but not entered.
-const QColor kFixedColumnColour(228, 230, 204);
-const QString kSortDefault = QStringLiteral("StudentNo ASC");
-// The CodeKind of a class in the class structure.
-constexpr int kClassKind = 1;
-// The rows read first when a unit above a class opens: more than a screen shows.
-constexpr int kFirstScreenRows = 60;
-
 QSqlDatabase dataConnection() {
     return markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
 }
@@ -73,40 +58,6 @@ QSqlDatabase dataConnection() {
 QString dataPath() {
     return markkeep::LDmlF ? markkeep::LDmlF->dataDatabasePath() : QString();
 }
-
-// The score model: the fixed columns coloured, every cell left-aligned.
-class ScoreModel : public DataSetModel {
-public:
-    using DataSetModel::DataSetModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::TextAlignmentRole)
-            return int(Qt::AlignLeft | Qt::AlignVCenter);
-        if (role == Qt::BackgroundRole) {
-            const QString field = fieldName(index.column());
-            if (field == "StudentNo" || field == "Name" || field == "HomeAddress")
-                return kFixedColumnColour;
-            return QVariant();
-        }
-        return DataSetModel::data(index, role);
-    }
-};
-
-// The editor of a cell: only digits and the point where the column takes numbers (numeric(column) says so).
-class ScoreDelegate : public PickListDelegate {
-public:
-    ScoreDelegate(std::function<bool(int)> numeric, QObject* parent)
-        : PickListDelegate(parent), numeric_(std::move(numeric)) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = PickListDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && numeric_(index.column()))
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), line));
-        return editor;
-    }
-
-private:
-    std::function<bool(int)> numeric_;
-};
 
 RowListOpener passListOpener;
 RowListOpener failListOpener;
@@ -120,57 +71,6 @@ struct Command {
 };
 
 } // namespace
-
-struct TLExamMangF::ExamTab {
-    TExamInfo exam;
-    QString working;
-    QList<TSubjectInfo> subjects;
-    bool hasAddress = false;
-    QWidget* page = nullptr;
-    QTreeWidget* tree = nullptr;
-    QSplitter* splitter = nullptr;
-    ScoreGrid* grid = nullptr;
-    DataSet* set = nullptr;
-    ScoreModel* model = nullptr;
-    QString unitCode;
-    int unitKind = kClassKind; // the CodeKind of the unit's node
-    QString nodeText;
-    QString sortText;
-    bool opened = false;    // rows were loaded
-    bool changed = false;   // the changed flag
-    FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
-    // A node chosen in the tree while the window waited: read once the wait has ended.
-    bool unitChosen = false;
-    // The grid's edit triggers, kept while the window waits and the grid takes no edits.
-    std::optional<QAbstractItemView::EditTriggers> heldEdits;
-};
-
-// ---- The grid
-
-void ScoreGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QTableView::currentChanged(current, previous); // commits an open editor first
-    if (onCurrentChanged)
-        onCurrentChanged(current, previous);
-}
-
-void ScoreGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    QTableView::closeEditor(editor, hint);
-    // The delegate ends an edit with this hint when Enter is pressed in the editor.
-    if (hint == QAbstractItemDelegate::SubmitModelCache && onEnter)
-        onEnter();
-}
-
-void ScoreGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter in an editor reaches here too; the editor's end moves the cursor then.
-        if (state() != QAbstractItemView::EditingState && onEnter)
-            onEnter();
-        return;
-    }
-    if (onKey && onKey(event))
-        return;
-    QTableView::keyPressEvent(event);
-}
 
 // ---- The window
 
@@ -186,12 +86,11 @@ TLExamMangF::TLExamMangF(QWidget* parent) : FormBase(this, &LExamMangF, parent) 
 
 TLExamMangF::~TLExamMangF() {
     // Tabs left open (the window ends without closing, as at an error) still drop their working tables.
-    for (const auto& t : tabs_) {
+    for (const ExamPage* t : pages()) {
         try {
             DropWorkingTable(dataConnection(), t->working);
         } catch (const std::exception&) {
         }
-        FreeTreeNodeData(t->tree);
     }
 }
 
@@ -315,7 +214,7 @@ void TLExamMangF::SetCommandsEnabled(bool enabled) {
 // Runs work on a connection of its own to the data database while the window keeps painting. Nothing that acts on the
 // rows runs meanwhile: the commands, the tabs and the grids' edits wait, the window stays open, and a node chosen in a
 // tree is read once the wait has ended (the last one chosen wins).
-void TLExamMangF::runOnWorker(const std::function<void(const QSqlDatabase&)>& work) {
+void TLExamMangF::RunWaiting(const std::function<void(const QSqlDatabase&)>& work) {
     struct Wait {
         TLExamMangF& window;
         explicit Wait(TLExamMangF& w) : window(w) {
@@ -337,13 +236,8 @@ void TLExamMangF::SetWaiting(bool waiting) {
         ui->ToolBar1->findChild<QAction*>(name)->setEnabled(!waiting);
     ui->PageControl1->tabBar()->setEnabled(!waiting);
     bool chosen = false;
-    for (const auto& t : tabs_) {
-        if (waiting) {
-            t->heldEdits = t->grid->editTriggers();
-            t->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        } else if (t->heldEdits) {
-            t->grid->setEditTriggers(*std::exchange(t->heldEdits, std::nullopt));
-        }
+    for (ExamPage* t : pages()) {
+        t->HoldEdits(waiting);
         chosen = chosen || t->unitChosen;
     }
     // After the command that waited has finished.
@@ -353,9 +247,9 @@ void TLExamMangF::SetWaiting(bool waiting) {
 
 void TLExamMangF::ApplyChosenUnits() {
     for (const int id : OpenExamIDs())
-        if (ExamTab* t = tab(id); t && t->unitChosen && waits_ == 0) {
+        if (ExamPage* t = tab(id); t && t->unitChosen && waits_ == 0) {
             t->unitChosen = false;
-            TreeChange(*t, t->tree->currentItem());
+            t->TreeChange(t->tree->currentItem());
         }
 }
 
@@ -366,35 +260,46 @@ QList<int> TLExamMangF::OpenExamIDs() const {
     return ids;
 }
 
-TLExamMangF::ExamTab* TLExamMangF::tab(int examId) const {
-    for (const auto& t : tabs_)
+QList<ExamPage*> TLExamMangF::pages() const {
+    QList<ExamPage*> open;
+    for (int i = 0; i < ui->PageControl1->count(); ++i)
+        if (auto* page = qobject_cast<ExamPage*>(ui->PageControl1->widget(i)))
+            open << page;
+    return open;
+}
+
+ExamPage* TLExamMangF::tab(int examId) const {
+    for (ExamPage* t : pages())
         if (t->exam.ID == examId)
-            return t.get();
+            return t;
     return nullptr;
 }
 
-TLExamMangF::ExamTab* TLExamMangF::activeTab() const {
-    QWidget* page = ui->PageControl1->currentWidget();
-    return page ? tab(page->property("Tag").toInt()) : nullptr;
+ExamPage* TLExamMangF::activeTab() const {
+    return qobject_cast<ExamPage*>(ui->PageControl1->currentWidget());
+}
+
+void TLExamMangF::PopupTabMenu(const QPoint& global) {
+    tabMenu_->popup(global);
 }
 
 QString TLExamMangF::CurrentWorkingTable() const {
-    const ExamTab* t = activeTab();
+    const ExamPage* t = activeTab();
     return t ? t->working : QString();
 }
 
 QList<TSubjectInfo> TLExamMangF::CurrentSubjects() const {
-    const ExamTab* t = activeTab();
+    const ExamPage* t = activeTab();
     return t ? t->subjects : QList<TSubjectInfo>();
 }
 
 bool TLExamMangF::CurrentChanged() const {
-    const ExamTab* t = activeTab();
+    const ExamPage* t = activeTab();
     return t && t->changed;
 }
 
 void TLExamMangF::SetCurrentChanged(bool changed) {
-    if (ExamTab* t = activeTab())
+    if (ExamPage* t = activeTab())
         t->changed = changed;
 }
 
@@ -435,8 +340,8 @@ void TLExamMangF::NewExamClick() {
 }
 
 void TLExamMangF::OpenExam(int examId) {
-    if (ExamTab* open = tab(examId)) {
-        ui->PageControl1->setCurrentWidget(open->page);
+    if (ExamPage* open = tab(examId)) {
+        ui->PageControl1->setCurrentWidget(open);
         return;
     }
     const QSqlDatabase data = dataConnection();
@@ -447,7 +352,7 @@ void TLExamMangF::OpenExam(int examId) {
     const QString table = exam.GradeTableName;
     markkeep::QuotedGradeTable(examId, table); // refuses a row that names a table not its own
     const QString working = WorkingTableName(table);
-    runOnWorker([&](const QSqlDatabase& c) { CreateWorkingTable(c, table, working); });
+    RunWaiting([&](const QSqlDatabase& c) { CreateWorkingTable(c, table, working); });
     try {
         BuildExamTab(exam);
     } catch (...) {
@@ -457,123 +362,25 @@ void TLExamMangF::OpenExam(int examId) {
 }
 
 void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
-    const QSqlDatabase data = dataConnection();
-    auto owned = std::make_unique<ExamTab>();
-    ExamTab& t = *owned;
-    t.exam = exam;
-    t.working = WorkingTableName(exam.GradeTableName);
-    t.subjects = ExamSubjects(data, exam.ID);
-    t.hasAddress = db::columnNames(data, exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
-    t.sortText = kSortDefault;
-
-    const QString n = QString::number(exam.ID);
-    t.page = new QWidget;
-    t.page->setObjectName("ExamTabSheet" + n);
-    t.page->setProperty("Tag", exam.ID);
-    t.page->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(t.page, &QWidget::customContextMenuRequested, this,
-            [this, page = t.page](const QPoint& at) { tabMenu_->popup(page->mapToGlobal(at)); });
-    auto* layout = new QHBoxLayout(t.page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    t.splitter = new QSplitter(t.page);
-    t.splitter->setObjectName("ExamSplitter" + n);
-    layout->addWidget(t.splitter);
-    t.tree = new QTreeWidget(t.splitter);
-    t.tree->setObjectName("ExamTreeView" + n);
-    t.tree->setHeaderHidden(true);
-    t.tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    t.tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(t.tree, &QWidget::customContextMenuRequested, this,
-            [this, tree = t.tree](const QPoint& at) { tabMenu_->popup(tree->viewport()->mapToGlobal(at)); });
-    t.set = new DataSet(t.page);
-    t.set->setObjectName("ExamDataSet" + n);
-    t.model = new ScoreModel(t.set, t.page);
-    t.grid = new ScoreGrid(t.splitter);
-    t.grid->setObjectName("ExamDBGrid" + n);
-    t.grid->setModel(t.model);
-    t.grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(t.grid, &QWidget::customContextMenuRequested, this,
-            [this, grid = t.grid](const QPoint& at) { tabMenu_->popup(grid->viewport()->mapToGlobal(at)); });
-    t.grid->setItemDelegate(new ScoreDelegate(
-        [this, &t](int column) { return LoadSubjectInfo(t, t.model->fieldName(column)).SubjectKind != 1; }, t.grid));
-    t.grid->setEditTriggers(exam.ExamOvered ? QAbstractItemView::NoEditTriggers
-                                            : QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
-                                                  QAbstractItemView::EditKeyPressed);
-    t.grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    t.grid->horizontalHeader()->setSectionsMovable(true);
-    t.grid->verticalHeader()->hide();
-    t.splitter->setStretchFactor(1, 1);
-    t.splitter->setSizes({250, 1000});
-    // A change of the current cell can come inside an editor's close (Enter moves on from there): its messages and
-    // an error's box wait for the end of that event.
-    t.grid->onCurrentChanged = [this, &t](const QModelIndex& c, const QModelIndex& p) {
-        runGuardedInEvent(this, [&] { GridCurrentChanged(t, c, p); });
-    };
-    t.grid->onEnter = [this, &t] { runGuarded(this, [&] { GridEnter(t); }); };
-    t.grid->onKey = [this, &t](QKeyEvent* e) { return GridKey(t, e); };
-    connect(t.grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
-            [this, &t](int, int oldVisual, int newVisual) { GridColumnMoved(t, oldVisual, newVisual); });
-    connect(t.tree, &QTreeWidget::currentItemChanged, this,
-            [this, &t](QTreeWidgetItem* node) { runGuarded(this, [&] { TreeChange(t, node); }); });
-    BuildGridColumns(t);
-    tabs_.push_back(std::move(owned));
-
+    ExamPageHost& host = *this;
+    auto owned = std::make_unique<ExamPage>(exam, host);
+    ExamPage* t = owned.get();
+    t->ReadSubjects();
     {
         const QSignalBlocker blocker(ui->PageControl1);
-        ui->PageControl1->addTab(t.page, exam.ExamName);
-        ui->PageControl1->setCurrentWidget(t.page);
+        ui->PageControl1->addTab(owned.release(), exam.ExamName);
+        ui->PageControl1->setCurrentWidget(t);
     }
     PageControl1Change();
-
-    // The tree's own changes while it is filled and opened load nothing; an empty tree or a failure leaves the
-    // flag cleared all the same.
-    QTreeWidgetItem* first = nullptr;
-    {
-        TreeLoading = true;
-        const auto cleared = qScopeGuard([this] { TreeLoading = false; });
-        LoadClassTree(data, t.tree, 1);
-        first = t.tree->topLevelItem(0);
-        while (first && first->childCount() > 0) {
-            first->setExpanded(true);
-            first = first->child(0);
-        }
-    }
-    if (first)
-        t.tree->setCurrentItem(first);
+    t->LoadTree();
     ui->PageControl1->setVisible(true);
     SetCommandsEnabled(true);
-}
-
-void TLExamMangF::BuildGridColumns(ExamTab& t) {
-    QStringList order = {"StudentNo", "Name", "ExamNumber"};
-    for (const TSubjectInfo& s : t.subjects)
-        order << s.SubjectName_c;
-    if (t.hasAddress)
-        order << "HomeAddress";
-    // The row's keys and state stay in the dataset: they are no columns of the grid.
-    DataSetModel& m = *t.model;
-    m.setOnlyColumns(order);
-    for (const QString& field : markkeep::FixedGradeColumns(true))
-        if (order.contains(field))
-            m.setColumnVisible(field, true);
-    for (const auto& [field, caption, width] : {std::tuple{"StudentNo", "学号", 60},
-                                                {"Name", "姓名", 60},
-                                                {"ExamNumber", "考号", 60},
-                                                {"HomeAddress", "家庭地址", 120}})
-        m.setCaption(field, QString::fromUtf8(caption)), m.setColumnWidth(field, width);
-    for (const char* field : {"StudentNo", "Name", "HomeAddress"})
-        m.setColumnReadOnly(field, true);
-    for (const TSubjectInfo& s : t.subjects) {
-        m.setColumnWidth(s.SubjectName_c, 45);
-        if (s.SubjectKind == 1)
-            m.setPickList(s.SubjectName_c, AssessmentCodes);
-    }
 }
 
 // ---- Tabs and units
 
 void TLExamMangF::PageControl1Change() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t) {
         CurrentExam = TExamInfo();
         CurrentQuery = nullptr;
@@ -592,216 +399,17 @@ void TLExamMangF::PageControl1Change() {
         ShowStudentCount();
 }
 
-void TLExamMangF::TreeChange(ExamTab& t, QTreeWidgetItem* node) {
-    const ClassNodeInfoPtr info = nodeInfo(node);
-    if (!info || TreeLoading)
-        return;
-    if (waits_ > 0) {
-        t.unitChosen = true;
-        return;
-    }
-    PostCurrentRow();
-    t.unitCode = info->UnitCode;
-    t.unitKind = info->CodeKind;
-    t.nodeText = node->text(0);
-    t.filter = FilterCondition();
-    LoadRows(t);
-}
-
-void TLExamMangF::LoadRows(ExamTab& t) {
-    HourglassCursor hourglass;
-    const QString unit =
-        QStringLiteral("ClassID IN (SELECT ID FROM XClassStru WHERE UnitCode LIKE :Unit") + db::kLikeEscape + ")";
-    const QString where = t.filter.sql.isEmpty() ? unit : filter_builder::andCondition(unit, t.filter.sql);
-    const QString sql = "SELECT * FROM " + db::quoteName(t.working) + " WHERE " + where;
-    QVariantMap params = t.filter.values;
-    params.insert("Unit", db::likeEscaped(t.unitCode) + '%');
-    const QStringList sort = t.sortText.split(' ');
-    const DataSet::SortKey key{sort.value(0), sort.value(1) == "DESC"};
-
-    // Above a class the rows are many: while the worker reads them all, the first screen of them is read here and
-    // shown. The call is queued before the worker starts, so it runs before the wait for the worker ends.
-    QObject firstScreen;
-    if (t.unitKind != kClassKind)
-        QMetaObject::invokeMethod(
-            &firstScreen, [&] { ShowFirstRows(t, sql, params); }, Qt::QueuedConnection);
-    // The rows are read and sorted on the worker; the grid's dataset takes them over at once.
-    DataSet rows;
-    const QString path = dataPath();
-    runOnWorker([&](const QSqlDatabase& c) {
-        ReadWorkingRows(c, path, t.working, where, params, rows);
-        rows.sortBy({key});
-    });
-    t.set->takeRows(rows);
-    if (t.set->sortKeys().isEmpty())
-        t.set->sortBy({key});
-    t.model->applyToView(t.grid);
-    WidenGridColumnsToFit(t.grid);
-    t.opened = true;
-    if (!t.set->isEmpty())
-        t.grid->setCurrentIndex(t.model->index(0, 2));
-    ShowStudentCount();
-}
-
-void TLExamMangF::ShowFirstRows(ExamTab& t, const QString& sql, const QVariantMap& params) {
-    // The first rows in the order the dataset sorts them: texts in Chinese order, nulls first (last when
-    // descending), ties in the order the rows are stored.
-    const QStringList sort = t.sortText.split(' ');
-    const QString order = " ORDER BY " + db::quoteName(sort.value(0)) + " COLLATE " + chinese_order::kCollation +
-                          (sort.value(1) == "DESC" ? " DESC" : "") + ", ID LIMIT " + QString::number(kFirstScreenRows);
-    // Edits wait for every row (the grid takes none while the window waits): these are replaced then.
-    try {
-        t.set->fillFromQuery(dataConnection(), sql + order, params);
-    } catch (const std::exception& e) {
-        // The rows come with the whole read, which reports its own failure.
-        error_log::write(this, QStringLiteral("first rows not read"), error_log::causeOf(e));
-        return;
-    }
-    t.model->applyToView(t.grid);
-    if (!t.set->isEmpty())
-        t.grid->setCurrentIndex(t.model->index(0, 2));
-}
-
 void TLExamMangF::ShowStudentCount() {
-    const ExamTab* t = activeTab();
+    const ExamPage* t = activeTab();
     if (!t)
         return;
     statusText_->setText("[" + t->nodeText + QStringLiteral("] 有 [") + QString::number(t->set->rowCount()) +
                          QStringLiteral("] 个学生。"));
 }
 
-// ---- Entry
-
-TSubjectInfo TLExamMangF::LoadSubjectInfo(const ExamTab& t, const QString& field) const {
-    for (const TSubjectInfo& s : t.subjects)
-        if (s.SubjectName_c.compare(field, Qt::CaseInsensitive) == 0)
-            return s;
-    TSubjectInfo none;
-    none.ID = -2;
-    none.DecimalDigits = 0;
-    none.MaxValue = none.ExcellencePoint = none.GoodPoint = none.MiddlingPoint = none.PassPoint = none.FailPoint = 0;
-    return none;
-}
-
-bool TLExamMangF::WriteRow(ExamTab& t) {
-    if (t.set->ChangeCount() == 0)
-        return false;
-    // The scores entered go to the table as their subjects keep them, and the grid shows them so.
-    for (const DataSet::Change& change : t.set->changes()) {
-        const int row = t.set->rowOf(change.row);
-        if (change.kind == DataSet::ChangeKind::Delete || row < 0)
-            continue;
-        for (const QString& field : change.fields) {
-            const TSubjectInfo subject = LoadSubjectInfo(t, field);
-            const QVariant value = t.set->value(row, field);
-            QVariant stored;
-            if (subject.ID != -2 && subject.SubjectKind == 0 &&
-                markkeep::StoredScore(value, subject.DecimalDigits, &stored) && stored != value)
-                t.set->setValue(row, field, stored);
-        }
-    }
-    applyOrCancel(*t.set, dataConnection(), t.working, "ID");
-    t.changed = true;
-    return true;
-}
-
 void TLExamMangF::PostCurrentRow() {
-    ExamTab* t = activeTab();
-    if (!t || !t->opened)
-        return;
-    // The test a row gets before it is written, for the column the cursor stands in.
-    const QModelIndex at = t->grid->currentIndex();
-    if (at.isValid() && !t->model->isColumnReadOnly(at.column()) && t->model->isColumnVisible(at.column())) {
-        const QString field = t->model->fieldName(at.column());
-        const RangeVerdict v =
-            RangeTest(LoadSubjectInfo(*t, field), field, t->set->value(at.row(), field), CellLeave::Row);
-        if (v.clear) {
-            t->set->setValue(at.row(), field, QVariant());
-            showInfo(this, v.message);
-        }
-    }
-    WriteRow(*t);
-}
-
-void TLExamMangF::GridCurrentChanged(ExamTab& t, const QModelIndex& current, const QModelIndex& previous) {
-    if (current.isValid())
-        t.set->setCurrentRow(current.row());
-    const bool left = previous.isValid() && previous.row() < t.set->rowCount();
-    if (left && current.isValid() && current.column() != previous.column()) {
-        // Leaving the column: the sideways test of the cell left.
-        StayInColumn = false;
-        const QString field = t.model->fieldName(previous.column());
-        if (CurrentSubject.ID != -2 && CurrentSubject.SubjectName_c.compare(field, Qt::CaseInsensitive) == 0) {
-            const RangeVerdict v =
-                RangeTest(CurrentSubject, field, t.set->value(previous.row(), field), CellLeave::Sideways);
-            if (v.clear) {
-                t.set->setValue(previous.row(), field, QVariant());
-                WriteRow(t);
-                showInfoAfterEvent(this, v.message);
-                StayInColumn = true;
-            }
-        }
-    }
-    if (left && current.row() != previous.row()) {
-        // Leaving the row: its test, then the row goes to the working table.
-        const QString field = t.model->fieldName(previous.column());
-        if (!t.model->isColumnReadOnly(previous.column())) {
-            const RangeVerdict v =
-                RangeTest(LoadSubjectInfo(t, field), field, t.set->value(previous.row(), field), CellLeave::Row);
-            if (v.clear) {
-                t.set->setValue(previous.row(), field, QVariant());
-                showInfoAfterEvent(this, v.message);
-            }
-        }
-        WriteRow(t);
-    }
-    if (!current.isValid())
-        return;
-    if (StayInColumn) {
-        StayInColumn = false;
-        const QModelIndex back = t.model->index(previous.row(), LastColumnIndex);
-        QTimer::singleShot(0, t.grid, [grid = t.grid, back] { grid->setCurrentIndex(back); });
-        return;
-    }
-    if (current.column() != LastColumnIndex || CurrentSubject.SubjectName_c != t.model->fieldName(current.column())) {
-        LastColumnIndex = current.column();
-        CurrentSubject = LoadSubjectInfo(t, t.model->fieldName(current.column()));
-    }
-}
-
-bool TLExamMangF::GridKey(ExamTab& t, QKeyEvent* event) {
-    const QString text = event->text();
-    if (text.isEmpty() || !text[0].isPrint() || CurrentSubject.SubjectKind == 1)
-        return false;
-    // Scored subjects and the columns that are no subject take digits and the point only.
-    return !(text[0].isDigit() || text[0] == '.');
-}
-
-void TLExamMangF::GridEnter(ExamTab& t) {
-    const QModelIndex at = t.grid->currentIndex();
-    if (!at.isValid())
-        return;
-    QHeaderView* header = t.grid->horizontalHeader();
-    int columns = 0;
-    while (columns < header->count() && !header->isSectionHidden(header->logicalIndex(columns)))
-        ++columns;
-    const auto editable = [&](int visual) {
-        const int logical = header->logicalIndex(visual);
-        return !header->isSectionHidden(logical) && !t.model->isColumnReadOnly(logical);
-    };
-    const GridCell target =
-        EnterTarget({at.row(), header->visualIndex(at.column())}, t.set->rowCount(), columns, EnterMode, editable);
-    t.grid->setCurrentIndex(t.model->index(target.row, header->logicalIndex(target.column)));
-}
-
-void TLExamMangF::GridColumnMoved(ExamTab& t, int oldIndex, int newIndex) {
-    QHeaderView* header = t.grid->horizontalHeader();
-    const QSignalBlocker blocker(header);
-    // The first three columns (学号, 姓名, 考号) stay where they are.
-    if (oldIndex < 3)
-        header->moveSection(newIndex, oldIndex);
-    else if (newIndex < 3)
-        header->moveSection(newIndex, 3);
+    if (ExamPage* t = activeTab())
+        t->PostCurrentRow();
 }
 
 // ---- The tab menu
@@ -809,75 +417,22 @@ void TLExamMangF::GridColumnMoved(ExamTab& t, int oldIndex, int newIndex) {
 void TLExamMangF::FillTabMenu() {
     viewMenu_->clear();
     sortMenu_->clear();
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     viewMenu_->setEnabled(t && waits_ == 0);
     sortMenu_->setEnabled(t && waits_ == 0);
-    if (!t)
-        return;
-    const int shown = 3 + int(t->subjects.size()) + (t->hasAddress ? 1 : 0);
-    auto showAll = [this, t, shown](bool visible) {
-        if (shown < 4)
-            return;
-        for (int c = 3; c < shown; ++c)
-            t->model->setColumnVisible(t->model->fieldName(c), visible);
-        t->model->applyToView(t->grid);
-        WidenGridColumnsToFit(t->grid);
-    };
-    connect(viewMenu_->addAction(QStringLiteral("显示所有科目(&S)")), &QAction::triggered, this,
-            [showAll] { showAll(true); });
-    connect(viewMenu_->addAction(QStringLiteral("隐藏所有科目(&H)")), &QAction::triggered, this,
-            [showAll] { showAll(false); });
-    viewMenu_->addSeparator();
-    for (int c = 3; c < shown; ++c) {
-        QAction* a = viewMenu_->addAction(t->model->caption(c));
-        a->setCheckable(true);
-        a->setChecked(t->model->isColumnVisible(c));
-        a->setData(c);
-        connect(a, &QAction::toggled, this, [t, c](bool on) {
-            t->model->setColumnVisible(t->model->fieldName(c), on);
-            t->model->applyToView(t->grid);
-            WidenGridColumnsToFit(t->grid);
-        });
-    }
-    for (int c = 0; c < shown; ++c) {
-        if (!t->model->isColumnVisible(c))
-            continue;
-        QAction* a = sortMenu_->addAction(t->model->caption(c));
-        a->setData(c);
-        connect(a, &QAction::triggered, this, [this, c] { SortItemClick(c); });
-    }
-}
-
-void TLExamMangF::SortItemClick(int column) {
-    ExamTab* t = activeTab();
-    if (!t)
-        return;
-    const QString field = t->model->fieldName(column);
-    const bool descending = t->sortText != field + " DESC";
-    t->sortText = field + (descending ? " DESC" : " ASC");
-    t->set->sortBy({{field, descending}});
+    if (t)
+        t->FillMenus(viewMenu_, sortMenu_);
 }
 
 // ---- Commands
 
 void TLExamMangF::DeleteParticipantClick() {
-    ExamTab* t = activeTab();
-    if (!t || !t->opened || t->set->isEmpty())
-        return;
-    const int row = qMax(0, t->grid->currentIndex().row());
-    if (showMessageBox(this, QStringLiteral("提示"),
-                       QStringLiteral("你真的要删除参考学生[") + t->set->text(row, t->set->columnIndex("Name")) +
-                           QStringLiteral("]吗？"),
-                       MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    WriteRow(*t);
-    t->set->deleteRow(row);
-    WriteRow(*t);
-    ShowStudentCount();
+    if (ExamPage* t = activeTab())
+        t->DeleteCurrentRow();
 }
 
 void TLExamMangF::ComputeClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要对当前考试成绩进行计算吗？"),
@@ -889,14 +444,14 @@ void TLExamMangF::ComputeClick() {
     const QString path = dataPath();
     runLongWork(this, QStringLiteral("正在计算成绩……"), [&](Progress&) {
         RunOnOwnConnection(path,
-                           [&](const QSqlDatabase& c) { ComputeScores(c, t->working, t->subjects, t->unitCode); });
+                           [&](const QSqlDatabase& c) { ComputeScores(c, t->working, t->subjects, t->UnitCode()); });
     });
-    LoadRows(*t);
+    t->LoadRows();
     t->changed = true;
 }
 
 bool TLExamMangF::SaveClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t)
         return true;
     if (!t->changed) {
@@ -919,7 +474,7 @@ bool TLExamMangF::SaveClick() {
 }
 
 bool TLExamMangF::CloseExamClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t)
         return true;
     PostCurrentRow();
@@ -935,9 +490,7 @@ bool TLExamMangF::CloseExamClick() {
     {
         const QSignalBlocker blocker(ui->PageControl1);
         ui->PageControl1->removeTab(index);
-        FreeTreeNodeData(t->tree);
-        delete t->page;
-        std::erase_if(tabs_, [t](const auto& owned) { return owned.get() == t; });
+        delete t;
         // The second page after the closed one becomes active.
         if (const int left = ui->PageControl1->count(); left > 0)
             ui->PageControl1->setCurrentIndex((index + 1) % left);
@@ -953,7 +506,7 @@ bool TLExamMangF::CloseExamClick() {
 }
 
 void TLExamMangF::SubjectsClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t)
         return;
     bool saved = false;
@@ -967,13 +520,10 @@ void TLExamMangF::SubjectsClick() {
         return;
     // The score table was made anew: the working copy follows it, and edits not saved before are gone.
     HourglassCursor hourglass;
-    const QSqlDatabase data = dataConnection();
-    runOnWorker([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
-    t->subjects = ExamSubjects(data, t->exam.ID);
-    t->hasAddress = db::columnNames(data, t->exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    RunWaiting([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
+    t->ReadSubjects();
     HasHomeAddress = t->hasAddress;
-    BuildGridColumns(*t);
-    LoadRows(*t);
+    t->LoadRows();
 }
 
 void TLExamMangF::TeachersClick() {
@@ -985,7 +535,7 @@ void TLExamMangF::TeachersClick() {
 }
 
 void TLExamMangF::BatchEntryClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     PostCurrentRow(); // the grid's pending edit reaches the working table before the batch writes there
@@ -994,7 +544,7 @@ void TLExamMangF::BatchEntryClick() {
     source.workingTable = t->working;
     source.subjects = ExamSubjects(dataConnection(), t->exam.ID);
     source.reload = [this, t] {
-        LoadRows(*t);
+        t->LoadRows();
         t->changed = true;
     };
     TLMultIptF wizard(source, this);
@@ -1006,7 +556,7 @@ void TLExamMangF::HelpClick() {
 }
 
 void TLExamMangF::ExamNumbersClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     PostCurrentRow();
@@ -1021,12 +571,12 @@ void TLExamMangF::ExamNumbersClick() {
     }
     if (!generated)
         return;
-    LoadRows(*t);
+    t->LoadRows();
     t->changed = true;
 }
 
 void TLExamMangF::ExportClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     if (t->set->isEmpty()) {
@@ -1070,7 +620,7 @@ void TLExamMangF::PrintClick() {
 }
 
 void TLExamMangF::PrintGrid(int layoutKind) {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     if (t->set->isEmpty()) {
@@ -1079,14 +629,7 @@ void TLExamMangF::PrintGrid(int layoutKind) {
     }
     // The visible columns in the order the grid shows them.
     QStringList fields, titles;
-    const QHeaderView* header = t->grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int column = header->logicalIndex(visual);
-        if (header->isSectionHidden(column))
-            continue;
-        fields << t->model->fieldName(column);
-        titles << t->model->headerData(column, Qt::Horizontal).toString();
-    }
+    t->ShownColumns(fields, titles);
     TLRepGridF report(this);
     report.SetLayoutKind(layoutKind);
     report.SaveOnClose = true;
@@ -1097,7 +640,7 @@ void TLExamMangF::PrintGrid(int layoutKind) {
 }
 
 void TLExamMangF::FilterClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     const QString file = t->exam.GradeTableName + "Temp.Flt";
@@ -1106,16 +649,16 @@ void TLExamMangF::FilterClick() {
         return;
     PostCurrentRow();
     t->filter = *filter;
-    LoadRows(*t);
+    t->LoadRows();
 }
 
 void TLExamMangF::CancelFilterClick() {
-    ExamTab* t = activeTab();
+    ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
     PostCurrentRow();
     t->filter = FilterCondition();
-    LoadRows(*t);
+    t->LoadRows();
 }
 
 void TLExamMangF::CloseAllClick() {

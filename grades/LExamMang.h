@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "grades/ExamPage.h"
 #include "grades/ExamProgress.h"
 #include "markkeep/base/GradeTables.h"
 
@@ -28,26 +29,12 @@ namespace Ui {
 class TLExamMangF;
 }
 
-// The score grid of a tab: tells its window when a cell is left, when an editor closes with Enter and when Enter
-// is pressed outside an editor.
-class ScoreGrid : public QTableView {
-    Q_OBJECT
-public:
-    using QTableView::QTableView;
-
-    std::function<void(const QModelIndex& current, const QModelIndex& previous)> onCurrentChanged;
-    std::function<void()> onEnter;
-    std::function<bool(QKeyEvent*)> onKey; // true drops the key
-
-protected:
-    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void keyPressEvent(QKeyEvent* event) override;
-};
-
 // The exam management centre: every open examination on a tab of its own, with its class tree and its score grid
 // over the examination's working table; computing and saving.
-class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>, public CentreStatusBar {
+class TLExamMangF : public FormBase<TLExamMangF, QDialog, Ui::TLExamMangF>,
+                    public CentreStatusBar,
+                    public ExamCentreState,
+                    private ExamPageHost {
     Q_OBJECT
 public:
     explicit TLExamMangF(QWidget* parent = nullptr);
@@ -58,14 +45,7 @@ public:
     DataSet* CurrentQuery = nullptr;
     ScoreGrid* CurrentGrid = nullptr;
     QTreeWidget* CurrentTree = nullptr;
-    // The subject of the grid column last entered (ID -2 for a column that is no subject).
-    markkeep::TSubjectInfo CurrentSubject;
-    int LastColumnIndex = 0;
-    bool StayInColumn = false;
-    int EnterMode = 0; // 0 right, 1 down
-    QStringList AssessmentCodes;
     bool HasHomeAddress = false;
-    bool TreeLoading = false;
 
     // The IDs of the open examinations, in tab order.
     QList<int> OpenExamIDs() const;
@@ -101,7 +81,7 @@ public:
     void PassListClick();
     void FailListClick();
     // The student count of the selected unit in status panel 0.
-    void ShowStudentCount();
+    void ShowStudentCount() override;
     // Writes the current row's changes to the working table (the range test of the column left first).
     void PostCurrentRow();
 
@@ -113,33 +93,24 @@ protected:
     void reject() override;
 
 private:
-    struct ExamTab;
-    ExamTab* tab(int examId) const;
-    ExamTab* activeTab() const;
+    ExamPage* tab(int examId) const;
+    ExamPage* activeTab() const;
+    QList<ExamPage*> pages() const;
+
+    ExamCentreState& CentreState() override { return *this; }
+    void RunWaiting(const std::function<void(const QSqlDatabase&)>& work) override;
+    bool IsWaiting() const override { return waits_ > 0; }
+    void PopupTabMenu(const QPoint& global) override;
 
     void FormCreate();
     void buildCommands();
     void SetCommandsEnabled(bool enabled);
-    void runOnWorker(const std::function<void(const QSqlDatabase&)>& work);
     void SetWaiting(bool waiting);
     void ApplyChosenUnits();
     void BuildExamTab(const markkeep::TExamInfo& exam);
-    void BuildGridColumns(ExamTab& t);
     void PageControl1Change();
-    void TreeChange(ExamTab& t, QTreeWidgetItem* node);
-    void LoadRows(ExamTab& t);
-    void ShowFirstRows(ExamTab& t, const QString& sql, const QVariantMap& params);
-    void GridCurrentChanged(ExamTab& t, const QModelIndex& current, const QModelIndex& previous);
-    void GridEnter(ExamTab& t);
-    bool GridKey(ExamTab& t, QKeyEvent* event);
-    void GridColumnMoved(ExamTab& t, int oldIndex, int newIndex);
-    void ApplyRow(ExamTab& t);
-    bool WriteRow(ExamTab& t);
-    markkeep::TSubjectInfo LoadSubjectInfo(const ExamTab& t, const QString& field) const;
     void FillTabMenu();
-    void SortItemClick(int column);
 
-    std::vector<std::unique_ptr<ExamTab>> tabs_;
     QList<QAction*> examCommands_;
     QMenu* tabMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;

@@ -45,3 +45,22 @@ UnitCodeRange unitCodeRange(const QString& prefix, const QString& name, const QS
     return {QStringLiteral("(%1 >= :%2 AND %1 < :%3)").arg(column, name, next),
             {{name, unitCodeLow(prefix)}, {next, unitCodeHigh(prefix)}}};
 }
+
+UnitCodeRange unitCodeRanges(const QStringList& prefixes, const QString& name, const QString& column) {
+    UnitCodeRange ranges;
+    QStringList conditions;
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
+        const UnitCodeRange range = unitCodeRange(prefixes[i], name + QString::number(i), column);
+        conditions << range.condition;
+        ranges.values.insert(range.values);
+    }
+    while (conditions.size() > 1) {
+        QStringList pairs;
+        for (qsizetype i = 0; i < conditions.size(); i += 2)
+            pairs << (i + 1 < conditions.size() ? '(' + conditions[i] + " OR " + conditions[i + 1] + ')'
+                                                : conditions[i]);
+        conditions = pairs;
+    }
+    ranges.condition = conditions.isEmpty() ? QStringLiteral("0") : conditions.first();
+    return ranges;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // A condition on a unit-code column that holds for the codes starting with a prefix, and the values bound to its
@@ -23,3 +24,9 @@ UnitCodeRange unitCodeRange(const QString& prefix, const QString& name = QString
 // sorts after every text, when the prefix is empty or has no text after it).
 QVariant unitCodeLow(const QString& prefix);
 QVariant unitCodeHigh(const QString& prefix);
+
+// The codes under any of several units: one range per prefix, the parameters named name0, name1, ... (each with its
+// "_next"), the ranges joined by OR in a balanced tree so that a thousand units stay far below SQLite's limit on the
+// depth of an expression. No prefix gives a condition that holds for no code.
+UnitCodeRange unitCodeRanges(const QStringList& prefixes, const QString& name = QStringLiteral("Unit"),
+                             const QString& column = QStringLiteral("UnitCode"));

@@ -69,3 +69,28 @@ TEST_F(UnitCodeRangeTest, IsServedByTheUnitCodeIndexUnderItsOwnNamesAndColumn) {
     EXPECT_TRUE(details.contains("SEARCH")) << details.toStdString();
     EXPECT_TRUE(details.contains("XClassStru_UnitCode")) << details.toStdString();
 }
+
+TEST_F(UnitCodeRangeTest, SeveralUnitsSelectTheUnionOfTheirSubtreesEvenAThousandOfThem) {
+    const struct {
+        QStringList prefixes;
+        QStringList codes;
+    } cases[] = {
+        {{}, {}},
+        {{"0100"}, {"0100", "01000"}},
+        {{"0101", "AB1", "010", "02"}, {"010", "0100", "01000", "0101", "02", "AB1"}},
+        {{"校0", ""},
+         {"01",  "010",  "0100", "01000", "0101", "011",  "02",   "1",     "ab",   "AB1", "abz", "ab{",
+          "aB@", "aB@1", "ab[",  "ab_",   "ab%x", "ab\\", "校01", "校011", "校02", "校",  "",    "\U0010FFFF1"}},
+    };
+    for (const auto& c : cases) {
+        const UnitCodeRange ranges = unitCodeRanges(c.prefixes, "U");
+        EXPECT_EQ(select(ranges.condition, ranges.values), c.codes) << c.prefixes.join(',').toStdString();
+    }
+    // Far more units than SQLite takes terms in a chain of ORs.
+    QStringList many;
+    for (int i = 0; i < 1000; ++i)
+        many << QString("x%1").arg(i);
+    many << "ab{";
+    const UnitCodeRange ranges = unitCodeRanges(many, "U");
+    EXPECT_EQ(select(ranges.condition, ranges.values), QStringList{"ab{"});
+}

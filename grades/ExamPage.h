@@ -1,0 +1,137 @@
+// One examination's tab of the exam centre: its class tree, its score grid over the working table, score entry.
+#pragma once
+
+#include "common/filter/LFilter.h"
+#include "markkeep/base/GradeTables.h"
+
+#include <QAbstractItemView>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DataSet;
+class DataSetModel;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace grades {
+
+// The score grid of a tab: tells its window when a cell is left, when an editor closes with Enter and when Enter
+// is pressed outside an editor.
+class ScoreGrid : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+
+    std::function<void(const QModelIndex& current, const QModelIndex& previous)> onCurrentChanged;
+    std::function<void()> onEnter;
+    std::function<bool(QKeyEvent*)> onKey; // true drops the key
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// What the exam centre's tabs share: where score entry stands and the lists read when the centre opened.
+struct ExamCentreState {
+    // The subject of the grid column last entered (ID -2 for a column that is no subject).
+    markkeep::TSubjectInfo CurrentSubject;
+    int LastColumnIndex = 0;
+    bool StayInColumn = false;
+    int EnterMode = 0; // 0 right, 1 down
+    QStringList AssessmentCodes;
+    bool TreeLoading = false; // set while a new tab's class tree is filled
+};
+
+// What a tab asks of the centre that shows it.
+class ExamPageHost {
+public:
+    virtual ~ExamPageHost() = default;
+    virtual ExamCentreState& CentreState() = 0;
+    // Runs work on a connection of its own to the data database while the centre keeps painting and waits.
+    virtual void RunWaiting(const std::function<void(const QSqlDatabase&)>& work) = 0;
+    // True while the centre waits for such work.
+    virtual bool IsWaiting() const = 0;
+    // The rows of the active tab changed: the centre shows their count.
+    virtual void ShowStudentCount() = 0;
+    // Pops the centre's tab menu up at a point of the screen.
+    virtual void PopupTabMenu(const QPoint& global) = 0;
+};
+
+// A tab of the exam centre: the class tree on the left, the grid of the chosen unit's rows of the working table on
+// the right. The tab's object names end in the examination's ID.
+class ExamPage : public QWidget {
+    Q_OBJECT
+public:
+    ExamPage(const markkeep::TExamInfo& exam, ExamPageHost& host, QWidget* parent = nullptr);
+    ~ExamPage() override;
+
+    // Reads the examination's subjects and whether its score table keeps home addresses, and lays the grid's
+    // columns out by them.
+    void ReadSubjects();
+    // Fills the class tree and selects its first class, whose rows are read then.
+    void LoadTree();
+    // Reads the rows of the unit chosen, under the data filter, in the tab's order.
+    void LoadRows();
+    // The tree's node chosen: its rows are read, without a data filter (later, when the centre waits).
+    void TreeChange(QTreeWidgetItem* node);
+    // Writes the current row's changes to the working table (the range test of the column the cursor stands in
+    // first).
+    void PostCurrentRow();
+    // Writes the changed rows to the working table; false when nothing had changed.
+    bool WriteRow();
+    // Deletes the row the cursor stands in, after asking.
+    void DeleteCurrentRow();
+    // The grid takes no edits while the centre waits; its edits come back afterwards.
+    void HoldEdits(bool waiting);
+    // The subject of a grid column (ID -2 for a column that is no subject).
+    markkeep::TSubjectInfo LoadSubjectInfo(const QString& field) const;
+    // The view menu (a check item per subject column) and the sort menu (an item per shown column).
+    void FillMenus(QMenu* viewMenu, QMenu* sortMenu);
+    // Sorts the rows by a column, descending at the first click and turning at each further one.
+    void SortByColumn(int column);
+    // The shown columns' fields and titles in the order the grid shows them.
+    void ShownColumns(QStringList& fields, QStringList& titles) const;
+    // The code of the unit whose rows are shown.
+    const QString& UnitCode() const { return unitCode_; }
+
+    markkeep::TExamInfo exam;
+    QString working; // the working table
+    QList<markkeep::TSubjectInfo> subjects;
+    bool hasAddress = false;
+    QTreeWidget* tree = nullptr;
+    ScoreGrid* grid = nullptr;
+    DataSet* set = nullptr;
+    DataSetModel* model = nullptr;
+    QString nodeText;       // the chosen unit's caption
+    bool opened = false;    // rows were loaded
+    bool changed = false;   // the changed flag
+    FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
+    // A node chosen in the tree while the centre waited: read once the wait has ended.
+    bool unitChosen = false;
+
+private:
+    void BuildGridColumns();
+    void ShowFirstRows(const QString& sql, const QVariantMap& params);
+    void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void GridEnter();
+    bool GridKey(QKeyEvent* event);
+    void GridColumnMoved(int oldIndex, int newIndex);
+
+    ExamPageHost& host_;
+    ExamCentreState& state_;
+    QString unitCode_;
+    int unitKind_;
+    QString sortText_;
+    // The grid's edit triggers, kept while the centre waits and the grid takes no edits.
+    std::optional<QAbstractItemView::EditTriggers> heldEdits_;
+};
+
+} // namespace grades
