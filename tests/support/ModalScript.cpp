@@ -25,6 +25,7 @@ struct ModalScript::State {
     std::deque<Step> steps;
     QElapsedTimer waiting; // since the first look for the current step's window
     int running = 0;       // steps handed to their window's message loop that have not finished
+    bool failed = false;   // a step's window did not come up within the bound
 
     void reportLeftOver() const {
         if (!steps.empty() || running > 0)
@@ -32,6 +33,10 @@ struct ModalScript::State {
     }
 
     void look() {
+        if (failed) {
+            closeWhatComesUp();
+            return;
+        }
         if (steps.empty()) {
             timer.stop();
             return;
@@ -51,8 +56,15 @@ struct ModalScript::State {
             << " ms"
             << (modal ? QByteArray(", closing the modal ") + modal->metaObject()->className() : "").constData();
         steps.clear();
-        timer.stop();
+        failed = true;
         if (modal)
+            modal->close();
+    }
+
+    // After a failure every modal window that comes up is closed, so that the code under test returns and the
+    // test ends at once instead of waiting for a window nobody will close.
+    void closeWhatComesUp() {
+        if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
     }
 

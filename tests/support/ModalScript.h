@@ -10,15 +10,16 @@ namespace test {
 // Acts on modal windows as the code under test opens them. Queue the steps before the code that opens the first
 // window: each step waits until the active modal window is of its class (any modal window when no class is named)
 // and then runs on it, from the window's own message loop. A step whose window is not up within the bound fails the
-// test and ends the script; a modal window of another class that stays up that long is closed, so that the code
-// under test returns. Steps that have not run when the script ends fail the test.
+// test and ends the script; from then on every modal window is closed as it comes up, so that the code under test
+// returns. The bound only limits how long a failing test waits: it is generous, for a loaded machine. Steps that have
+// not run when the script ends fail the test.
 //
 //     test::ModalScript modal;
 //     modal.then("TLAboutF", [](QWidget* about) { about->close(); });
 //     action->trigger(); // opens the about box and returns when it is closed
 class ModalScript {
 public:
-    static constexpr int kBoundMs = 5000;
+    static constexpr int kBoundMs = 30000;
 
     explicit ModalScript(int boundMs = kBoundMs);
     ~ModalScript();

@@ -14,7 +14,7 @@ namespace test {
 //     ASSERT_TRUE(boxes.waitFor(1));
 class RealMessageBoxes {
 public:
-    static constexpr int kBoundMs = 5000;
+    static constexpr int kBoundMs = 30000;
 
     RealMessageBoxes();
     ~RealMessageBoxes();
