@@ -3,6 +3,7 @@
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "common/report/DDataToExcel.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
@@ -100,10 +101,12 @@ int main(int argc, char** argv) {
     QTableView grid;
     grid.setObjectName("DBGrid1");
     grid.setModel(&model);
-    if (model.rowCount() != kStudents) {
-        std::fprintf(stderr, "the roster has %d rows\n", model.rowCount());
+    // The generator fills whole classes, so the district holds about kStudents students: the grid must hold them
+    // all.
+    const int students = db::scalar(dml.ADOConnTeacher(), "SELECT count(*) FROM XStudents").toInt();
+    if (!bench::check(students > 0 && model.rowCount() == students, "grid_export",
+                      QString("the grid holds %1 rows of %2 students").arg(model.rowCount()).arg(students)))
         return 1;
-    }
     const Cells cells = cellsOf(model);
     const QString path = dml.TempDir + "export.xlsx";
     const QString barePath = dml.TempDir + "bare.xlsx";
@@ -138,6 +141,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    bench::printTimed(QString("grid_export_%1x%2").arg(kStudents).arg(cells.columns), "export", "libxlsxwriter");
+    bench::printTimed(QString("grid_export_%1x%2").arg(students).arg(cells.columns), "export", "libxlsxwriter");
     return bench::status();
 }

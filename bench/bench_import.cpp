@@ -12,8 +12,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
 
 extern "C" {
@@ -39,10 +43,16 @@ QString address(int i) {
     return QStringLiteral("新华路%1号").arg(i);
 }
 
+// The dBase table is written as a Chinese program writes one: texts in GBK under language driver 0x57 (the
+// writer's own ANSI page), which readers take as GB18030, GBK's superset.
+QByteArray gbk(const QString& text) {
+    return QStringEncoder("GB18030").encode(text);
+}
+
 void writeSources(const QString& xlsx, const QString& dbf) {
     spreadsheet::WorkbookWriter writer(xlsx);
     const int sheet = writer.addSheet("新生");
-    DBFHandle table = DBFCreate(QFile::encodeName(dbf).constData());
+    DBFHandle table = DBFCreateEx(QFile::encodeName(dbf).constData(), "LDID/87");
     DBFAddField(table, "XM", FTString, 20, 0);
     DBFAddField(table, "XB", FTString, 4, 0);
     DBFAddField(table, "CSRQ", FTDate, 8, 0);
@@ -54,11 +64,11 @@ void writeSources(const QString& xlsx, const QString& dbf) {
         writer.writeText(sheet, i, 2, QDate::fromString(born(i), "yyyyMMdd").toString(Qt::ISODate));
         writer.writeText(sheet, i, 3, address(i));
         writer.writeNumber(sheet, i, 4, i % 300);
-        DBFWriteStringAttribute(table, i, 0, name(i).toUtf8().constData());
-        DBFWriteStringAttribute(table, i, 1, sex(i).toUtf8().constData());
+        DBFWriteStringAttribute(table, i, 0, gbk(name(i)).constData());
+        DBFWriteStringAttribute(table, i, 1, gbk(sex(i)).constData());
         QByteArray date = born(i).toLatin1();
         DBFWriteAttributeDirectly(table, i, 2, date.data());
-        DBFWriteStringAttribute(table, i, 3, address(i).toUtf8().constData());
+        DBFWriteStringAttribute(table, i, 3, gbk(address(i)).constData());
         DBFWriteDoubleAttribute(table, i, 4, i % 300);
     }
     DBFClose(table);
@@ -123,10 +133,7 @@ int main(int argc, char** argv) {
         admission_import::runTrial(table, 1, kEntrants, mappings, &trial);
         admission_import::importTrial(data, mappings, &trial);
     };
-    bench::addTimed("import_xlsx", [&] { program(legacy_tables::Kind::Workbook, xlsx); });
-    bench::addTimed("import_xls", [&] { program(legacy_tables::Kind::Workbook, kXlsFixture); });
-    bench::addTimed("import_dbf", [&] { program(legacy_tables::Kind::DBase, dbf); });
-    bench::addTimed("bare_xlsx", [&] {
+    const std::function<void()> bareXlsx = [&] {
         db::run(data, "Delete From XToSchool");
         QVector<spreadsheet::SheetCells> sheets;
         spreadsheet::readWorkbook(xlsx, &sheets);
@@ -138,8 +145,8 @@ int main(int argc, char** argv) {
             rows << row;
         }
         bareInsert(db::handle(data), rows);
-    });
-    bench::addTimed("bare_xls", [&] {
+    };
+    const std::function<void()> bareXls = [&] {
         db::run(data, "Delete From XToSchool");
         const void* handle = nullptr;
         freexl_open(kXlsFixture, &handle);
@@ -166,20 +173,53 @@ int main(int argc, char** argv) {
         }
         freexl_close(handle);
         bareInsert(db::handle(data), rows);
-    });
-    bench::addTimed("bare_dbf", [&] {
+    };
+    const std::function<void()> bareDbf = [&] {
         db::run(data, "Delete From XToSchool");
         DBFHandle table = DBFOpen(QFile::encodeName(dbf).constData(), "rb");
+        QStringDecoder decoder("GB18030");
         QVector<QStringList> rows;
         for (int r = 0; r < DBFGetRecordCount(table); ++r) {
             QStringList row;
             for (int c = 0; c < 5; ++c)
-                row << QString::fromUtf8(DBFReadStringAttribute(table, r, c));
+                row << decoder.decode(QByteArray(DBFReadStringAttribute(table, r, c)));
             rows << row;
         }
         DBFClose(table);
         bareInsert(db::handle(data), rows);
-    });
+    };
+    // Each import and its baseline read the same entrants, names and addresses in Chinese included.
+    const auto imported = [&] {
+        QStringList rows;
+        QSqlQuery q = db::run(data, "Select Name, Sex, HomeAddress, Score From XToSchool Order By ID");
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString()}
+                        .join('|');
+        return rows;
+    };
+    const struct {
+        const char* name;
+        legacy_tables::Kind kind;
+        QString path;
+        std::function<void()> bare;
+    } sources[] = {{"xlsx", legacy_tables::Kind::Workbook, xlsx, bareXlsx},
+                   {"xls", legacy_tables::Kind::Workbook, QString(kXlsFixture), bareXls},
+                   {"dbf", legacy_tables::Kind::DBase, dbf, bareDbf}};
+    for (const auto& source : sources) {
+        const QString figure = QString("import_") + source.name;
+        program(source.kind, source.path);
+        const QStringList ours = imported();
+        source.bare();
+        const QStringList bare = imported();
+        const QString first = QStringList{name(0), sex(0), address(0), "0"}.join('|');
+        bench::check(ours.size() == kEntrants && ours == bare && ours.value(0) == first, figure,
+                     QString("the import holds %1 entrants beginning \"%2\", the baseline %3 beginning \"%4\"")
+                         .arg(ours.size())
+                         .arg(ours.value(0), QString::number(bare.size()), bare.value(0)));
+        bench::addTimed(qPrintable(figure), [&program, &source] { program(source.kind, source.path); });
+        bench::addTimed(qPrintable(QString("bare_") + source.name), source.bare);
+    }
     bench::run(&argc, argv);
     bench::printTimed("import_xlsx", "import_xlsx", "bare_xlsx");
     bench::printTimed("import_xls", "import_xls", "bare_xls");

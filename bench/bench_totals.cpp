@@ -175,6 +175,9 @@ qint64 baselineAges(sqlite3* db) {
     for (const TotalUnit& u : g_units) {
         q.unit(u, reference);
         while (q.step()) {
+            // A student without a birth date has no age and falls in no section.
+            if (sqlite3_column_type(q.get(), 0) == SQLITE_NULL)
+                continue;
             const qint64 age = sqlite3_column_int64(q.get(), 0), n = sqlite3_column_int64(q.get(), 1);
             for (const AgeColumn& s : sections)
                 if (age >= s.section.Low && age <= s.section.High)

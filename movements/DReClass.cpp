@@ -1,6 +1,7 @@
 #include "movements/DReClass.h"
 
 #include "common/core/CommandGuard.h"
+#include "common/core/UnitCodeRange.h"
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -62,8 +63,6 @@ AttributeDialogSetup pageSetup(const QString& word, const QString& titleWord, co
     return s;
 }
 
-const char* const kBySchool = " and (ClassID IN (Select ID From XClassStru Where UnitCode Like :Pattern escape '\\'))";
-
 } // namespace
 
 ReturnWizard::ReturnWizard(const ReturnWizardSetup& setup, const QString& schoolCode, QWidget* parent)
@@ -114,8 +113,9 @@ void ReturnWizard::FormCreate() {
         QVariantMap params;
         QString sql = setup_.openSql;
         if (setup_.bySchool) {
-            sql += kBySchool;
-            params.insert("Pattern", db::likeEscaped(SchoolCode) + '%');
+            const UnitCodeRange school = unitCodeRange(SchoolCode, "Pattern");
+            sql += " and (ClassID IN (Select ID From XClassStru Where " + school.condition + "))";
+            params.insert(school.values);
         }
         QSqlQuery q = db::run(dml->ADOConnTeacher(), sql + " ORDER BY ID", params);
         const QIcon student = style()->standardIcon(QStyle::SP_FileIcon);

@@ -5,6 +5,7 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/report/LRepGrid.h"
 #include "platform/Clock.h"
 #include "platform/DataSetModel.h"
@@ -206,13 +207,12 @@ void TLToShlF::TreeView1Change() {
         return;
     HourglassCursor hourglass;
     const ClassNodeInfoPtr info = nodeInfo(node);
-    if (info)
-        Rows.fillFromQuery(data(),
-                           "Select * From XToSchool Where ClassID in (Select ID from XClassStru where UnitCode Like "
-                           ":Pattern" +
-                               QString(db::kLikeEscape) + ")",
-                           {{"Pattern", db::likeEscaped(info->UnitCode) + '%'}});
-    else
+    if (info) {
+        const UnitCodeRange unit = unitCodeRange(info->UnitCode, "Pattern");
+        Rows.fillFromQuery(
+            data(), "Select * From XToSchool Where ClassID in (Select ID from XClassStru where " + unit.condition + ")",
+            unit.values);
+    } else
         Rows.fillFromQuery(data(), "Select * From XToSchool Where ClassID=-1");
     showCount(Rows.rowCount());
     FillStudentList();

@@ -5,6 +5,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/ListDrag.h"
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -65,11 +66,12 @@ void TDDbOutF::LoadClassList() {
     QSqlQuery schools =
         db::run(data, "Select UnitCode, UnitCode_c from XClassStru where CodeKind=-1 order by UnitCode_c");
     while (schools.next()) {
+        const UnitCodeRange school = unitCodeRange(schools.value(0).toString(), "School");
         QSqlQuery classes = db::run(data,
-                                    QString("Select ID, UnitCode, ParentCode, CodeLevel, CodeKind, UnitCode_c from "
-                                            "XClassStru where (CodeKind=1) and (UnitCode Like :School") +
-                                        db::kLikeEscape + ") order by UnitCode_c",
-                                    {{"School", db::likeEscaped(schools.value(0).toString()) + '%'}});
+                                    "Select ID, UnitCode, ParentCode, CodeLevel, CodeKind, UnitCode_c from "
+                                    "XClassStru where (CodeKind=1) and " +
+                                        school.condition + " order by UnitCode_c",
+                                    school.values);
         while (classes.next()) {
             auto item =
                 new QTreeWidgetItem(ui->ListView1, {schools.value(1).toString() + ":" + classes.value(5).toString()});

@@ -1,6 +1,7 @@
 #include "transfers/TransferExport.h"
 
 #include "common/core/LongWork.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/setup/SchemaCopy.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
@@ -184,9 +185,9 @@ void exportClasses(const QString& dataPath, const QStringList& classCodes, const
 
 void exportSchool(const QString& dataPath, const QString& schoolCode, const QString& target, const QString& password,
                   bool keepPhotos, const ExportHooks& hooks) {
+    const UnitCodeRange school = unitCodeRange(schoolCode, "School");
     writeTransferFile(dataPath, target, password, keepPhotos,
-                      QString("(CodeKind=-2) or ((CodeKind<>2) and (UnitCode Like :School") + db::kLikeEscape + "))",
-                      {{"School", db::likeEscaped(schoolCode) + '%'}}, hooks);
+                      "(CodeKind=-2) or ((CodeKind<>2) and " + school.condition + ")", school.values, hooks);
 }
 
 QStringList schoolFileNames(const QList<SchoolEntry>& schools, const QString& folder) {

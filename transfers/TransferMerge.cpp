@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <memory>
 #include <optional>
 
 namespace transfers {
@@ -92,6 +93,35 @@ struct TransferMerge::Private {
     QHash<QString, QStringList> cardColumns; // per card or health table both sides have
     QHash<QString, LocalUnit> localUnits;    // UnitCode (case folded) -> the local unit
     QHash<QString, QSqlQuery> statements;
+    // The transaction the merge's writes share: every unit and student is a savepoint of it, so that a merge costs
+    // one commit (one sync of the database to disk) instead of one per unit and class. It is committed before a
+    // question is put to the user, so that no write lock is held while he answers, and when the merge ends or fails
+    // (what was merged before a failure stays, as each unit's and student's own commit kept it).
+    std::unique_ptr<db::Transaction> batch;
+
+    void openBatch() {
+        if (!batch)
+            batch = std::make_unique<db::Transaction>(local);
+    }
+    void commitBatch() {
+        if (!batch)
+            return;
+        const std::unique_ptr<db::Transaction> done = std::move(batch);
+        done->commit();
+    }
+    // Runs a merge inside the shared transaction.
+    template <class Work> void batched(Work&& work) {
+        try {
+            work();
+        } catch (...) {
+            try {
+                commitBatch();
+            } catch (...) {
+            }
+            throw;
+        }
+        commitBatch();
+    }
 
     QSqlQuery& prepared(const QSqlDatabase& database, const QString& sql) {
         const QString key = database.connectionName() + '\n' + sql;
@@ -184,6 +214,7 @@ struct TransferMerge::Private {
             return *found;
         if (!code.startsWith(rootCode, Qt::CaseInsensitive))
             return std::nullopt;
+        openBatch();
         db::Transaction transaction(local);
         QVariantList values;
         for (const QString& c : unitColumns) {
@@ -292,6 +323,7 @@ struct TransferMerge::Private {
     // Runs the students of a class that needs no questions in one write transaction, each student in a savepoint
     // of his own (a nested db::Transaction): a failure undoes only the student it met, and those before it stay.
     template <class Work> void classTransaction(Work&& work) {
+        openBatch();
         db::Transaction outer(local);
         try {
             work();
@@ -357,7 +389,16 @@ TransferMerge::~TransferMerge() {
 }
 
 void TransferMerge::mergeDirect(const MergeHooks& hooks) {
-    auto ask = [&](const QString& text) { return !hooks.ask || hooks.ask(text); };
+    d->batched([&] { mergeDirectBatched(hooks); });
+}
+
+void TransferMerge::mergeDirectBatched(const MergeHooks& hooks) {
+    auto ask = [&](const QString& text) {
+        if (!hooks.ask)
+            return true;
+        d->commitBatch();
+        return hooks.ask(text);
+    };
     auto log = [&](const QString& text, int image) {
         if (hooks.log)
             hooks.log(text, image);
@@ -420,6 +461,7 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
                     log(message + "未确认更新！", 2);
                     continue;
                 }
+                d->openBatch();
                 db::Transaction t(d->local);
                 if (state) {
                     log(message, 2);
@@ -445,6 +487,7 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
                 log(text + "未更新！", 2);
                 continue;
             }
+            d->openBatch();
             db::Transaction t(d->local);
             log(text, 2);
             d->copyMissingJournal(fj, lc, localJournal);
@@ -466,6 +509,7 @@ void TransferMerge::mergeDirect(const MergeHooks& hooks) {
             if (!ask(text + "系统是否要注销此学生?"))
                 continue;
             text += "系统将注销此学生。";
+            d->openBatch();
             db::Transaction t(d->local);
             log(text, 2);
             d->copyMissingJournal(fj, lc, localJournal);
@@ -560,6 +604,11 @@ QList<StudentChange> TransferMerge::buildChangeList(const MergeHooks& hooks) {
 
 void TransferMerge::mergeSelected(const QSet<QString>& units, const QSet<StudentKey>& students,
                                   const MergeHooks& hooks) {
+    d->batched([&] { mergeSelectedBatched(units, students, hooks); });
+}
+
+void TransferMerge::mergeSelectedBatched(const QSet<QString>& units, const QSet<StudentKey>& students,
+                                         const MergeHooks& hooks) {
     QSet<QString> chosenUnits;
     for (const QString& u : units)
         chosenUnits.insert(u.toLower());

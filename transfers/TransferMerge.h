@@ -65,6 +65,9 @@ public:
     void mergeSelected(const QSet<QString>& units, const QSet<StudentKey>& students, const MergeHooks& hooks = {});
 
 private:
+    void mergeDirectBatched(const MergeHooks& hooks);
+    void mergeSelectedBatched(const QSet<QString>& units, const QSet<StudentKey>& students, const MergeHooks& hooks);
+
     struct Private;
     Private* d;
 };

@@ -1,13 +1,12 @@
 #include "rollkeep/base/UnitStructure.h"
 
+#include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-const char* const kLikeEscape = db::kLikeEscape;
 
 namespace {
 // The longest suffix read from a code, and the longest rest of a code kept below a prefix being changed.
@@ -42,19 +41,21 @@ UnitRow unitFrom(const QSqlQuery& q) {
 // oldPrefix keep it. Returns the new codes by ID.
 QHash<int, QString> replaceCodePrefix(const QSqlDatabase& data, const QString& oldPrefix, const QString& newPrefix,
                                       bool keepDirectParent, int exceptId) {
+    const UnitCodeRange under = unitCodeRange(oldPrefix, "Pattern", "ParentCode");
+    QVariantMap values{{"New", newPrefix},
+                       {"Old", oldPrefix},
+                       {"From", oldPrefix.size() + 1},
+                       {"Keep", keepDirectParent ? 1 : 0},
+                       {"Except", exceptId}};
+    values.insert(under.values);
     QSqlQuery q = db::run(data,
                           QString("Update XClassStru Set UnitCode = :New || substr(UnitCode, :From, %1), "
                                   "ParentCode = Case When :Keep = 1 And ParentCode = :Old Then ParentCode "
                                   "Else :New || substr(ParentCode, :From, %1) End "
-                                  "Where ParentCode Like :Pattern%2 And ID <> :Except Returning ID, UnitCode")
+                                  "Where %2 And ID <> :Except Returning ID, UnitCode")
                               .arg(kMaxRest)
-                              .arg(kLikeEscape),
-                          {{"New", newPrefix},
-                           {"Old", oldPrefix},
-                           {"From", oldPrefix.size() + 1},
-                           {"Keep", keepDirectParent ? 1 : 0},
-                           {"Pattern", codePrefixPattern(oldPrefix)},
-                           {"Except", exceptId}});
+                              .arg(under.condition),
+                          values);
     QHash<int, QString> codes;
     while (q.next())
         codes.insert(q.value(0).toInt(), q.value(1).toString());
@@ -132,10 +133,6 @@ const CascadeStep kClassCascade[] = {
 
 QSqlDatabase structureData() {
     return rollkeep::LDmlF ? rollkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
-}
-
-QString codePrefixPattern(const QString& code) {
-    return db::likeEscaped(code) + '%';
 }
 
 QList<UnitRow> readShownChildren(const QSqlDatabase& data, const QString& parentCode) {
@@ -286,10 +283,9 @@ QHash<int, QString> writeTopUnit(const QSqlDatabase& data, int topId, const QStr
 
 void writeGradeProperties(const QSqlDatabase& data, const QString& gradeCode, const QDate& classStartDate,
                           int lengthOfSchooling, const QList<NumberRule>& rules) {
-    writeProperties(data,
-                    {QString("CodeKind <> 2 And UnitCode Like :Pattern") + kLikeEscape,
-                     {{"Pattern", codePrefixPattern(gradeCode)}}},
-                    classStartDate, lengthOfSchooling, rules);
+    const UnitCodeRange grade = unitCodeRange(gradeCode, "Pattern");
+    writeProperties(data, {"CodeKind <> 2 And " + grade.condition, grade.values}, classStartDate, lengthOfSchooling,
+                    rules);
 }
 
 void writeClassProperties(const QSqlDatabase& data, int classId, const QDate& classStartDate, int lengthOfSchooling,

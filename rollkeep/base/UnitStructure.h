@@ -47,11 +47,6 @@ std::optional<UnitRow> readUnit(const QSqlDatabase& data, int id);
 // True when some unit of any kind, graduated classes included, has this parent code.
 bool unitHasChildren(const QSqlDatabase& data, const QString& unitCode);
 
-// A LIKE pattern (with the escape clause kLikeEscape) that selects the codes beginning with code, the wildcards
-// of the code itself taken literally.
-QString codePrefixPattern(const QString& code);
-extern const char* const kLikeEscape; // db::kLikeEscape
-
 // ---- Codes of new units
 
 // The code of the last child of a unit (the highest suffix), graduated classes included; empty when it has none.

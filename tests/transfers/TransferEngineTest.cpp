@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace transfers;
 using test::insertRow;
@@ -197,6 +198,30 @@ TEST_F(TransferEngine, RefusedChangesLeaveStudentsAndGraduatedClassTakesNone) {
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Folk='回族'"), 1);
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Name='孙丽'"), 1);
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE StudentNo IN ('010240004','010240005')"), 2);
+}
+
+TEST_F(TransferEngine, NoWriteLockIsHeldWhileAQuestionWaits) {
+    const QString file = out + "a1.mdb";
+    exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
+    Recorder first;
+    merge(file, first);
+    // The third student's new name is asked after the first two were written again.
+    db::run(a->data(), "UPDATE XStudents SET Name='李娜娜' WHERE StudentNo='010240003'");
+    exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
+
+    QList<bool> writable;
+    OpenFile f(file);
+    MergeHooks hooks;
+    hooks.ask = [&](const QString&) {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(b->dataPath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        writable << (sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK);
+        sqlite3_close(other);
+        return true;
+    };
+    TransferMerge(b->data(), f.db(), {}).mergeDirect(hooks);
+    EXPECT_EQ(writable, QList<bool>{true});
+    EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Name='李娜娜'"), 1);
 }
 
 TEST_F(TransferEngine, SchoolFilesAndCheckModeMergeOnlyTheChosen) {

@@ -174,6 +174,21 @@ TEST_F(TransferWindows, TheCheckDialogKeepsEachSideUntilItsPathChanges) {
     EXPECT_EQ(DDataBaseEntryCheckF, nullptr);
 }
 
+TEST_F(TransferWindows, TheClassListHoldsEachSchoolsClassesUnderItsName) {
+    // A graduated class stays out; a third school's classes come under its own name only.
+    test::insertUnit(a->data(), "01002", "0100", "初一(3)班", 4, 2);
+    test::insertUnit(a->data(), "012", "01", "第二中学", 2, -1);
+    test::insertUnit(a->data(), "0120", "012", "初一年级", 3, 0);
+    test::insertUnit(a->data(), "01200", "0120", "初一(9)班", 4, 1);
+    TDDbOutF out;
+    QStringList listed;
+    QTreeWidget* list = child<QTreeWidget>(&out, "ListView1");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        listed << list->topLevelItem(i)->text(0) + " " + nodeInfo(list->topLevelItem(i))->UnitCode;
+    EXPECT_EQ(listed, (QStringList{"实验小学:一年级(1)班 01100", "第一中学:初一(1)班 01000", "第一中学:初一(2)班 01001",
+                                   "第二中学:初一(9)班 01200"}));
+}
+
 TEST_F(TransferWindows, TheFolderStartsAtDBOutAndTheFileIsAlwaysMdb) {
     TDDbOutF out;
     QLineEdit* folder = child<QLineEdit>(&out, "DirectoryListBox1");
