@@ -1,4 +1,4 @@
-// Filling card workbooks for a class of 50 students with photos: the primary-school cards as the window fills them
+// Filling card workbooks for 50 students of a class with photos: the primary-school cards as the window fills them
 // (the student, card, movement and score rows read from the data database), and the health-card template repeated
 // with its texts and photos; each against writing the same cells and pictures into a new workbook.
 #include "BenchRun.h"
@@ -41,12 +41,10 @@ const QList<QPair<int, int>>& blockCells() {
     return cells;
 }
 
-// The first class of a generated school of 50 students, each with a photo and a full primary card: three résumé
-// rows, three family members, a remark and an attendance row for every term of six years, a suspension, a
-// resumption and a transfer, and the scores of a final examination in every term. Returns the class's ID.
-qint64 fillPrimaryClass(const QSqlDatabase& data, const QByteArray& picture) {
-    const qint64 classId =
-        db::scalar(data, "SELECT ID FROM XClassStru WHERE CodeKind = 1 ORDER BY UnitCode LIMIT 1").toLongLong();
+// Every student of a class, each with a photo and a full primary card: three résumé rows, three family members, a
+// remark and an attendance row for every term of six years, a suspension, a resumption and a transfer, and the
+// scores of a final examination in every term.
+void fillPrimaryClass(const QSqlDatabase& data, qint64 classId, const QByteArray& picture) {
     const int startYear =
         db::scalar(data, "SELECT substr(ClassStartDate, 1, 4) FROM XClassStru WHERE ID = :id", {{"id", classId}})
             .toInt();
@@ -111,7 +109,74 @@ qint64 fillPrimaryClass(const QSqlDatabase& data, const QByteArray& picture) {
                 {{"no", no}});
     }
     transaction.commit();
-    return classId;
+}
+
+// The class of the generated district with the most students.
+BenchUnit largestClass(const QSqlDatabase& data) {
+    BenchUnit largest;
+    for (const BenchUnit& unit : benchClasses(data))
+        if (unit.students > largest.students)
+            largest = unit;
+    return largest;
+}
+
+const auto noProgress = [](const QString&, int, int) {};
+
+// The primary cards filled through the generation the window runs, and the cells the filled workbook holds.
+struct PrimaryBench {
+    QTemporaryDir installDir;
+    QSqlDatabase data;
+    student_cards::Job job;
+    QList<std::tuple<int, int, QString>> cells;
+};
+
+// Lays out a district whose school has one class of 60 students a grade (fewer or more after the district's
+// movements), fills the largest class's cards and chooses its first 50 students; fills their cards once and reads
+// back what the baseline writes. False after saying why as a failed benchmark.
+bool setUpPrimary(PrimaryBench& b, const QString& folder, const QByteArray& picture) {
+    const char* name = "fill_primary_cards_50";
+    QString error;
+    const QString dataPath = makeBenchInstall(b.installDir.path(), {1, 6 * 60, 60});
+    b.data = db::openDatabase("bench-cards", dataPath, &error);
+    if (!bench::check(b.data.isOpen(), name, error))
+        return false;
+    const BenchUnit chosenClass = largestClass(b.data);
+    student_cards::Job& job = b.job;
+    job.kind = student_cards::Kind::Primary;
+    job.templatePath = QDir(b.installDir.path()).filePath("SysExcel/" + card_templates::primaryCardFileName());
+    job.target = QDir(folder).filePath("primary.xlsx");
+    job.titleText = "教育局";
+    job.classId = chosenClass.id;
+    QSqlQuery chosen =
+        db::run(b.data, "SELECT Name, StudentNo FROM XStudents WHERE ClassID = :class ORDER BY StudentNo LIMIT :count",
+                {{"class", job.classId}, {"count", kStudents}});
+    while (chosen.next())
+        job.students.push_back({chosen.value(0).toString(), chosen.value(1).toString()});
+    if (!bench::check(job.students.size() == kStudents, name,
+                      QString("the largest class of the generated district (%1) has %2 students")
+                          .arg(chosenClass.name)
+                          .arg(job.students.size())))
+        return false;
+    fillPrimaryClass(b.data, job.classId, picture);
+    const auto first = student_cards::generate(b.data, job, noProgress);
+    if (!bench::check(first.ok, name, first.message))
+        return false;
+    // The baseline writes every cell the filled workbook holds, and a photo a block.
+    QVector<spreadsheet::SheetCells> filled;
+    if (!bench::check(spreadsheet::readWorkbook(job.target, &filled, &error) && !filled.isEmpty(), name, error))
+        return false;
+    for (int r = 0; r < filled[0].rowCount(); ++r)
+        for (int c = 0; c < filled[0].columnCount(); ++c)
+            if (const QString text = filled[0].text(r, c); !text.isEmpty())
+                b.cells.append({r, c, text});
+    // The cards hold every student's number, or the comparison means nothing.
+    int numbers = 0;
+    for (const auto& [r, c, text] : b.cells)
+        for (const auto& student : job.students)
+            numbers += text == student.number ? 1 : 0;
+    return bench::check(
+        numbers >= kStudents, name,
+        QString("the filled workbook holds %1 cells, %2 student numbers").arg(b.cells.size()).arg(numbers));
 }
 
 } // namespace
@@ -149,66 +214,32 @@ int main(int argc, char** argv) {
             qFatal("%s", qPrintable(writer.error()));
     });
 
-    // The primary cards through the generation the window runs.
-    QTemporaryDir installDir;
-    QString error;
-    const QString dataPath = makeBenchInstall(installDir.path(), {1, kStudents, kStudents});
-    QSqlDatabase data = db::openDatabase("bench-cards", dataPath, &error);
-    if (!data.isOpen())
-        qFatal("%s", qPrintable(error));
-    student_cards::Job job;
-    job.kind = student_cards::Kind::Primary;
-    job.templatePath = QDir(installDir.path()).filePath("SysExcel/" + card_templates::primaryCardFileName());
-    job.target = dir.filePath("primary.xlsx");
-    job.titleText = "教育局";
-    job.classId = fillPrimaryClass(data, picture);
-    QSqlQuery chosen = db::run(data, "SELECT Name, StudentNo FROM XStudents WHERE ClassID = :class ORDER BY StudentNo",
-                               {{"class", job.classId}});
-    while (chosen.next())
-        job.students.push_back({chosen.value(0).toString(), chosen.value(1).toString()});
-    if (job.students.size() != kStudents)
-        qFatal("the class has %d students", int(job.students.size()));
-    const auto noProgress = [](const QString&, int, int) {};
-    const auto first = student_cards::generate(data, job, noProgress);
-    if (!first.ok)
-        qFatal("%s", qPrintable(first.message));
-    // The baseline writes every cell the filled workbook holds, and a photo a block.
-    QVector<spreadsheet::SheetCells> filled;
-    if (!spreadsheet::readWorkbook(job.target, &filled, &error))
-        qFatal("%s", qPrintable(error));
-    QList<std::tuple<int, int, QString>> cells;
-    for (int r = 0; r < filled[0].rowCount(); ++r)
-        for (int c = 0; c < filled[0].columnCount(); ++c)
-            if (const QString text = filled[0].text(r, c); !text.isEmpty())
-                cells.append({r, c, text});
-    // The cards hold every student's number, or the comparison means nothing.
-    int numbers = 0;
-    for (const auto& [r, c, text] : cells)
-        for (const auto& student : job.students)
-            numbers += text == student.number ? 1 : 0;
-    bench::check(numbers >= kStudents, "fill_primary_cards_50",
-                 QString("the filled workbook holds %1 cells, %2 student numbers").arg(cells.size()).arg(numbers));
-
-    bench::addTimed("fill_primary_cards_50", [&] {
-        if (!student_cards::generate(data, job, noProgress).ok)
-            qFatal("primary cards failed");
-    });
-    bench::addTimed("baseline_primary_writer_50", [&] {
-        spreadsheet::WorkbookWriter writer(dir.filePath("primary-written.xlsx"));
-        const int sheet = writer.addSheet("学籍卡片");
-        for (const auto& [r, c, text] : cells)
-            writer.writeText(sheet, r, c, text);
-        for (int p = 0; p < kStudents; ++p)
-            writer.insertPicture(sheet, p * 65 + 2, 8, picture, 0.75, 0.75);
-        if (!writer.close())
-            qFatal("%s", qPrintable(writer.error()));
-    });
+    PrimaryBench primary;
+    const bool primaryReady = setUpPrimary(primary, dir.path(), picture);
+    if (primaryReady) {
+        bench::addTimed("fill_primary_cards_50", [&] {
+            if (!student_cards::generate(primary.data, primary.job, noProgress).ok)
+                qFatal("primary cards failed");
+        });
+        bench::addTimed("baseline_primary_writer_50", [&] {
+            spreadsheet::WorkbookWriter writer(dir.filePath("primary-written.xlsx"));
+            const int sheet = writer.addSheet("学籍卡片");
+            for (const auto& [r, c, text] : primary.cells)
+                writer.writeText(sheet, r, c, text);
+            for (int p = 0; p < kStudents; ++p)
+                writer.insertPicture(sheet, p * 65 + 2, 8, picture, 0.75, 0.75);
+            if (!writer.close())
+                qFatal("%s", qPrintable(writer.error()));
+        });
+    }
 
     bench::run(&argc, argv);
-    bench::printTimed("fill_primary_cards_50", "fill_primary_cards_50", "baseline_primary_writer_50");
+    if (primaryReady)
+        bench::printTimed("fill_primary_cards_50", "fill_primary_cards_50", "baseline_primary_writer_50");
     bench::printTimed("fill_health_cards_50", "fill_health_cards_50", "baseline_writer_50");
     // The health cards hold the text of every block.
     QVector<spreadsheet::SheetCells> health;
+    QString error;
     int blocks = 0;
     if (spreadsheet::readWorkbook(dir.filePath("filled.xlsx"), &health, &error) && !health.isEmpty())
         for (int p = 0; p < kStudents; ++p)

@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/ListDrag.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
@@ -131,11 +132,12 @@ void CardStudentsDialog::FillStudentList() {
     c_.left->clear();
     c_.right->clear();
     const QList<QIcon> images = studentImages(this);
+    const UnitCodeRange range = unitCodeRange(UnitCode, QStringLiteral("code"));
     QSqlQuery q = db::run(dml().ADOConnTeacher(),
                           QStringLiteral("SELECT Name, StudentNo FROM XStudents WHERE ClassID IN (SELECT ID FROM "
-                                         "XClassStru WHERE UnitCode LIKE :code") +
-                              db::kLikeEscape + QStringLiteral(") ORDER BY StudentNo ASC"),
-                          {{QStringLiteral("code"), db::likeEscaped(UnitCode) + '%'}});
+                                         "XClassStru WHERE ") +
+                              range.condition + QStringLiteral(") ORDER BY StudentNo ASC"),
+                          range.values);
     QList<QTreeWidgetItem*> items;
     while (q.next()) {
         auto* item = new QTreeWidgetItem({q.value(0).toString(), q.value(1).toString()});

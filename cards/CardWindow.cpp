@@ -6,6 +6,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -322,9 +323,10 @@ void TCardWindow::TreeView1Change(QTreeWidgetItem* node, QTreeWidgetItem* previo
 }
 
 void TCardWindow::restrictToUnit() {
-    CardSQL = "Select * From " + db::quoteName(CardView) +
-              " Where ClassID IN(Select ID From XClassStru Where UnitCode Like :AUnitCode" + db::kLikeEscape + ")";
-    CardParams = {{"AUnitCode", db::likeEscaped(CurrentUnitCode) + '%'}};
+    const UnitCodeRange range = unitCodeRange(CurrentUnitCode, QStringLiteral("AUnitCode"));
+    CardSQL = "Select * From " + db::quoteName(CardView) + " Where ClassID IN(Select ID From XClassStru Where " +
+              range.condition + ")";
+    CardParams = range.values;
 }
 
 void TCardWindow::PageChange(int index) {
@@ -348,13 +350,12 @@ void TCardWindow::PageChange(int index) {
 void TCardWindow::LoadStudents() {
     HourglassCursor hourglass;
     const QString fields = StudentFields.isEmpty() ? QStringLiteral("*") : StudentFields;
+    const UnitCodeRange range = unitCodeRange(CurrentUnitCode, QStringLiteral("AUnitCode"));
     students_.fillFromQuery(rollkeep::LDmlF->ADOConnTeacher(),
-                            "Select " + fields +
-                                " From XStudents Where ClassID IN (Select ID From XClassStru Where UnitCode Like "
-                                ":AUnitCode" +
-                                db::kLikeEscape +
+                            "Select " + fields + " From XStudents Where ClassID IN (Select ID From XClassStru Where " +
+                                range.condition +
                                 ") and (StudentKind <> 2) and (StudentKind <>3) ORDER BY StudentNo ASC ",
-                            {{"AUnitCode", db::likeEscaped(CurrentUnitCode) + '%'}});
+                            range.values);
     FillStudentList();
 }
 
@@ -577,76 +578,18 @@ bool TCardWindow::SaveCommand() {
 bool TCardWindow::SaveCardChanges() {
     DataSet& set = *setup_.rows;
     const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
-    // What became of each row the log names, in the order the rows first changed.
-    struct RowFate {
-        DataSet::RowId row;
-        bool inserted = false;
-        bool deleted = false;
-        QVariant id; // the key it was loaded with
-    };
-    QList<RowFate> fates;
-    QHash<DataSet::RowId, int> fateOf;
-    for (const DataSet::Change& change : set.changes()) {
-        auto found = fateOf.constFind(change.row);
-        if (found == fateOf.constEnd()) {
-            found = fateOf.insert(change.row, int(fates.size()));
-            fates.append(RowFate{change.row, false, false, QVariant()});
-        }
-        RowFate& fate = fates[*found];
-        if (change.kind == DataSet::ChangeKind::Insert)
-            fate.inserted = true;
-        if (change.kind == DataSet::ChangeKind::Delete) {
-            fate.deleted = true;
-            fate.id = change.oldValues.value(change.fields.indexOf("ID"));
-        }
-    }
-    // Only columns of the table are written.
-    QSet<QString> tableColumns;
-    for (const QString& c : db::columnNames(data, CardTable))
-        tableColumns.insert(c.toLower());
-    QStringList written;
-    for (const QString& field : set.columnNames())
-        if (!isViewOnly(field) && tableColumns.contains(field.toLower()))
-            written << field;
-    const QString table = db::quoteName(CardTable);
     try {
-        db::Transaction transaction(data);
-        for (const RowFate& fate : fates) {
-            if (fate.deleted) {
-                if (!fate.inserted)
-                    db::run(data, "Delete From " + table + " Where ID=:AID", {{"AID", fate.id}});
-                continue;
-            }
-            const int row = set.rowOf(fate.row);
-            if (row < 0)
-                continue;
-            if (fate.inserted) {
-                QStringList names, marks;
-                QVariantMap values;
-                for (const QString& field : written)
-                    if (!set.isNull(row, set.columnIndex(field))) {
-                        names << db::quoteName(field);
-                        marks << ":" + field;
-                        values.insert(field, set.value(row, field));
-                    }
-                db::run(data, "Insert Into " + table + " (" + names.join(',') + ") Values (" + marks.join(',') + ")",
-                        values);
-            } else {
-                QStringList sets;
-                QVariantMap values{{"AID", set.value(row, "ID")}};
-                for (const QString& field : written) {
-                    sets << db::quoteName(field) + "=:" + field;
-                    values.insert(field, set.value(row, field));
-                }
-                db::run(data, "Update " + table + " Set " + sets.join(',') + " Where ID=:AID", values);
-            }
-        }
-        transaction.commit();
+        // Only columns of the card table are written; the view adds the student's name, number and class.
+        QSet<QString> tableColumns;
+        for (const QString& c : db::columnNames(data, CardTable))
+            tableColumns.insert(c.toLower());
+        set.ApplyUpdates(data, CardTable, QStringLiteral("ID"), [&](const QString& field) {
+            return !isViewOnly(field) && tableColumns.contains(field.toLower());
+        });
     } catch (const std::exception& e) {
         error_log::write(this, QStringLiteral("数据未能成功保存！"), error_log::causeOf(e));
         return false;
     }
-    set.MergeChangeLog();
     return true;
 }
 

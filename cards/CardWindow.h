@@ -112,7 +112,7 @@ public:
     // Appends a card row per checked student; fromMenu: the context menu, which sends only on a class node.
     void SendStudents(bool fromMenu);
     // Writes the change log into the card table in one transaction, then merges it. False (nothing written, the
-    // log as it was) when the database refuses a statement.
+    // log as it was) when the database refuses a statement or a changed row is no longer in the table.
     bool SaveCardChanges();
     // The save command: true when there was nothing to save or the save succeeded (after the message otherwise).
     bool SaveCommand();

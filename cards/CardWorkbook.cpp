@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QImage>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -107,6 +108,46 @@ QString cellText(const QVariant& value) {
     return value.isNull() ? QString() : value.toString();
 }
 
+void RecordQuery::run(const QVariantList& values) {
+    if (!query_) {
+        query_.emplace(data_);
+        query_->setForwardOnly(true);
+        if (!query_->prepare(sql_)) {
+            const QString error = db::errorText(query_->lastError());
+            query_.reset();
+            throw DbError(error);
+        }
+    }
+    for (int i = 0; i < values.size(); ++i)
+        query_->bindValue(i, db::boundValue(values[i]));
+    if (!query_->exec())
+        throw DbError(db::errorText(query_->lastError()));
+    if (columns_.isEmpty()) {
+        const QSqlRecord record = query_->record();
+        for (int i = 0; i < record.count(); ++i)
+            names_ << record.fieldName(i);
+        // The first column of a name wins, as QSqlRecord finds it; the name as given and in lower case.
+        for (int i = record.count() - 1; i >= 0; --i) {
+            columns_.insert(record.fieldName(i), i);
+            columns_.insert(record.fieldName(i).toLower(), i);
+        }
+    }
+}
+
+QVariant RecordQuery::value(const QString& field) const {
+    auto found = columns_.constFind(field);
+    if (found == columns_.cend())
+        found = columns_.constFind(field.toLower());
+    return query_ && found != columns_.cend() ? query_->value(*found) : QVariant();
+}
+
+QVariantMap RecordQuery::row() const {
+    QVariantMap values;
+    for (int i = 0; query_ && i < names_.size(); ++i)
+        values.insert(names_[i], query_->value(i));
+    return values;
+}
+
 Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& progress) {
     const SequenceTexts& texts = s.texts;
     const Job& job = s.job;
@@ -137,19 +178,13 @@ Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& 
             s.beforeStudents();
 
         progress(texts.checkLabel, 0, n);
+        RecordQuery students(data, QStringLiteral("SELECT * FROM XStudents WHERE ClassID = :class AND "
+                                                  "StudentNo = :no COLLATE BINARY ORDER BY ID LIMIT 1"));
         for (int p = 0; p < n; ++p) {
             const Student& student = job.students[p];
             step(texts.checkMessage, [&] {
-                QVariantMap row;
-                QSqlQuery q = db::run(data,
-                                      QStringLiteral("SELECT * FROM XStudents WHERE ClassID = :class AND "
-                                                     "StudentNo = :no COLLATE BINARY ORDER BY ID LIMIT 1"),
-                                      {{QStringLiteral("class"), job.classId}, {QStringLiteral("no"), student.number}});
-                if (q.next()) {
-                    const QSqlRecord record = q.record();
-                    for (int i = 0; i < record.count(); ++i)
-                        row.insert(record.fieldName(i), q.value(i));
-                }
+                students.run({job.classId, student.number});
+                const QVariantMap row = students.next() ? students.row() : QVariantMap();
                 s.fillStudent(book, p, student, row);
                 return true;
             });

@@ -4,8 +4,11 @@
 #include "platform/Database.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <QVector>
 #include <functional>
@@ -103,6 +106,28 @@ int classStartYear(const QSqlDatabase& data, qint64 classId);
 
 // A value as the card shows it: empty for NULL.
 QString cellText(const QVariant& value);
+
+// A select run once per student: prepared on its first run and run again with the next value, its columns found
+// by name (letter case ignored) once, since a card reads many fields of many rows. Throws DbError.
+class RecordQuery {
+public:
+    RecordQuery(const QSqlDatabase& data, QString sql) : data_(data), sql_(std::move(sql)) {}
+    // Runs the select with the values bound to its parameters in order; the rows are read with next() and value().
+    void run(const QVariantList& values);
+    void run(const QVariant& value) { run(QVariantList{value}); }
+    bool next() { return query_ && query_->next(); }
+    QVariant value(const QString& field) const;
+    QVariant value(const char* field) const { return value(QString::fromUtf8(field)); }
+    // Every column of the current row by its name.
+    QVariantMap row() const;
+
+private:
+    QSqlDatabase data_;
+    QString sql_;
+    std::optional<QSqlQuery> query_;
+    QStringList names_;
+    QHash<QString, int> columns_; // name as the select gives it and in lower case -> column
+};
 
 // The texts of a generation's steps: the labels the window shows and the messages of the steps that fail.
 struct SequenceTexts {

@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/UnitCodeRange.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "platform/DataSetModel.h"
@@ -195,9 +196,10 @@ void TDKpglQyF::FormCreate() {
 }
 
 void TDKpglQyF::rebuildBaseSQL() {
-    BaseSQL = "Select * From " + db::quoteName(ViewName) +
-              " Where ClassID IN(Select ID From XClassStru Where UnitCode Like :AUnitCode" + db::kLikeEscape + ")";
-    BaseParams = {{"AUnitCode", db::likeEscaped(UnitCode) + '%'}};
+    const UnitCodeRange range = unitCodeRange(UnitCode, QStringLiteral("AUnitCode"));
+    BaseSQL = "Select * From " + db::quoteName(ViewName) + " Where ClassID IN(Select ID From XClassStru Where " +
+              range.condition + ")";
+    BaseParams = range.values;
 }
 
 void TDKpglQyF::ReloadCardData() {

@@ -6,7 +6,6 @@
 
 #include <QMap>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
 namespace health_cards {
@@ -59,6 +58,7 @@ Result generate(const QSqlDatabase& data, const Job& job, const Progress& progre
         book.setText(2, 1, job.titleText);
         book.setText(2, 10, job.classCaption);
     };
+    card_workbook::RecordQuery records(data, QStringLiteral("SELECT * FROM XHealth WHERE StudentID = :id ORDER BY ID"));
     s.fillStudent = [&](spreadsheet::TemplateWorkbook& book, int p, const Student& student, const QVariantMap& row) {
         const int top = kBlockRows * p;
         book.setText(top + 4, 1, student.name);
@@ -74,8 +74,8 @@ Result generate(const QSqlDatabase& data, const Job& job, const Progress& progre
         });
         step(QStringLiteral("校对学生健康信息时出错,请检查后重试！"), [&] {
             QMap<int, QString> notes;
-            QSqlQuery q = db::run(data, QStringLiteral("SELECT * FROM XHealth WHERE StudentID = :id ORDER BY ID"),
-                                  {{QStringLiteral("id"), row.value("ID")}});
+            card_workbook::RecordQuery& q = records;
+            q.run(row.value("ID"));
             while (q.next()) {
                 const QString academicYear = cellText(q.value("AcademicYear"));
                 const QString term = cellText(q.value("Term"));

@@ -241,10 +241,9 @@ QString sentence(const QVariant& date, const QVariant& note, int blanks, const Q
     return cellText(date) + QStringLiteral("因") + (text.isEmpty() ? QString(blanks, ' ') : text) + ending;
 }
 
-// The first movement record of a student in a table, if any.
-QSqlQuery firstMovement(const QSqlDatabase& data, const char* table, const QString& studentNo) {
-    return db::run(data, QStringLiteral("SELECT * FROM %1 WHERE StudentNo = :no ORDER BY ID").arg(table),
-                   {{QStringLiteral("no"), studentNo}});
+// The movement records of a student in a table, oldest first.
+card_workbook::RecordQuery movements(const QSqlDatabase& data, const char* table) {
+    return {data, QStringLiteral("SELECT * FROM %1 WHERE StudentNo = :no ORDER BY ID").arg(table)};
 }
 
 } // namespace
@@ -259,6 +258,21 @@ card_workbook::Result generate(const QSqlDatabase& data, const Job& job, const c
     int startYear = 0;
     QStringList subjects(card.subjects);
     QVector<Exam> exams;
+
+    // The records of a student, each select prepared once for all students.
+    using card_workbook::RecordQuery;
+    auto records = [&](const char* table, int limit) {
+        return RecordQuery(data, QStringLiteral("SELECT * FROM %1 WHERE StudentID = :id ORDER BY ID%2")
+                                     .arg(table, limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString()));
+    };
+    RecordQuery resumes = records("XResume", card.resumeRows);
+    RecordQuery family = records("XFamilial", card.familyRows);
+    RecordQuery remarks = records("XRemark", 0);
+    RecordQuery attendance = records("XKaoQing", 0);
+    RecordQuery suspensions = movements(data, "XStopClass");
+    RecordQuery resumptions = movements(data, "XResumeClass");
+    RecordQuery transfers = movements(data, "XOutClassZ");
+    RecordQuery leavings = movements(data, "XLeaveSchool");
 
     card_workbook::Sequence s;
     s.texts = {{},
@@ -316,22 +330,16 @@ card_workbook::Result generate(const QSqlDatabase& data, const Job& job, const c
             }
         };
         const QVariant studentId = row.value(QStringLiteral("ID"));
-        auto records = [&](const char* table, int limit) {
-            return db::run(data,
-                           QStringLiteral("SELECT * FROM %1 WHERE StudentID = :id ORDER BY ID%2")
-                               .arg(table, limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString()),
-                           {{QStringLiteral("id"), studentId}});
-        };
         // The rows of a table, one below the other.
-        auto listed = [&](Source source, const char* table, int limit) {
-            QSqlQuery q = records(table, limit);
+        auto listed = [&](Source source, RecordQuery& q) {
+            q.run(studentId);
             for (int i = 0; q.next(); ++i)
                 write(source, i, [&](const char* field) { return q.value(field); });
             return true;
         };
         // The rows of a table of yearly records, each in the slot of its school year and term.
-        auto yearly = [&](Source source, const char* table) {
-            QSqlQuery q = records(table, 0);
+        auto yearly = [&](Source source, RecordQuery& q) {
+            q.run(studentId);
             while (q.next()) {
                 const auto at = card_workbook::recordSlot(cellText(q.value("AcademicYear")), cellText(q.value("Term")),
                                                           startYear, years);
@@ -350,33 +358,36 @@ card_workbook::Result generate(const QSqlDatabase& data, const Job& job, const c
             return true;
         });
         step(QStringLiteral("校对学生个人简历数据时出错,请检查后重试！"),
-             [&] { return listed(Source::Resume, "XResume", card.resumeRows); });
+             [&] { return listed(Source::Resume, resumes); });
         step(QStringLiteral("校对学生家庭成员数据时出错,请检查后重试！"),
-             [&] { return listed(Source::Family, "XFamilial", card.familyRows); });
+             [&] { return listed(Source::Family, family); });
         step(QStringLiteral("校对学生学年评语数据时出错,请检查后重试！"),
-             [&] { return yearly(Source::Remark, "XRemark"); });
+             [&] { return yearly(Source::Remark, remarks); });
         step(QStringLiteral("校对学生考勤数据时出错,请检查后重试！"),
-             [&] { return yearly(Source::Attendance, "XKaoQing"); });
+             [&] { return yearly(Source::Attendance, attendance); });
         step(QStringLiteral("校对学生休学、复学等异动数据时出错,请检查后重试！"), [&] {
-            QSqlQuery stop = firstMovement(data, "XStopClass", student.number);
-            if (!stop.next())
+            suspensions.run(student.number);
+            if (!suspensions.next())
                 return true;
-            put(card.suspension, sentence(stop.value("StopDate"), stop.value("Note"), 27, QStringLiteral("请求休学")));
-            QSqlQuery resume = firstMovement(data, "XResumeClass", student.number);
-            if (resume.next())
-                put(card.resumption, cellText(resume.value("ResumeDate")) + QStringLiteral("起") + QString(31, ' ') +
-                                         QStringLiteral("复学"));
+            put(card.suspension,
+                sentence(suspensions.value("StopDate"), suspensions.value("Note"), 27, QStringLiteral("请求休学")));
+            resumptions.run(student.number);
+            if (resumptions.next())
+                put(card.resumption, cellText(resumptions.value("ResumeDate")) + QStringLiteral("起") +
+                                         QString(31, ' ') + QStringLiteral("复学"));
             return true;
         });
         step(QStringLiteral("校对学生转学、退学等异动数据时出错,请检查后重试！"), [&] {
-            QSqlQuery out = firstMovement(data, "XOutClassZ", student.number);
-            if (out.next()) {
-                put(card.transfer, sentence(out.value("OutDate"), out.value("Note"), 31, QStringLiteral("转学")));
+            transfers.run(student.number);
+            if (transfers.next()) {
+                put(card.transfer,
+                    sentence(transfers.value("OutDate"), transfers.value("Note"), 31, QStringLiteral("转学")));
                 return true;
             }
-            QSqlQuery leave = firstMovement(data, "XLeaveSchool", student.number);
-            if (leave.next())
-                put(card.leaving, sentence(leave.value("LeaveDate"), leave.value("Note"), 31, QStringLiteral("退学")));
+            leavings.run(student.number);
+            if (leavings.next())
+                put(card.leaving,
+                    sentence(leavings.value("LeaveDate"), leavings.value("Note"), 31, QStringLiteral("退学")));
             return true;
         });
         step(QStringLiteral("校对学生学生考试成绩数据时出错,请检查后重试！"), [&] {

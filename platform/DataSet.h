@@ -157,8 +157,11 @@ public:
     // whose value differs from the one it had when loaded; rows are found by the key field's loaded value. Then
     // merges the log. The table and every written field must exist in the database. On any failure (a refused
     // statement, a row no longer there) nothing is written, the data and the log stay as they were, and DbError
-    // is thrown.
-    void ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField);
+    // is thrown. written, when given, names the fields that are written: the others (columns a view adds from
+    // other tables) are never written and need not exist in the table; an appended row whose key is not written
+    // gets the key the database gives.
+    void ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField,
+                      const std::function<bool(const QString& field)>& written = {});
 
     // ---- Order and filter
     // Stable sort by the keys; rows appended later come at the end. Texts compare in Chinese (pinyin) order,

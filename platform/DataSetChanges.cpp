@@ -265,7 +265,8 @@ void DataSet::MergeChangeLog() {
     compact();
 }
 
-void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField) {
+void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField,
+                           const std::function<bool(const QString& field)>& written) {
     if (log_.empty())
         return;
     QString table;
@@ -286,6 +287,10 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
     if (key < 0)
         throw DbError(QString("the data have no key field %1").arg(keyField));
     const QString keySql = db::quoteName(tableColumn(key));
+    std::vector<bool> writes(size_t(columnCount()), true);
+    if (written)
+        for (int c = 0; c < columnCount(); ++c)
+            writes[size_t(c)] = written(t_->columns[c].name);
 
     // The net change of every row, in the order the rows were first changed.
     struct RowWork {
@@ -331,7 +336,7 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
             QVariantList values;
             for (int c = 0; c < columnCount(); ++c) {
                 const QVariant v = cell(w.phys, c);
-                if (!v.isValid())
+                if (!v.isValid() || !writes[size_t(c)])
                     continue;
                 names << db::quoteName(tableColumn(c));
                 marks << QStringLiteral("?");
@@ -341,7 +346,7 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
                 names.isEmpty()
                     ? QString("INSERT INTO %1 DEFAULT VALUES").arg(tableSql)
                     : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(tableSql, names.join(','), marks.join(','));
-            plan.push_back({sql, values, w.phys, false, !cell(w.phys, key).isValid()});
+            plan.push_back({sql, values, w.phys, false, !cell(w.phys, key).isValid() || !writes[size_t(key)]});
             continue;
         }
         auto keyIt = w.loaded.find(key);
@@ -357,7 +362,7 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
         QVariantList values;
         for (const auto& [c, loaded] : w.loaded) {
             const QVariant now = cell(w.phys, c);
-            if (sameValue(loaded, now))
+            if (!writes[size_t(c)] || sameValue(loaded, now))
                 continue;
             sets << db::quoteName(tableColumn(c)) + QStringLiteral(" = ?");
             values << now;

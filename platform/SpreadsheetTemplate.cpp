@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <zip.h>
@@ -67,8 +68,12 @@ bool parseRange(QStringView ref, CellRange* range) {
            parseCellName(ref.mid(colon + 1), &range->lastRow, &range->lastColumn);
 }
 
+// The text as XML holds it; most texts need no escape and are shared as they are.
 QString escaped(const QString& s) {
-    return s.toHtmlEscaped();
+    for (QChar c : s)
+        if (c == u'<' || c == u'>' || c == u'&' || c == u'"')
+            return s.toHtmlEscaped();
+    return s;
 }
 
 // The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets").
@@ -423,7 +428,21 @@ QString TemplateWorkbook::Impl::writeSheet() const {
                                          "extLst"};
     static const QStringList afterDrawing{"legacyDrawing", "legacyDrawingHF", "picture",    "oleObjects",
                                           "controls",      "webPublishItems", "tableParts", "extLst"};
-    QString out = head;
+    // The sheet is written into one buffer sized for it at the start: growing a buffer of megabytes step by step
+    // copies it again and again.
+    qsizetype size = head.size() + tail.size() + merges.size() * 40 + 1024;
+    for (const SheetPart& part : sheetParts)
+        size += part.name == QLatin1String("sheetData") ? 0 : part.xml.size();
+    for (const RowData& row : rows) {
+        size += 32;
+        for (const auto& a : row.attributes)
+            size += a.first.size() + a.second.size() + 8;
+        for (const CellData& cell : row.cells)
+            size += cell.style.size() + cell.type.size() + cell.inner.size() + 40;
+    }
+    QString out;
+    out.reserve(size);
+    out += head;
     bool mergesWritten = false;
     bool drawingWritten = !drawingAdded;
     auto writeMerges = [&] {
@@ -457,23 +476,42 @@ QString TemplateWorkbook::Impl::writeSheet() const {
         QHash<int, QString> columnNames;
         for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
             const QString rowNumber = QString::number(r.key() + 1);
-            out += QLatin1String("<row r=\"") + rowNumber + QLatin1Char('"');
-            for (const auto& a : r->attributes)
-                out += QLatin1Char(' ') + a.first + QLatin1String("=\"") + escaped(a.second) + QLatin1Char('"');
+            out += QLatin1String("<row r=\"");
+            out += rowNumber;
+            out += QLatin1Char('"');
+            for (const auto& a : r->attributes) {
+                out += QLatin1Char(' ');
+                out += a.first;
+                out += QLatin1String("=\"");
+                out += escaped(a.second);
+                out += QLatin1Char('"');
+            }
             out += QLatin1Char('>');
             for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c) {
                 auto name = columnNames.constFind(c.key());
                 if (name == columnNames.cend())
                     name = columnNames.insert(c.key(), columnName(c.key()));
-                out += QLatin1String("<c r=\"") + *name + rowNumber + QLatin1Char('"');
-                if (!c->style.isEmpty())
-                    out += QLatin1String(" s=\"") + c->style + QLatin1Char('"');
-                if (!c->type.isEmpty())
-                    out += QLatin1String(" t=\"") + c->type + QLatin1Char('"');
-                if (c->inner.isEmpty())
+                out += QLatin1String("<c r=\"");
+                out += *name;
+                out += rowNumber;
+                out += QLatin1Char('"');
+                if (!c->style.isEmpty()) {
+                    out += QLatin1String(" s=\"");
+                    out += c->style;
+                    out += QLatin1Char('"');
+                }
+                if (!c->type.isEmpty()) {
+                    out += QLatin1String(" t=\"");
+                    out += c->type;
+                    out += QLatin1Char('"');
+                }
+                if (c->inner.isEmpty()) {
                     out += QLatin1String("/>");
-                else
-                    out += QLatin1Char('>') + c->inner + QLatin1String("</c>");
+                } else {
+                    out += QLatin1Char('>');
+                    out += c->inner;
+                    out += QLatin1String("</c>");
+                }
             }
             out += QLatin1String("</row>");
         }
@@ -483,7 +521,8 @@ QString TemplateWorkbook::Impl::writeSheet() const {
         writeMerges();
     if (!drawingWritten)
         writeDrawing();
-    return out + tail;
+    out += tail;
+    return out;
 }
 
 void TemplateWorkbook::Impl::ensureDrawing() {
@@ -649,11 +688,14 @@ void TemplateWorkbook::setText(int row, int column, const QString& text) {
         return;
     }
     CellData& cell = d->rows[row].cells[column];
-    cell.type = QStringLiteral("inlineStr");
+    static const QString inlineString = QStringLiteral("inlineStr");
+    cell.type = inlineString;
     // XML cannot hold control characters other than tab and line breaks: they are left out.
+    const auto control = [](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
     QString clean = text;
-    clean.removeIf([](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; });
-    cell.inner = QStringLiteral("<is><t xml:space=\"preserve\">%1</t></is>").arg(escaped(clean));
+    if (std::any_of(text.cbegin(), text.cend(), control))
+        clean.removeIf(control);
+    cell.inner = QLatin1String("<is><t xml:space=\"preserve\">") + escaped(clean) + QLatin1String("</t></is>");
 }
 
 void TemplateWorkbook::placePicture(int row, int column, double xOffset, double yOffset, double width, double height,

@@ -137,6 +137,28 @@ TEST_F(CardWindow, RefusedSaveKeepsEverythingAndTheNextSaveWritesOnce) {
     EXPECT_FALSE(w.isVisible());
 }
 
+// Another program changes the card rows while the window edits them: a field the window did not change keeps the
+// other program's value, and an edit of a row deleted meanwhile fails the save instead of being lost.
+TEST_F(CardWindow, SaveKeepsOtherProgramsChangesAndReportsAVanishedRow) {
+    TDKpglF w;
+    ASSERT_TRUE(edit(w, 0, "InSchool", "第一小学"));
+    db::run(data(), "Update XResume Set DateFromTo='2017-2021' Where ID=:A", {{"A", resumeA}});
+    click(&w, "ToolButton07");
+    EXPECT_FALSE(w.Modified);
+    EXPECT_EQ(db::scalar(data(), "Select DateFromTo || '|' || InSchool From XResume Where ID=:A", {{"A", resumeA}})
+                  .toString(),
+              "2017-2021|第一小学");
+
+    ASSERT_TRUE(edit(w, 2, "InSchool", "改过"));
+    db::run(data(), "Delete From XResume Where ID=:C", {{"C", resumeC}});
+    dialog_script::clear();
+    click(&w, "ToolButton07");
+    EXPECT_EQ(dialog_script::lastText(), "数据未能成功保存！");
+    EXPECT_TRUE(w.Modified);
+    EXPECT_EQ(w.rows().ChangeCount(), 1);
+    EXPECT_TRUE(t.logText().contains("no longer in table")) << t.logText().toStdString();
+}
+
 // Closing with Yes saves; reading the rows back then fails. The window shows the error itself, as its handlers do,
 // instead of letting it out through Qt's dispatch, and stays; the saved rows are kept.
 TEST_F(CardWindow, AnErrorWhileClosingIsShownByTheWindow) {

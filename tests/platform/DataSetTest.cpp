@@ -150,6 +150,30 @@ TEST_F(DataSetDb, ApplyUpdatesWritesOnlyTheChangesAndReadsNewKeysBack) {
     EXPECT_EQ(dbValue(QString("SELECT Name FROM People WHERE ID=%1").arg(newId.toInt())).toString(), "赵六六");
 }
 
+// A select with a computed column saved through a column filter: the fields it refuses are never written, and an
+// appended row whose key is refused takes the key the database gives.
+TEST_F(DataSetDb, ApplyUpdatesWritesOnlyTheFieldsTheFilterAccepts) {
+    DataSet ds;
+    ds.fillFromQuery(db_, "SELECT *, Score * 2 AS Twice FROM People ORDER BY ID");
+    const auto written = [](const QString& field) {
+        return field.compare("Twice", Qt::CaseInsensitive) != 0 && field.compare("ID", Qt::CaseInsensitive) != 0 &&
+               field.compare("Code", Qt::CaseInsensitive) != 0;
+    };
+    ds.setValues(0, {{"Name", "张三丰"}, {"Twice", 1.0}, {"Code", "refused"}});
+    ds.setValue(1, "Twice", 2.0); // only a refused field changed: nothing to write for this row
+    const int row = ds.appendRow({{"ID", 99}, {"Name", "赵六"}, {"Twice", 3.0}, {"Code", "e5"}});
+
+    ds.ApplyUpdates(db_, "People", "ID", written);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(dbValue("SELECT Name || '/' || Code FROM People WHERE ID=1").toString(), "张三丰/a1");
+    EXPECT_EQ(dbValue("SELECT Name || '/' || Code FROM People WHERE ID=2").toString(), "李四/b2");
+    EXPECT_EQ(dbValue("SELECT count(*) FROM People WHERE ID=99").toInt(), 0);
+    const QVariant newId = ds.value(row, "ID");
+    EXPECT_EQ(
+        dbValue(QString("SELECT Name || ifnull(Code, '-') FROM People WHERE ID=%1").arg(newId.toInt())).toString(),
+        "赵六-");
+}
+
 TEST_F(DataSetDb, AFailingSaveKeepsTheLogTheDataAndTheTable) {
     struct Case {
         const char* name;
