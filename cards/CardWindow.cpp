@@ -475,7 +475,7 @@ void TCardWindow::SendStudents(bool fromMenu) {
         return;
     }
     DataSet& set = *setup_.rows;
-    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
     const bool attendance = CardTable.compare(QLatin1String("XKaoQing"), Qt::CaseInsensitive) == 0;
     QHash<qlonglong, int> rowOfStudent;
     const int idColumn = students_.columnIndex("ID");
@@ -496,7 +496,7 @@ void TCardWindow::SendStudents(bool fromMenu) {
                                {"StudentNo", students_.value(r, "StudentNo")},
                                {"ClassID", students_.value(r, "ClassID")}};
             if (attendance)
-                values.insert("GradeClass", db::scalar(data, "Select UnitCode_c From XClassStru Where ID=:AID",
+                values.insert("GradeClass", db::scalar(connection, "Select UnitCode_c From XClassStru Where ID=:AID",
                                                        {{"AID", students_.value(r, "ClassID")}}));
             const int row = set.appendRow(values);
             activeGrid()->setCurrentIndex(activeModel()->index(row, setup_.tabs[currentTab_].firstEditable));
@@ -576,7 +576,7 @@ bool TCardWindow::SaveCommand() {
 
 bool TCardWindow::SaveCardChanges() {
     DataSet& set = *setup_.rows;
-    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
     // What became of each row the log names, in the order the rows first changed.
     struct RowFate {
         DataSet::RowId row;
@@ -602,7 +602,7 @@ bool TCardWindow::SaveCardChanges() {
     }
     // Only columns of the table are written.
     QSet<QString> tableColumns;
-    for (const QString& c : db::columnNames(data, CardTable))
+    for (const QString& c : db::columnNames(connection, CardTable))
         tableColumns.insert(c.toLower());
     QStringList written;
     for (const QString& field : set.columnNames())
@@ -610,11 +610,11 @@ bool TCardWindow::SaveCardChanges() {
             written << field;
     const QString table = db::quoteName(CardTable);
     try {
-        db::Transaction transaction(data);
+        db::Transaction transaction(connection);
         for (const RowFate& fate : fates) {
             if (fate.deleted) {
                 if (!fate.inserted)
-                    db::run(data, "Delete From " + table + " Where ID=:AID", {{"AID", fate.id}});
+                    db::run(connection, "Delete From " + table + " Where ID=:AID", {{"AID", fate.id}});
                 continue;
             }
             const int row = set.rowOf(fate.row);
@@ -629,8 +629,8 @@ bool TCardWindow::SaveCardChanges() {
                         marks << ":" + field;
                         values.insert(field, set.value(row, field));
                     }
-                db::run(data, "Insert Into " + table + " (" + names.join(',') + ") Values (" + marks.join(',') + ")",
-                        values);
+                db::run(connection,
+                        "Insert Into " + table + " (" + names.join(',') + ") Values (" + marks.join(',') + ")", values);
             } else {
                 QStringList sets;
                 QVariantMap values{{"AID", set.value(row, "ID")}};
@@ -638,7 +638,7 @@ bool TCardWindow::SaveCardChanges() {
                     sets << db::quoteName(field) + "=:" + field;
                     values.insert(field, set.value(row, field));
                 }
-                db::run(data, "Update " + table + " Set " + sets.join(',') + " Where ID=:AID", values);
+                db::run(connection, "Update " + table + " Set " + sets.join(',') + " Where ID=:AID", values);
             }
         }
         transaction.commit();

@@ -199,11 +199,11 @@ void TLExamMangF::FormCreate() {
     if (QScreen* s = screen())
         setGeometry(QRect(QPoint(0, 0), s->availableSize()));
     SetCommandsEnabled(false);
-    const QSqlDatabase data = dataConnection();
-    if (!data.isOpen())
+    const QSqlDatabase connection = dataConnection();
+    if (!connection.isOpen())
         return;
     QSqlQuery q =
-        db::run(data, "Select CodeValue From XCodeData where CodeTypeName = :T and CodeValue <> '#Keep Kind#'",
+        db::run(connection, "Select CodeValue From XCodeData where CodeTypeName = :T and CodeValue <> '#Keep Kind#'",
                 {{"T", QStringLiteral("考查成绩标准")}});
     while (q.next())
         AssessmentCodes << q.value(0).toString();
@@ -439,8 +439,8 @@ void TLExamMangF::OpenExam(int examId) {
         ui->PageControl1->setCurrentWidget(open->page);
         return;
     }
-    const QSqlDatabase data = dataConnection();
-    const TExamInfo exam = FindExamInfo(data, examId);
+    const QSqlDatabase connection = dataConnection();
+    const TExamInfo exam = FindExamInfo(connection, examId);
     if (exam.ID == -2)
         return;
     HourglassCursor hourglass;
@@ -451,19 +451,19 @@ void TLExamMangF::OpenExam(int examId) {
     try {
         BuildExamTab(exam);
     } catch (...) {
-        DropWorkingTable(data, working);
+        DropWorkingTable(connection, working);
         throw;
     }
 }
 
 void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
-    const QSqlDatabase data = dataConnection();
+    const QSqlDatabase connection = dataConnection();
     auto owned = std::make_unique<ExamTab>();
     ExamTab& t = *owned;
     t.exam = exam;
     t.working = WorkingTableName(exam.GradeTableName);
-    t.subjects = ExamSubjects(data, exam.ID);
-    t.hasAddress = db::columnNames(data, exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    t.subjects = ExamSubjects(connection, exam.ID);
+    t.hasAddress = db::columnNames(connection, exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
     t.sortText = kSortDefault;
 
     const QString n = QString::number(exam.ID);
@@ -531,7 +531,7 @@ void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
     {
         TreeLoading = true;
         const auto cleared = qScopeGuard([this] { TreeLoading = false; });
-        LoadClassTree(data, t.tree, 1);
+        LoadClassTree(connection, t.tree, 1);
         first = t.tree->topLevelItem(0);
         while (first && first->childCount() > 0) {
             first->setExpanded(true);
@@ -967,10 +967,10 @@ void TLExamMangF::SubjectsClick() {
         return;
     // The score table was made anew: the working copy follows it, and edits not saved before are gone.
     HourglassCursor hourglass;
-    const QSqlDatabase data = dataConnection();
+    const QSqlDatabase connection = dataConnection();
     runOnWorker([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
-    t->subjects = ExamSubjects(data, t->exam.ID);
-    t->hasAddress = db::columnNames(data, t->exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    t->subjects = ExamSubjects(connection, t->exam.ID);
+    t->hasAddress = db::columnNames(connection, t->exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
     HasHomeAddress = t->hasAddress;
     BuildGridColumns(*t);
     LoadRows(*t);

@@ -60,12 +60,12 @@ TDDbOutF::~TDDbOutF() {
 }
 
 void TDDbOutF::LoadClassList() {
-    const QSqlDatabase data = dml().ADOConnTeacher();
+    const QSqlDatabase connection = dml().ADOConnTeacher();
     const QList<QIcon> images = ClassTreeImageList();
     QSqlQuery schools =
-        db::run(data, "Select UnitCode, UnitCode_c from XClassStru where CodeKind=-1 order by UnitCode_c");
+        db::run(connection, "Select UnitCode, UnitCode_c from XClassStru where CodeKind=-1 order by UnitCode_c");
     while (schools.next()) {
-        QSqlQuery classes = db::run(data,
+        QSqlQuery classes = db::run(connection,
                                     QString("Select ID, UnitCode, ParentCode, CodeLevel, CodeKind, UnitCode_c from "
                                             "XClassStru where (CodeKind=1) and (UnitCode Like :School") +
                                         db::kLikeEscape + ") order by UnitCode_c",

@@ -385,7 +385,8 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
         if (!worker_)
             worker_ = std::make_unique<TotalsWorker>();
         worker_->run(
-            dataDatabasePath(), [&](const QSqlDatabase& data, Progress& progress) { table = build(data, progress); },
+            dataDatabasePath(),
+            [&](const QSqlDatabase& database, Progress& progress) { table = build(database, progress); },
             [this](const Progress& progress) {
                 SetProgressMax(progress.maximum());
                 SetProgressPosition(progress.value());
