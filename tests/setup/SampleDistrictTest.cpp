@@ -7,6 +7,7 @@
 #include "movements/DReClass.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "rollkeep/base/LDml.h"
 #include "setup/DistrictGenerator.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"

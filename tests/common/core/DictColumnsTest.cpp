@@ -1,5 +1,6 @@
 #include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QComboBox>

@@ -4,6 +4,7 @@
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
