@@ -476,7 +476,7 @@ void TCardWindow::SendStudents(bool fromMenu) {
         return;
     }
     DataSet& set = *setup_.rows;
-    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
     const bool attendance = CardTable.compare(QLatin1String("XKaoQing"), Qt::CaseInsensitive) == 0;
     QHash<qlonglong, int> rowOfStudent;
     const int idColumn = students_.columnIndex("ID");
@@ -497,7 +497,7 @@ void TCardWindow::SendStudents(bool fromMenu) {
                                {"StudentNo", students_.value(r, "StudentNo")},
                                {"ClassID", students_.value(r, "ClassID")}};
             if (attendance)
-                values.insert("GradeClass", db::scalar(data, "Select UnitCode_c From XClassStru Where ID=:AID",
+                values.insert("GradeClass", db::scalar(connection, "Select UnitCode_c From XClassStru Where ID=:AID",
                                                        {{"AID", students_.value(r, "ClassID")}}));
             const int row = set.appendRow(values);
             activeGrid()->setCurrentIndex(activeModel()->index(row, setup_.tabs[currentTab_].firstEditable));
@@ -577,13 +577,13 @@ bool TCardWindow::SaveCommand() {
 
 bool TCardWindow::SaveCardChanges() {
     DataSet& set = *setup_.rows;
-    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
     try {
         // Only columns of the card table are written; the view adds the student's name, number and class.
         QSet<QString> tableColumns;
-        for (const QString& c : db::columnNames(data, CardTable))
+        for (const QString& c : db::columnNames(connection, CardTable))
             tableColumns.insert(c.toLower());
-        set.ApplyUpdates(data, CardTable, QStringLiteral("ID"), [&](const QString& field) {
+        set.ApplyUpdates(connection, CardTable, QStringLiteral("ID"), [&](const QString& field) {
             return !isViewOnly(field) && tableColumns.contains(field.toLower());
         });
     } catch (const std::exception& e) {

@@ -35,13 +35,13 @@ TDKpglPLF::TDKpglPLF(TCardWindow* cards)
               const QString table = cards->CardTable;
               // The code class of the dictionary row whose caption is the column's title.
               source.codeValues = [table](const QString&, const QString& title) -> std::optional<QStringList> {
-                  const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
-                  const int code = db::scalar(data,
+                  const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
+                  const int code = db::scalar(connection,
                                               "Select FieldDataCode From XDataDict Where TableName=:ATableName and "
                                               "FieldName_c=:ACaption Order by FieldIndex Limit 1",
                                               {{"ATableName", table}, {"ACaption", title}})
                                        .toInt();
-                  return code > 0 ? codeValuesOfClass(data, code) : QStringList();
+                  return code > 0 ? codeValuesOfClass(connection, code) : QStringList();
               };
               return source;
           }(),

@@ -166,7 +166,7 @@ void TLTAgeSectionF::ExecuteClick() {
     const QDate reference(appclock::today().year(), 8, 31);
     const QList<TotalUnit> chosen = units()->units();
     runTotal(QStringLiteral("学生年龄分段统计表"),
-             [chosen, states, columns, reference](const QSqlDatabase& data, Progress& progress) {
-                 return buildAgeSectionTotal(data, chosen, states, columns, reference, progress);
+             [chosen, states, columns, reference](const QSqlDatabase& connection, Progress& progress) {
+                 return buildAgeSectionTotal(connection, chosen, states, columns, reference, progress);
              });
 }

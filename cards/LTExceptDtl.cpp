@@ -27,7 +27,8 @@ void TLTExceptDtlF::ExecuteClick() {
         return;
     }
     const QList<TotalUnit> chosen = units()->units();
-    runTotal(QStringLiteral("学生异动情况统计表"), [chosen, from, to](const QSqlDatabase& data, Progress& progress) {
-        return buildExceptDtlTotal(data, chosen, from, to, progress);
-    });
+    runTotal(QStringLiteral("学生异动情况统计表"),
+             [chosen, from, to](const QSqlDatabase& connection, Progress& progress) {
+                 return buildExceptDtlTotal(connection, chosen, from, to, progress);
+             });
 }

@@ -92,7 +92,8 @@ void TLTStudBaseF::ExecuteClick() {
         return;
     }
     const QList<TotalUnit> chosen = units()->units();
-    runTotal(QStringLiteral("学生基本情况统计表"), [chosen, fields](const QSqlDatabase& data, Progress& progress) {
-        return buildStudBaseTotal(data, chosen, fields, progress);
-    });
+    runTotal(QStringLiteral("学生基本情况统计表"),
+             [chosen, fields](const QSqlDatabase& connection, Progress& progress) {
+                 return buildStudBaseTotal(connection, chosen, fields, progress);
+             });
 }

@@ -87,8 +87,8 @@ void TLTotalsF::buildCategoryTotal(const CategoryTotal& kind) {
     QList<TotalUnit> units;
     if (!chooseUnits(QString::fromUtf8(kind.title), &units))
         return;
-    BuildTotal(QString::fromUtf8(kind.captionBase), [&kind, units](const QSqlDatabase& data, Progress& progress) {
-        return ::buildCategoryTotal(data, kind, units, progress);
+    BuildTotal(QString::fromUtf8(kind.captionBase), [&kind, units](const QSqlDatabase& connection, Progress& progress) {
+        return ::buildCategoryTotal(connection, kind, units, progress);
     });
 }
 
@@ -108,7 +108,7 @@ void TLTotalsF::BuildRatioTotal() {
     QList<TotalUnit> units;
     if (!chooseUnits(QStringLiteral("学生异动比率统计"), &units))
         return;
-    BuildTotal(QStringLiteral("学生异动比率统计表"), [units](const QSqlDatabase& data, Progress& progress) {
-        return buildRatioTotal(data, units, progress);
+    BuildTotal(QStringLiteral("学生异动比率统计表"), [units](const QSqlDatabase& connection, Progress& progress) {
+        return buildRatioTotal(connection, units, progress);
     });
 }

@@ -34,8 +34,8 @@ UnitSelection::UnitSelection(QWidget* parent) : FormBase(this, nullptr, parent) 
 
 UnitSelection::~UnitSelection() = default;
 
-void UnitSelection::load(const QSqlDatabase& data) {
-    LoadClassTree(data, ui->TreeView1, 1);
+void UnitSelection::load(const QSqlDatabase& connection) {
+    LoadClassTree(connection, ui->TreeView1, 1);
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
 }

@@ -3,6 +3,8 @@
 #
 # quillmark_precompile_headers(<folder>) gives them to the targets defined in the folder and below it.
 
+include(${CMAKE_CURRENT_LIST_DIR}/Targets.cmake)
+
 # The headers, by the library a target must link (directly or through our own libraries) to use them.
 set(QUILLMARK_PCH_Qt6::Widgets <QApplication> <QDialog> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPushButton>
     <QTableView> <QWidget>)
@@ -42,17 +44,6 @@ function(_quillmark_linked target out)
         endforeach()
     endwhile()
     set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-
-# The library and program targets of a folder and its subfolders.
-function(_quillmark_targets folder out)
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    get_property(folders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    foreach(sub IN LISTS folders)
-        _quillmark_targets(${sub} more)
-        list(APPEND targets ${more})
-    endforeach()
-    set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
 function(quillmark_precompile_headers folder)

@@ -191,11 +191,11 @@ void TDDataFromExcelF::ExamChange(int index) {
     examId_ = ExamIDs[index].toInt();
     examName_ = ui->ComboBox1->itemText(index);
     ImportTable = GradeTableNames.value(index);
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
     markkeep::GridColumnList grid;
     ui->ListView1->clear();
-    markkeep::LoadExamSubjects(data, &grid, ui->ListView1, examId_, -1, -1);
-    fields_ = StagingFields(data, examId_, ImportTable);
+    markkeep::LoadExamSubjects(connection, &grid, ui->ListView1, examId_, -1, -1);
+    fields_ = StagingFields(connection, examId_, ImportTable);
     staging_.clear();
     gridFields_.clear();
     QStringList titles;
@@ -353,10 +353,10 @@ void TDDataFromExcelF::ImportClick() {
     log->show();
     const ExcelImportTarget target{examId_, examName_, ImportTable};
     const QList<ColumnMapping> mappings = Mappings();
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
     RunLoggedImport(
         this, log,
-        [&](const TransferLog& hooks) { ImportStagedRows(data, target, fields_, mappings, &staging_, hooks); },
+        [&](const TransferLog& hooks) { ImportStagedRows(connection, target, fields_, mappings, &staging_, hooks); },
         [this](const QString& cause) {
             error_log::write(this, QStringLiteral("导入数据失败!请重试"), cause);
             tell(this, kMessageTitle, QStringLiteral("导入数据失败!请重试"));

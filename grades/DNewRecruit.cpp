@@ -44,9 +44,9 @@ void TDNewRecruitF::FormCreate() {
     NewSignID = -2;
     if (!markkeep::LDmlF)
         return;
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
-    ui->ListView1->Load(data);
-    LoadClassTree(data, ui->TreeView1, 1);
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
+    ui->ListView1->Load(connection);
+    LoadClassTree(connection, ui->TreeView1, 1);
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
 }

@@ -304,14 +304,14 @@ void TDSignMangF::OpenRegister(int signId) {
     ui->EmptySpace->hide();
     ui->Splitter1->show();
     TreeLoading = true;
-    const QSqlDatabase data = dataConnection();
-    if (const SignInfo sign = FindSign(data, signId); sign.ID != -2) {
+    const QSqlDatabase connection = dataConnection();
+    if (const SignInfo sign = FindSign(connection, signId); sign.ID != -2) {
         SignName = sign.SignName;
         setWindowTitle(QStringLiteral("招生报名管理--[") + SignName + "]");
     }
     FreeTreeNodeData(ui->ActiveTreeView);
     ui->ActiveTreeView->clear();
-    LoadClassTree(data, ui->ActiveTreeView, 1);
+    LoadClassTree(connection, ui->ActiveTreeView, 1);
     if (QTreeWidgetItem* node = ui->ActiveTreeView->topLevelItem(0)) {
         while (node->childCount() > 0) {
             node->setExpanded(true);

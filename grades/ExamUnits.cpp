@@ -110,9 +110,9 @@ StateCheckList::StateCheckList(QWidget* parent) : QListWidget(parent) {
     connect(this, &QListWidget::itemChanged, this, &StateCheckList::checksChanged);
 }
 
-void StateCheckList::Load(const QSqlDatabase& data) {
+void StateCheckList::Load(const QSqlDatabase& connection) {
     clear();
-    QSqlQuery q = db::run(data,
+    QSqlQuery q = db::run(connection,
                           "Select ID, CodeValue From XCodeData where CodeTypeName = :T and "
                           "CodeValue <> '#Keep Kind#'",
                           {{"T", QStringLiteral("学生状态")}});

@@ -93,14 +93,14 @@ void TransferInForm::FormCreate() {
     HourglassCursor hourglass;
     if (!markkeep::LDmlF)
         return;
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
     const QSignalBlocker blocker(ui->ComboBox1);
     if (kind_ == Kind::Grades) {
-        markkeep::LoadExamList(data, ui->ComboBox1, &ids_, &tables_);
+        markkeep::LoadExamList(connection, ui->ComboBox1, &ids_, &tables_);
     } else {
         // The register tables may be missing in a data database that Markkeep has not yet upgraded.
-        EnsureExtraTables(&markkeep::LDmlF->ADOCmdCreateExpr, data);
-        QSqlQuery q = db::run(data, "SELECT ID, SignName FROM ZSign ORDER BY ID");
+        EnsureExtraTables(&markkeep::LDmlF->ADOCmdCreateExpr, connection);
+        QSqlQuery q = db::run(connection, "SELECT ID, SignName FROM ZSign ORDER BY ID");
         while (q.next()) {
             ids_ << q.value(0).toString();
             ui->ComboBox1->addItem(q.value(1).toString());
@@ -214,16 +214,17 @@ void TransferInForm::Button1Click() {
     auto* log = new TLDataInMsgF(this);
     log_ = log;
     log->show();
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
     HourglassCursor hourglass;
     if (kind_ == Kind::Grades) {
         const GradeImportTarget target{ids_.value(index).toInt(), ui->ComboBox1->currentText(), tables_.value(index)};
         const QList<SubjectMapping> map = SubjectMap();
         RunLoggedImport(this, log,
-                        [&](const TransferLog& hooks) { ImportGradeFile(data, source_, target, map, hooks); });
+                        [&](const TransferLog& hooks) { ImportGradeFile(connection, source_, target, map, hooks); });
     } else {
         const SignUpImportTarget target{ids_.value(index).toInt(), ui->ComboBox1->currentText()};
-        RunLoggedImport(this, log, [&](const TransferLog& hooks) { ImportSignUpFile(data, source_, target, hooks); });
+        RunLoggedImport(this, log,
+                        [&](const TransferLog& hooks) { ImportSignUpFile(connection, source_, target, hooks); });
     }
 }
 

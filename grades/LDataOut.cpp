@@ -67,15 +67,15 @@ void TransferOutForm::FormCreate() {
     HourglassCursor hourglass;
     if (!markkeep::LDmlF)
         return;
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
-    LoadClassTree(data, ui->TreeView1, 1);
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
+    LoadClassTree(connection, ui->TreeView1, 1);
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
     const QSignalBlocker blocker(ui->ComboBox1);
     if (kind_ == Kind::Grades) {
-        markkeep::LoadExamList(data, ui->ComboBox1, &ids_, &tables_);
+        markkeep::LoadExamList(connection, ui->ComboBox1, &ids_, &tables_);
     } else {
-        QSqlQuery q = db::run(data, "SELECT ID, SignName FROM ZSign ORDER BY ID");
+        QSqlQuery q = db::run(connection, "SELECT ID, SignName FROM ZSign ORDER BY ID");
         while (q.next()) {
             ids_ << q.value(0).toString();
             ui->ComboBox1->addItem(q.value(1).toString());

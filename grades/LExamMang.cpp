@@ -98,11 +98,11 @@ void TLExamMangF::FormCreate() {
     if (QScreen* s = screen())
         setGeometry(QRect(QPoint(0, 0), s->availableSize()));
     SetCommandsEnabled(false);
-    const QSqlDatabase data = dataConnection();
-    if (!data.isOpen())
+    const QSqlDatabase connection = dataConnection();
+    if (!connection.isOpen())
         return;
     QSqlQuery q =
-        db::run(data, "Select CodeValue From XCodeData where CodeTypeName = :T and CodeValue <> '#Keep Kind#'",
+        db::run(connection, "Select CodeValue From XCodeData where CodeTypeName = :T and CodeValue <> '#Keep Kind#'",
                 {{"T", QStringLiteral("考查成绩标准")}});
     while (q.next())
         AssessmentCodes << q.value(0).toString();
@@ -344,8 +344,8 @@ void TLExamMangF::OpenExam(int examId) {
         ui->PageControl1->setCurrentWidget(open);
         return;
     }
-    const QSqlDatabase data = dataConnection();
-    const TExamInfo exam = FindExamInfo(data, examId);
+    const QSqlDatabase connection = dataConnection();
+    const TExamInfo exam = FindExamInfo(connection, examId);
     if (exam.ID == -2)
         return;
     HourglassCursor hourglass;
@@ -356,7 +356,7 @@ void TLExamMangF::OpenExam(int examId) {
     try {
         BuildExamTab(exam);
     } catch (...) {
-        DropWorkingTable(data, working);
+        DropWorkingTable(connection, working);
         throw;
     }
 }

@@ -65,11 +65,11 @@ TLExamNumF::~TLExamNumF() {
 }
 
 void TLExamNumF::FormCreate() {
-    const QSqlDatabase data = dataConnection();
-    if (!data.isOpen())
+    const QSqlDatabase connection = dataConnection();
+    if (!connection.isOpen())
         return;
     HourglassCursor hourglass;
-    LoadClassTree(data, ui->TreeView1, 1);
+    LoadClassTree(connection, ui->TreeView1, 1);
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
 }
@@ -137,11 +137,11 @@ void TLExamNumF::LoadExams() {
     if (examsLoaded_)
         return;
     examsLoaded_ = true;
-    const QSqlDatabase data = dataConnection();
-    if (!data.isOpen())
+    const QSqlDatabase connection = dataConnection();
+    if (!connection.isOpen())
         return;
     const QSignalBlocker blocker(ui->ComboBox1);
-    QSqlQuery q = db::run(data, "SELECT ID, ExamName FROM CExam WHERE ID <> :Excluded ORDER BY ID",
+    QSqlQuery q = db::run(connection, "SELECT ID, ExamName FROM CExam WHERE ID <> :Excluded ORDER BY ID",
                           {{"Excluded", ExcludedExamId()}});
     while (q.next()) {
         examIds_ << q.value(0).toInt();

@@ -69,11 +69,11 @@ void TLNewExamF::FormCreate() {
     ui->ComboBox1->setCurrentIndex(3); // the fourth: the year that ends in the current one
     if (!markkeep::LDmlF)
         return;
-    const QSqlDatabase data = markkeep::LDmlF->ADOConnTeacher();
-    fillCodes(data, ui->ComboBox2, QStringLiteral("学期"));
-    fillCodes(data, ui->ComboBox3, QStringLiteral("考试类型"));
-    ui->ListView1->Load(data);
-    LoadClassTree(data, ui->TreeView1, 1);
+    const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
+    fillCodes(connection, ui->ComboBox2, QStringLiteral("学期"));
+    fillCodes(connection, ui->ComboBox3, QStringLiteral("考试类型"));
+    ui->ListView1->Load(connection);
+    LoadClassTree(connection, ui->TreeView1, 1);
     if (QTreeWidgetItem* first = ui->TreeView1->topLevelItem(0))
         first->setExpanded(true);
 }

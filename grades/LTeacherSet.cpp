@@ -87,11 +87,11 @@ TLTeacherSetF::TLTeacherSetF(QWidget* parent) : FormBase(this, &LTeacherSetF, pa
 TLTeacherSetF::~TLTeacherSetF() = default;
 
 void TLTeacherSetF::FormCreate() {
-    const QSqlDatabase data = dataOf();
-    if (!data.isValid())
+    const QSqlDatabase connection = dataOf();
+    if (!connection.isValid())
         return;
-    CodePrefix = TeacherCodePrefix(data);
-    for (const TeacherCode& t : LoadTeacherCodes(data)) {
+    CodePrefix = TeacherCodePrefix(connection);
+    for (const TeacherCode& t : LoadTeacherCodes(connection)) {
         auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirHomeIcon), t.name, ui->ListView1);
         item->setData(kCidRole, t.cid);
         item->setFlags(item->flags() | Qt::ItemIsEditable);

@@ -245,9 +245,9 @@ TLTeachersF::~TLTeachersF() = default;
 void TLTeachersF::LoadExam(const TExamInfo& exam) {
     HourglassCursor hourglass;
     Exam = exam;
-    const QSqlDatabase data = dataOf();
-    const QList<TSubjectInfo> subjects = ExamSubjects(data, exam.ID);
-    Tables.Load(data, exam.ID, subjects);
+    const QSqlDatabase connection = dataOf();
+    const QList<TSubjectInfo> subjects = ExamSubjects(connection, exam.ID);
+    Tables.Load(connection, exam.ID, subjects);
 
     delete model_;
     model_ = new NamesModel(Tables, this);
@@ -258,7 +258,7 @@ void TLTeachersF::LoadExam(const TExamInfo& exam) {
     model_->applyToView(ui->DBGrid1);
 
     PopupMenu1->clear();
-    for (const TeacherCode& t : LoadTeacherCodes(data)) {
+    for (const TeacherCode& t : LoadTeacherCodes(connection)) {
         QAction* item = PopupMenu1->addAction(t.name);
         item->setStatusTip(t.cid);
         item->setData(t.cid);
@@ -266,7 +266,8 @@ void TLTeachersF::LoadExam(const TExamInfo& exam) {
 
     PopupMenu2->clear();
     const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogInfoView);
-    QSqlQuery exams = db::run(data, "SELECT ID, ExamName FROM CExam WHERE ID <> :ID ORDER BY ID", {{"ID", exam.ID}});
+    QSqlQuery exams =
+        db::run(connection, "SELECT ID, ExamName FROM CExam WHERE ID <> :ID ORDER BY ID", {{"ID", exam.ID}});
     while (exams.next()) {
         QAction* item = PopupMenu2->addAction(icon, exams.value(1).toString());
         item->setData(exams.value(0).toInt());

@@ -36,7 +36,7 @@ const struct {
 };
 } // namespace
 
-TDNewTolalF::TDNewTolalF(const QSqlDatabase& data, const QSqlDatabase& system, QWidget* owner,
+TDNewTolalF::TDNewTolalF(const QSqlDatabase& connection, const QSqlDatabase& system, QWidget* owner,
                          const std::function<bool(int)>& available)
     : QDialog(owner), ui(std::make_unique<Ui::TDNewTolalF>()), system_(system) {
     ui->setupUi(this);
@@ -48,8 +48,8 @@ TDNewTolalF::TDNewTolalF(const QSqlDatabase& data, const QSqlDatabase& system, Q
         if (available && !available(kind))
             item->setDisabled(true);
     }
-    QSqlQuery states = db::run(data, "Select ID,CodeValue From XCodeData Where (CodeTypeName='学生状态') and "
-                                     "(CodeValue <> '#Keep Kind#') Order By ID");
+    QSqlQuery states = db::run(connection, "Select ID,CodeValue From XCodeData Where (CodeTypeName='学生状态') and "
+                                           "(CodeValue <> '#Keep Kind#') Order By ID");
     while (states.next()) {
         auto* item = new QTreeWidgetItem(ui->ListView2, {states.value(1).toString()});
         item->setData(0, kItemDataRole, states.value(0).toString());

@@ -143,11 +143,11 @@ ScoreRows ReadScoreRows(const QSqlDatabase& data, const QString& gradeTableName,
         ++rows.rowsOfClass[classId];
         if (n == 0)
             continue;
-        QVector<double>& values = rows.byClass[classId];
+        QVector<double>& scores = rows.byClass[classId];
         for (qsizetype i = 0; i < n; ++i) {
             const QVariant v = q.value(int(i) + 1);
             const bool none = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-            values << (none ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
+            scores << (none ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
         }
     }
     return rows;

@@ -101,11 +101,11 @@ QTreeWidgetItem* SchoolPicker::addSchool(QTreeWidget* list, const QString& code,
     return item;
 }
 
-void SchoolPicker::FillSchoolList(const QSqlDatabase& data, QTreeWidget* list, int unitKind) {
-    if (!list || !data.isOpen())
+void SchoolPicker::FillSchoolList(const QSqlDatabase& connection, QTreeWidget* list, int unitKind) {
+    if (!list || !connection.isOpen())
         return;
     const int kind = unitKind == 1 ? 1 : unitKind == 2 ? 2 : -1;
-    QSqlQuery q = db::run(data,
+    QSqlQuery q = db::run(connection,
                           QStringLiteral("Select UnitCode, UnitCode_c From XClassStru Where CodeKind=:Kind Order By "
                                          "UnitCode_c Collate %1")
                               .arg(QLatin1String(chinese_order::kCollation)),
@@ -146,12 +146,12 @@ void SchoolPicker::MoveSelectedSchools(QTreeWidget* from, QTreeWidget* to) {
     emit chosenChanged();
 }
 
-void SchoolPicker::RefreshSchoolCounts(const QSqlDatabase& data, const QString& gradeTableName) {
+void SchoolPicker::RefreshSchoolCounts(const QSqlDatabase& connection, const QString& gradeTableName) {
     if (!withCounts_)
         return;
-    const QList<gradestats::ClassUnit> classes = gradestats::ReadClasses(data);
-    const QSet<qlonglong> examClasses = gradestats::ExamClassIds(data, gradeTableName);
-    const QHash<qlonglong, gradestats::Enrolment> enrolments = gradestats::ReadEnrolments(data);
+    const QList<gradestats::ClassUnit> classes = gradestats::ReadClasses(connection);
+    const QSet<qlonglong> examClasses = gradestats::ExamClassIds(connection, gradeTableName);
+    const QHash<qlonglong, gradestats::Enrolment> enrolments = gradestats::ReadEnrolments(connection);
     for (QTreeWidget* list : {ListView1, ListView2}) {
         const QSignalBlocker block(list);
         for (int i = 0; i < list->topLevelItemCount(); ++i) {

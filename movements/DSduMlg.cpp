@@ -581,9 +581,9 @@ void TDSduMlgF::ChangeState(int stateId, const QString& stateText) {
         ids.insert(s.id);
         values << s.id;
     }
-    const QSqlDatabase data = rollkeep::LDmlF->ADOConnTeacher();
-    db::Transaction tx(data);
-    db::runList(data, "UPDATE XStudents SET State=? WHERE ID IN (" + QStringList(ids.size(), "?").join(',') + ")",
+    const QSqlDatabase connection = rollkeep::LDmlF->ADOConnTeacher();
+    db::Transaction tx(connection);
+    db::runList(connection, "UPDATE XStudents SET State=? WHERE ID IN (" + QStringList(ids.size(), "?").join(',') + ")",
                 values);
     tx.commit();
     students_->setStateText(ids, stateText);

@@ -9,17 +9,17 @@ TDGrdInfoF::TDGrdInfoF(QWidget* parent) : UnitPropertyDialog("DGrdInfoF", parent
 
 TDGrdInfoF::~TDGrdInfoF() = default;
 
-QList<NumberRule> TDGrdInfoF::initialRules(const QSqlDatabase& data) {
-    QList<NumberRule> rules = readNumberRules(data, UnitID);
+QList<NumberRule> TDGrdInfoF::initialRules(const QSqlDatabase& connection) {
+    QList<NumberRule> rules = readNumberRules(connection, UnitID);
     if (rules.isEmpty()) {
-        const QList<UnitRow> children = readShownChildren(data, UnitCode);
+        const QList<UnitRow> children = readShownChildren(connection, UnitCode);
         if (!children.isEmpty())
-            rules = readNumberRules(data, children.first().id);
+            rules = readNumberRules(connection, children.first().id);
     }
     return rules;
 }
 
-void TDGrdInfoF::writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
+void TDGrdInfoF::writeProperties(const QSqlDatabase& connection, const QDate& classStartDate, int lengthOfSchooling,
                                  const QList<NumberRule>& rules) {
-    writeGradeProperties(data, UnitCode, classStartDate, lengthOfSchooling, rules);
+    writeGradeProperties(connection, UnitCode, classStartDate, lengthOfSchooling, rules);
 }

@@ -51,11 +51,11 @@ QLineEdit* TDNewMdiStuF::editOf(const QString& field) const {
 void TDNewMdiStuF::load() {
     runGuarded(this, [this] {
         TLDmlBase* dml = sharedDml();
-        const QSqlDatabase data = dml ? dml->ADOConnTeacher() : QSqlDatabase();
+        const QSqlDatabase connection = dml ? dml->ADOConnTeacher() : QSqlDatabase();
         for (const auto& [field, codeClass] : kCodeClasses) {
             QComboBox* box = findChild<QComboBox*>(field);
             box->clear();
-            QSqlQuery q = db::run(data,
+            QSqlQuery q = db::run(connection,
                                   "Select CodeValue From XCodeData Where CodeTypeName = :Class and CodeValue <> "
                                   "'#Keep Kind#' Order By ID",
                                   {{"Class", QString::fromUtf8(codeClass)}});
@@ -154,7 +154,7 @@ void TDNewMdiStuF::Button1Click() {
         values.insert(field, text.isEmpty() ? QVariant() : QVariant(text));
     }
     TLDmlBase* dml = sharedDml();
-    const QSqlDatabase data = dml ? dml->ADOConnTeacher() : QSqlDatabase();
+    const QSqlDatabase connection = dml ? dml->ADOConnTeacher() : QSqlDatabase();
     if (IsNewRecord) {
         // A new entrant is unplaced and has no number yet.
         values.insert("ClassID", -1);
@@ -163,7 +163,7 @@ void TDNewMdiStuF::Button1Click() {
     } else {
         Rows->setValues(CurrentRow, values);
     }
-    applyOrCancel(*Rows, data, "XToSchool", "ID");
+    applyOrCancel(*Rows, connection, "XToSchool", "ID");
     if (IsNewRecord)
         clearForNext();
     else

@@ -15,11 +15,11 @@ void TLClsInfoF::Button3Click() {
     RunHelpCommand(this);
 }
 
-QList<NumberRule> TLClsInfoF::initialRules(const QSqlDatabase& data) {
-    return readNumberRules(data, UnitID);
+QList<NumberRule> TLClsInfoF::initialRules(const QSqlDatabase& connection) {
+    return readNumberRules(connection, UnitID);
 }
 
-void TLClsInfoF::writeProperties(const QSqlDatabase& data, const QDate& classStartDate, int lengthOfSchooling,
+void TLClsInfoF::writeProperties(const QSqlDatabase& connection, const QDate& classStartDate, int lengthOfSchooling,
                                  const QList<NumberRule>& rules) {
-    writeClassProperties(data, UnitID, classStartDate, lengthOfSchooling, rules);
+    writeClassProperties(connection, UnitID, classStartDate, lengthOfSchooling, rules);
 }

@@ -167,8 +167,8 @@ void TLPhotoInF::mmiCutClick() {
 }
 
 void TLPhotoInF::ClipboardChanged() {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    ui->ToolButton5->setEnabled(data && data->hasImage());
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ui->ToolButton5->setEnabled(mime && mime->hasImage());
 }
 
 void TLPhotoInF::mmiPasteClick() {

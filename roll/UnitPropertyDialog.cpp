@@ -79,14 +79,14 @@ void UnitPropertyDialog::SetUnit(int id, const QString& unitCode, const QString&
     UnitID = id;
     UnitCode = unitCode;
     setWindowTitle(caption_ + " -- " + caption);
-    const QSqlDatabase data = structureData();
-    if (const std::optional<UnitRow> row = readUnit(data, id)) {
+    const QSqlDatabase connection = structureData();
+    if (const std::optional<UnitRow> row = readUnit(connection, id)) {
         const QDate start = QDate::fromString(row->classStartDate.left(10), Qt::ISODate);
         ui->Edit1->setText(start.isValid() ? start.toString("yyyy-MM-dd") : row->classStartDate);
         ui->Edit2->setText(QString::number(row->lengthOfSchooling));
     }
     ui->ListView1->clear();
-    for (const NumberRule& rule : initialRules(data))
+    for (const NumberRule& rule : initialRules(connection))
         appendRuleItem(rule.name, QString::number(rule.length), rule.value,
                        QString::fromUtf8(rule.kind == 0 ? kFixedRuleType : kCustomRuleType));
 }

@@ -61,13 +61,13 @@ TDDbOutF::~TDDbOutF() {
 }
 
 void TDDbOutF::LoadClassList() {
-    const QSqlDatabase data = dml().ADOConnTeacher();
+    const QSqlDatabase connection = dml().ADOConnTeacher();
     const QList<QIcon> images = ClassTreeImageList();
     QSqlQuery schools =
-        db::run(data, "Select UnitCode, UnitCode_c from XClassStru where CodeKind=-1 order by UnitCode_c");
+        db::run(connection, "Select UnitCode, UnitCode_c from XClassStru where CodeKind=-1 order by UnitCode_c");
     while (schools.next()) {
         const UnitCodeRange school = unitCodeRange(schools.value(0).toString(), "School");
-        QSqlQuery classes = db::run(data,
+        QSqlQuery classes = db::run(connection,
                                     "Select ID, UnitCode, ParentCode, CodeLevel, CodeKind, UnitCode_c from "
                                     "XClassStru where (CodeKind=1) and " +
                                         school.condition + " order by UnitCode_c",

@@ -50,8 +50,8 @@ void TLBakDBF::Button1Click() {
         const bool replaceExisting = !data_backup::markkeepRules();
         // The copy is read on a connection of the worker's own: a snapshot of what is committed.
         runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
-            WorkerConnection data(source);
-            ok = data_backup::backupDatabase(data.database(), target, &error, replaceExisting);
+            WorkerConnection connection(source);
+            ok = data_backup::backupDatabase(connection.database(), target, &error, replaceExisting);
         });
     }
     if (ok) {

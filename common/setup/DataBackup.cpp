@@ -25,6 +25,7 @@ constexpr int kRetrySleepMs = 50;
 constexpr int kPagesPerStep = 16;
 
 std::function<bool()> g_stepHook;
+std::function<void()> g_backupStepHook;
 bool g_markkeepRules = false;
 std::atomic<int> g_checkTimeLimitMs{0};
 
@@ -56,8 +57,10 @@ private:
 };
 
 // Copies every page of source into dest as one write transaction of dest. pagesPerStep -1 copies in one step,
-// which also reads the source as one snapshot; otherwise the step hook is asked between steps.
-bool copyPages(sqlite3* dest, sqlite3* source, int pagesPerStep, QString* error) {
+// which also reads the source as one snapshot; otherwise the step hook is asked between steps. beforeStep, when
+// given, is called before each step.
+bool copyPages(sqlite3* dest, sqlite3* source, int pagesPerStep, QString* error,
+               const std::function<void()>& beforeStep = {}) {
     sqlite3_backup* backup = sqlite3_backup_init(dest, "main", source, "main");
     if (!backup)
         return fail(error, QString::fromUtf8(sqlite3_errmsg(dest)));
@@ -65,6 +68,8 @@ bool copyPages(sqlite3* dest, sqlite3* source, int pagesPerStep, QString* error)
     int retries = 0;
     bool abandoned = false;
     for (;;) {
+        if (beforeStep)
+            beforeStep();
         rc = sqlite3_backup_step(backup, pagesPerStep);
         if (rc == SQLITE_DONE)
             break;
@@ -331,8 +336,10 @@ bool hasTopNode(sqlite3* h) {
 
 // Writes every page of source into a new database file at target, through a temporary file in the target's
 // folder that replaces target only when complete. The copy is for its owner and group only. The temporary file's
-// name carries the run's mark, so that one a killed run left behind is removed at a later start.
-bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting) {
+// name carries the run's mark, so that one a killed run left behind is removed at a later start. beforeStep as for
+// copyPages.
+bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting,
+                     const std::function<void()>& beforeStep = {}) {
     const QFileInfo info(target);
     QTemporaryFile temp(leftovers::markedTemplate(info.absolutePath() + '/' + info.fileName() + '.'));
     if (!temp.open() || !temp.setPermissions(ownerAndGroupFileMode()))
@@ -340,7 +347,8 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, boo
     temp.close();
     {
         RawConnection copy;
-        if (!copy.open(temp.fileName(), SQLITE_OPEN_READWRITE, error) || !copyPages(copy.handle(), source, -1, error))
+        if (!copy.open(temp.fileName(), SQLITE_OPEN_READWRITE, error) ||
+            !copyPages(copy.handle(), source, -1, error, beforeStep))
             return false;
         // A plain database file: no journal file of its own beside it.
         if (sqlite3_exec(copy.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -371,7 +379,7 @@ bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* 
         return fail(error, QStringLiteral("the database is not open"));
     if (sameFile(target, source.databaseName()))
         return fail(error, QStringLiteral("the backup cannot replace the database itself"));
-    return copyIntoNewFile(live, target, error, replaceExisting);
+    return copyIntoNewFile(live, target, error, replaceExisting, g_backupStepHook);
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error) {
@@ -464,6 +472,10 @@ void setCheckTimeLimit(int milliseconds) {
 
 void setReplaceStepHook(std::function<bool()> hook) {
     g_stepHook = std::move(hook);
+}
+
+void setBackupStepHook(std::function<void()> hook) {
+    g_backupStepHook = std::move(hook);
 }
 
 } // namespace data_backup

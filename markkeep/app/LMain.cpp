@@ -272,12 +272,12 @@ void TLMainF::CustomItem14Click() {
     bool cleared = false;
     {
         HourglassCursor hourglass;
-        const QString data = LDmlF->dataDatabasePath();
+        const QString dataFile = LDmlF->dataDatabasePath();
         const QString examinations = LDmlF->LQyExams.sql();
         try {
             // On the worker's own connection, through queries of the data module's texts.
             runLongWork(this, QString::fromUtf8(kClearing), [&](Progress&) {
-                WorkerConnection connection(data);
+                WorkerConnection connection(dataFile);
                 DbQuery exams(connection.name(), examinations);
                 DbQuery command(connection.name());
                 ClearGradeData(exams, command);

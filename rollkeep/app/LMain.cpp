@@ -296,12 +296,12 @@ void TLMainF::CustomItem26Click() {
     {
         HourglassCursor wait;
         const bool keepStructure = askInformation(this, kKeepStructureQuestion);
-        const QString data = rollkeep::LDmlF->dataDatabasePath();
+        const QString dataFile = rollkeep::LDmlF->dataDatabasePath();
         const QString examinations = rollkeep::LDmlF->LQyExams.sql();
         try {
             // On the worker's own connection, through queries of the data module's texts.
             runLongWork(this, QString::fromUtf8(kClearing), [&](Progress&) {
-                WorkerConnection connection(data);
+                WorkerConnection connection(dataFile);
                 DbQuery exams(connection.name(), examinations);
                 DbQuery command(connection.name());
                 ClearDataTables(exams, command, keepStructure);

@@ -17,25 +17,11 @@ TLDmlF* LDmlF = nullptr;
 
 TLDmlF::TLDmlF(const QString& appDir, QObject* parent) : TLDmlBase(appDir, parent) {
     const QString c = dataConnectionName();
-    ADOQyClassSet = DbQuery(c, "Select * From XClassStru\nWhere CodeKind<>1");
-    ADOQyRole = DbQuery(c, "Select * From XStudentNoRole\nWhere UnitID=:AUnitID");
-    ADOQyToShl = DbQuery(c);
-    ADOQyStudents = DbQuery(c);
     LQyDataDict_TblInfo = DbQuery(c, "Select * from XDataDict\nWhere TableName=:ATableName\nOrder by FieldIndex");
-    LQyOverStudents = DbQuery(c);
-    ADOQyToSchl = DbQuery(c, "Select * From XToSchool");
-    AdoQyStudent = DbQuery(c, "Select * from XStudents");
-    ADOQyKpMg = DbQuery(c);
-    AdoQyRCMlg = DbQuery(c);
     LQyStates = DbQuery(c, "Select * from XCodeData\nwhere CodeTypeName = '学生状态' and CodeValue<>'#Keep Kind#'");
     LQyStateSet = DbQuery(c, "Select * from XStateSet");
-    AdoQyUnConvty = DbQuery(c);
-    DTempQuery = DbQuery(c);
-    ADOQyStuKp = DbQuery(c, "Select * from XStudents");
     LQyExams = DbQuery(c, "Select * from CExam");
     LClearData = DbQuery(c);
-    DQueryTemp = DbQuery(c);
-    ADOQy_JKGL = DbQuery(c);
     if (!LDmlF)
         LDmlF = this;
 }

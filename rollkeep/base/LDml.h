@@ -17,32 +17,20 @@ public:
     explicit TLDmlF(const QString& appDir = QString(), QObject* parent = nullptr);
     ~TLDmlF() override;
 
-    DbQuery ADOQyClassSet;
-    DbQuery ADOQyRole;
-    DbQuery ADOQyToShl;
-    DbQuery ADOQyStudents;
-    DbQuery LQyDataDict_TblInfo;
-    DbQuery LQyOverStudents;
-    DbQuery ADOQyToSchl;
-    DbQuery AdoQyStudent;
-    DbQuery ADOQyKpMg;
-    DbQuery AdoQyRCMlg;
-    DbQuery LQyStates;
-    DbQuery LQyStateSet;
-    DbQuery AdoQyUnConvty;
-    DbQuery DTempQuery;
-    DbQuery ADOQyStuKp;
-    DbQuery LQyExams;
-    DbQuery LClearData;
-    DbQuery DQueryTemp;
-    DbQuery ADOQy_JKGL;
+    DbQuery LQyDataDict_TblInfo; // the data dictionary's rows of the table :ATableName, in their order
+    DbQuery LQyStates;           // the student states of the code table
+    DbQuery LQyStateSet;         // the state settings
+    DbQuery LQyExams;            // every examination
+    DbQuery LClearData;          // runs the start-up schema work
 
-    // Client datasets: the card set (filled through ADOQyKpMg's text) and its save set, the health-card set
-    // (through ADOQy_JKGL) and its save set.
+    // The student-card set and the health-card set, each filled by its card window with a statement of its own.
     DataSet CDSetKpMg;
-    DataSet CDSetKpMgSave;
     DataSet CDS_JKGL;
-    DataSet CDS_JKGLSave;
+
+    // The program has no use for further shared queries and sets of this module: the windows run their own
+    // statements, and the card windows write their sets' changes themselves. So ADOQyClassSet, ADOQyRole,
+    // ADOQyToShl, ADOQyStudents, LQyOverStudents, ADOQyToSchl, AdoQyStudent, ADOQyKpMg, AdoQyRCMlg,
+    // AdoQyUnConvty, DTempQuery, ADOQyStuKp, DQueryTemp, ADOQy_JKGL, CDSetKpMgSave and CDS_JKGLSave are not here.
 
     // Comma-separated field names of the student table in dictionary order, without the photo column, each
     // preceded by prefix ("" or "S."). Empty when the dictionary has no such row.

@@ -127,11 +127,11 @@ void TLSetTitleF::Button1Click() {
     bool written = false;
     runGuarded(this, [&] {
         HourglassCursor hourglass;
-        const QSqlDatabase data = rollkeep::LDmlF ? rollkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
+        const QSqlDatabase connection = rollkeep::LDmlF ? rollkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
         const int count = ui->ListView1->topLevelItemCount();
         if (count > 0) {
             // The whole order is written together, so the list is never left half renumbered.
-            db::Transaction transaction(data);
+            db::Transaction transaction(connection);
             for (int i = 0; i < count; ++i) {
                 const QTreeWidgetItem* item = ui->ListView1->topLevelItem(i);
                 QVariantMap values{{"Index", i + 1},
@@ -143,7 +143,7 @@ void TLSetTitleF::Button1Click() {
                     sql += ", FieldColWidth=:Width";
                     values.insert("Width", Grid->columnWidth(column));
                 }
-                db::run(data, sql + " WHERE ID=:ID", values);
+                db::run(connection, sql + " WHERE ID=:ID", values);
             }
             transaction.commit();
         }

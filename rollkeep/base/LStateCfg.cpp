@@ -50,10 +50,10 @@ void TLStateCfgF::FormCreate() {
     HourglassCursor hourglass;
     const QList<QIcon> images = StateConfigImageList();
     runGuarded(this, [&] {
-        const QSqlDatabase data = dml->ADOConnTeacher();
+        const QSqlDatabase connection = dml->ADOConnTeacher();
         DataSet states, stateSet;
-        states.fillFromQuery(data, dml->LQyStates.sql());
-        stateSet.fillFromQuery(data, dml->LQyStateSet.sql());
+        states.fillFromQuery(connection, dml->LQyStates.sql());
+        stateSet.fillFromQuery(connection, dml->LQyStateSet.sql());
         for (int row = 0; row < stateSet.rowCount(); ++row) {
             auto* item = new QTreeWidgetItem(ui->ListView1);
             item->setText(0, stateSet.value(row, "NameCh").toString());

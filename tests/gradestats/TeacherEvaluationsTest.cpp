@@ -112,9 +112,9 @@ protected:
         return test::insertRow(data, "CSubjects",
                                {{"ExamID", 1}, {"SubjectName_c", name}, {"SubjectKind", kind}, {"InputKind", input}});
     }
-    void score(int classId, int state, const QVariant& chinese, const QVariant& maths) {
+    void score(int classId, int state, const QVariant& chineseScore, const QVariant& mathsScore) {
         db::runList(data, "Insert Into CGradeScore1 (ClassID, State, Name, 语文, 数学) Values (?, ?, 'x', ?, ?)",
-                    {classId, state, chinese, maths});
+                    {classId, state, chineseScore, mathsScore});
     }
     void teacher(int classId, int subjectId, const char* code, const char* name) {
         test::insertRow(data, "CTeachers",

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 

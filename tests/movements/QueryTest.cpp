@@ -241,9 +241,9 @@ TEST_F(RecordQuery, MovementsByTableWithTheDictionarysColumns) {
 TEST_F(RecordQuery, EveryMovementTableExists) {
     const QList<RecordQueryTable> tables = movementQueryTables();
     ASSERT_EQ(tables.size(), 14);
-    for (const RecordQueryTable& t : tables)
-        EXPECT_FALSE(db::columnNames(data, t.table).isEmpty() || readDictColumns(data, t.table).isEmpty())
-            << t.table.toStdString();
+    for (const RecordQueryTable& table : tables)
+        EXPECT_FALSE(db::columnNames(data, table.table).isEmpty() || readDictColumns(data, table.table).isEmpty())
+            << table.table.toStdString();
 }
 
 TEST_F(RecordQuery, TheMainWindowOpensBothQueries) {

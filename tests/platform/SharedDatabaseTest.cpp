@@ -78,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SideStep{"SecondConnection", {"open second %1", "count second", "close second"}},
                       SideStep{"Reopen", {"open second %1", "reopen second", "close second"}},
                       SideStep{"HeaderCheck", {"check %1"}}, SideStep{"ProtectedCheck", {"protected %1"}}),
-    [](const ::testing::TestParamInfo<SideStep>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SideStep>& step) { return std::string(step.param.name); });

@@ -237,9 +237,9 @@ TEST_F(Admission, BatchDeleteAsksFirstAboveThreeThousandRows) {
     w.reload();
     dialog_script::clear();
     test::ModalScript script;
-    script.then("TDBatchDelF", [](QWidget* d) {
-        EXPECT_EQ(d->findChild<QTreeWidget*>("SourceView")->topLevelItemCount(), 3000);
-        d->close();
+    script.then("TDBatchDelF", [](QWidget* dialog) {
+        EXPECT_EQ(dialog->findChild<QTreeWidget*>("SourceView")->topLevelItemCount(), 3000);
+        dialog->close();
     });
     click(&w, "ToolButton15");
     EXPECT_TRUE(script.done());

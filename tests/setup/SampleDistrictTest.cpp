@@ -7,6 +7,7 @@
 #include "movements/DReClass.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "rollkeep/base/LDml.h"
 #include "setup/DistrictGenerator.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
@@ -252,10 +253,10 @@ TEST_F(SampleDistrict, EveryStateHasItsRecordsAndTheStatisticMatchesTheRows) {
         {"XLeaveSchool", "退学", 1}, {"XDied", "死亡", 1},        {"XChgClass", "转班", 2},
     };
     for (const auto& j : journal) {
-        const int records = count(data, QString("SELECT count(*) FROM %1").arg(j.table));
-        EXPECT_GT(records, 0) << j.table;
+        const int tableRows = count(data, QString("SELECT count(*) FROM %1").arg(j.table));
+        EXPECT_GT(tableRows, 0) << j.table;
         EXPECT_EQ(count(data, "SELECT count(*) FROM XUnconvty WHERE UnconvKind=:Kind", {{"Kind", j.kind}}),
-                  records * j.rows)
+                  tableRows * j.rows)
             << j.table;
     }
     EXPECT_EQ(count(data, "SELECT count(*) FROM XUnconvty WHERE UnconvKind='借出返校'"),

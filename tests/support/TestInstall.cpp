@@ -87,10 +87,6 @@ QSqlDatabase TestInstall::system() {
     return openConnection(sysConn_, systemPath());
 }
 
-std::unique_ptr<rollkeep::TLDmlF> TestInstall::createDml() {
-    return createDataModule<rollkeep::TLDmlF>();
-}
-
 void TestInstall::expectCreated(TLDmlBase& dml) {
     if (!dml.DataModuleCreate())
         ADD_FAILURE() << "data module did not open: " << dialog_script::lastText().toStdString();

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "rollkeep/base/LDml.h"
+#include "common/core/LDmlBase.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+
+namespace rollkeep {
+class TLDmlF;
+}
 
 namespace test {
 
@@ -33,7 +37,8 @@ public:
     QSqlDatabase data();
     QSqlDatabase system();
 
-    // Rollkeep's data module over this folder, created and connected.
+    // Rollkeep's data module over this folder, created and connected (from the Rollkeep side of the test
+    // support, test_support_rollkeep, which its callers link).
     std::unique_ptr<rollkeep::TLDmlF> createDml();
     // A data module of either program over this folder, created and connected.
     template <class Dml> std::unique_ptr<Dml> createDataModule() {

@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 #include "transfers/TransferExport.h"
 #include "transfers/TransferFile.h"

@@ -1,6 +1,7 @@
 #include "common/dbtools/DProcessInfo.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 #include "transfers/DDBentry.h"

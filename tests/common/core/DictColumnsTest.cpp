@@ -1,5 +1,6 @@
 #include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QComboBox>
@@ -13,7 +14,7 @@ namespace {
 
 // The students of the sample district in a grid shaped by the dictionary rows of XStudents.
 struct StudentGrid {
-    explicit StudentGrid(QSqlDatabase data) : data(data), model(&set) {
+    explicit StudentGrid(QSqlDatabase connection) : data(connection), model(&set) {
         test::SampleDistrict::create(data);
         load();
         view.setModel(&model);

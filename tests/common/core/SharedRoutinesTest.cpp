@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QDialog>

@@ -4,16 +4,21 @@
 #include "common/setup/InstallSetup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QThread>
 #include <QToolButton>
+#include <QWaitCondition>
 #include <QtTest/QTest>
 #include <chrono>
 #include <future>
@@ -149,59 +154,82 @@ TEST(BackupRestore, BackupThenRestoreBringsTheDataBack) {
     db::closeDatabase("check-backup");
 }
 
-// Counts the paint events of the long-work window and of each of its children that come while the backup target is
-// not yet in place, that is while the backup runs. Showing the window paints each part once; painting it again
-// needs the UI thread free while the work goes on.
+// Counts the paint events of the long-work window and of each of its children, on the UI thread, and lets the
+// backup's worker wait until the window paints again.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(const QString& target) : target_(target) { qApp->installEventFilter(this); }
+    PaintCounter() { qApp->installEventFilter(this); }
     ~PaintCounter() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             const auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window()->objectName() == "LongWorkWindow" && !QFileInfo::exists(target_))
-                ++paints_[widget];
+            if (widget && widget->window()->objectName() == "LongWorkWindow") {
+                const QMutexLocker lock(&mutex_);
+                most_ = qMax(most_, ++paints_[widget]);
+                painted_.wakeAll();
+            }
         }
         return false;
     }
-    // The most paint events any one part of the window had.
-    int mostPaints() const {
-        int most = 0;
-        for (int paints : paints_)
-            most = qMax(most, paints);
-        return most;
+    // Waits, on another thread, until some part of the window has been painted twice from now: once may be the
+    // window showing, twice needs the UI thread free. False when that did not come within a generous bound.
+    bool waitUntilRepainted() {
+        const QMutexLocker lock(&mutex_);
+        paints_.clear();
+        most_ = 0;
+        const QDeadlineTimer bound(std::chrono::seconds(60));
+        while (most_ < 2)
+            if (!painted_.wait(&mutex_, bound))
+                return false;
+        return true;
     }
 
 private:
-    QString target_;
+    QMutex mutex_;
+    QWaitCondition painted_;
     QHash<const QWidget*, int> paints_;
+    int most_ = 0;
 };
 
-TEST(BackupRestore, BackupOfALargeDatabaseKeepsTheWindowPainting) {
+TEST(BackupRestore, BackupKeepsTheWindowPaintingWhileItCopies) {
     TestInstall t;
     auto dml = t.createDml();
     db::run(t.data(), "CREATE TABLE Bulk (ID INTEGER PRIMARY KEY, Filler BLOB)");
-    db::run(t.data(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 160000) "
+    db::run(t.data(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
                       "INSERT INTO Bulk (Filler) SELECT randomblob(250) FROM n");
-    ASSERT_GT(
-        db::scalar(t.data(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size").toLongLong(),
-        40'000'000);
     const QString file = t.path("DataBakup/large.mdb");
-    int paints = 0;
-    {
-        PaintCounter counter(file);
-        EXPECT_EQ(backUp(file), "已成功备份用户数据库！");
-        paints = counter.mostPaints();
-    }
-    EXPECT_GT(paints, 1);
 
+    // The copy is held at its step until the progress window has painted again.
+    PaintCounter counter;
+    int steps = 0;
+    bool onWorker = true;
+    bool targetAbsent = true;
+    bool repainted = true;
+    data_backup::setBackupStepHook([&] {
+        ++steps;
+        targetAbsent = targetAbsent && !QFileInfo::exists(file);
+        // On the UI thread itself no paint could come while the copy waits.
+        if (QThread::currentThread() == qApp->thread()) {
+            onWorker = false;
+            return;
+        }
+        repainted = repainted && counter.waitUntilRepainted();
+    });
+    const QString message = backUp(file);
+    data_backup::setBackupStepHook({});
+
+    EXPECT_EQ(message, "已成功备份用户数据库！");
+    EXPECT_EQ(steps, 1); // the whole database in one step, one snapshot
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(targetAbsent);
+    EXPECT_TRUE(repainted);
     {
         QSqlDatabase copy = db::openDatabase("check-large", file);
         EXPECT_EQ(db::scalar(copy, "PRAGMA integrity_check").toString(), "ok");
         const QString sample =
-            "SELECT count(*) || ':' || group_concat(hex(Filler)) FROM Bulk WHERE ID IN (1, 80000, 160000)";
+            "SELECT count(*) || ':' || group_concat(hex(Filler)) FROM Bulk WHERE ID IN (1, 2000, 4000)";
         EXPECT_EQ(db::scalar(copy, sample).toString(), db::scalar(t.data(), sample).toString());
-        EXPECT_EQ(db::scalar(copy, "SELECT count(*) FROM Bulk").toInt(), 160000);
+        EXPECT_EQ(db::scalar(copy, "SELECT count(*) FROM Bulk").toInt(), 4000);
     }
     db::closeDatabase("check-large");
 }

@@ -1,5 +1,6 @@
 #include "common/dbtools/DProcessInfo.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 

@@ -1,6 +1,7 @@
 #include "common/filter/LFilter.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 

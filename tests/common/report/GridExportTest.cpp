@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 

@@ -38,12 +38,12 @@ TEST_F(MarkkeepExamCentre, BatchScoresReachTheGradeTableAndTheProgramGoesOn) {
         window->findChild<QAction*>("ToolButton2")->trigger();
         test::ModalScript batch;
         batch.then("grades::TLMultIptF", [](QWidget* wizard) {
-            auto* w = static_cast<grades::TLMultIptF*>(wizard);
-            w->findChild<QPushButton*>("SpeedButton2")->click();
-            w->findChild<QPushButton*>("Button2")->click();
-            w->ClientDataSet1.setValue(w->ClientDataSet1.findRow({"F1"}, {"语文"}), "F2", "90");
+            auto* multi = static_cast<grades::TLMultIptF*>(wizard);
+            multi->findChild<QPushButton*>("SpeedButton2")->click();
+            multi->findChild<QPushButton*>("Button2")->click();
+            multi->ClientDataSet1.setValue(multi->ClientDataSet1.findRow({"F1"}, {"语文"}), "F2", "90");
             dialog_script::pushAnswer(QMessageBox::Yes);
-            w->findChild<QPushButton*>("Button6")->click();
+            multi->findChild<QPushButton*>("Button6")->click();
         });
         window->findChild<QAction*>("ToolButton9")->trigger();
         EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");

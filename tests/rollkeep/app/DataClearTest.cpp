@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 #include "rollkeep/app/LMain.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
 #include "rollkeep/app/LMain.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
 

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "rollkeep/base/LDataCfg.h"
+#include "rollkeep/base/LDml.h"
 #include "rollkeep/base/LStateCfg.h"
 #include "rollkeep/base/StudentNumbers.h"
 #include "tests/support/ModalScript.h"

@@ -1,6 +1,7 @@
 #include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
+#include "rollkeep/base/LDml.h"
 #include "rollkeep/base/LSetTitle.h"
 #include "tests/support/TestInstall.h"
 

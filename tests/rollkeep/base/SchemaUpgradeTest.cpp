@@ -2,6 +2,7 @@
 #include "common/setup/InstalledFiles.h"
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
+#include "rollkeep/base/LDml.h"
 #include "tests/support/TestInstall.h"
 
 #include <QFile>
