@@ -115,10 +115,14 @@ struct BareClasses {
     QList<Class> classes;
 };
 
+// Each class's scores are in table order: the deviation sums its squares in single precision, so another order may
+// round differently in the last place. A scan of the table (the "+" keeps SQLite off the state index, which would
+// give the rows by state) reads them in that order with no sort.
 BareClasses bareClasses(sqlite3* db, const Exam& exam) {
     BareClasses bare;
     {
-        Statement q(db, QString::fromUtf8("SELECT ClassID, 数学 FROM %1 WHERE State IN (%2) AND 数学 IS NOT NULL")
+        Statement q(db, QString::fromUtf8("SELECT ClassID, 数学 FROM %1 WHERE +State IN (%2) AND 数学 IS NOT NULL "
+                                          "ORDER BY ID")
                             .arg(exam.table, exam.states));
         while (q.step())
             bare.scores[q.integer(0)] << q.real(1);

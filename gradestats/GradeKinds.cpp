@@ -36,6 +36,24 @@ QString scoreCell(const RowReader& q, int column) {
     return q.isText(column) ? ScoreText(q.text(column)) : stats::formatFixed(q.real(column), 2);
 }
 
+// The texts of the numeric scores seen so far: a district's scores take few distinct values, so each row's cells share
+// one text per value in place of formatting (and allocating) their own.
+class ScoreTexts {
+public:
+    QString cell(const RowReader& q, int column) {
+        if (q.isNull(column) || q.isText(column))
+            return scoreCell(q, column);
+        const double value = q.real(column);
+        auto it = texts_.constFind(value);
+        if (it == texts_.cend())
+            it = texts_.insert(value, stats::formatFixed(value, 2));
+        return *it;
+    }
+
+private:
+    QHash<double, QString> texts_;
+};
+
 // A score of a row read raw as a number; a text that is not one counts 0.
 double scoreValue(const RowReader& q, int column) {
     return q.isText(column) ? q.text(column).toDouble() : q.real(column);
@@ -109,6 +127,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         double previous = 0;
     };
     QHash<qlonglong, ClassState> classRanks;
+    ScoreTexts scoreTexts;
     // Each row goes into the table as it is read; the bar shows the rows so far, their number unknown until the end.
     progress.setMaximum(0);
     int position = 0;
@@ -132,9 +151,9 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         QVariantList row;
         row.reserve(8 + shown.size());
         row << rank << q.text(1) << q.text(2) << q.text(3) << (taught ? teacher->className : QString())
-            << (taught ? teacher->teacherName : QString()) << scoreCell(q, 4);
+            << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 4);
         for (int i = 0; i < shown.size(); ++i)
-            row << scoreCell(q, 5 + i);
+            row << scoreTexts.cell(q, 5 + i);
         row << inClass.rank;
         result.appendRow(row);
         progress.setValue(position);

@@ -370,8 +370,15 @@ qlonglong RowReader::integer(int column) const {
 }
 
 QString RowReader::text(int column) const {
-    const void* t = sqlite3_column_text16(statement_, column);
-    return t ? QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(statement_, column) / 2) : QString();
+    // A text is read as stored (UTF-8): asking SQLite for UTF-16 would have it translate into a buffer of its own
+    // first. A blob keeps the reading it has always had.
+    if (sqlite3_column_type(statement_, column) == SQLITE_BLOB) {
+        const void* t = sqlite3_column_text16(statement_, column);
+        return t ? QString(reinterpret_cast<const QChar*>(t), sqlite3_column_bytes16(statement_, column) / 2)
+                 : QString();
+    }
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(statement_, column)) : QString();
 }
 
 QList<double> ClassScores::scores(const QList<qlonglong>& classIds, int subject) const {
