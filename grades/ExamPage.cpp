@@ -170,9 +170,9 @@ ExamPage::~ExamPage() {
 }
 
 void ExamPage::ReadSubjects() {
-    const QSqlDatabase data = dataConnection();
-    subjects = ExamSubjects(data, exam.ID);
-    hasAddress = db::columnNames(data, exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
+    const QSqlDatabase connection = dataConnection();
+    subjects = ExamSubjects(connection, exam.ID);
+    hasAddress = db::columnNames(connection, exam.GradeTableName).contains("HomeAddress", Qt::CaseInsensitive);
     BuildGridColumns();
 }
 
