@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace dataset_detail {
@@ -202,6 +203,35 @@ bool DataSet::Row::isNull(int column) const {
     return set_->t_->stores.at(column).isNull(id_);
 }
 
+struct DataSet::SpareRows {
+    std::mutex mutex;
+    std::unique_ptr<Table> table;
+};
+
+std::shared_ptr<DataSet::SpareRows> DataSet::newSpareRows() {
+    return std::make_shared<SpareRows>();
+}
+
+void DataSet::letGo(std::unique_ptr<Table> table) {
+    if (!keepIn_ || !table)
+        return;
+    std::unique_ptr<Table> dropped; // freed outside the lock
+    const std::lock_guard lock(keepIn_->mutex);
+    if (!keepIn_->table || keepIn_->table->rows() <= table->rows()) {
+        dropped = std::move(keepIn_->table);
+        keepIn_->table = std::move(table);
+    } else {
+        dropped = std::move(table);
+    }
+}
+
+std::unique_ptr<DataSet::Table> DataSet::takeSpare() {
+    if (!fillInto_)
+        return nullptr;
+    const std::lock_guard lock(fillInto_->mutex);
+    return std::move(fillInto_->table);
+}
+
 DataSet::DataSet(QObject* parent) : QObject(parent), t_(std::make_unique<Table>()) {}
 
 DataSet::~DataSet() = default;
@@ -303,6 +333,13 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
         undecided[c] = !decided;
         table->add(name, type, 0, false);
     }
+    if (const std::unique_ptr<Table> spare = takeSpare()) {
+        for (int c = 0; c < n && c < int(spare->stores.size()); ++c)
+            if (!undecided[c])
+                table->stores[c].reuseMemoryOf(spare->stores[c]);
+        table->state = std::move(spare->state);
+        table->state.clear();
+    }
 
     int rc;
     int rows = 0;
@@ -375,7 +412,7 @@ void DataSet::takeRows(DataSet& source) {
     if (&source == this)
         return;
     announceReset(true);
-    t_ = std::move(source.t_);
+    std::unique_ptr<Table> replaced = std::exchange(t_, std::move(source.t_));
     std::vector<int> order = std::move(source.order_);
     const QList<SortKey> sourceKeys = source.sortKeys_;
     source.t_ = std::make_unique<Table>();
@@ -413,6 +450,7 @@ void DataSet::takeRows(DataSet& source) {
         afterReplace();
     }
     announceReset(false);
+    letGo(std::move(replaced));
 }
 
 void DataSet::appendRows(DataSet& source) {
@@ -467,11 +505,12 @@ void DataSet::appendRows(DataSet& source) {
 // New columns and rows, with an empty change log; the views see one reset.
 void DataSet::replaceTable(std::unique_ptr<Table> table) {
     announceReset(true);
-    t_ = std::move(table);
+    std::unique_ptr<Table> replaced = std::exchange(t_, std::move(table));
     log_.clear();
     edits_.clear();
     afterReplace();
     announceReset(false);
+    letGo(std::move(replaced));
 }
 
 // New rows: sort, filter, cursor on the first row.

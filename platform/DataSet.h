@@ -112,6 +112,17 @@ public:
     // (setColumnType); the rows are sorted again only when the source was not sorted the same way.
     void takeRows(DataSet& source);
 
+    // The memory of rows that were let go, kept for a later fill of another set. Pages a process takes afresh cost
+    // far more than reading the rows into them, so a list loaded again and again (each load filled on a worker
+    // thread while the view still shows the last one) writes each load into the memory of an earlier one. It holds
+    // the largest set of rows given to it; a set and a worker may share it.
+    class SpareRows;
+    static std::shared_ptr<SpareRows> newSpareRows();
+    // The rows this set lets go (replaced by a fill, a file or takeRows, or cleared) leave their memory in spare.
+    void keepReplacedRowsIn(std::shared_ptr<SpareRows> spare) { keepIn_ = std::move(spare); }
+    // The next fillFromQuery writes into the memory spare holds, taking it.
+    void fillIntoSpareRows(std::shared_ptr<SpareRows> spare) { fillInto_ = std::move(spare); }
+
     // Appends the rows of another dataset with the same columns (names and kinds) after this set's own, as a second
     // part of one select filled on another thread; the source is left without rows. The appended rows are not
     // logged; the sort order and filter are applied again. Throws DataSetError when the columns differ or either set
@@ -238,6 +249,8 @@ private:
     void rebuildView();
     void invalidatePositions();
     void replaceTable(std::unique_ptr<Table> table);
+    void letGo(std::unique_ptr<Table> table);
+    std::unique_ptr<Table> takeSpare();
     void afterReplace();
     void undoEntry(bool single);
     void compact();
@@ -260,4 +273,6 @@ private:
     bool bof_ = true;
     int controlsDisabled_ = 0;
     bool pendingReset_ = false;
+    std::shared_ptr<SpareRows> keepIn_;
+    std::shared_ptr<SpareRows> fillInto_;
 };

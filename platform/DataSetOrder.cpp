@@ -34,14 +34,17 @@ void DataSet::rebuildOrder() {
             }
             keys.push_back(std::move(key));
         }
-        std::stable_sort(order_.begin(), order_.end(), [&keys](int a, int b) {
+        const auto before = [&keys](int a, int b) {
             for (const Key& k : keys) {
                 const int c = k.store->compare(a, b, k.collated.empty() ? nullptr : &k.collated);
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;
             }
             return false;
-        });
+        };
+        // Rows read in the order asked for (as a table's rows often are) stay as they are without a sort.
+        if (!std::is_sorted(order_.begin(), order_.end(), before))
+            std::stable_sort(order_.begin(), order_.end(), before);
     }
     rebuildView();
 }

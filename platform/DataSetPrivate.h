@@ -102,6 +102,27 @@ struct DataSet::Store {
         withValues([n](auto& values) { values.reserve(n); });
     }
 
+    // Takes over the buffers of a store of rows let go that hold values of this store's kind, emptied: filling
+    // them again touches no fresh memory up to their capacity.
+    void reuseMemoryOf(Store& old) {
+        const auto take = [](auto& mine, auto& theirs) {
+            mine = std::move(theirs);
+            mine.clear();
+        };
+        if (textual() != old.textual())
+            return;
+        if (textual()) {
+            take(refs, old.refs);
+            take(arena, old.arena);
+            return;
+        }
+        take(nulls, old.nulls);
+        if (type == Type::Float && old.type == Type::Float)
+            take(reals, old.reals);
+        else if ((type == Type::Integer || type == Type::Bool) && (old.type == Type::Integer || old.type == Type::Bool))
+            take(ints, old.ints);
+    }
+
     quint32 putText(const char* p, size_t n) {
         if (arena.size() + n > kMaxArena)
             throw DataSetError(QStringLiteral("too much text in one column"));

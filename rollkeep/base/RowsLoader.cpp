@@ -5,7 +5,12 @@
 
 #include <sqlite3.h>
 
-RowsLoader::RowsLoader(DataSet* target, QObject* parent) : QObject(parent), target_(target) {}
+RowsLoader::RowsLoader(DataSet* target, QObject* parent)
+    : QObject(parent), target_(target), spare_(DataSet::newSpareRows()) {
+    // Each load fills into the memory of the rows an earlier one left: the rows of a large list take many pages,
+    // and fresh pages cost more than reading the rows.
+    target_->keepReplacedRowsIn(spare_);
+}
 
 RowsLoader::~RowsLoader() {
     cancel();
@@ -34,6 +39,7 @@ bool RowsLoader::start(const Request& request) {
         return true;
 
     auto rows = std::make_shared<DataSet>();
+    rows->fillIntoSpareRows(spare_);
     work_ = std::make_unique<BackgroundWork>(
         this,
         [rows, path = request.databasePath, sql = request.sql, params = request.params,

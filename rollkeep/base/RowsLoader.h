@@ -59,4 +59,5 @@ private:
 
     DataSet* target_;
     std::unique_ptr<BackgroundWork> work_;
+    std::shared_ptr<DataSet::SpareRows> spare_; // the memory of the rows the dataset let go, for the next worker
 };

@@ -533,6 +533,46 @@ TEST(DataSet, ARowCountTheFileCannotHoldIsRefusedBeforeRoomIsReservedForIt) {
     }));
 }
 
+// Rows let go leave their memory to the next fill that asks for it: a fill of as many rows reserves no buffer of
+// their size again, and a fill of other kinds in the same places and of fewer rows reads exactly its own values.
+TEST_F(DataSetDb, AFillWritesIntoTheMemoryOfRowsLetGo) {
+    const QString many = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                         "SELECT p.ID, p.Name, p.Born, p.Score FROM n, People p ORDER BY n.i, p.ID";
+    const std::shared_ptr<DataSet::SpareRows> spare = DataSet::newSpareRows();
+    DataSet shown;
+    shown.keepReplacedRowsIn(spare);
+    shown.fillFromQuery(db_, many);
+    const int rows = shown.rowCount();
+    ASSERT_EQ(rows, 20000);
+    shown.clear();
+
+    DataSet next;
+    next.fillIntoSpareRows(spare);
+    {
+        AllocationProbe probe;
+        next.fillFromQuery(db_, many);
+        EXPECT_LT(probe.largest(), size_t(8 * rows)); // an integer column of that many rows takes 8 bytes a row
+    }
+    ASSERT_EQ(next.rowCount(), rows);
+    EXPECT_EQ(next.value(rows - 1, "Name"), QVariant(QString("alice")));
+    EXPECT_EQ(next.value(rows - 2, "Born"), QVariant());
+    EXPECT_EQ(next.value(rows - 4, "Score"), QVariant(90.5));
+
+    next.keepReplacedRowsIn(spare);
+    next.clear();
+    const QString swapped = "SELECT Name AS A, ID AS B, Score AS C, Born AS D FROM People ORDER BY ID";
+    DataSet fresh, reused;
+    fresh.fillFromQuery(db_, swapped);
+    reused.fillIntoSpareRows(spare);
+    reused.fillFromQuery(db_, swapped);
+    ASSERT_EQ(reused.rowCount(), 4);
+    for (const QString field : {"A", "B", "C", "D"}) {
+        EXPECT_EQ(reused.column(reused.columnIndex(field)).type, fresh.column(fresh.columnIndex(field)).type);
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(reused.value(r, field), fresh.value(r, field)) << field.toStdString() << r;
+    }
+}
+
 TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
     DataSet ds;
     ds.addColumn("A", Type::Integer);
