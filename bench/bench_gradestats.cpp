@@ -24,6 +24,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -67,15 +68,32 @@ struct Exam {
     QString states;       // "id,id"
 };
 
-// The ranking of 数学 over the district with 语文 and 英语 shown, ranks skipping after ties.
+// The ranking of 数学 over the district with 语文 and 英语 shown, ranks skipping after ties. The takers are read in
+// table order (the "+" keeps SQLite off the state index) and sorted here: an ORDER BY over so many wide rows would
+// have SQLite sort them in temporary files.
 Rows baselineRanking(sqlite3* db, const Exam& exam) {
-    Statement q(db, QString::fromUtf8("SELECT G.ClassID, G.Name, G.StudentNo, G.ExamNumber, C.UnitCode_c, "
-                                      "T.TeacherName, G.数学, G.语文, G.英语 FROM %1 G JOIN XClassStru C ON "
+    Statement q(db, QString::fromUtf8("SELECT G.ID, G.ClassID, G.数学, G.Name, G.StudentNo, G.ExamNumber, "
+                                      "C.UnitCode_c, T.TeacherName, G.语文, G.英语 FROM %1 G JOIN XClassStru C ON "
                                       "C.ID = G.ClassID AND C.CodeKind = 1 LEFT JOIN CTeachers T ON T.ClassID = "
-                                      "G.ClassID AND T.ExamID = ?1 AND T.SubjectID = ?2 WHERE G.State IN (%2) AND "
-                                      "G.数学 IS NOT NULL ORDER BY G.数学 DESC, G.ID")
+                                      "G.ClassID AND T.ExamID = ?1 AND T.SubjectID = ?2 WHERE +G.State IN (%2) AND "
+                                      "G.数学 IS NOT NULL")
                         .arg(exam.table, exam.states));
     q.bind(1, exam.table.mid(QString("CGradeScore").size()).toLongLong()).bind(2, exam.subjectId);
+    struct Taker {
+        qint64 id, classId;
+        double score;
+        QStringList row;
+    };
+    std::vector<Taker> takers;
+    while (q.step()) {
+        const double score = q.real(2);
+        QStringList row{QString(), q.text(3), q.text(4), q.text(5), q.text(6), q.text(7), stats::formatFixed(score, 2)};
+        for (int s : {8, 9})
+            row << (q.null(s) ? QStringLiteral("0.00") : stats::formatFixed(q.real(s), 2));
+        takers.push_back({q.integer(0), q.integer(1), score, row});
+    }
+    std::sort(takers.begin(), takers.end(),
+              [](const Taker& a, const Taker& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
     struct ClassRank {
         int seen = 0, rank = 0;
         double previous = 0;
@@ -84,23 +102,18 @@ Rows baselineRanking(sqlite3* db, const Exam& exam) {
     Rows rows;
     int position = 0, rank = 0;
     double previous = 0;
-    while (q.step()) {
+    for (Taker& t : takers) {
         ++position;
-        const double score = q.real(6);
-        if (position == 1 || score != previous)
+        if (position == 1 || t.score != previous)
             rank = position;
-        previous = score;
-        ClassRank& c = classes[q.integer(0)];
+        previous = t.score;
+        ClassRank& c = classes[t.classId];
         ++c.seen;
-        if (c.seen == 1 || score != c.previous)
+        if (c.seen == 1 || t.score != c.previous)
             c.rank = c.seen;
-        c.previous = score;
-        QStringList row{QString::number(rank),       q.text(1), q.text(2), q.text(3), q.text(4), q.text(5),
-                        stats::formatFixed(score, 2)};
-        for (int s : {7, 8})
-            row << (q.null(s) ? QStringLiteral("0.00") : stats::formatFixed(q.real(s), 2));
-        row << QString::number(c.rank);
-        rows << row;
+        c.previous = t.score;
+        t.row[0] = QString::number(rank);
+        rows << (t.row << QString::number(c.rank));
     }
     return rows;
 }

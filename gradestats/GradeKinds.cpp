@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace gradestats {
 
@@ -82,6 +83,85 @@ QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QSt
     return teachers;
 }
 
+// A score as SQLite holds it for ordering: a whole number or a real, with its value as a double.
+struct RankScore {
+    bool isInteger = false;
+    qlonglong integer = 0;
+    double value = 0;
+};
+
+// -1, 0 or 1 as a is below, equal to or above b in SQLite's order of numbers: whole numbers and reals by their exact
+// values.
+int compareNumbers(const RankScore& a, const RankScore& b) {
+    if (a.isInteger && b.isInteger)
+        return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
+    if (!a.isInteger && !b.isInteger)
+        return a.value < b.value ? -1 : a.value > b.value ? 1 : 0;
+    const qlonglong i = a.isInteger ? a.integer : b.integer;
+    const double r = a.isInteger ? b.value : a.value;
+    int c = 0; // i against r
+    if (r < -9223372036854775808.0)
+        c = 1;
+    else if (r >= 9223372036854775808.0)
+        c = -1;
+    else if (const qlonglong y = qlonglong(r); i != y)
+        c = i < y ? -1 : 1;
+    else
+        c = double(i) < r ? -1 : double(i) > r ? 1 : 0;
+    return a.isInteger ? c : -c;
+}
+
+// A taker of the ranking as read: the row's ID and class, its score and the cells of its table row, whose rank and
+// class rank are set once the takers are in order.
+struct RankedRow {
+    qlonglong id = 0;
+    qlonglong classId = 0;
+    RankScore score;
+    QVariantList cells;
+};
+
+// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores;
+// only those of the wanted classes when given. On a score kept as text, *textScore is set and, when the rows are to
+// be sorted here (wanted or not, the statement unsorted), the read stops there.
+std::vector<RankedRow> readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere,
+                                      const QHash<qlonglong, ClassTeacher>& teachers, int shown, bool* textScore,
+                                      Progress& progress) {
+    std::vector<RankedRow> rows;
+    ScoreTexts scoreTexts;
+    *textScore = false;
+    // The bar shows the rows so far, their number unknown until the end.
+    progress.setMaximum(0);
+    while (q.next()) {
+        const qlonglong classId = q.integer(1);
+        if (wanted && !wanted->contains(classId))
+            continue;
+        RankedRow r;
+        r.id = q.integer(0);
+        r.classId = classId;
+        if (q.isText(5)) {
+            *textScore = true;
+            if (sortedHere)
+                return {};
+            r.score.value = scoreValue(q, 5);
+        } else {
+            r.score.isInteger = q.isInteger(5);
+            r.score.integer = q.integer(5);
+            r.score.value = q.real(5);
+        }
+        const auto teacher = teachers.constFind(classId);
+        const bool taught = teacher != teachers.cend();
+        r.cells.reserve(8 + shown);
+        r.cells << 0 << q.text(2) << q.text(3) << q.text(4) << (taught ? teacher->className : QString())
+                << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 5);
+        for (int i = 0; i < shown; ++i)
+            r.cells << scoreTexts.cell(q, 6 + i);
+        r.cells << 0;
+        rows.push_back(std::move(r));
+        progress.setValue(int(rows.size()));
+    }
+    return rows;
+}
+
 } // namespace
 
 TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& s, Progress& progress) {
@@ -111,52 +191,68 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     const QString classIds = ClassIdList(data, s.UnitCodes);
     const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, classIds, s.ExamId, s.SubjectId);
 
-    QVariantList values;
-    const QString classes = BoundIdList(classIds, &values);
-    const QString states = BoundIdList(s.StudentStateList, &values);
-    QString columns = "ClassID, Name, StudentNo, ExamNumber, " + subject;
+    QList<qlonglong> classList;
+    for (const QString& id : classIds.split(',', Qt::SkipEmptyParts))
+        classList << id.toLongLong();
+    QString columns = "ID, ClassID, Name, StudentNo, ExamNumber, " + subject;
     for (const QString& c : selectShown)
         columns += ", " + c;
-    RowReader q(data,
-                "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" + states +
-                    ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
-                values);
+
+    // The takers are read in table order with the cells they show, and sorted here: highest score first, equal
+    // scores by ID, as SQLite orders numbers. Sorting the wide rows in the statement would have SQLite write them
+    // to temporary files for a large district. A score kept as text would take SQLite's order of texts: such a
+    // subject is read sorted by the statement instead.
+    std::vector<RankedRow> rows;
+    bool textScores = false;
+    {
+        QVariantList values;
+        bool readAll = false;
+        const QString where = ClassStateCondition(data, classList, s.StudentStateList, &values, &readAll);
+        const QSet<qlonglong> wanted(classList.begin(), classList.end());
+        RowReader q(data,
+                    "Select " + columns + " From " + table + " Where " + where + " and " + subject + " is not null",
+                    values);
+        rows = readRankedRows(q, readAll ? &wanted : nullptr, true, teachers, int(shown.size()), &textScores, progress);
+    }
+    if (textScores) {
+        QVariantList values;
+        const QString classes = BoundIdList(classIds, &values);
+        const QString states = BoundIdList(s.StudentStateList, &values);
+        RowReader q(data,
+                    "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
+                        states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
+                    values);
+        rows = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), [](const RankedRow& a, const RankedRow& b) {
+            const int c = compareNumbers(a.score, b.score);
+            return c != 0 ? c > 0 : a.id < b.id;
+        });
+    }
+
     struct ClassState {
         int seen = 0;
         int rank = 0;
         double previous = 0;
     };
     QHash<qlonglong, ClassState> classRanks;
-    ScoreTexts scoreTexts;
-    // Each row goes into the table as it is read; the bar shows the rows so far, their number unknown until the end.
-    progress.setMaximum(0);
     int position = 0;
     int rank = 0;
     double previous = 0;
-    while (q.next()) {
+    for (RankedRow& r : rows) {
         ++position;
-        const double score = scoreValue(q, 4);
-        const qlonglong classId = q.integer(0);
+        const double score = r.score.value;
         if (position == 1 || score != previous)
             rank = s.RankSkipMode ? position : rank + 1;
         previous = score;
-        ClassState& inClass = classRanks[classId];
+        ClassState& inClass = classRanks[r.classId];
         ++inClass.seen;
         if (inClass.seen == 1 || score != inClass.previous)
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
-
-        const auto teacher = teachers.constFind(classId);
-        const bool taught = teacher != teachers.cend();
-        QVariantList row;
-        row.reserve(8 + shown.size());
-        row << rank << q.text(1) << q.text(2) << q.text(3) << (taught ? teacher->className : QString())
-            << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 4);
-        for (int i = 0; i < shown.size(); ++i)
-            row << scoreTexts.cell(q, 5 + i);
-        row << inClass.rank;
-        result.appendRow(row);
-        progress.setValue(position);
+        r.cells.front() = rank;
+        r.cells.back() = inClass.rank;
+        result.appendRow(r.cells);
     }
     progress.setMaximum(position);
     progress.setValue(position);

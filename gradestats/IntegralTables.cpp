@@ -211,7 +211,7 @@ namespace {
 // What the integral tables read once: the classes of the examination, their pupils, their journal rows and the
 // counted score rows of the subjects.
 struct IntakeData {
-    QList<ClassUnit> classes;
+    ClassList classes;
     QSet<qlonglong> examClasses;
     QHash<qlonglong, Enrolment> enrolments;
     QHash<qlonglong, QList<JournalCount>> journal;
@@ -376,7 +376,7 @@ TotalTable BuildJointTestComparison(const QSqlDatabase& data, const JointTestSet
     }
     result.addTextColumn("备注", 10);
 
-    const QList<ClassUnit> classes = ReadClasses(data);
+    const ClassList classes = ReadClasses(data);
     const ScoreRows rows = ReadScoreRows(data, s.GradeTableName, {s.TotalScoreColumn}, s.StudentStateList);
     progress.setMaximum(int(s.UnitCodes.size()) * result.columnCount());
     for (int i = 0; i < s.UnitCodes.size(); ++i) {

@@ -162,7 +162,7 @@ namespace {
 // What both evaluations read once: the classes, their enrolment and the counted score rows of the examined
 // subjects entered by hand.
 struct EvaluationData {
-    QList<ClassUnit> classes;
+    ClassList classes;
     QHash<qlonglong, Enrolment> enrolments;
     QList<qlonglong> examClasses; // with a subject-teacher row of the examination
     ScoreRows rows;

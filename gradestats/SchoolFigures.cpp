@@ -5,26 +5,40 @@
 
 #include <QDate>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace gradestats {
 
-QList<ClassUnit> ReadClasses(const QSqlDatabase& data) {
+ClassList ReadClasses(const QSqlDatabase& data) {
     QSqlQuery q = db::run(data, "Select ID, UnitCode, LayQuotiety, ClassStartDate, LengthOfSchooling From XClassStru "
                                 "Where CodeKind=1 Order By ID");
-    QList<ClassUnit> classes;
-    while (q.next())
-        classes.append(
+    ClassList classes;
+    while (q.next()) {
+        classes.byCode.append({q.value(1).toString().toCaseFolded(), classes.byId.size()});
+        classes.byId.append(
             {q.value(0).toLongLong(), q.value(1).toString(), q.value(2), q.value(3).toString(), q.value(4).toInt()});
+    }
+    std::sort(classes.byCode.begin(), classes.byCode.end());
     return classes;
 }
 
-QList<ClassUnit> ClassesUnder(const QList<ClassUnit>& classes, const QString& unitCode, const QSet<qlonglong>* within) {
+QList<ClassUnit> ClassesUnder(const ClassList& classes, const QString& unitCode, const QSet<qlonglong>* within) {
+    // The codes that begin with the folded unit code follow one another from where it would go in the order.
+    const QString prefix = unitCode.toCaseFolded();
+    QList<qsizetype> places;
+    for (auto it =
+             std::lower_bound(classes.byCode.begin(), classes.byCode.end(), QPair<QString, qsizetype>(prefix, -1));
+         it != classes.byCode.end() && it->first.startsWith(prefix); ++it)
+        places << it->second;
+    std::sort(places.begin(), places.end());
     QList<ClassUnit> under;
-    for (const ClassUnit& c : classes)
-        if (c.unitCode.startsWith(unitCode, Qt::CaseInsensitive) && (!within || within->contains(c.id)))
+    for (qsizetype place : places) {
+        const ClassUnit& c = classes.byId[place];
+        if (!within || within->contains(c.id))
             under.append(c);
+    }
     return under;
 }
 
@@ -44,12 +58,18 @@ QString IdListOf(const QList<ClassUnit>& classes) {
 
 QHash<qlonglong, Enrolment> ReadEnrolments(const QSqlDatabase& data) {
     QHash<qlonglong, Enrolment> enrolments;
-    QSqlQuery pupils =
-        db::run(data, "Select ClassID, StudentKind, Count(ID) From XStudents Where StudentKind In (0, 1) "
-                      "Group By ClassID, StudentKind");
+    // The pupils are read in table order and counted here: grouped by the statement, SQLite would go through the
+    // class index, a lookup in the table for each pupil, and still sort them by kind.
+    RowReader pupils(data, "Select ClassID, StudentKind From XStudents Where StudentKind In (0, 1)", {});
+    qlonglong lastClass = 0;
+    Enrolment* e = nullptr;
     while (pupils.next()) {
-        Enrolment& e = enrolments[pupils.value(0).toLongLong()];
-        (pupils.value(1).toInt() == 0 ? e.s0 : e.s1) += pupils.value(2).toInt();
+        const qlonglong classId = pupils.integer(0);
+        if (!e || classId != lastClass) {
+            lastClass = classId;
+            e = &enrolments[classId];
+        }
+        ++(pupils.integer(1) == 0 ? e->s0 : e->s1);
     }
     QSqlQuery exits = db::run(data, "Select ClassID, Count(ID) From XUnconvty Where ChangeKind=1 Group By ClassID");
     while (exits.next())
@@ -133,21 +153,33 @@ ScoreRows ReadScoreRows(const QSqlDatabase& data, const QString& gradeTableName,
         columns += ", " + QuotedScoreColumn(data, gradeTableName, subject);
     QVariantList values;
     const QString states = BoundIdList(stateList, &values);
-    QSqlQuery q =
-        db::runList(data, "Select " + columns + " From " + table + " Where State IN (" + states + ")", values);
+    // Every row of a counted state is read, so the table is scanned in its own order (the "+" keeps SQLite from
+    // going through the state index, a lookup in the table for each row).
+    RowReader q(data, "Select " + columns + " From " + table + " Where +State IN (" + states + ")", values);
     ScoreRows rows;
     rows.subjects = subjects;
-    const qsizetype n = subjects.size();
+    const int n = int(subjects.size());
+    // A class's rows mostly follow one another: its entries are looked up once for each run of them.
+    qlonglong lastClass = 0;
+    int* rowCount = nullptr;
+    QVector<double>* scores = nullptr;
     while (q.next()) {
-        const qlonglong classId = q.value(0).toLongLong();
-        ++rows.rowsOfClass[classId];
-        if (n == 0)
-            continue;
-        QVector<double>& scores = rows.byClass[classId];
-        for (qsizetype i = 0; i < n; ++i) {
-            const QVariant v = q.value(int(i) + 1);
-            const bool none = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-            scores << (none ? std::numeric_limits<double>::quiet_NaN() : v.toDouble());
+        const qlonglong classId = q.integer(0);
+        if (!rowCount || classId != lastClass) {
+            lastClass = classId;
+            rowCount = &rows.rowsOfClass[classId];
+            scores = n == 0 ? nullptr : &rows.byClass[classId];
+        }
+        ++*rowCount;
+        for (int i = 1; i <= n; ++i) {
+            if (q.isNull(i)) {
+                scores->append(std::numeric_limits<double>::quiet_NaN());
+            } else if (q.isText(i)) {
+                const QString text = q.text(i).trimmed();
+                scores->append(text.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : text.toDouble());
+            } else {
+                scores->append(q.real(i));
+            }
         }
     }
     return rows;

@@ -24,11 +24,16 @@ struct ClassUnit {
     int lengthOfSchooling = 0;
 };
 
-// Every class, by ID.
-QList<ClassUnit> ReadClasses(const QSqlDatabase& data);
+// Every class by ID, and their codes in order (letter case aside): the classes under a unit are found among those
+// whose code begins with its code, without a pass over every class for each unit.
+struct ClassList {
+    QList<ClassUnit> byId;
+    QList<QPair<QString, qsizetype>> byCode; // folded code and place in byId, ordered
+};
+ClassList ReadClasses(const QSqlDatabase& data);
 // The classes under a unit (its UnitCode a beginning of theirs, letter case aside), in ID order; only those in
 // within when it is given.
-QList<ClassUnit> ClassesUnder(const QList<ClassUnit>& classes, const QString& unitCode,
+QList<ClassUnit> ClassesUnder(const ClassList& classes, const QString& unitCode,
                               const QSet<qlonglong>* within = nullptr);
 // "-1" and the IDs of the classes: the form a class list takes in a condition.
 QString IdListOf(const QList<ClassUnit>& classes);
@@ -68,8 +73,8 @@ QSet<qlonglong> ExamClassIds(const QSqlDatabase& data, const QString& gradeTable
 // The classes with a subject-teacher row of the examination.
 QList<qlonglong> TeacherClassIds(const QSqlDatabase& data, const QString& examId);
 
-// The score rows of an examination whose state is counted, grouped by class: for each row the score of each
-// subject in order, NaN where there is none (null or an empty text).
+// The score rows of an examination whose state is counted, grouped by class (each class's rows in table order): for
+// each row the score of each subject in order, NaN where there is none (null or an empty text).
 struct ScoreRows {
     QStringList subjects;
     QHash<qlonglong, QVector<double>> byClass; // rows one after another, subjects.size() values each

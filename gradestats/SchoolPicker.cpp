@@ -149,7 +149,7 @@ void SchoolPicker::MoveSelectedSchools(QTreeWidget* from, QTreeWidget* to) {
 void SchoolPicker::RefreshSchoolCounts(const QSqlDatabase& connection, const QString& gradeTableName) {
     if (!withCounts_)
         return;
-    const QList<gradestats::ClassUnit> classes = gradestats::ReadClasses(connection);
+    const gradestats::ClassList classes = gradestats::ReadClasses(connection);
     const QSet<qlonglong> examClasses = gradestats::ExamClassIds(connection, gradeTableName);
     const QHash<qlonglong, gradestats::Enrolment> enrolments = gradestats::ReadEnrolments(connection);
     for (QTreeWidget* list : {ListView1, ListView2}) {

@@ -261,6 +261,23 @@ QString TeacherIndex::name(const QString& classId) const {
     return ok ? names_.value(id) : QString();
 }
 
+QString ClassStateCondition(const QSqlDatabase& data, const QList<qlonglong>& classIds, const QString& stateList,
+                            QVariantList* values, bool* readAll) {
+    // A few classes of a large table are found through the class index; for many it is quicker to read the whole
+    // table once, in its own order (the "+" keeps SQLite from going through the state index), and keep the rows of
+    // the classes.
+    const qsizetype distinct = QSet<qlonglong>(classIds.begin(), classIds.end()).size();
+    *readAll = distinct * 4 >= db::scalar(data, "Select Count(*) From XClassStru Where CodeKind=1").toLongLong();
+    QString where;
+    if (!*readAll) {
+        QStringList classIdTexts;
+        for (qlonglong id : classIds)
+            classIdTexts << QString::number(id);
+        where = "ClassID IN (" + BoundIdList(classIdTexts.join(','), values) + ") and ";
+    }
+    return where + (*readAll ? "+State IN (" : "State IN (") + BoundIdList(stateList, values) + ")";
+}
+
 ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName, const QStringList& subjects,
                          const QList<qlonglong>& classIds, const QString& stateList)
     : width_(int(subjects.size())) {
@@ -272,21 +289,10 @@ ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName
             throw DbError(QStringLiteral("成绩表 %1 中没有科目 %2。").arg(gradeTableName, subject));
         select += ", " + db::quoteName(subject);
     }
-    // A few classes of a large table are found through the class index; for many it is quicker to read the whole
-    // table once, in its own order (the "+" keeps SQLite from going through the state index), and keep the rows of
-    // the classes.
     const QSet<qlonglong> wanted(classIds.begin(), classIds.end());
-    const bool readAll =
-        wanted.size() * 4 >= db::scalar(data, "Select Count(*) From XClassStru Where CodeKind=1").toLongLong();
+    bool readAll = false;
     QVariantList values;
-    QString where;
-    if (!readAll) {
-        QStringList classIdTexts;
-        for (qlonglong id : classIds)
-            classIdTexts << QString::number(id);
-        where = "ClassID IN (" + BoundIdList(classIdTexts.join(','), &values) + ") and ";
-    }
-    where += (readAll ? "+State IN (" : "State IN (") + BoundIdList(stateList, &values) + ")";
+    const QString where = ClassStateCondition(data, classIds, stateList, &values, &readAll);
 
     RowReader q(data, "Select " + select + " From " + table + " Where " + where, values);
     // Each row is kept with its ID behind its values, to restore table order where the statement gave another.
@@ -359,6 +365,10 @@ bool RowReader::isNull(int column) const {
 bool RowReader::isText(int column) const {
     const int type = sqlite3_column_type(statement_, column);
     return type == SQLITE_TEXT || type == SQLITE_BLOB;
+}
+
+bool RowReader::isInteger(int column) const {
+    return sqlite3_column_type(statement_, column) == SQLITE_INTEGER;
 }
 
 double RowReader::real(int column) const {

@@ -112,6 +112,13 @@ private:
     QHash<qlonglong, QString> names_;
 };
 
+// The condition of a read of score rows on their classes and counted states, its values appended in order. For a
+// few classes of a large table it names the classes, for SQLite to find them through the class index. For many it
+// names only the states and sets *readAll: the table is read whole in its own order, and the caller keeps the rows
+// of the classes.
+QString ClassStateCondition(const QSqlDatabase& data, const QList<qlonglong>& classIds, const QString& stateList,
+                            QVariantList* values, bool* readAll);
+
 // The score rows of a set of classes whose state is counted, read in one statement and kept by class, each class's
 // rows in table order. A row holds the values of the subjects asked for, in their order; a null score is NaN.
 // The table and every subject are checked against the schema first.
@@ -151,6 +158,7 @@ public:
     bool next();
     bool isNull(int column) const;
     bool isText(int column) const;
+    bool isInteger(int column) const;
     double real(int column) const;
     qlonglong integer(int column) const;
     QString text(int column) const;

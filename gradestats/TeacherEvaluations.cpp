@@ -265,8 +265,11 @@ void readScores(const QSqlDatabase& data, const QString& gradeTableName, const Q
         columns += ", Sum(" + s.column + ")";
     }
     const QString states = BoundIdList(stateList, &values);
+    // The rows are read in table order: through the state index each row would cost a lookup in the table, and
+    // they would be sorted by class all the same.
     QSqlQuery q = db::runList(
-        data, "Select " + columns + " From " + table + " Where State In (" + states + ") Group By ClassID", values);
+        data, "Select " + columns + " From " + table + " Not Indexed Where State In (" + states + ") Group By ClassID",
+        values);
     while (q.next()) {
         ClassCounts& c = (*classes)[q.value(0).toLongLong()];
         c.rows = q.value(1).toLongLong();

@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "tests/support/TestInstall.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace gradestats;
@@ -92,6 +93,56 @@ TEST_F(KindsTest, StudentRankingBothModes) {
         ranks << r[0], classRanks << r[9];
     EXPECT_EQ(ranks, (QStringList{"1", "1", "1", "2", "3"}));
     EXPECT_EQ(classRanks, (QStringList{"1", "1", "1", "2", "1"}));
+}
+
+// The takers come in SQLite's order of the score column (highest first, equal scores by ID) however the score is
+// kept: whole numbers and reals set exactly against each other, and texts, which rank above every number.
+TEST_F(KindsTest, RankingOrdersScoresAsSQLiteDoes) {
+    db::run(data, "Alter Table CGradeScore1 Add Column 总分"); // no type: each value kept as given
+    const qlonglong big = (1LL << 53) + 1;
+    const struct {
+        const char* name;
+        QVariantList scores; // one taker each, in ID order
+    } cases[] = {
+        {"whole numbers and reals", {90, 89.5, 90.0, 100, -0.0, 0, 90, 89.5}},
+        {"beyond a double's whole numbers", {double(1LL << 53), big, big - 1, 1e300}},
+        {"texts", {90, "好", 100.5, "85", "优", 85}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::run(data, "Delete From CGradeScore1");
+        for (int i = 0; i < c.scores.size(); ++i)
+            db::runList(data, "Insert Into CGradeScore1 (ClassID, State, Name, 总分) Values (?, 3, ?, ?)",
+                        {i % 2 ? d.classA1 : d.classB1, QString::number(i), c.scores[i]});
+        RankingSettings s = ranking(true);
+        s.ChosenSubject = "总分";
+        s.DisplaySubjects = {};
+        QStringList names;
+        for (const QStringList& row : rowsOf(BuildStudentRanking(data, s, progress)))
+            names << row[1];
+        QStringList expected;
+        QSqlQuery q = db::run(data, "Select Name From CGradeScore1 Order By 总分 Desc, ID");
+        while (q.next())
+            expected << q.value(0).toString();
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// A unit of few classes among many is read through the class condition, the whole district by a scan: both keep
+// only the takers of their classes.
+TEST_F(KindsTest, RankingOfFewAndManyClasses) {
+    for (int i = 0; i < 12; ++i)
+        test::insertUnit(data, QString("0110%1").arg(i + 1, 2, 10, QChar('0')), "0110", "班", 4, 1);
+    for (const auto& [codes, names] : {std::pair<QStringList, QStringList>{{"01001"}, {"刘洋"}},
+                                       {{"010"}, {"张伟", "王芳", "刘洋", "李娜"}},
+                                       {{"01"}, {"张伟", "王芳", "刘洋", "李娜", "杨勇"}}}) {
+        RankingSettings s = ranking(true);
+        s.UnitCodes = codes;
+        QStringList got;
+        for (const QStringList& row : rowsOf(BuildStudentRanking(data, s, progress)))
+            got << row[1];
+        EXPECT_EQ(got, names) << codes.join(',').toStdString();
+    }
 }
 
 TEST_F(KindsTest, RankingRefusesUnknownColumns) {
