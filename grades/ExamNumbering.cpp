@@ -2,13 +2,13 @@
 
 #include "common/core/LongWork.h"
 #include "common/core/UnitCodeRange.h"
-#include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/GradeTables.h"
 #include "platform/Database.h"
 #include "platform/Gb2312.h"
 
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <random>
 #include <sqlite3.h>
@@ -72,9 +72,14 @@ public:
     qint64 integer(int column) const { return sqlite3_column_int64(st_, column); }
     double number(int column) const { return sqlite3_column_double(st_, column); }
     QByteArray bytes(int column) const {
+        const QByteArray v = view(column);
+        return QByteArray(v.constData(), v.size());
+    }
+    // The bytes of a text or blob column without a copy: valid until the statement steps on.
+    QByteArray view(int column) const {
         const void* data = type(column) == SQLITE_BLOB ? sqlite3_column_blob(st_, column)
                                                        : static_cast<const void*>(sqlite3_column_text(st_, column));
-        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st_, column));
+        return QByteArray::fromRawData(static_cast<const char*>(data), sqlite3_column_bytes(st_, column));
     }
 
     // Runs the statement with a text and an ID as its two parameters.
@@ -172,7 +177,7 @@ public:
             return byNumber_.value(q.integer(column));
         if (q.type(column) == SQLITE_NULL)
             return ScoreKey();
-        return byText_.value(q.bytes(column));
+        return byText_.value(q.view(column));
     }
 
 private:
@@ -217,6 +222,31 @@ std::pair<QString, QString> scoreSource(const QSqlDatabase& data, const Numberin
     return {quoted, db::quoteName(setup.scoreSubject)};
 }
 
+// The exam numbers of one run as UTF-8, each written over the last in one buffer: the fixed part, then the
+// sequence value padded on the left with "0" to the length. A digit is one GB2312 byte, so the padding is the
+// length less the digits.
+class NumberWriter {
+public:
+    NumberWriter(const QString& fixedPart, int variableLength)
+        : text_(fixedPart.toUtf8()), fixed_(text_.size()), length_(variableLength) {
+        text_.reserve(fixed_ + std::max(length_, 16));
+    }
+    const QByteArray& of(int n) {
+        char digits[16];
+        const int count = int(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+        text_.truncate(fixed_);
+        if (count < length_)
+            text_.append(length_ - count, '0');
+        text_.append(digits, count);
+        return text_;
+    }
+
+private:
+    QByteArray text_;
+    qsizetype fixed_;
+    int length_;
+};
+
 } // namespace
 
 NumberingTarget WorkingTableTarget(const QString& workingTable) {
@@ -228,7 +258,7 @@ NumberingTarget SignRegisterTarget(int signId) {
 }
 
 QString ExamNumberOf(const QString& fixedPart, int variableLength, int n) {
-    return fixedPart + markkeep::PadString(QString::number(n), '0', variableLength, 0);
+    return QString::fromUtf8(NumberWriter(fixedPart, variableLength).of(n));
 }
 
 int LongestExamNumber(const QString& fixedPart, int variableLength, int count) {
@@ -295,9 +325,10 @@ NumberingResult GenerateExamNumbers(const QSqlDatabase& data, const NumberingTar
         numbered.emplace_back(ids[n - 1], n);
     std::sort(numbered.begin(), numbered.end());
     Statement update(data, "UPDATE " + db::quoteName(target.table) + " SET ExamNumber = ?1 WHERE ID = ?2");
+    NumberWriter number(setup.fixedPart, setup.variableLength);
     int written = 0;
     for (const auto& [id, n] : numbered) {
-        update.run(ExamNumberOf(setup.fixedPart, setup.variableLength, n).toUtf8(), id);
+        update.run(number.of(n), id);
         if (progress)
             progress->setValue(++written);
     }

@@ -163,6 +163,24 @@ TEST_F(Numbering, RandomIsAPermutationThatOutgrowsItsLength) {
     EXPECT_EQ(rowsOf(data, "SELECT ExamNumber FROM " + table + " ORDER BY ID"), first);
 }
 
+TEST_F(Numbering, WrittenNumbersAreTheirTexts) {
+    addRows(144); // 150 rows: the sequence passes 9 and 99 on its way
+    const NumberingTarget target = WorkingTableTarget(table);
+    struct Case {
+        const char* fixed;
+        int length;
+    } cases[] = {{"考", 3}, {" A", 1}, {"", 0}, {"KS", 2}};
+    for (const Case& c : cases) {
+        const QString fixed = QString::fromUtf8(c.fixed);
+        const NumberingSetup s = setup(NumberOrder::StudentNoAscending, {"01"}, fixed, c.length);
+        ASSERT_EQ(GenerateExamNumbers(data, target, s).rows, 150);
+        QStringList expected;
+        for (int n = 1; n <= 150; ++n)
+            expected << ExamNumberOf(fixed, c.length, n);
+        EXPECT_EQ(rowsOf(data, "SELECT ExamNumber FROM " + table + " ORDER BY StudentNo, ID"), expected) << c.fixed;
+    }
+}
+
 TEST_F(Numbering, NumbersLongerThanTheColumnAreRefusedWhole) {
     addRows(144);
     const NumberingTarget target = WorkingTableTarget(table);
