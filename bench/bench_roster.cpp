@@ -112,8 +112,17 @@ int main(int argc, char** argv) {
         grid.finishLoading();
         return Load{grid.commandText(), grid.commandValues(), grid.rows().rowCount()};
     };
+    // The memory of the whole district in the roster is measured on its first load: later loads fill into the memory
+    // of the rows an earlier one let go, which the roster keeps.
     const Load schoolLoad = loadOf(school);
+    roster.TreeView1->setCurrentItem(someClass);
+    grid.finishLoading();
+    malloc_trim(0);
+    const double rss0 = residentMb();
     const Load districtLoad = loadOf(district);
+    QApplication::processEvents();
+    malloc_trim(0);
+    const double rss1 = residentMb();
     // The roster and its baselines read the same rows, and some.
     for (const auto& [name, load] :
          {std::pair{"roster_school", &schoolLoad}, std::pair{"roster_district", &districtLoad}}) {
@@ -125,16 +134,7 @@ int main(int argc, char** argv) {
                          .arg(stepped));
     }
 
-    // Memory of the whole district in the roster, against the same rows held as one QVariant per cell.
-    roster.TreeView1->setCurrentItem(someClass);
-    grid.finishLoading();
-    malloc_trim(0);
-    const double rss0 = residentMb();
-    roster.TreeView1->setCurrentItem(district);
-    grid.finishLoading();
-    QApplication::processEvents();
-    malloc_trim(0);
-    const double rss1 = residentMb();
+    // The same rows held as one QVariant per cell, against the district's memory in the roster.
     std::vector<QVariant> cells;
     {
         QSqlQuery q(data);
