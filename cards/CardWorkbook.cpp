@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -65,8 +66,17 @@ bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int ro
                 const QByteArray& photo) {
     if (photo.isEmpty())
         return true;
+    QBuffer source;
+    source.setData(photo);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    // A workbook holds PNG, JPEG, BMP and GIF pictures as they are (a stored photo is a bitmap): their size is read
+    // from the header and the bytes go in unchanged. Other formats are decoded and made a PNG.
+    static const QList<QByteArray> embedded{"png", "jpeg", "bmp", "gif"};
+    const bool asStored = embedded.contains(reader.format());
     QImage image;
-    if (!image.loadFromData(photo) || image.isNull())
+    const QSize size = asStored ? reader.size() : reader.read(&image) ? image.size() : QSize();
+    if (size.isEmpty())
         return false;
     double areaHeight = 0;
     for (int r = row; r < row + rows; ++r)
@@ -75,7 +85,11 @@ bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int ro
     for (int c = column; c < column + columns; ++c)
         areaWidth += book.columnWidth(c);
     // A picture comes in at 96 dots an inch: three quarters of a point a pixel.
-    const Placement p = PlacePhotoInArea(image.width() * 0.75, image.height() * 0.75, areaWidth, areaHeight);
+    const Placement p = PlacePhotoInArea(size.width() * 0.75, size.height() * 0.75, areaWidth, areaHeight);
+    if (asStored) {
+        book.placePicture(row, column, p.left, p.top, p.width, p.height, photo);
+        return true;
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

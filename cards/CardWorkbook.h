@@ -43,7 +43,9 @@ struct Placement {
 Placement PlacePhotoInArea(double pictureWidth, double pictureHeight, double areaWidth, double areaHeight);
 
 // Places a stored photo (any format QImage reads) in the area of rows x columns cells whose top left cell is
-// (row, column). False when the photo does not decode; an empty photo places nothing and succeeds.
+// (row, column): a PNG, JPEG, BMP or GIF with its bytes as they are, another format made a PNG. False when the photo
+// is no picture (for the formats kept as they are, when its header gives no size); an empty photo places nothing and
+// succeeds.
 bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int rows, int columns,
                 const QByteArray& photo);
 

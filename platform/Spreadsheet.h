@@ -186,10 +186,10 @@ public:
     void repeatRows(int blockRows, int lastColumn, int copies);
     // Writes text as text (a leading "=" makes no formula), keeping the cell's style.
     void setText(int row, int column, const QString& text);
-    // Places a PNG picture with its top left corner in the cell, offset by (xOffset, yOffset) points, scaled to
-    // width x height points.
+    // Places a PNG, JPEG, BMP or GIF picture, its bytes kept as they are, with its top left corner in the cell,
+    // offset by (xOffset, yOffset) points, scaled to width x height points.
     void placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
-                      const QByteArray& png);
+                      const QByteArray& picture);
 
     // Writes the filled workbook to path: to a temporary file beside it first, renamed over path once complete,
     // so a failure leaves an existing file as it was. False with error() on failure.

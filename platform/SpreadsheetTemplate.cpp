@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <zip.h>
@@ -76,6 +77,29 @@ QString escaped(const QString& s) {
     return s;
 }
 
+// How a picture is kept in the package: the extension of its media part and its content type, known by its first
+// bytes. Anything else is taken for a PNG.
+struct PictureFormat {
+    QLatin1StringView extension;
+    QLatin1StringView contentType;
+};
+PictureFormat pictureFormat(const QByteArray& bytes) {
+    if (bytes.startsWith("\xFF\xD8"))
+        return {QLatin1StringView("jpeg"), QLatin1StringView("image/jpeg")};
+    if (bytes.startsWith("BM"))
+        return {QLatin1StringView("bmp"), QLatin1StringView("image/bmp")};
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return {QLatin1StringView("gif"), QLatin1StringView("image/gif")};
+    return {QLatin1StringView("png"), QLatin1StringView("image/png")};
+}
+
+// Media whose format compresses its data already: packing it again gains nothing.
+bool compressedMedia(const QString& part) {
+    static const QStringList suffixes{".png", ".jpeg", ".jpg", ".gif"};
+    return std::any_of(suffixes.cbegin(), suffixes.cend(),
+                       [&](const QString& suffix) { return part.endsWith(suffix, Qt::CaseInsensitive); });
+}
+
 // The folder of a part ("xl/worksheets/sheet1.xml" -> "xl/worksheets").
 QString partFolder(const QString& part) {
     const qsizetype slash = part.lastIndexOf('/');
@@ -101,14 +125,16 @@ double columnPoints(double storedWidth) {
     return pixels * 0.75;
 }
 
+// A cell's parts as the sheet's XML holds them, in UTF-8, so writing the sheet copies bytes only.
 struct CellData {
-    QString style; // the s attribute; empty: default style
-    QString type;  // the t attribute
-    QString inner; // the raw XML inside the element
+    QByteArray style; // the s attribute; empty: default style
+    QByteArray type;  // the t attribute
+    QByteArray inner; // the raw XML inside the element
 };
 
 struct RowData {
     QList<QPair<QString, QString>> attributes; // without r and spans
+    QByteArray attributeXml;                   // the attributes as written: ' name="value"' each
     QMap<int, CellData> cells;
 };
 
@@ -158,10 +184,11 @@ struct TemplateWorkbook::Impl {
 
     QString text(const QString& part) const { return QString::fromUtf8(parts.value(part)); }
 
-    void setPart(const QString& part, const QString& xml) {
+    void setPart(const QString& part, const QString& xml) { setPart(part, xml.toUtf8()); }
+    void setPart(const QString& part, const QByteArray& bytes) {
         if (!parts.contains(part))
             order.push_back(part);
-        parts.insert(part, xml.toUtf8());
+        parts.insert(part, bytes);
     }
 
     // Id -> (type, target part) of a part's relationships.
@@ -248,7 +275,7 @@ struct TemplateWorkbook::Impl {
     bool readPackage(const QString& path);
     bool findFirstSheet();
     bool readSheet();
-    QString writeSheet() const;
+    QByteArray writeSheet() const;
     void ensureDrawing();
 };
 
@@ -338,8 +365,11 @@ bool TemplateWorkbook::Impl::readSheet() {
                     return fail(QStringLiteral("the template's sheet has a row without its number"));
                 RowData& row = rows[r];
                 for (const auto& a : xml.attributes())
-                    if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
+                    if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans")) {
                         row.attributes.push_back({a.qualifiedName().toString(), a.value().toString()});
+                        row.attributeXml +=
+                            ' ' + a.qualifiedName().toUtf8() + "=\"" + escaped(a.value().toString()).toUtf8() + '"';
+                    }
                 while (xml.readNextStartElement()) {
                     if (xml.name() != QLatin1String("c")) {
                         xml.skipCurrentElement();
@@ -349,12 +379,12 @@ bool TemplateWorkbook::Impl::readSheet() {
                     if (!parseCellName(xml.attributes().value("r"), &cr, &cc) || cr != r)
                         return fail(QStringLiteral("the template's sheet has a cell without its reference"));
                     CellData cell;
-                    cell.style = xml.attributes().value("s").toString();
-                    cell.type = xml.attributes().value("t").toString();
+                    cell.style = xml.attributes().value("s").toUtf8();
+                    cell.type = xml.attributes().value("t").toUtf8();
                     const qint64 innerStart = xml.characterOffset();
                     xml.skipCurrentElement();
                     const QString rest = sheet.mid(innerStart, xml.characterOffset() - innerStart);
-                    cell.inner = rest.left(qMax<qsizetype>(0, rest.lastIndexOf('<')));
+                    cell.inner = rest.left(qMax<qsizetype>(0, rest.lastIndexOf('<'))).toUtf8();
                     row.cells.insert(cc, cell);
                 }
             }
@@ -401,7 +431,7 @@ bool TemplateWorkbook::Impl::readSheet() {
     return true;
 }
 
-QString TemplateWorkbook::Impl::writeSheet() const {
+QByteArray TemplateWorkbook::Impl::writeSheet() const {
     // Elements the schema places after mergeCells, and after drawing.
     static const QStringList afterMerges{"phoneticPr",
                                          "conditionalFormatting",
@@ -428,36 +458,37 @@ QString TemplateWorkbook::Impl::writeSheet() const {
                                          "extLst"};
     static const QStringList afterDrawing{"legacyDrawing", "legacyDrawingHF", "picture",    "oleObjects",
                                           "controls",      "webPublishItems", "tableParts", "extLst"};
-    // The sheet is written into one buffer sized for it at the start: growing a buffer of megabytes step by step
-    // copies it again and again.
-    qsizetype size = head.size() + tail.size() + merges.size() * 40 + 1024;
+    // The sheet is written as UTF-8 into one buffer sized for it at the start (growing a buffer of megabytes step by
+    // step copies it again and again), the cells' bytes copied as they are: a filled card has tens of thousands of
+    // cells, and anything more per cell costs more than the cell.
+    const QByteArray headBytes = head.toUtf8();
+    const QByteArray tailBytes = tail.toUtf8();
+    qsizetype size = headBytes.size() + tailBytes.size() + merges.size() * 40 + 1024;
     for (const SheetPart& part : sheetParts)
-        size += part.name == QLatin1String("sheetData") ? 0 : part.xml.size();
+        size += part.name == QLatin1String("sheetData") ? 0 : part.xml.size() * 3;
     for (const RowData& row : rows) {
-        size += 32;
-        for (const auto& a : row.attributes)
-            size += a.first.size() + a.second.size() + 8;
+        size += 32 + row.attributeXml.size();
         for (const CellData& cell : row.cells)
             size += cell.style.size() + cell.type.size() + cell.inner.size() + 40;
     }
-    QString out;
+    QByteArray out;
     out.reserve(size);
-    out += head;
+    out += headBytes;
     bool mergesWritten = false;
     bool drawingWritten = !drawingAdded;
     auto writeMerges = [&] {
         mergesWritten = true;
         if (merges.isEmpty())
             return;
-        out += QStringLiteral("<mergeCells count=\"%1\">").arg(merges.size());
+        out += "<mergeCells count=\"" + QByteArray::number(merges.size()) + "\">";
         for (const CellRange& m : merges)
-            out += QStringLiteral("<mergeCell ref=\"%1:%2\"/>")
-                       .arg(cellName(m.firstRow, m.firstColumn), cellName(m.lastRow, m.lastColumn));
-        out += QLatin1String("</mergeCells>");
+            out += "<mergeCell ref=\"" + cellName(m.firstRow, m.firstColumn).toLatin1() + ':' +
+                   cellName(m.lastRow, m.lastColumn).toLatin1() + "\"/>";
+        out += "</mergeCells>";
     };
     auto writeDrawing = [&] {
         drawingWritten = true;
-        out += QStringLiteral("<drawing r:id=\"rIdQmDrawing\"/>");
+        out += "<drawing r:id=\"rIdQmDrawing\"/>";
     };
     for (const SheetPart& part : sheetParts) {
         if (part.name == QLatin1String("mergeCells") || part.name == QLatin1String("dimension"))
@@ -467,61 +498,57 @@ QString TemplateWorkbook::Impl::writeSheet() const {
         if (!drawingWritten && afterDrawing.contains(part.name))
             writeDrawing();
         if (part.name != QLatin1String("sheetData")) {
-            out += part.xml;
+            out += part.xml.toUtf8();
             continue;
         }
-        out += QLatin1String("<sheetData>");
-        // Written by appending pieces: a filled card has tens of thousands of cells, and a format string parsed
-        // per cell costs more than the cell. Column names are made once per column.
-        QHash<int, QString> columnNames;
+        out += "<sheetData>";
+        // Row numbers and column names are written from small buffers of their own; column names are made once per
+        // column.
+        QHash<int, QByteArray> columnNames;
+        char number[16];
         for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
-            const QString rowNumber = QString::number(r.key() + 1);
-            out += QLatin1String("<row r=\"");
+            const auto digits = std::to_chars(number, number + sizeof number, r.key() + 1);
+            const QByteArrayView rowNumber(number, digits.ptr - number);
+            out += "<row r=\"";
             out += rowNumber;
-            out += QLatin1Char('"');
-            for (const auto& a : r->attributes) {
-                out += QLatin1Char(' ');
-                out += a.first;
-                out += QLatin1String("=\"");
-                out += escaped(a.second);
-                out += QLatin1Char('"');
-            }
-            out += QLatin1Char('>');
+            out += '"';
+            out += r->attributeXml;
+            out += '>';
             for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c) {
                 auto name = columnNames.constFind(c.key());
                 if (name == columnNames.cend())
-                    name = columnNames.insert(c.key(), columnName(c.key()));
-                out += QLatin1String("<c r=\"");
+                    name = columnNames.insert(c.key(), columnName(c.key()).toLatin1());
+                out += "<c r=\"";
                 out += *name;
                 out += rowNumber;
-                out += QLatin1Char('"');
+                out += '"';
                 if (!c->style.isEmpty()) {
-                    out += QLatin1String(" s=\"");
+                    out += " s=\"";
                     out += c->style;
-                    out += QLatin1Char('"');
+                    out += '"';
                 }
                 if (!c->type.isEmpty()) {
-                    out += QLatin1String(" t=\"");
+                    out += " t=\"";
                     out += c->type;
-                    out += QLatin1Char('"');
+                    out += '"';
                 }
                 if (c->inner.isEmpty()) {
-                    out += QLatin1String("/>");
+                    out += "/>";
                 } else {
-                    out += QLatin1Char('>');
+                    out += '>';
                     out += c->inner;
-                    out += QLatin1String("</c>");
+                    out += "</c>";
                 }
             }
-            out += QLatin1String("</row>");
+            out += "</row>";
         }
-        out += QLatin1String("</sheetData>");
+        out += "</sheetData>";
     }
     if (!mergesWritten)
         writeMerges();
     if (!drawingWritten)
         writeDrawing();
-    out += tail;
+    out += tailBytes;
     return out;
 }
 
@@ -671,6 +698,7 @@ void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
             if (to == d->rows.end())
                 to = d->rows.insert(top + r, RowData{});
             to->attributes = from == source.cend() ? QList<QPair<QString, QString>>{} : from->attributes;
+            to->attributeXml = from == source.cend() ? QByteArray() : from->attributeXml;
             for (auto c = to->cells.begin(); c != to->cells.end();)
                 c = c.key() <= lastColumn ? to->cells.erase(c) : std::next(c);
             if (from != source.cend())
@@ -688,18 +716,18 @@ void TemplateWorkbook::setText(int row, int column, const QString& text) {
         return;
     }
     CellData& cell = d->rows[row].cells[column];
-    static const QString inlineString = QStringLiteral("inlineStr");
+    static const QByteArray inlineString = QByteArrayLiteral("inlineStr");
     cell.type = inlineString;
     // XML cannot hold control characters other than tab and line breaks: they are left out.
     const auto control = [](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
     QString clean = text;
     if (std::any_of(text.cbegin(), text.cend(), control))
         clean.removeIf(control);
-    cell.inner = QLatin1String("<is><t xml:space=\"preserve\">") + escaped(clean) + QLatin1String("</t></is>");
+    cell.inner = "<is><t xml:space=\"preserve\">" + escaped(clean).toUtf8() + "</t></is>";
 }
 
 void TemplateWorkbook::placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
-                                    const QByteArray& png) {
+                                    const QByteArray& picture) {
     if (!d->opened)
         return;
     // Excel wants the offsets inside the anchor cell: move the anchor on by whole columns and rows.
@@ -713,14 +741,17 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
         return;
     }
     // Media names go on from the last one given, so each picture looks at the parts once.
+    const PictureFormat format = pictureFormat(picture);
     QString media;
     do
-        media = QStringLiteral("xl/media/qmimage%1.png").arg(d->nextMedia++);
+        media = QStringLiteral("xl/media/qmimage%1.%2").arg(d->nextMedia++).arg(format.extension);
     while (d->partTaken(media));
-    d->parts.insert(media, png);
+    d->parts.insert(media, picture);
     d->order.push_back(media);
-    if (!d->parts.value(QStringLiteral("[Content_Types].xml")).contains("Extension=\"png\""))
-        d->addContentType(QStringLiteral("<Default Extension=\"png\" ContentType=\"image/png\"/>"));
+    if (!d->parts.value(QStringLiteral("[Content_Types].xml"))
+             .contains(QByteArray("Extension=\"") + format.extension.data() + '"'))
+        d->addContentType(
+            QStringLiteral("<Default Extension=\"%1\" ContentType=\"%2\"/>").arg(format.extension, format.contentType));
     // The ids the drawing's relationships hold are read once; ours take the free ones after them.
     if (d->nextShapeId == 0) {
         const auto taken = d->relationships(d->drawingPart);
@@ -781,8 +812,8 @@ bool TemplateWorkbook::save(const QString& path) {
         const zip_int64_t index =
             source ? zip_file_add(zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) : -1;
         ok = index >= 0;
-        // Pictures are compressed already: stored as they are; the XML parts are packed quickly.
-        const bool picture = name.startsWith(QLatin1String("xl/media/"));
+        // Pictures compressed already are stored as they are; the other parts (bitmaps too) are packed quickly.
+        const bool picture = name.startsWith(QLatin1String("xl/media/")) && compressedMedia(name);
         if (ok)
             ok = zip_set_file_compression(zip, zip_uint64_t(index), picture ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                           picture ? 0 : 1) == 0;

@@ -6,10 +6,14 @@
 #include "platform/Spreadsheet.h"
 #include "tests/cards/CardFixture.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <zip.h>
 
 using card_workbook::PlacePhotoInArea;
 
@@ -62,6 +66,110 @@ TEST(CardRules, PhotoFillsTheAreaKeepingItsProportions) {
 
 using cardtest::bitmapPhoto;
 using cardtest::readSheet;
+
+namespace {
+
+// A part of a saved workbook: its bytes and whether it is packed.
+struct PackagePart {
+    QByteArray bytes;
+    bool deflated = false;
+};
+
+QMap<QString, PackagePart> packageParts(const QString& path) {
+    QMap<QString, PackagePart> parts;
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    EXPECT_TRUE(zip) << path.toStdString();
+    if (!zip)
+        return parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        zip_stat_index(zip, zip_uint64_t(i), 0, &st);
+        PackagePart part;
+        part.deflated = st.comp_method == ZIP_CM_DEFLATE;
+        part.bytes.resize(qsizetype(st.size));
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        EXPECT_EQ(zip_fread(file, part.bytes.data(), st.size), zip_int64_t(st.size)) << st.name;
+        zip_fclose(file);
+        parts.insert(QString::fromUtf8(st.name), part);
+    }
+    zip_discard(zip);
+    return parts;
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes;
+}
+
+} // namespace
+
+// A photo in a format a workbook holds goes in with its bytes as they are, under the content type of its format; a
+// bitmap, which is not compressed, is packed. Any other format is made a PNG. Each keeps its proportions.
+TEST(CardPhotos, StoredBytesGoInAsTheyAre) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(card_templates::writeMissing(dir.path()).isEmpty());
+    QImage image(30, 40, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const struct {
+        const char* format;
+        const char* extension; // of the media part
+        bool asStored;
+        bool deflated;
+        const char* contentType;
+    } cases[] = {
+        {"BMP", "bmp", true, true, "image/bmp"},
+        {"JPG", "jpeg", true, false, "image/jpeg"},
+        {"PNG", "png", true, false, "image/png"},
+        {"PPM", "png", false, false, "image/png"},
+    };
+    spreadsheet::TemplateWorkbook book;
+    ASSERT_TRUE(book.open(QDir(dir.path()).filePath(card_templates::healthCardFileName())));
+    book.repeatRows(27, 11, int(std::size(cases)) - 1);
+    QList<QByteArray> photos;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        photos << encoded(image, cases[i].format);
+        EXPECT_TRUE(card_workbook::placePhoto(book, 27 * i + 4, 11, 8, 1, photos.last())) << cases[i].format;
+    }
+    // Nothing placed for no photo; a photo that is no picture fails.
+    EXPECT_TRUE(card_workbook::placePhoto(book, 4, 11, 8, 1, QByteArray()));
+    EXPECT_FALSE(card_workbook::placePhoto(book, 4, 11, 8, 1, QByteArray::fromHex("00010203")));
+    EXPECT_FALSE(card_workbook::placePhoto(book, 4, 11, 8, 1, photos[0].left(10))); // a bitmap without its header
+    const QString target = QDir(dir.path()).filePath("filled.xlsx");
+    ASSERT_TRUE(book.save(target)) << book.error().toStdString();
+
+    const auto parts = packageParts(target);
+    const QByteArray types = parts.value("[Content_Types].xml").bytes;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        const auto part = parts.constFind(QString("xl/media/qmimage%1.%2").arg(i + 1).arg(c.extension));
+        ASSERT_NE(part, parts.cend()) << c.format;
+        if (c.asStored)
+            EXPECT_EQ(part->bytes, photos[i]) << c.format;
+        else
+            EXPECT_EQ(QImage::fromData(part->bytes, "PNG").convertToFormat(QImage::Format_RGB32), image) << c.format;
+        EXPECT_EQ(part->deflated, c.deflated) << c.format;
+        EXPECT_EQ(types.count(QByteArray("<Default Extension=\"") + c.extension + "\" ContentType=\"" + c.contentType +
+                              "\"/>"),
+                  1)
+            << c.format;
+    }
+    spreadsheet::TemplateWorkbook filled;
+    ASSERT_TRUE(filled.open(target));
+    const auto pictures = filled.pictures();
+    ASSERT_EQ(pictures.size(), qsizetype(std::size(cases)));
+    for (const auto& picture : pictures)
+        EXPECT_DOUBLE_EQ(picture.width / picture.height, 0.75);
+
+    // A workbook filled again adds no second content type for a format it holds already.
+    EXPECT_TRUE(card_workbook::placePhoto(filled, 4, 11, 8, 1, photos[0]));
+    ASSERT_TRUE(filled.save(target));
+    EXPECT_EQ(packageParts(target).value("[Content_Types].xml").bytes.count("Extension=\"bmp\""), 1);
+}
 
 class HealthCards : public CardFixture {
 protected:
