@@ -134,6 +134,13 @@ QWidget* TTotalsFrame::addTab(const QString& caption, DataSet* set) {
     page->setObjectName("TotalTabSheet" + number);
     page->setProperty("tag", TabCounter);
     page->setProperty("caption", caption);
+    // The page joins the tab widget before its grid is made: a grid made inside it is styled once, where moving a
+    // page with its grid into the tab widget would style the grid and its headers all over again.
+    {
+        const QSignalBlocker block(PageControl1);
+        PageControl1->addTab(page, tabText(caption));
+        PageControl1->setCurrentWidget(page);
+    }
     auto* model = new DataSetModel(set, this);
     model->setObjectName("TotalDataSource" + number);
     auto* grid = new QTableView(page);
@@ -145,12 +152,6 @@ QWidget* TTotalsFrame::addTab(const QString& caption, DataSet* set) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
-
-    {
-        const QSignalBlocker block(PageControl1);
-        PageControl1->addTab(page, tabText(caption));
-        PageControl1->setCurrentWidget(page);
-    }
     ShowActiveTab(false);
     takeCurrent(page);
     ++TabCounter;
