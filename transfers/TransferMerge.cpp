@@ -112,6 +112,16 @@ struct TransferMerge::Private {
     }
     // Runs a merge inside the shared transaction.
     template <class Work> void batched(Work&& work) {
+        // Each student's savepoint keeps the pages it may have to restore in a statement journal. Kept in memory
+        // while the merge runs, that journal is emptied when the student's savepoint ends; in a temporary file it is
+        // written page by page for every student. (The setting can change only outside a transaction.)
+        struct MemoryJournals {
+            QSqlDatabase connection;
+            explicit MemoryJournals(const QSqlDatabase& c) : connection(c) {
+                QSqlQuery(connection).exec("PRAGMA temp_store=MEMORY");
+            }
+            ~MemoryJournals() { QSqlQuery(connection).exec("PRAGMA temp_store=DEFAULT"); }
+        } journals(local);
         try {
             work();
         } catch (...) {
