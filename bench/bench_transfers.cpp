@@ -28,7 +28,7 @@ namespace {
 
 const QString kPassword = QString::fromLatin1(transfers::kDefaultTransferPassword);
 QString g_source, g_emptyTarget, g_target, g_file, g_plainFile, g_sealedFile, g_openedFile, g_school;
-std::map<std::string, double> g_best; // the fastest iteration of the benchmarks timed with an untimed preparation
+std::map<std::string, double> g_best; // the fastest iteration of each benchmark, in milliseconds
 
 // The sealing of a transfer file as bare OpenSSL calls: the same key derivation (PBKDF2-HMAC-SHA256 with the rounds
 // the program uses) and the same cipher (AES-256-GCM over the whole file, a header authenticated with it).
@@ -42,29 +42,43 @@ QByteArray bareKey(const QByteArray& salt) {
     return key;
 }
 
+// AES-256-GCM over data with header authenticated beside it: encrypts (tag written into *tag) or decrypts (checked
+// against *tag; false when it does not match).
+bool bareGcm(bool encrypt, const QByteArray& key, const QByteArray& nonce, const QByteArray& header,
+             const QByteArray& data, QByteArray* out, QByteArray* tag) {
+    const auto bytes = [](const QByteArray& a) { return reinterpret_cast<const unsigned char*>(a.constData()); };
+    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
+    *out = QByteArray(data.size() + 16, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out->data());
+    int n = 0, m = 0;
+    EVP_CipherInit_ex(c, EVP_aes_256_gcm(), nullptr, bytes(key), bytes(nonce), encrypt ? 1 : 0);
+    EVP_CipherUpdate(c, nullptr, &n, bytes(header), int(header.size()));
+    EVP_CipherUpdate(c, o, &n, bytes(data), int(data.size()));
+    if (!encrypt)
+        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, 16, tag->data());
+    const bool ok = EVP_CipherFinal_ex(c, o + n, &m) == 1;
+    if (encrypt) {
+        *tag = QByteArray(16, '\0');
+        EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, 16, tag->data());
+    }
+    EVP_CIPHER_CTX_free(c);
+    out->truncate(n + m);
+    return ok;
+}
+
 void bareSeal(const QString& plainPath, const QString& sealedPath) {
     QFile in(plainPath), out(sealedPath);
     in.open(QIODevice::ReadOnly);
-    const QByteArray plain = in.readAll();
     QByteArray salt(16, '\0'), nonce(12, '\0');
     RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size()));
     RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), int(nonce.size()));
     const QByteArray header = "BENCHSEA" + salt + nonce;
-    const QByteArray key = bareKey(salt);
-    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-    QByteArray sealed(plain.size() + 16, '\0');
-    int n = 0, m = 0;
-    EVP_EncryptInit_ex(c, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                       reinterpret_cast<const unsigned char*>(nonce.data()));
-    EVP_EncryptUpdate(c, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()), int(header.size()));
-    EVP_EncryptUpdate(c, reinterpret_cast<unsigned char*>(sealed.data()), &n,
-                      reinterpret_cast<const unsigned char*>(plain.data()), int(plain.size()));
-    EVP_EncryptFinal_ex(c, reinterpret_cast<unsigned char*>(sealed.data()) + n, &m);
-    EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_GET_TAG, 16, sealed.data() + n + m);
-    EVP_CIPHER_CTX_free(c);
+    QByteArray sealed, tag;
+    bareGcm(true, bareKey(salt), nonce, header, in.readAll(), &sealed, &tag);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(header);
     out.write(sealed);
+    out.write(tag);
 }
 
 // Opens a file sealed by bareSeal into a plain copy; false when its tag does not match.
@@ -73,21 +87,10 @@ bool bareUnseal(const QString& sealedPath, const QString& plainPath) {
     in.open(QIODevice::ReadOnly);
     const QByteArray all = in.readAll();
     const QByteArray header = all.left(36), salt = all.mid(8, 16), nonce = all.mid(24, 12);
-    const QByteArray sealed = all.mid(36, all.size() - 36 - 16), tag = all.right(16);
-    const QByteArray key = bareKey(salt);
-    EVP_CIPHER_CTX* c = EVP_CIPHER_CTX_new();
-    QByteArray plain(sealed.size() + 16, '\0');
-    int n = 0, m = 0;
-    EVP_DecryptInit_ex(c, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                       reinterpret_cast<const unsigned char*>(nonce.data()));
-    EVP_DecryptUpdate(c, nullptr, &n, reinterpret_cast<const unsigned char*>(header.data()), int(header.size()));
-    EVP_DecryptUpdate(c, reinterpret_cast<unsigned char*>(plain.data()), &n,
-                      reinterpret_cast<const unsigned char*>(sealed.data()), int(sealed.size()));
-    EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(tag.data()));
-    const bool ok = EVP_DecryptFinal_ex(c, reinterpret_cast<unsigned char*>(plain.data()) + n, &m) == 1;
-    EVP_CIPHER_CTX_free(c);
+    QByteArray tag = all.right(16), plain;
+    const bool ok = bareGcm(false, bareKey(salt), nonce, header, all.mid(36, all.size() - 36 - 16), &plain, &tag);
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    out.write(plain.constData(), n + m);
+    out.write(plain);
     return ok;
 }
 
@@ -201,8 +204,9 @@ int targetStudents() {
     return n;
 }
 
-// A benchmark whose preparation (a fresh target, the file opened) is not timed.
-void addPrepared(const char* name, std::function<void()> work, std::function<void()> prepare) {
+// A benchmark of five iterations, its fastest kept in g_best; prepare (a fresh target, the file opened), when given,
+// runs untimed before each.
+void addPrepared(const char* name, std::function<void()> work, std::function<void()> prepare = {}) {
     benchmark::RegisterBenchmark(
         name, [name, work, prepare](benchmark::State& state) { g_best[name] = fastestMs(state, work, prepare); })
         ->UseManualTime()
@@ -265,10 +269,10 @@ int main(int argc, char** argv) {
                      .arg(merged)
                      .arg(inserted));
 
-    bench::addTimed("bare_export", bareExport, 5);
-    bench::addTimed("transfer_export", transferExport, 5);
-    bench::addTimed("bare_import", bareImport, 5);
-    bench::addTimed("transfer_import", transferImport, 5);
+    addPrepared("bare_export", bareExport);
+    addPrepared("transfer_export", transferExport);
+    addPrepared("bare_import", bareImport);
+    addPrepared("transfer_import", transferImport);
     // The merge alone: the target fresh and the file open before the clock starts.
     std::unique_ptr<ProtectedDatabase> opened;
     QSqlDatabase local;
@@ -302,8 +306,10 @@ int main(int argc, char** argv) {
     db::closeDatabase("bench-target");
 
     std::printf("%d students with two card rows each\n", students);
-    bench::printTimed("transfer_export_school_vs_sealed_bare_export", "transfer_export", "bare_export");
-    bench::printTimed("transfer_import_school_vs_unsealed_bare_inserts", "transfer_import", "bare_import");
+    bench::printLine("transfer_export_school_vs_sealed_bare_export", g_best["transfer_export"], "ms",
+                     g_best["bare_export"]);
+    bench::printLine("transfer_import_school_vs_unsealed_bare_inserts", g_best["transfer_import"], "ms",
+                     g_best["bare_import"]);
     bench::printLine("transfer_merge_school_vs_bare_inserts", g_best["merge"], "ms", g_best["bare_inserts"]);
     return bench::status();
 }

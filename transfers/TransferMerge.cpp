@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -92,7 +93,7 @@ struct TransferMerge::Private {
     QStringList unitColumns, ruleColumns, journalColumns, studentColumns;
     QHash<QString, QStringList> cardColumns; // per card or health table both sides have
     QHash<QString, LocalUnit> localUnits;    // UnitCode (case folded) -> the local unit
-    QHash<QString, QSqlQuery> statements;
+    std::map<QString, QSqlQuery> statements; // a map, so that a statement stays where it is as others are added
     // The transaction the merge's writes share: every unit and student is a savepoint of it, so that a merge costs
     // one commit (one sync of the database to disk) instead of one per unit and class. It is committed before a
     // question is put to the user, so that no write lock is held while he answers, and when the merge ends or fails
@@ -111,6 +112,16 @@ struct TransferMerge::Private {
     }
     // Runs a merge inside the shared transaction.
     template <class Work> void batched(Work&& work) {
+        // Each student's savepoint keeps the pages it may have to restore in a statement journal. Kept in memory
+        // while the merge runs, that journal is emptied when the student's savepoint ends; in a temporary file it is
+        // written page by page for every student. (The setting can change only outside a transaction.)
+        struct MemoryJournals {
+            QSqlDatabase connection;
+            explicit MemoryJournals(const QSqlDatabase& c) : connection(c) {
+                QSqlQuery(connection).exec("PRAGMA temp_store=MEMORY");
+            }
+            ~MemoryJournals() { QSqlQuery(connection).exec("PRAGMA temp_store=DEFAULT"); }
+        } journals(local);
         try {
             work();
         } catch (...) {
@@ -131,9 +142,9 @@ struct TransferMerge::Private {
             q.setForwardOnly(true);
             if (!q.prepare(sql))
                 throw DbError(db::errorText(q.lastError()));
-            it = statements.insert(key, q);
+            it = statements.emplace(key, std::move(q)).first;
         }
-        return *it;
+        return it->second;
     }
     QSqlQuery& exec(const QSqlDatabase& database, const QString& sql, const QVariantList& values) {
         QSqlQuery& q = prepared(database, sql);
@@ -168,14 +179,62 @@ struct TransferMerge::Private {
             .lastInsertId()
             .toInt();
     }
-    // Copies the columns of a file row into a local table, keyColumn set to key.
+    // An INSERT of file rows into a local table, prepared once, with where its columns lie in the rows copied.
+    struct RowInsert {
+        QSqlQuery* query = nullptr;
+        QList<int> positions;
+        int fields = -1; // the field count of the rows the positions were found in
+    };
+    QHash<QString, RowInsert> inserts; // per table and key column
+
+    // Copies the columns of a file row into a local table, keyColumn set to key. The rows copied into a table all
+    // come from one select, so the statement and the columns' positions are found once.
     int copyRow(const QString& table, const QStringList& columns, const QSqlRecord& row, const QString& keyColumn,
                 const QVariant& key) {
-        QVariantList values;
-        for (const QString& c : columns)
-            values << row.value(c);
-        return insertValues(table, columns, values, keyColumn, key);
+        RowInsert& insert = inserts[table + '\n' + keyColumn];
+        if (insert.fields != row.count()) {
+            insert.query = &prepared(local, "INSERT INTO " + table + " (" + quotedList(columns) + ',' + keyColumn +
+                                                ") VALUES (" + QStringList(columns.size() + 1, "?").join(',') + ")");
+            insert.positions.clear();
+            for (const QString& c : columns)
+                insert.positions << row.indexOf(c);
+            insert.fields = row.count();
+        }
+        QSqlQuery& q = *insert.query;
+        for (int i = 0; i < insert.positions.size(); ++i)
+            q.bindValue(i, row.value(insert.positions[i]));
+        q.bindValue(int(insert.positions.size()), key);
+        if (!q.exec())
+            throw DbError(db::errorText(q.lastError()));
+        return q.lastInsertId().toInt();
     }
+
+    // A savepoint of the shared transaction (opened when none is) for one student's writes, its statements
+    // prepared once: released by commit, rolled back when left without it.
+    class Savepoint {
+    public:
+        explicit Savepoint(Private& merge) : merge_(merge) {
+            merge_.openBatch();
+            merge_.exec(merge_.local, "SAVEPOINT merge_student", {});
+        }
+        ~Savepoint() {
+            if (done_)
+                return;
+            try {
+                merge_.exec(merge_.local, "ROLLBACK TO merge_student", {});
+                merge_.exec(merge_.local, "RELEASE merge_student", {});
+            } catch (...) {
+            }
+        }
+        void commit() {
+            merge_.exec(merge_.local, "RELEASE merge_student", {});
+            done_ = true;
+        }
+
+    private:
+        Private& merge_;
+        bool done_ = false;
+    };
 
     void prepare() {
         unitColumns = sharedColumns(file, local, "XClassStru");
@@ -237,8 +296,11 @@ struct TransferMerge::Private {
         return added;
     }
 
-    QString studentSelect(const QString& extra = QString()) const {
-        return "SELECT ID," + quotedList(studentColumns) + extra + " FROM XStudents WHERE ClassID=? ORDER BY ID";
+    // The students of a class (bound to the one parameter), or with allClasses those of every class with their
+    // ClassID after the columns.
+    QString studentSelect(bool allClasses = false) const {
+        return "SELECT ID," + quotedList(studentColumns) +
+               (allClasses ? ",ClassID FROM XStudents" : " FROM XStudents WHERE ClassID=?") + " ORDER BY ID";
     }
 
     // The students and journal rows of a file class and of its local class (none when localClass is -1).
@@ -250,17 +312,36 @@ struct TransferMerge::Private {
         QHash<QString, Journal> localJournal;
         QHash<QString, QHash<qint64, QList<QSqlRecord>>> cards; // per card table: the file student's rows
     };
+    // The file's rows read whole, once: a transfer file has no indexes, so a select per class would read each of
+    // its tables through again for every class. Its students are grouped by class (not with photos, which are
+    // read a class at a time so that a school's pictures are not all held at once), its journal rows by class and
+    // number, its card rows by table and student; each group keeps the file's order.
+    bool fileRead = false;
+    QHash<qint64, QList<QSqlRecord>> fileStudentsByClass;
+    QHash<qint64, QHash<QString, Journal>> fileJournalByClass;
+    QHash<QString, QHash<qint64, QList<QSqlRecord>>> fileCards;
+    void readFile() {
+        if (fileRead)
+            return;
+        if (!photos)
+            for (const QSqlRecord& s : rows(file, studentSelect(true), {}))
+                fileStudentsByClass[s.value("ClassID").toLongLong()] << s;
+        for (const QSqlRecord& r : rows(file, "SELECT * FROM XUnconvty ORDER BY ID", {}))
+            fileJournalByClass[r.value("ClassID").toLongLong()][r.value("StudentNo").toString()].rows << r;
+        for (auto it = cardColumns.constBegin(); it != cardColumns.constEnd(); ++it) {
+            QHash<qint64, QList<QSqlRecord>>& byStudent = fileCards[it.key()];
+            for (const QSqlRecord& r : rows(file, "SELECT * FROM " + it.key() + " ORDER BY ID", {}))
+                byStudent[r.value("StudentID").toLongLong()] << r;
+        }
+        fileRead = true;
+    }
+
     ClassRows classRows(int fileClass, int localClass) {
+        readFile();
         ClassRows c;
-        c.fileStudents = rows(file, studentSelect(), {fileClass});
-        c.fileJournal = journals(file, fileClass);
-        for (auto it = cardColumns.constBegin(); it != cardColumns.constEnd(); ++it)
-            for (const QSqlRecord& r : rows(file,
-                                            "SELECT * FROM " + it.key() +
-                                                " WHERE StudentID IN (SELECT ID FROM XStudents WHERE ClassID=?) "
-                                                "ORDER BY ID",
-                                            {fileClass}))
-                c.cards[it.key()][r.value("StudentID").toLongLong()] << r;
+        c.fileStudents = photos ? rows(file, studentSelect(), {fileClass}) : fileStudentsByClass.value(fileClass);
+        c.fileJournal = fileJournalByClass.value(fileClass);
+        c.cards = fileCards;
         if (localClass < 0)
             return c;
         c.localStudents = rows(local, studentSelect(), {localClass});
@@ -320,18 +401,13 @@ struct TransferMerge::Private {
         }
     }
 
-    // Runs the students of a class that needs no questions in one write transaction, each student in a savepoint
-    // of his own (a nested db::Transaction): a failure undoes only the student it met, and those before it stay.
+    // Runs the students of a class that needs no questions in the shared transaction, each student in a savepoint
+    // of his own: a failure undoes only the student it met, and those before it stay. No savepoint spans the class:
+    // SQLite keeps the pages a savepoint may have to restore until the outermost one is released, so one around
+    // the class would hold every page each of its students touched.
     template <class Work> void classTransaction(Work&& work) {
         openBatch();
-        db::Transaction outer(local);
-        try {
-            work();
-        } catch (...) {
-            outer.commit();
-            throw;
-        }
-        outer.commit();
+        work();
     }
 
     // Removes a local student with his card and health rows.
@@ -433,7 +509,7 @@ void TransferMerge::mergeDirectBatched(const MergeHooks& hooks) {
                 for (const QSqlRecord& s : fileStudents) {
                     if (hooks.progress)
                         hooks.progress(n, ++position, int(fileStudents.size()));
-                    db::Transaction t(d->local);
+                    Private::Savepoint t(*d);
                     d->writeStudent(s, -1, lc, c);
                     t.commit();
                 }
@@ -461,8 +537,7 @@ void TransferMerge::mergeDirectBatched(const MergeHooks& hooks) {
                     log(message + "未确认更新！", 2);
                     continue;
                 }
-                d->openBatch();
-                db::Transaction t(d->local);
+                Private::Savepoint t(*d);
                 if (state) {
                     log(message, 2);
                     d->copyMissingJournal(fj, lc, localJournal);
@@ -487,8 +562,7 @@ void TransferMerge::mergeDirectBatched(const MergeHooks& hooks) {
                 log(text + "未更新！", 2);
                 continue;
             }
-            d->openBatch();
-            db::Transaction t(d->local);
+            Private::Savepoint t(*d);
             log(text, 2);
             d->copyMissingJournal(fj, lc, localJournal);
             d->writeStudent(s, -1, lc, c);
@@ -509,8 +583,7 @@ void TransferMerge::mergeDirectBatched(const MergeHooks& hooks) {
             if (!ask(text + "系统是否要注销此学生?"))
                 continue;
             text += "系统将注销此学生。";
-            d->openBatch();
-            db::Transaction t(d->local);
+            Private::Savepoint t(*d);
             log(text, 2);
             d->copyMissingJournal(fj, lc, localJournal);
             d->deleteStudent(l.value("ID").toInt());
@@ -637,7 +710,7 @@ void TransferMerge::mergeSelectedBatched(const QSet<QString>& units, const QSet<
                 const QString no = s.value("StudentNo").toString();
                 if (!students.contains(studentKey(code, no)))
                     continue;
-                db::Transaction t(d->local);
+                Private::Savepoint t(*d);
                 if (newClass) {
                     d->writeStudent(s, -1, lc, c);
                 } else {
@@ -655,7 +728,7 @@ void TransferMerge::mergeSelectedBatched(const QSet<QString>& units, const QSet<
                 const QString no = l.value("StudentNo").toString();
                 if (seen.contains(no) || !students.contains(studentKey(code, no)))
                     continue;
-                db::Transaction t(d->local);
+                Private::Savepoint t(*d);
                 d->copyMissingJournal(fileJournal.value(no), lc, localJournal);
                 d->deleteStudent(l.value("ID").toInt());
                 t.commit();

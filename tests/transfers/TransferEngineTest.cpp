@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -223,6 +224,36 @@ TEST_F(TransferEngine, NoWriteLockIsHeldWhileAQuestionWaits) {
     TransferMerge(b->data(), f.db(), {}).mergeDirect(hooks);
     EXPECT_EQ(writable, QList<bool>{true});
     EXPECT_EQ(count(*b, "SELECT count(*) FROM XStudents WHERE Name='李娜娜'"), 1);
+}
+
+// A card row the local database refuses stops the merge inside a new class, in either mode: the student it met is
+// undone whole (his row was written before his card), those before him stay with their cards, and nothing is left
+// open on the connection.
+TEST_F(TransferEngine, AFailedStudentIsUndoneAloneAndThoseBeforeHimStay) {
+    insertRow(a->data(), "XResume", {{"StudentID", district.studentsA1[0]}, {"InSchool", "实验小学"}});
+    insertRow(a->data(), "XResume", {{"StudentID", district.studentsA1[1]}, {"InSchool", "拒收小学"}});
+    const QString file = out + "a1.mdb";
+    exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
+    db::run(b->data(), "CREATE TRIGGER refuse BEFORE INSERT ON XResume WHEN NEW.InSchool='拒收小学' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::function<void(TransferMerge&)> modes[] = {
+        [](TransferMerge& m) { m.mergeDirect({}); },
+        [](TransferMerge& m) {
+            m.mergeSelected(
+                {"01", "010", "0100", "01000"},
+                {studentKey("01000", "010240001"), studentKey("01000", "010240002"), studentKey("01000", "010240003")});
+        },
+    };
+    for (const auto& mode : modes) {
+        db::run(b->data(), "DELETE FROM XResume");
+        db::run(b->data(), "DELETE FROM XStudents");
+        OpenFile f(file);
+        TransferMerge engine(b->data(), f.db(), {false, true, false});
+        EXPECT_ANY_THROW(mode(engine));
+        EXPECT_NE(sqlite3_get_autocommit(db::handle(b->data())), 0);
+        EXPECT_EQ(column(b->data(), "SELECT StudentNo FROM XStudents ORDER BY StudentNo"), QStringList{"010240001"});
+        EXPECT_EQ(column(b->data(), "SELECT InSchool FROM XResume"), QStringList{"实验小学"});
+    }
 }
 
 TEST_F(TransferEngine, SchoolFilesAndCheckModeMergeOnlyTheChosen) {
