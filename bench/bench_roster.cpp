@@ -1,6 +1,7 @@
 // The student roster on a large district: the rows of one school and of the whole district reaching the grid (the
-// first screen, then all rows) against the bare query of the same rows; the memory the loaded district takes; and
-// a save of 1,000 edited rows against the same updates run as bare statements in one transaction.
+// first screen, then all rows) against the bare query of the same rows and against bare stepping through them, unsorted
+// and sorted; the memory the loaded district takes; and a save of 1,000 edited rows against the same updates run as
+// bare statements in one transaction.
 #include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
@@ -163,6 +164,12 @@ int main(int argc, char** argv) {
             bestMs["step_" + n] =
                 fastestMs(state, [&] { benchmark::DoNotOptimize(bareStep(data, load->sql, load->values)); });
         });
+        // The roster's rows come in its sort order: the same rows stepped through sorted by the statement.
+        add(("sorted_step_" + n).c_str(), [n, load, &data, &grid](benchmark::State& state) {
+            const QString sorted = load->sql + " Order by " + db::quoteName(grid.sortField());
+            bestMs["sorted_step_" + n] =
+                fastestMs(state, [&] { benchmark::DoNotOptimize(bareStep(data, sorted, load->values)); });
+        });
         QTreeWidgetItem* node = n == "school" ? school : district;
         add(("roster_" + n).c_str(), [n, node, someClass, &roster](benchmark::State& state) {
             fastestMs(state, [&] { openNode(roster, node, someClass, "roster_" + n); });
@@ -228,6 +235,8 @@ int main(int argc, char** argv) {
         bench::printLine(QString("roster_%1_all_rows_vs_query").arg(n), bestMs["roster_" + name + "_all"], "ms", bare);
         bench::printLine(QString("roster_%1_all_rows_vs_sqlite_step").arg(n), bestMs["roster_" + name + "_all"], "ms",
                          bestMs["step_" + name]);
+        bench::printLine(QString("roster_%1_all_rows_vs_sorted_sqlite_step").arg(n), bestMs["roster_" + name + "_all"],
+                         "ms", bestMs["sorted_step_" + name]);
     }
     // For scale: painting one screen of the grid, which comes on top of the first screen's rows.
     bench::printLine("roster_screen_paint_vs_school_query", bestMs["paint"], "ms", bestMs["bare_school"]);
