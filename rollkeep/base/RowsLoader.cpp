@@ -29,28 +29,15 @@ void RowsLoader::cancel() {
 
 bool RowsLoader::start(const Request& request) {
     cancel();
-    // The worker starts first, so that it reads every row while this thread reads the first screen: the whole load
-    // takes as long as the longer of the two, not both.
-    if (request.sql != request.firstSql)
-        startWorker(request);
-    try {
-        // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
-        target_->fillFromQuery(request.connection, request.firstSql, request.params);
-    } catch (...) {
-        cancel();
-        throw;
-    }
+    // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
+    target_->fillFromQuery(request.connection, request.firstSql, request.params);
     if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
         target_->setIndexFieldNames(request.sortFields);
-    if (target_->rowCount() < request.firstRows) {
-        // The first part held every row: the worker is not needed.
-        cancel();
+    if (target_->rowCount() < request.firstRows)
         return true;
-    }
-    return !work_;
-}
+    if (request.sql == request.firstSql)
+        return true;
 
-void RowsLoader::startWorker(const Request& request) {
     auto rows = std::make_shared<DataSet>();
     rows->fillIntoSpareRows(spare_);
     work_ = std::make_unique<BackgroundWork>(
@@ -73,6 +60,7 @@ void RowsLoader::startWorker(const Request& request) {
             rows->setIndexFieldNames(sortFields);
         },
         [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
+    return false;
 }
 
 void RowsLoader::finish() {

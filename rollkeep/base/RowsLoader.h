@@ -34,9 +34,9 @@ public:
     // Cancels a load still running and waits for its worker.
     ~RowsLoader() override;
 
-    // Cancels a load still running, starts the worker and fills the dataset with the first part meanwhile; the
-    // worker is cancelled when the first part held every row. True when every row is in already. Throws DbError
-    // when the first part fails (the dataset is unchanged and no worker runs then).
+    // Cancels a load still running, fills the dataset with the first part and starts the worker when the first
+    // part did not hold every row. True when every row is in already. Throws DbError when the first part fails
+    // (the dataset is unchanged then).
     bool start(const Request& request);
     // True while a worker is filling.
     bool loading() const;
@@ -55,8 +55,6 @@ signals:
     void failed(const QString& message, const QString& cause);
 
 private:
-    // Starts the worker that reads every row of the request.
-    void startWorker(const Request& request);
     void deliver(DataSet& rows, const WorkFailure* failure);
 
     DataSet* target_;
