@@ -72,8 +72,7 @@ bool placePhoto(spreadsheet::TemplateWorkbook& book, int row, int column, int ro
     QImageReader reader(&source);
     // A workbook holds PNG, JPEG, BMP and GIF pictures as they are (a stored photo is a bitmap): their size is read
     // from the header and the bytes go in unchanged. Other formats are decoded and made a PNG.
-    static const QList<QByteArray> embedded{"png", "jpeg", "bmp", "gif"};
-    const bool asStored = embedded.contains(reader.format());
+    const bool asStored = spreadsheet::isWorkbookPicture(photo);
     QImage image;
     const QSize size = asStored ? reader.size() : reader.read(&image) ? image.size() : QSize();
     if (size.isEmpty())

@@ -149,6 +149,9 @@ struct CellRange {
     bool operator==(const CellRange&) const = default;
 };
 
+// True for a picture a workbook holds with its bytes as they are (PNG, JPEG, BMP, GIF), known by its first bytes.
+bool isWorkbookPicture(const QByteArray& bytes);
+
 // Where a picture sits: its top left corner in a cell, offset within it, and its size (all in points).
 struct PictureAnchor {
     int row = 0;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <zip.h>
 
 namespace spreadsheet {
@@ -78,19 +79,21 @@ QString escaped(const QString& s) {
 }
 
 // How a picture is kept in the package: the extension of its media part and its content type, known by its first
-// bytes. Anything else is taken for a PNG.
+// bytes; none for a format the package does not hold as it is.
 struct PictureFormat {
     QLatin1StringView extension;
     QLatin1StringView contentType;
 };
-PictureFormat pictureFormat(const QByteArray& bytes) {
+std::optional<PictureFormat> pictureFormat(const QByteArray& bytes) {
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return PictureFormat{QLatin1StringView("png"), QLatin1StringView("image/png")};
     if (bytes.startsWith("\xFF\xD8"))
-        return {QLatin1StringView("jpeg"), QLatin1StringView("image/jpeg")};
+        return PictureFormat{QLatin1StringView("jpeg"), QLatin1StringView("image/jpeg")};
     if (bytes.startsWith("BM"))
-        return {QLatin1StringView("bmp"), QLatin1StringView("image/bmp")};
+        return PictureFormat{QLatin1StringView("bmp"), QLatin1StringView("image/bmp")};
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
-        return {QLatin1StringView("gif"), QLatin1StringView("image/gif")};
-    return {QLatin1StringView("png"), QLatin1StringView("image/png")};
+        return PictureFormat{QLatin1StringView("gif"), QLatin1StringView("image/gif")};
+    return std::nullopt;
 }
 
 // Media whose format compresses its data already: packing it again gains nothing.
@@ -150,6 +153,10 @@ struct SheetPart {
 };
 
 } // namespace
+
+bool isWorkbookPicture(const QByteArray& bytes) {
+    return pictureFormat(bytes).has_value();
+}
 
 struct TemplateWorkbook::Impl {
     QStringList order;
@@ -741,7 +748,9 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
         return;
     }
     // Media names go on from the last one given, so each picture looks at the parts once.
-    const PictureFormat format = pictureFormat(picture);
+    // Anything else is taken for a PNG, as callers make a PNG of what the package does not hold as it is.
+    const PictureFormat format =
+        pictureFormat(picture).value_or(PictureFormat{QLatin1StringView("png"), QLatin1StringView("image/png")});
     QString media;
     do
         media = QStringLiteral("xl/media/qmimage%1.%2").arg(d->nextMedia++).arg(format.extension);
