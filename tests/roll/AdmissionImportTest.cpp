@@ -176,6 +176,13 @@ struct AdmissionImport : rolltest::RollFixture {
         return mapping;
     }
     TrialTable emptyTrial() { return TrialTable{fields, {}}; }
+    // Empties the admission table and writes a source file of that name with write; returns its path.
+    QString freshSource(const char* file, const std::function<void(const QString&)>& write) {
+        db::run(data(), "Delete From XToSchool");
+        const QString path = dir.filePath(file);
+        write(path);
+        return path;
+    }
     // name -> "sex born score" of every admission row that is unplaced and without number.
     QMap<QString, QString> admitted() {
         QMap<QString, QString> rows;
@@ -204,9 +211,7 @@ TEST_F(AdmissionImport, ImportsTheSameEntrantsFromEachKindOfSource) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        db::run(data(), "Delete From XToSchool");
-        const QString path = dir.filePath(c.file);
-        c.write(path);
+        const QString path = freshSource(c.file, c.write);
         QStringList names;
         QString error;
         ASSERT_TRUE(legacy_tables::tableNames(c.kind, path, &names, &error)) << error.toStdString();
@@ -271,9 +276,7 @@ TEST_F(AdmissionImport, TablesAreReadByTheCodePageTheyDeclare) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db::run(data(), "Delete From XToSchool");
-        const QString path = dir.filePath(c.file);
-        c.write(path);
+        const QString path = freshSource(c.file, c.write);
         legacy_tables::Table table;
         QString error;
         ASSERT_TRUE(legacy_tables::readTable(c.kind, path, {}, &table, &error)) << error.toStdString();
@@ -454,9 +457,7 @@ TEST_F(AdmissionImport, ExcelWindowReadsTheSheetTheWorkbookOpensOn) {
     } cases[] = {{"list.xlsx", writeXlsx}, {"list.xls", writeXls}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        db::run(data(), "Delete From XToSchool");
-        const QString path = dir.filePath(c.file);
-        c.write(path);
+        const QString path = freshSource(c.file, c.write);
         TDDBFromExcelF w;
         w.chooseFile(path);
         auto* preview = w.findChild<QTableWidget*>("OleContainer1");
