@@ -21,16 +21,20 @@ bool filtered() {
 }
 } // namespace
 
+double elapsedMs(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 void addTimed(const char* name, std::function<void()> work, int iterations) {
     const std::string key = name;
     auto* b = benchmark::RegisterBenchmark(name, [key, work](benchmark::State& state) {
         double best = 1e300;
         for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            state.SetIterationTime(s);
-            best = std::min(best, s * 1000);
+            const double ms = elapsedMs(work);
+            state.SetIterationTime(ms / 1000);
+            best = std::min(best, ms);
         }
         if (!state.error_occurred())
             g_fastest[key] = best;

@@ -11,6 +11,9 @@ namespace bench {
 // chooses.
 void addTimed(const char* name, std::function<void()> work, int iterations = 0);
 
+// The wall-clock time of one call of work in milliseconds.
+double elapsedMs(const std::function<void()>& work);
+
 // Runs the registered benchmarks with Google Benchmark's table on standard output, without colours so that the
 // result lines after it start their lines; the program's own arguments (--benchmark_filter=...) are honoured.
 void run(int* argc, char** argv);

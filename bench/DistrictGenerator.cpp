@@ -67,6 +67,14 @@ std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, con
     return openWith<markkeep::TLDmlF>(dir, size);
 }
 
+QSqlDatabase openBenchData(const QString& connection, const QString& path) {
+    QString error;
+    QSqlDatabase data = db::openDatabase(connection, path, &error);
+    if (!data.isOpen())
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+    return data;
+}
+
 int generateDistrictExam(const QSqlDatabase& data) {
     const char* const subjects[] = {"语文", "数学", "英语"};
     db::run(data, "DELETE FROM CSubjects WHERE ExamID = -1");

@@ -34,6 +34,10 @@ std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const Di
 std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir,
                                                          const DistrictSize& size = benchDistrictSize());
 
+// The data database at path on a connection of the benchmark's own under that name; an invalid one after saying why
+// on standard error when it does not open.
+QSqlDatabase openBenchData(const QString& connection, const QString& path);
+
 // A unit of a generated district found in its database: its ID, code, name and the students in its subtree.
 struct BenchUnit {
     int id = 0;

@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -129,12 +128,6 @@ void byBareStatements() {
     }
 }
 
-double elapsedMs(void (*work)()) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,12 +137,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
     if (!dml)
         return 1;
-    QString error;
-    data = db::openDatabase("bench-class-move", dml->dataDatabasePath(), &error);
-    if (!data.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    data = openBenchData("bench-class-move", dml->dataDatabasePath());
+    if (!data.isOpen())
         return 1;
-    }
     // The students of the first school's oldest classes, demoted into its first class of the youngest year.
     const QString school =
         db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind=-1 ORDER BY UnitCode LIMIT 1").toString();
@@ -175,9 +165,9 @@ int main(int argc, char** argv) {
                                  [](benchmark::State& state) {
                                      for (auto _ : state) {
                                          reset();
-                                         const double ms = elapsedMs(throughTheProgram);
+                                         const double ms = bench::elapsedMs(throughTheProgram);
                                          reset();
-                                         best[1] = std::min(best[1], elapsedMs(byBareStatements));
+                                         best[1] = std::min(best[1], bench::elapsedMs(byBareStatements));
                                          state.SetIterationTime(ms / 1000.0);
                                          best[0] = std::min(best[0], ms);
                                      }

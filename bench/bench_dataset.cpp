@@ -130,17 +130,13 @@ double rssMb() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = makeBenchInstall(dir.path());
-    QString error;
-    data = db::openDatabase("bench-dataset", path, &error);
-    if (!data.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    data = openBenchData("bench-dataset", path);
+    if (!data.isOpen())
         return 1;
-    }
     const int rows = bareStep(data, kSql); // also warms the page cache
     const int columns = int(db::columnNames(data, "XStudents").size());
     const double values = valueMb(kSql);

@@ -4,7 +4,6 @@
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "roll/Admission.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
@@ -13,9 +12,8 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
-#include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -23,33 +21,25 @@ namespace {
 constexpr int kEntrants = 3000;
 constexpr int kClasses = 60;
 
-double elapsedMs(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     QTemporaryDir dir;
-    makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
-    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QSqlDatabase data = dml->ADOConnTeacher();
     QList<int> classes;
     QSqlQuery q =
         db::run(data, QString("Select ID From XClassStru Where CodeKind=1 Order By ID Limit %1").arg(kClasses));
     while (q.next())
         classes << q.value(0).toInt();
     q.finish();
+    if (!bench::check(classes.size() == kClasses, "enrol_3000_into_60_classes",
+                      QString("the district has %1 classes, not %2").arg(classes.size()).arg(kClasses)))
+        return bench::status();
     const qlonglong lastStudent = db::scalar(data, "Select Max(ID) From XStudents").toLongLong();
     const int state = GetStateIdByName(data, "RJ");
     const QStringList columns = admission::copiedColumns(data);
@@ -137,9 +127,9 @@ int main(int argc, char** argv) {
     double best = 1e300, bestBaseline = 1e300;
     for (int i = 0; i < 5; ++i) {
         reset();
-        best = std::min(best, elapsedMs(program));
+        best = std::min(best, bench::elapsedMs(program));
         reset();
-        bestBaseline = std::min(bestBaseline, elapsedMs(baseline));
+        bestBaseline = std::min(bestBaseline, bench::elapsedMs(baseline));
     }
     bench::printLine("enrol_3000_into_60_classes", best, "ms", bestBaseline);
     return bench::status();

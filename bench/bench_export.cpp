@@ -4,7 +4,6 @@
 #include "bench/DistrictGenerator.h"
 #include "common/report/DDataToExcel.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
 
@@ -15,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
@@ -81,21 +81,18 @@ bool sameCells(const QString& path, const Cells& cells) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     spreadsheet_program::setRecording(true);
 
     QTemporaryDir dir;
-    makeBenchInstall(dir.path(), {20, kStudents});
-    rollkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate())
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path(), {20, kStudents});
+    if (!dml)
         return 1;
 
     // The roster grid as the roster window shows it: every row of the query fetched.
     QSqlQueryModel model;
-    model.setQuery(kRosterQuery, dml.ADOConnTeacher());
+    model.setQuery(kRosterQuery, dml->ADOConnTeacher());
     while (model.canFetchMore())
         model.fetchMore();
     QTableView grid;
@@ -103,13 +100,13 @@ int main(int argc, char** argv) {
     grid.setModel(&model);
     // The generator fills whole classes, so the district holds about kStudents students: the grid must hold them
     // all.
-    const int students = db::scalar(dml.ADOConnTeacher(), "SELECT count(*) FROM XStudents").toInt();
+    const int students = db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM XStudents").toInt();
     if (!bench::check(students > 0 && model.rowCount() == students, "grid_export",
                       QString("the grid holds %1 rows of %2 students").arg(model.rowCount()).arg(students)))
         return 1;
     const Cells cells = cellsOf(model);
-    const QString path = dml.TempDir + "export.xlsx";
-    const QString barePath = dml.TempDir + "bare.xlsx";
+    const QString path = dml->TempDir + "export.xlsx";
+    const QString barePath = dml->TempDir + "bare.xlsx";
 
     bench::addTimed(
         "export",

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -92,18 +93,15 @@ void graduateByBareStatements() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     appclock::setFixed(QDateTime(kToday, QTime(9, 0)));
 
     QTemporaryDir dir;
-    makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate())
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    data = dml.ADOConnTeacher();
+    data = dml->ADOConnTeacher();
     QStringList columns;
     for (const QString& name : db::columnNames(data, "XStudents"))
         columns << db::quoteName(name);

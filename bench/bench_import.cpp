@@ -4,7 +4,6 @@
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
 #include "platform/LegacyTables.h"
 #include "platform/Spreadsheet.h"
 #include "roll/AdmissionImport.h"
@@ -18,6 +17,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 
 extern "C" {
@@ -101,18 +101,13 @@ void bareInsert(sqlite3* handle, const QVector<QStringList>& rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    chooseBenchPlatform();
     QApplication app(argc, argv);
-    dialog_script::setScripted(true);
     QTemporaryDir dir;
-    makeBenchInstall(dir.path());
-    rollkeep::TLDmlF dml(dir.path());
-    if (!dml.DataModuleCreate()) {
-        std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
+    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
+    if (!dml)
         return 1;
-    }
-    const QSqlDatabase data = dml.ADOConnTeacher();
+    const QSqlDatabase data = dml->ADOConnTeacher();
     const QString xlsx = dir.filePath("entrants.xlsx");
     const QString dbf = dir.filePath("entrants.dbf");
     writeSources(xlsx, dbf);

@@ -20,7 +20,6 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -39,12 +38,6 @@ QList<movement::AttributeValue> attributes = {
 int stateInSchool = 0;
 int stateSuspended = 0;
 
-double elapsedMs(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Times work and its baseline in turns, each after an untimed reset, so that both meet the same state of the
 // machine (the time of a commit on a shared disk varies widely); keeps the fastest time of each.
 void addPair(const char* name, const char* baselineName, std::function<void()> reset, std::function<void()> work,
@@ -54,9 +47,9 @@ void addPair(const char* name, const char* baselineName, std::function<void()> r
                                      double best = 1e300, bestBaseline = 1e300;
                                      for (auto _ : state) {
                                          reset();
-                                         const double ms = elapsedMs(work);
+                                         const double ms = bench::elapsedMs(work);
                                          reset();
-                                         bestBaseline = std::min(bestBaseline, elapsedMs(baseline));
+                                         bestBaseline = std::min(bestBaseline, bench::elapsedMs(baseline));
                                          state.SetIterationTime(ms / 1000.0);
                                          best = std::min(best, ms);
                                      }
@@ -205,12 +198,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
     if (!dml)
         return 1;
-    QString error;
-    data = db::openDatabase("bench-movements", dml->dataDatabasePath(), &error);
-    if (!data.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    data = openBenchData("bench-movements", dml->dataDatabasePath());
+    if (!data.isOpen())
         return 1;
-    }
     stateInSchool = db::scalar(data, "SELECT ID FROM XCodeData WHERE CodeTypeName='学生状态' AND "
                                      "CodeValue<>'#Keep Kind#' ORDER BY ID LIMIT 1")
                         .toInt();
