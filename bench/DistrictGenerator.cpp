@@ -67,6 +67,15 @@ std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, con
     return openWith<markkeep::TLDmlF>(dir, size);
 }
 
+template <class DataModule>
+BenchDistrict<DataModule>::BenchDistrict(int& argc, char** argv, const DistrictSize& size)
+    : app(argc, argv), dml(openWith<DataModule>(dir.path(), size)) {}
+
+template <class DataModule> BenchDistrict<DataModule>::~BenchDistrict() = default;
+
+template class BenchDistrict<rollkeep::TLDmlF>;
+template class BenchDistrict<markkeep::TLDmlF>;
+
 QSqlDatabase openBenchData(const QString& connection, const QString& path) {
     QString error;
     QSqlDatabase data = db::openDatabase(connection, path, &error);

@@ -4,8 +4,10 @@
 // filled with a large district, and the benchmarks' result lines.
 #include "setup/DistrictGenerator.h"
 
+#include <QApplication>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -33,6 +35,25 @@ std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const Di
 // The same opened by Markkeep's data module.
 std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir,
                                                          const DistrictSize& size = benchDistrictSize());
+
+// The start of a benchmark program that works through one of the programs' windows: the platform chosen as
+// chooseBenchPlatform does, the application, and a large district in a temporary install folder opened by
+// DataModule (rollkeep::TLDmlF or markkeep::TLDmlF). dml is null, after saying why on standard error, when it does
+// not open.
+template <class DataModule> class BenchDistrict {
+    struct Platform {
+        Platform() { chooseBenchPlatform(); }
+    } platform_; // before the application, which reads it
+
+public:
+    BenchDistrict(int& argc, char** argv, const DistrictSize& size = benchDistrictSize());
+    ~BenchDistrict();
+    QApplication app;
+    QTemporaryDir dir;
+    std::unique_ptr<DataModule> dml;
+};
+using RollkeepBench = BenchDistrict<rollkeep::TLDmlF>;
+using MarkkeepBench = BenchDistrict<markkeep::TLDmlF>;
 
 // The data database at path on a connection of the benchmark's own under that name; an invalid one after saying why
 // on standard error when it does not open.

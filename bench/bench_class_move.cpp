@@ -9,11 +9,9 @@
 
 #include <QApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -131,13 +129,10 @@ void byBareStatements() {
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    data = openBenchData("bench-class-move", dml->dataDatabasePath());
+    data = openBenchData("bench-class-move", b.dml->dataDatabasePath());
     if (!data.isOpen())
         return 1;
     // The students of the first school's oldest classes, demoted into its first class of the youngest year.

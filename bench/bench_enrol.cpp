@@ -11,9 +11,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -24,13 +22,10 @@ constexpr int kClasses = 60;
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
     QList<int> classes;
     QSqlQuery q =
         db::run(data, QString("Select ID From XClassStru Where CodeKind=1 Order By ID Limit %1").arg(kClasses));

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -34,13 +33,10 @@ void insertSubject(const QSqlDatabase& data, int index, const QString& name, int
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const auto dml = openBenchGradeDistrict(dir.path());
-    if (!dml)
+    MarkkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
     db::run(data, "DELETE FROM CSubjects WHERE ExamID = -1");
     int index = 0;
     QStringList sum;

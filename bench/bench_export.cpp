@@ -12,9 +12,7 @@
 #include <QFile>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
@@ -81,18 +79,14 @@ bool sameCells(const QString& path, const Cells& cells) {
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
     spreadsheet_program::setRecording(true);
-
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path(), {20, kStudents});
-    if (!dml)
+    RollkeepBench b(argc, argv, {20, kStudents});
+    if (!b.dml)
         return 1;
 
     // The roster grid as the roster window shows it: every row of the query fetched.
     QSqlQueryModel model;
-    model.setQuery(kRosterQuery, dml->ADOConnTeacher());
+    model.setQuery(kRosterQuery, b.dml->ADOConnTeacher());
     while (model.canFetchMore())
         model.fetchMore();
     QTableView grid;
@@ -100,13 +94,13 @@ int main(int argc, char** argv) {
     grid.setModel(&model);
     // The generator fills whole classes, so the district holds about kStudents students: the grid must hold them
     // all.
-    const int students = db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM XStudents").toInt();
+    const int students = db::scalar(b.dml->ADOConnTeacher(), "SELECT count(*) FROM XStudents").toInt();
     if (!bench::check(students > 0 && model.rowCount() == students, "grid_export",
                       QString("the grid holds %1 rows of %2 students").arg(model.rowCount()).arg(students)))
         return 1;
     const Cells cells = cellsOf(model);
-    const QString path = dml->TempDir + "export.xlsx";
-    const QString barePath = dml->TempDir + "bare.xlsx";
+    const QString path = b.dml->TempDir + "export.xlsx";
+    const QString barePath = b.dml->TempDir + "bare.xlsx";
 
     bench::addTimed(
         "export",

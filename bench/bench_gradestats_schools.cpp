@@ -14,7 +14,6 @@
 #include <QDate>
 #include <QHash>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -131,13 +130,10 @@ QList<QVariantList> baseline(sqlite3* db, const gradestats::PrimaryIntegralSetti
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<markkeep::TLDmlF> dml = openBenchGradeDistrict(dir.path());
-    if (!dml)
+    MarkkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
     const int examId = generateDistrictExam(data);
 
     gradestats::PrimaryIntegralSettings s;

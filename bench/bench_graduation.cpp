@@ -14,10 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -93,15 +91,11 @@ void graduateByBareStatements() {
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
     appclock::setFixed(QDateTime(kToday, QTime(9, 0)));
-
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    data = dml->ADOConnTeacher();
+    data = b.dml->ADOConnTeacher();
     QStringList columns;
     for (const QString& name : db::columnNames(data, "XStudents"))
         columns << db::quoteName(name);

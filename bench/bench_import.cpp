@@ -14,10 +14,8 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <sqlite3.h>
 
 extern "C" {
@@ -101,15 +99,12 @@ void bareInsert(sqlite3* handle, const QVector<QStringList>& rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
-    const QString xlsx = dir.filePath("entrants.xlsx");
-    const QString dbf = dir.filePath("entrants.dbf");
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
+    const QString xlsx = b.dir.filePath("entrants.xlsx");
+    const QString dbf = b.dir.filePath("entrants.dbf");
     writeSources(xlsx, dbf);
 
     const QList<admission_import::Field> fields = admission_import::importFields(data);

@@ -16,14 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <sqlite3.h>
 
 namespace {
@@ -192,13 +190,10 @@ QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& code) {
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    data = openBenchData("bench-movements", dml->dataDatabasePath());
+    data = openBenchData("bench-movements", b.dml->dataDatabasePath());
     if (!data.isOpen())
         return 1;
     stateInSchool = db::scalar(data, "SELECT ID FROM XCodeData WHERE CodeTypeName='学生状态' AND "

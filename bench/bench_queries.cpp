@@ -10,19 +10,15 @@
 #include "rollkeep/base/LDml.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
-    if (!dml)
+    RollkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
 
     TDSurprizeF query;
     query.resize(1600, 1000);
