@@ -1,9 +1,9 @@
-// A school of 3,000 students with their card rows written to a transfer file and merged into an install folder
-// that has only the top node, each against a baseline doing the same work with bare calls: the export against an
-// unprotected file written by INSERT ... SELECT and then sealed as a transfer file is (the key derived by PBKDF2
-// with the same rounds, the bytes encrypted by AES-256-GCM); the import against opening such a file the same way and
-// inserting its rows by INSERT ... SELECT; and the merge alone, with the file already open, against those inserts
-// alone.
+// The first school of the generated district (its size from QUILLMARK_BENCH_*), two card rows per student, written
+// to a transfer file and merged into an install folder that has only the top node, each against a baseline doing
+// the same work with bare calls: the export against an unprotected file written by INSERT ... SELECT and then sealed
+// as a transfer file is (the key derived by PBKDF2 with the same rounds, the bytes encrypted by AES-256-GCM); the
+// import against opening such a file the same way and inserting its rows by INSERT ... SELECT; and the merge alone,
+// with the file already open, against those inserts alone.
 #include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    g_source = makeBenchInstall(dir.path() + "/a", {1, 3000});
+    g_source = makeBenchInstall(dir.path() + "/a");
     g_emptyTarget = dir.path() + "/empty.db";
     g_target = dir.path() + "/target.db";
     g_file = dir.path() + "/school.mdb";
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                       "XStudents");
         db::run(data, "INSERT INTO XFamilial (StudentID,Relation,Name,Age) SELECT ID,'父亲',Name||'父',40 FROM "
                       "XStudents");
-        g_school = db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind=-1 LIMIT 1").toString();
+        g_school = benchSchools(data).value(0).code;
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
         db::closeDatabase("bench-source");
     }
@@ -248,6 +248,8 @@ int main(int argc, char** argv) {
              {"XStudentNoRole", "XUnconvty", "XStudents", "XResume", "XFamilial", "XRemark", "XKaoQing"})
             db::run(data, QString("DELETE FROM %1").arg(t));
         db::run(data, "DELETE FROM XClassStru WHERE CodeLevel<>1");
+        // Made small again, so that a large district's pages are not copied for every fresh target.
+        db::run(data, "VACUUM");
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
         db::closeDatabase("bench-empty");
     }
