@@ -1,9 +1,9 @@
-// A school of 3,000 students with their card rows written to a transfer file and merged into an install folder
-// that has only the top node, each against a baseline doing the same work with bare calls: the export against an
-// unprotected file written by INSERT ... SELECT and then sealed as a transfer file is (the key derived by PBKDF2
-// with the same rounds, the bytes encrypted by AES-256-GCM); the import against opening such a file the same way and
-// inserting its rows by INSERT ... SELECT; and the merge alone, with the file already open, against those inserts
-// alone.
+// The first school of the generated district (its size from QUILLMARK_BENCH_*), two card rows per student, written
+// to a transfer file and merged into an install folder that has only the top node, each against a baseline doing
+// the same work with bare calls: the export against an unprotected file written by INSERT ... SELECT and then sealed
+// as a transfer file is (the key derived by PBKDF2 with the same rounds, the bytes encrypted by AES-256-GCM); the
+// import against opening such a file the same way and inserting its rows by INSERT ... SELECT; and the merge alone,
+// with the file already open, against those inserts alone.
 #include "bench/Baselines.h"
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -204,6 +205,48 @@ int targetStudents() {
     return n;
 }
 
+// What the target holds: its units, its students with their class's code, and their card rows, each value quoted
+// with its type, one row a line in a fixed order. The photos are left out: the merge copies none, as the file holds
+// none, while the bare inserts copy the column as it is.
+QString targetContents() {
+    const auto quoted = [](const QString& prefix, const QStringList& columns) {
+        QStringList out;
+        for (const QString& c : columns)
+            out << "typeof(" + prefix + c + ")||quote(" + prefix + c + ")";
+        return out.join("||'|'||");
+    };
+    const QString students =
+        quoted("s.", {"StudentNo",    "Name",         "Sex",           "BornDate",        "Folk",
+                      "NativePlace",  "PoliticsInfo", "CityOrCountry", "IDCardNo",        "InSchoolDate",
+                      "InSchoolKind", "InteamDate",   "IsMemberDate",  "HouseholderName", "HomeAddress",
+                      "Postalcode",   "Tel",          "Health",        "Speciality",      "NoteText",
+                      "StudentKind",  "State"});
+    const QString sqls[] = {
+        "SELECT " +
+            quoted("", {"UnitCode", "ParentCode", "UnitCode_c", "CodeLevel", "CodeKind", "ClassStartDate",
+                        "LengthOfSchooling", "OverDate", "LayQuotiety", "ExamQuotiety"}) +
+            " FROM XClassStru ORDER BY 1",
+        "SELECT " + students + "||'|'||u.UnitCode FROM XStudents s JOIN XClassStru u ON u.ID=s.ClassID ORDER BY 1",
+        "SELECT s.StudentNo||'|'||" + quoted("r.", {"DateFromTo", "InSchool"}) +
+            " FROM XResume r JOIN XStudents s ON s.ID=r.StudentID ORDER BY 1",
+        "SELECT s.StudentNo||'|'||" + quoted("r.", {"Relation", "Name", "Age", "PoliticsInfo", "JobInfot", "Tel"}) +
+            " FROM XFamilial r JOIN XStudents s ON s.ID=r.StudentID ORDER BY 1",
+    };
+    QString out;
+    {
+        QString error;
+        const QSqlDatabase local = db::openDatabase("bench-contents", g_target, &error);
+        for (const QString& sql : sqls) {
+            QSqlQuery q = db::run(local, sql);
+            while (q.next())
+                out += q.value(0).toString() + '\n';
+            out += '\n';
+        }
+    }
+    db::closeDatabase("bench-contents");
+    return out;
+}
+
 // A benchmark of five iterations, its fastest kept in g_best; prepare (a fresh target, the file opened), when given,
 // runs untimed before each.
 void addPrepared(const char* name, std::function<void()> work, std::function<void()> prepare = {}) {
@@ -221,7 +264,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    g_source = makeBenchInstall(dir.path() + "/a", {1, 3000});
+    g_source = makeBenchInstall(dir.path() + "/a");
     g_emptyTarget = dir.path() + "/empty.db";
     g_target = dir.path() + "/target.db";
     g_file = dir.path() + "/school.mdb";
@@ -236,7 +279,7 @@ int main(int argc, char** argv) {
                       "XStudents");
         db::run(data, "INSERT INTO XFamilial (StudentID,Relation,Name,Age) SELECT ID,'父亲',Name||'父',40 FROM "
                       "XStudents");
-        g_school = db::scalar(data, "SELECT UnitCode FROM XClassStru WHERE CodeKind=-1 LIMIT 1").toString();
+        g_school = benchSchools(data).value(0).code;
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
         db::closeDatabase("bench-source");
     }
@@ -248,6 +291,8 @@ int main(int argc, char** argv) {
              {"XStudentNoRole", "XUnconvty", "XStudents", "XResume", "XFamilial", "XRemark", "XKaoQing"})
             db::run(data, QString("DELETE FROM %1").arg(t));
         db::run(data, "DELETE FROM XClassStru WHERE CodeLevel<>1");
+        // Made small again, so that a large district's pages are not copied for every fresh target.
+        db::run(data, "VACUUM");
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
         db::closeDatabase("bench-empty");
     }
@@ -261,6 +306,7 @@ int main(int argc, char** argv) {
     // Both imports bring in every student of the file, and some.
     transferImport();
     const int merged = targetStudents();
+    const QString mergedContents = targetContents();
     bareImport();
     const int inserted = targetStudents();
     bench::check(students > 0 && merged == students && inserted == students, "transfer_import_school",
@@ -268,6 +314,9 @@ int main(int argc, char** argv) {
                      .arg(students)
                      .arg(merged)
                      .arg(inserted));
+    // Both wrote the same units, students and card rows.
+    bench::check(mergedContents == targetContents(), "transfer_merge_school",
+                 "the merge and the bare inserts wrote different units, students or card rows");
 
     addPrepared("bare_export", bareExport);
     addPrepared("transfer_export", transferExport);

@@ -256,6 +256,79 @@ TEST_F(TransferEngine, AFailedStudentIsUndoneAloneAndThoseBeforeHimStay) {
     }
 }
 
+// The same with the refused card row at the first or the last student of the class, in either mode: with the
+// first nothing of the class stays, with the last both students before him stay with their cards; the progress
+// reaches each student once, up to the one refused.
+TEST_F(TransferEngine, AFailureAtAnyStudentKeepsExactlyThoseBeforeHim) {
+    const QStringList schools{"一小", "二小", "三小"};
+    for (int i = 0; i < 3; ++i)
+        insertRow(a->data(), "XResume", {{"StudentID", district.studentsA1[i]}, {"InSchool", schools[i]}});
+    const QString file = out + "a1.mdb";
+    exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
+    const QStringList numbers{"010240001", "010240002", "010240003"};
+    for (const int refused : {0, 2}) {
+        db::run(b->data(), "DROP TRIGGER IF EXISTS refuse");
+        db::run(b->data(), QString("CREATE TRIGGER refuse BEFORE INSERT ON XResume WHEN NEW.InSchool='%1' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(schools[refused]));
+        for (const bool direct : {true, false}) {
+            SCOPED_TRACE(QString("refused %1, %2").arg(refused).arg(direct ? "direct" : "check").toStdString());
+            db::run(b->data(), "DELETE FROM XResume");
+            db::run(b->data(), "DELETE FROM XStudents");
+            OpenFile f(file);
+            TransferMerge engine(b->data(), f.db(), {false, true, false});
+            QList<int> positions;
+            MergeHooks hooks;
+            hooks.progress = [&](const QString&, int position, int) { positions << position; };
+            try {
+                if (direct)
+                    engine.mergeDirect(hooks);
+                else
+                    engine.mergeSelected({"01", "010", "0100", "01000"},
+                                         {studentKey("01000", numbers[0]), studentKey("01000", numbers[1]),
+                                          studentKey("01000", numbers[2])},
+                                         hooks);
+                ADD_FAILURE() << "the refused card row did not stop the merge";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.message(), "refused");
+            }
+            EXPECT_NE(sqlite3_get_autocommit(db::handle(b->data())), 0);
+            EXPECT_EQ(column(b->data(), "SELECT StudentNo FROM XStudents ORDER BY StudentNo"), numbers.mid(0, refused));
+            EXPECT_EQ(column(b->data(), "SELECT InSchool FROM XResume ORDER BY ID"), schools.mid(0, refused));
+            QList<int> expected;
+            for (int p = 1; p <= refused + 1; ++p)
+                expected << p;
+            EXPECT_EQ(positions, expected);
+        }
+    }
+}
+
+// Card values of every SQLite type reach the local database as the file holds them: the type and the bytes, text
+// that is not valid UTF-8 and blobs in a text column included.
+TEST_F(TransferEngine, ValuesOfEveryTypeAreCopiedExactly) {
+    const char* const values[][2] = {
+        {"'张三'", "40"}, {"NULL", "40.5"}, {"X'00FF00'", "'四十'"}, {"CAST(X'E4B8AD80' AS TEXT)", "9007199254740993"},
+        {"''", "NULL"},   {"'0.1'", "X''"},
+    };
+    for (const auto& v : values)
+        db::run(a->data(), QString("INSERT INTO XFamilial (StudentID, Name, Age) VALUES (%1, %2, %3)")
+                               .arg(district.studentsA1[0])
+                               .arg(v[0], v[1]));
+    const QString file = out + "a1.mdb";
+    exportClasses(a->dataPath(), {"01000"}, file, kPassword, false);
+    const QString rows = "SELECT typeof(Name) || ':' || hex(Name) || '|' || typeof(Age) || ':' || quote(Age) "
+                         "FROM XFamilial ORDER BY ID";
+    const QStringList source = column(a->data(), rows);
+    ASSERT_EQ(source.size(), int(std::size(values)));
+    {
+        OpenFile f(file);
+        ASSERT_EQ(column(f.db(), rows), source);
+    }
+    Recorder r;
+    merge(file, r);
+    EXPECT_EQ(column(b->data(), rows), source);
+}
+
 TEST_F(TransferEngine, SchoolFilesAndCheckModeMergeOnlyTheChosen) {
     insertUnit(a->data(), "02", "", "别区教育局", 1, -2);
     insertUnit(a->data(), "01002", "0100", "初一(3)班", 4, 2); // graduated: left out
