@@ -203,26 +203,45 @@ bool DataSet::Row::isNull(int column) const {
     return set_->t_->stores.at(column).isNull(id_);
 }
 
+// The spare rows keep the set of rows with the most room given to them: rows let go by a set (replaced, cleared, or
+// with the set when it goes) and the memory a fill took and did not use because it failed.
 struct DataSet::SpareRows {
     std::mutex mutex;
     std::unique_ptr<Table> table;
+
+    // Keeps rows when they have more room than the rows kept.
+    void keep(std::unique_ptr<Table> rows);
 };
 
 std::shared_ptr<DataSet::SpareRows> DataSet::newSpareRows() {
     return std::make_shared<SpareRows>();
 }
 
-void DataSet::letGo(std::unique_ptr<Table> table) {
-    if (!keepIn_ || !table)
+namespace {
+
+// The room a set of rows has for a later fill: the rows its buffers hold without growing.
+size_t roomOf(const std::vector<quint8>& state) {
+    return state.capacity();
+}
+
+} // namespace
+
+void DataSet::SpareRows::keep(std::unique_ptr<Table> rows) {
+    if (!rows)
         return;
     std::unique_ptr<Table> dropped; // freed outside the lock
-    const std::lock_guard lock(keepIn_->mutex);
-    if (!keepIn_->table || keepIn_->table->rows() <= table->rows()) {
-        dropped = std::move(keepIn_->table);
-        keepIn_->table = std::move(table);
-    } else {
+    const std::lock_guard lock(mutex);
+    if (!table || roomOf(table->state) <= roomOf(rows->state)) {
         dropped = std::move(table);
+        table = std::move(rows);
+    } else {
+        dropped = std::move(rows);
     }
+}
+
+void DataSet::letGo(std::unique_ptr<Table> table) {
+    if (keepIn_)
+        keepIn_->keep(std::move(table));
 }
 
 std::unique_ptr<DataSet::Table> DataSet::takeSpare() {
@@ -234,7 +253,10 @@ std::unique_ptr<DataSet::Table> DataSet::takeSpare() {
 
 DataSet::DataSet(QObject* parent) : QObject(parent), t_(std::make_unique<Table>()) {}
 
-DataSet::~DataSet() = default;
+DataSet::~DataSet() {
+    // A set that goes (a worker's set whose load was dropped) leaves its memory for the next fill as well.
+    letGo(std::move(t_));
+}
 
 // ---- Structure
 
@@ -340,6 +362,16 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
         table->state = std::move(spare->state);
         table->state.clear();
     }
+    // A fill that fails hands the memory it took back, so that the next fill finds it again.
+    struct GiveBack {
+        const std::shared_ptr<SpareRows>& spare;
+        std::unique_ptr<Table>& table;
+        bool done = false;
+        ~GiveBack() {
+            if (!done && spare)
+                spare->keep(std::move(table));
+        }
+    } giveBack{fillInto_, table};
 
     int rc;
     int rows = 0;
@@ -398,6 +430,7 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
             for (int k = 0; k < leadingNulls[c]; ++k)
                 table->stores[c].appendNull();
     table->state.assign(size_t(rows), Live);
+    giveBack.done = true;
     replaceTable(std::move(table));
 }
 

@@ -27,19 +27,63 @@ void RowsLoader::cancel() {
     work->cancel();
 }
 
+namespace {
+
+// True when the select gives at most limit rows; no more than limit + 1 of them are counted.
+bool holdsAtMost(const RowsLoader::Request& request, int limit) {
+    const QString count =
+        "Select count(*) From (Select 1 From (" + request.sql + ") Limit " + QString::number(qint64(limit) + 1) + ")";
+    return db::scalar(request.connection, count, request.params).toLongLong() <= limit;
+}
+
+} // namespace
+
 bool RowsLoader::start(const Request& request) {
     cancel();
-    // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
-    target_->fillFromQuery(request.connection, request.firstSql, request.params);
+    const bool parts = request.sql != request.firstSql;
+    if (parts && request.wholeRows > 0 && holdsAtMost(request, request.wholeRows)) {
+        // A set this small is read whole at once: sorting its rows for a first screen would read them all anyway.
+        fillWhole(request);
+        return true;
+    }
+    // The worker starts first, so that it reads every row while this thread reads the first screen: the whole load
+    // takes as long as the longer of the two, not both.
+    if (parts)
+        startWorker(request);
+    try {
+        // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
+        target_->fillFromQuery(request.connection, request.firstSql, request.params);
+        if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
+            target_->setIndexFieldNames(request.sortFields);
+    } catch (...) {
+        cancel();
+        throw;
+    }
+    if (target_->rowCount() < request.firstRows) {
+        // The first part held every row: the worker is not needed. Its memory goes back to the spare rows.
+        cancel();
+        return true;
+    }
+    return !work_;
+}
+
+void RowsLoader::fillWhole(const Request& request) {
+    struct Spare {
+        DataSet& rows;
+        ~Spare() { rows.fillIntoSpareRows(nullptr); }
+    } spare{*target_};
+    target_->fillIntoSpareRows(spare_);
+    target_->fillFromQuery(request.connection, request.sql, request.params);
     if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
         target_->setIndexFieldNames(request.sortFields);
-    if (target_->rowCount() < request.firstRows)
-        return true;
-    if (request.sql == request.firstSql)
-        return true;
+}
 
+void RowsLoader::startWorker(const Request& request) {
     auto rows = std::make_shared<DataSet>();
+    // The worker's set fills into the memory kept from earlier loads, and leaves it there again when its load is
+    // dropped (failed, or cancelled before the dataset takes its rows).
     rows->fillIntoSpareRows(spare_);
+    rows->keepReplacedRowsIn(spare_);
     work_ = std::make_unique<BackgroundWork>(
         this,
         [rows, path = request.databasePath, sql = request.sql, params = request.params,
@@ -60,7 +104,6 @@ bool RowsLoader::start(const Request& request) {
             rows->setIndexFieldNames(sortFields);
         },
         [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
-    return false;
 }
 
 void RowsLoader::finish() {

@@ -28,15 +28,17 @@ public:
         QVariantMap params;      // values of both statements' named parameters
         int firstRows = 0;       // firstSql returning fewer rows than this returned them all
         QString sortFields;      // the dataset's sort order (DataSet::setIndexFieldNames), kept by both parts
+        int wholeRows = 0;       // a select of at most this many rows is read whole at once, without a worker
     };
 
     explicit RowsLoader(DataSet* target, QObject* parent = nullptr);
     // Cancels a load still running and waits for its worker.
     ~RowsLoader() override;
 
-    // Cancels a load still running, fills the dataset with the first part and starts the worker when the first
-    // part did not hold every row. True when every row is in already. Throws DbError when the first part fails
-    // (the dataset is unchanged then).
+    // Cancels a load still running. A select of no more than wholeRows rows fills the dataset at once; otherwise
+    // the worker starts and the dataset is filled with the first part meanwhile, and the worker is cancelled when
+    // the first part held every row. True when every row is in already. Throws DbError when the rows read here
+    // fail (the dataset is unchanged and no worker runs then).
     bool start(const Request& request);
     // True while a worker is filling.
     bool loading() const;
@@ -55,6 +57,10 @@ signals:
     void failed(const QString& message, const QString& cause);
 
 private:
+    // Fills the dataset with every row of the request, sorted, into the memory of rows let go.
+    void fillWhole(const Request& request);
+    // Starts the worker that reads every row of the request.
+    void startWorker(const Request& request);
     void deliver(DataSet& rows, const WorkFailure* failure);
 
     DataSet* target_;

@@ -275,6 +275,8 @@ void StudentGrid::load(const std::optional<FilterCondition>& filter) {
     request.params = values;
     request.firstRows = firstScreenRows_;
     request.sortFields = sortField_;
+    // Without the index the first screen sorts every row of the node, so a node of few rows is read whole at once.
+    request.wholeRows = byIndex ? 0 : rowsReadAtOnce_;
 
     const bool complete = loader_->start(request);
     filter_ = filter;

@@ -118,6 +118,8 @@ public:
     void finishLoading();
     // The first part of a load holds this many rows at most.
     void setFirstScreenRows(int rows) { firstScreenRows_ = rows; }
+    // A load of no more than this many rows is read whole at once (0: every load comes in two parts).
+    void setRowsReadAtOnce(int rows) { rowsReadAtOnce_ = rows; }
 
     // "[" + node + "] 有 [" + rows + "] 个学生。", as the status panel shows it.
     QString statusText() const;
@@ -211,6 +213,7 @@ private:
     QString nodeCaption_;
     QString sortField_ = QStringLiteral("StudentNo");
     int firstScreenRows_ = 200;
+    int rowsReadAtOnce_ = 5000;
     int enterMode_ = 0;
     bool photoMode_ = false;
     bool ready_ = false;

@@ -573,6 +573,47 @@ TEST_F(DataSetDb, AFillWritesIntoTheMemoryOfRowsLetGo) {
     }
 }
 
+// Memory taken from the spare rows is not lost when the rows are never shown: a fill that fails part-way gives it
+// back, and a set that goes leaves its rows there, as a worker's set does when its load is dropped.
+TEST_F(DataSetDb, RowsThatAreNeverShownLeaveTheirMemoryToTheNextFill) {
+    db::run(db_, "CREATE TABLE Many (ID INTEGER, Name TEXT)");
+    db::run(db_, "INSERT INTO Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                 "SELECT i, 'name' || i FROM n");
+    const QString many = "SELECT ID, Name FROM Many";
+    // Fails three quarters of the way through (an integer overflow).
+    const QString failing =
+        "SELECT ID, Name FROM Many WHERE CASE WHEN ID = 15000 THEN abs(-9223372036854775807 - 1) ELSE 1 END";
+    const int rows = 20000;
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "a fill that fails" : "a set that goes");
+        const std::shared_ptr<DataSet::SpareRows> spare = DataSet::newSpareRows();
+        {
+            DataSet shown;
+            shown.keepReplacedRowsIn(spare);
+            shown.fillFromQuery(db_, many);
+            shown.clear();
+        }
+        {
+            DataSet dropped;
+            dropped.fillIntoSpareRows(spare);
+            dropped.keepReplacedRowsIn(spare);
+            if (fails)
+                EXPECT_THROW(dropped.fillFromQuery(db_, failing), DbError);
+            else
+                dropped.fillFromQuery(db_, many);
+        }
+        DataSet next;
+        next.fillIntoSpareRows(spare);
+        {
+            AllocationProbe probe;
+            next.fillFromQuery(db_, many);
+            EXPECT_LT(probe.largest(), size_t(8 * rows));
+        }
+        ASSERT_EQ(next.rowCount(), rows);
+        EXPECT_EQ(next.value(rows - 1, "Name"), QVariant(QString("name20000")));
+    }
+}
+
 TEST(DataSet, AnnouncesChangesToAttachedViewsUnlessDisabled) {
     DataSet ds;
     ds.addColumn("A", Type::Integer);

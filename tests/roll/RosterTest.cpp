@@ -88,6 +88,7 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
     g.setFirstScreenRows(2);
+    g.setRowsReadAtOnce(0);
     w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
     ASSERT_TRUE(g.loading());
     EXPECT_EQ(names(g), QStringList({"张伟", "王芳"}));

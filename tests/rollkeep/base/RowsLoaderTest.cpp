@@ -9,6 +9,102 @@
 
 namespace {
 
+// A database of its own with a table of keys that sort with ties, and one of many rows.
+class RowsLoaderDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QSqlDatabase file = db::createDatabase(kConnection, dir_.filePath("rows.db"));
+        ASSERT_TRUE(file.isOpen());
+        db::runScript(file, "CREATE TABLE Keys (ID INTEGER PRIMARY KEY, K TEXT);"
+                            "INSERT INTO Keys (K) VALUES ('c'), ('a'), ('b'), ('a'), ('c'), ('b'), ('a'), ('d'), "
+                            "('b'), ('c'), ('a'), ('d');"
+                            "CREATE TABLE Many (ID INTEGER PRIMARY KEY, Name TEXT);"
+                            "INSERT INTO Many WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 20000) SELECT i, 'name' || i FROM n;");
+    }
+    void TearDown() override { db::closeDatabase(kConnection); }
+
+    RowsLoader::Request request(const QString& table, const QString& sortFields, const QString& where = {}) const {
+        RowsLoader::Request r;
+        r.connection = QSqlDatabase::database(kConnection, false);
+        r.databasePath = dir_.filePath("rows.db");
+        r.sql = "SELECT * FROM " + table + where;
+        r.firstSql = r.sql + " ORDER BY " + sortFields + " LIMIT 2";
+        r.firstRows = 2;
+        r.sortFields = sortFields;
+        return r;
+    }
+
+    static constexpr const char* kConnection = "rows-loader-db";
+    QTemporaryDir dir_;
+};
+
+QList<qlonglong> ids(const DataSet& rows) {
+    QList<qlonglong> list;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        list << rows.value(r, "ID").toLongLong();
+    return list;
+}
+
+// A select read whole at once and one read in two parts end with the same rows in the same order, ties in the order
+// the select gives them.
+TEST_F(RowsLoaderDb, RowsReadAtOnceOrInTwoPartsComeInTheSameOrder) {
+    const struct {
+        int wholeRows;
+        bool atOnce;
+    } cases[] = {{0, false}, {11, false}, {12, true}, {5000, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wholeRows);
+        RowsLoader::Request r = request("Keys", "K");
+        r.wholeRows = c.wholeRows;
+        DataSet rows;
+        RowsLoader loader(&rows);
+        QSignalSpy finished(&loader, &RowsLoader::finished);
+        EXPECT_EQ(loader.start(r), c.atOnce);
+        EXPECT_EQ(loader.loading(), !c.atOnce);
+        EXPECT_EQ(rows.rowCount(), c.atOnce ? 12 : 2);
+        loader.finish();
+        EXPECT_EQ(finished.size(), c.atOnce ? 0 : 1);
+        EXPECT_EQ(ids(rows), QList<qlonglong>({2, 4, 7, 11, 3, 6, 9, 1, 5, 10, 8, 12}));
+    }
+}
+
+// A load that is dropped (its first part held every row, or its worker failed) after its worker took the memory of
+// earlier loads leaves that memory to the next large load.
+TEST_F(RowsLoaderDb, ADroppedLoadLeavesTheMemoryOfEarlierLoadsToTheNext) {
+    db::runScript(QSqlDatabase::database(kConnection, false),
+                  "CREATE TABLE Huge AS SELECT * FROM Many;"
+                  "INSERT INTO Huge VALUES (20001, hex(zeroblob(2097152)));"); // 4 MB of text at the end
+    const RowsLoader::Request large = request("Many", "ID");
+    RowsLoader::Request small = request("Many", "ID", " WHERE ID <= 3");
+    small.firstRows = 200;
+    small.firstSql = small.sql + " ORDER BY ID LIMIT 200";
+    DataSet rows;
+    RowsLoader loader(&rows);
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_FALSE(loader.start(large));
+        loader.finish();
+    }
+    ASSERT_TRUE(loader.start(small));
+    EXPECT_EQ(rows.rowCount(), 3);
+    {
+        // The worker fills its rows into the memory kept and fails at the last one.
+        QSignalSpy failed(&loader, &RowsLoader::failed);
+        AllocationProbe outOfMemory(1 << 20);
+        ASSERT_FALSE(loader.start(request("Huge", "ID")));
+        loader.finish();
+        ASSERT_EQ(failed.size(), 1);
+    }
+    {
+        AllocationProbe probe;
+        ASSERT_FALSE(loader.start(large));
+        loader.finish();
+        EXPECT_LT(probe.largest(), size_t(8 * 20000)); // an integer column of that many rows takes 8 bytes a row
+    }
+    ASSERT_EQ(rows.rowCount(), 20000);
+    EXPECT_EQ(rows.value(19999, "Name"), QVariant(QString("name20000")));
+}
+
 // Memory running out while the worker reads every row is the load's failure, as a database error is: the loader
 // reports it and the dataset keeps its first part, and the program goes on.
 TEST(RowsLoader, AWorkerThatRunsOutOfMemoryFailsTheLoad) {
