@@ -72,8 +72,8 @@ LongWorkThread::~LongWorkThread() {
     d_->thread.wait();
 }
 
-void LongWorkThread::run(const std::function<void(Progress&)>& work,
-                         const std::function<void(const Progress&)>& onTick) {
+void LongWorkThread::run(const std::function<void(Progress&)>& work, const std::function<void(const Progress&)>& onTick,
+                         const std::function<void()>& meanwhile) {
     Progress progress;
     std::exception_ptr failure;
     QEventLoop loop;
@@ -89,6 +89,15 @@ void LongWorkThread::run(const std::function<void(Progress&)>& work,
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+    // The work uses this frame's locals: whatever meanwhile throws waits until the work has ended.
+    std::exception_ptr meanwhileFailure;
+    if (meanwhile) {
+        try {
+            meanwhile();
+        } catch (...) {
+            meanwhileFailure = std::current_exception();
+        }
+    }
     QTimer ticks;
     ticks.setInterval(kTickMs);
     if (onTick)
@@ -100,6 +109,8 @@ void LongWorkThread::run(const std::function<void(Progress&)>& work,
         onTick(progress);
     if (failure)
         std::rethrow_exception(failure);
+    if (meanwhileFailure)
+        std::rethrow_exception(meanwhileFailure);
 }
 
 QSqlDatabase LongWorkThread::connection(const QString& path) {

@@ -81,8 +81,12 @@ public:
     LongWorkThread(const LongWorkThread&) = delete;
     LongWorkThread& operator=(const LongWorkThread&) = delete;
 
-    // Runs work on this thread while the calling thread handles events, as runWhileHandlingEvents does.
-    void run(const std::function<void(Progress&)>& work, const std::function<void(const Progress&)>& onTick = {});
+    // Runs work on this thread while the calling thread handles events, as runWhileHandlingEvents does. meanwhile,
+    // when given, runs on the calling thread once the work has been handed to this thread, so the two overlap (the
+    // windows a result goes into can be made while it is counted); it must not use what the work changes. The call
+    // returns when both have ended; the work's exception is thrown again first, else meanwhile's.
+    void run(const std::function<void(Progress&)>& work, const std::function<void(const Progress&)>& onTick = {},
+             const std::function<void()>& meanwhile = {});
     // For the work running on this thread: the thread's connection to the database at path, opened by the first
     // call and anew for another path. Throws DbError when the file cannot be opened.
     QSqlDatabase connection(const QString& path);

@@ -295,16 +295,21 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
         return false;
     HourglassCursor hourglass;
     QPointer<QWidget> before = activeTab();
-    QWidget* page = AddTotalTab(captionBase, true);
     building_ = true;
     CloseBlocker blocker;
     QPointer<QWidget> busy = busyWindow;
-    for (QWidget* w : {static_cast<QWidget*>(ui->ToolBar1), static_cast<QWidget*>(PageControl1), busyWindow})
-        if (w)
-            w->setEnabled(false);
-    if (busy)
-        busy->installEventFilter(&blocker);
-    ShowProgress(true);
+    QWidget* page = nullptr;
+    // The tab and the busy state are made on this thread while the worker counts; no event is handled before
+    // both are in place, so the user sees them as before the counting.
+    const auto prepare = [&] {
+        page = AddTotalTab(captionBase, true);
+        for (QWidget* w : {static_cast<QWidget*>(ui->ToolBar1), static_cast<QWidget*>(PageControl1), busyWindow})
+            if (w)
+                w->setEnabled(false);
+        if (busy)
+            busy->installEventFilter(&blocker);
+        ShowProgress(true);
+    };
 
     QString failure;
     QString cause;
@@ -317,7 +322,8 @@ bool TTotalsFrame::BuildTotal(const QString& captionBase, const TotalBuild& buil
                      [this](const Progress& progress) {
                          SetProgressMax(progress.maximum());
                          SetProgressPosition(progress.value());
-                     });
+                     },
+                     prepare);
         table.fillDataSet(*tabDataSet(page));
     } catch (...) {
         const WorkFailure described = describeFailure(std::current_exception());

@@ -58,11 +58,11 @@ public:
     void SetProgressPosition(int value); // clamped at the maximum
 
     using TotalBuild = std::function<TotalTable(const QSqlDatabase& data, Progress& progress)>;
-    // Runs one statistic into a new numbered tab: AddTotalTab(captionBase, true), then build on a worker thread over
-    // its own connection to the data database while the status bar's bar follows its progress, then the rows into
-    // the tab's dataset and the tab shown. Meanwhile the centre and busyWindow (the wizard that started it, when
-    // given) take no commands and cannot be closed. A statistic that fails shows its error and leaves no tab behind.
-    // True when the tab was made.
+    // Runs one statistic into a new numbered tab: build on a worker thread over its own connection to the data
+    // database, while this thread makes the tab (AddTotalTab(captionBase, true)) and the status bar's bar follows the
+    // progress, then the rows into the tab's dataset and the tab shown. Meanwhile the centre and busyWindow (the wizard
+    // that started it, when given) take no commands and cannot be closed. A statistic that fails shows its error and
+    // leaves no tab behind. True when the tab was made.
     bool BuildTotal(const QString& captionBase, const TotalBuild& build, QWidget* busyWindow = nullptr);
     bool building() const { return building_; }
 

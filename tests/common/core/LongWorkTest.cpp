@@ -127,6 +127,51 @@ TEST(LongWork, TheWorkUsesAConnectionOfItsOwn) {
     EXPECT_FALSE(QSqlDatabase::contains(name));
 }
 
+// The calling thread's step runs while the work runs (the work waits for it, so run could not return otherwise);
+// whichever of the two fails, the call returns only after the work has ended, the work's error first.
+TEST(LongWork, AStepOnTheCallingThreadOverlapsTheWorkAndItsErrorWaitsForTheWork) {
+    struct Case {
+        const char* what;
+        bool workFails;
+        bool stepFails;
+        const char* thrown; // the message run throws, empty for none
+    };
+    const Case cases[] = {
+        {"both end", false, false, ""},
+        {"the step fails", false, true, "step"},
+        {"the work fails", true, false, "work"},
+        {"both fail", true, true, "work"},
+    };
+    LongWorkThread thread;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stepRan = std::make_shared<std::promise<void>>();
+        bool workEnded = false, stepOnUiThread = false;
+        QString thrown;
+        try {
+            thread.run(
+                [&, stepRan](Progress&) {
+                    EXPECT_EQ(stepRan->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+                    workEnded = true;
+                    if (c.workFails)
+                        throw DbError("work");
+                },
+                {},
+                [&, stepRan] {
+                    stepOnUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+                    stepRan->set_value();
+                    if (c.stepFails)
+                        throw DbError("step");
+                });
+        } catch (const DbError& e) {
+            thrown = e.message();
+        }
+        EXPECT_TRUE(workEnded);
+        EXPECT_TRUE(stepOnUiThread);
+        EXPECT_EQ(thrown, QString::fromUtf8(c.thrown));
+    }
+}
+
 // Work in the background hands its end to the receiver's thread, with its failure in the program's words whatever
 // the worker threw (an exception of no std kind included); cancelled, it is stopped and hands nothing.
 TEST(BackgroundWork, HandsItsEndOrFailureToTheReceiverAndNothingOnceCancelled) {

@@ -19,6 +19,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -180,6 +182,38 @@ TEST_F(StatsFrame, AStatisticRunsOnItsOwnConnectionAndAFailedOneLeavesNoTab) {
     EXPECT_FALSE(centre.building());
     // The failed tab's number is spent all the same.
     EXPECT_EQ(centre.TabCounter, 3);
+}
+
+// While the rows are counted the new tab is up with its content hidden, the bar shows and the commands wait; the
+// window is looked at on its own thread while the work waits for it.
+TEST_F(StatsFrame, WhileAStatisticCountsItsTabIsUpAndTheCommandsWait) {
+    ASSERT_TRUE(build("学生学籍状态统计表", {{"第一中学", 1}}));
+    struct Seen {
+        QStringList captions;
+        bool gridHidden = false, barShown = false, toolBarEnabled = true, tabsEnabled = true;
+    };
+    Seen seen;
+    ASSERT_TRUE(centre.BuildTotal("学生学籍状态统计表", [&](const QSqlDatabase&, Progress&) {
+        auto looked = std::make_shared<std::promise<void>>();
+        QMetaObject::invokeMethod(
+            &centre,
+            [&, looked] {
+                seen = {captions(), centre.CurrentGrid->isHidden(),
+                        !centre.findChild<QWidget*>("ProgressBar1")->isHidden(),
+                        centre.findChild<QWidget*>("ToolBar1")->isEnabled(), tabs()->isEnabled()};
+                looked->set_value();
+            },
+            Qt::QueuedConnection);
+        EXPECT_EQ(looked->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        return twoColumns({{"第二中学", 2}});
+    }));
+    EXPECT_EQ(seen.captions, QStringList({"学生学籍状态统计表1", "学生学籍状态统计表2"}));
+    EXPECT_TRUE(seen.gridHidden);
+    EXPECT_TRUE(seen.barShown);
+    EXPECT_FALSE(seen.toolBarEnabled);
+    EXPECT_FALSE(seen.tabsEnabled);
+    EXPECT_EQ(centre.CurrentDataSet->text(0, 0), "第二中学");
+    EXPECT_FALSE(centre.CurrentGrid->isHidden());
 }
 
 TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
