@@ -1,6 +1,7 @@
-// Filling card workbooks for 50 students of a class with photos: the primary-school cards as the window fills them
-// (the student, card, movement and score rows read from the data database), and the health-card template repeated
-// with its texts and photos; each against writing the same cells and pictures into a new workbook.
+// Filling card workbooks for 50 students of a class with photos: the primary-school cards of a class of the
+// generated district as the window fills them (the student, card, movement and score rows read from the data
+// database), and the health-card template repeated with its texts and photos; each against writing the same cells
+// and pictures into a new workbook.
 #include "BenchRun.h"
 #include "DistrictGenerator.h"
 #include "cards/StudentCards.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -44,7 +46,8 @@ const QList<QPair<int, int>>& blockCells() {
 // Every student of a class, each with a photo and a full primary card: three résumé rows, three family members, a
 // remark and an attendance row for every term of six years, a suspension, a resumption and a transfer, and the
 // scores of a final examination in every term.
-void fillPrimaryClass(const QSqlDatabase& data, qint64 classId, const QByteArray& picture) {
+// Returns the photo as stored.
+QByteArray fillPrimaryClass(const QSqlDatabase& data, qint64 classId, const QByteArray& picture) {
     const int startYear =
         db::scalar(data, "SELECT substr(ClassStartDate, 1, 4) FROM XClassStru WHERE ID = :id", {{"id", classId}})
             .toInt();
@@ -109,6 +112,7 @@ void fillPrimaryClass(const QSqlDatabase& data, qint64 classId, const QByteArray
                 {{"no", no}});
     }
     transaction.commit();
+    return bitmap;
 }
 
 // The class of the generated district with the most students.
@@ -122,21 +126,39 @@ BenchUnit largestClass(const QSqlDatabase& data) {
 
 const auto noProgress = [](const QString&, int, int) {};
 
-// The primary cards filled through the generation the window runs, and the cells the filled workbook holds.
+// The primary cards filled through the generation the window runs, and the cells and pictures the filled workbook
+// holds.
 struct PrimaryBench {
     QTemporaryDir installDir;
     QSqlDatabase data;
     student_cards::Job job;
     QList<std::tuple<int, int, QString>> cells;
+    QByteArray photo; // every student's, as stored
+    QVector<spreadsheet::PictureAnchor> pictures;
 };
 
-// Lays out a district whose school has one class of 60 students a grade (fewer or more after the district's
-// movements), fills the largest class's cards and chooses its first 50 students; fills their cards once and reads
-// back what the baseline writes. False after saying why as a failed benchmark.
+// The cells with text of a workbook's first sheet; none when it cannot be read.
+QList<std::tuple<int, int, QString>> textCells(const QString& path) {
+    QList<std::tuple<int, int, QString>> cells;
+    QVector<spreadsheet::SheetCells> sheets;
+    if (!spreadsheet::readWorkbook(path, &sheets) || sheets.isEmpty())
+        return cells;
+    for (int r = 0; r < sheets[0].rowCount(); ++r)
+        for (int c = 0; c < sheets[0].columnCount(); ++c)
+            if (const QString text = sheets[0].text(r, c); !text.isEmpty())
+                cells.append({r, c, text});
+    return cells;
+}
+
+// Lays out the generated district of the benchmarks' size (its classes up to 60 students, as large primary classes
+// are, so that one holds the 50 cards), fills the largest class's cards and chooses its first 50 students; fills
+// their cards once and reads back what the baseline writes. False after saying why as a failed benchmark.
 bool setUpPrimary(PrimaryBench& b, const QString& folder, const QByteArray& picture) {
     const char* name = "fill_primary_cards_50";
     QString error;
-    const QString dataPath = makeBenchInstall(b.installDir.path(), {1, 6 * 60, 60});
+    DistrictSize size = benchDistrictSize();
+    size.perClass = 60;
+    const QString dataPath = makeBenchInstall(b.installDir.path(), size);
     b.data = db::openDatabase("bench-cards", dataPath, &error);
     if (!bench::check(b.data.isOpen(), name, error))
         return false;
@@ -157,26 +179,26 @@ bool setUpPrimary(PrimaryBench& b, const QString& folder, const QByteArray& pict
                           .arg(chosenClass.name)
                           .arg(job.students.size())))
         return false;
-    fillPrimaryClass(b.data, job.classId, picture);
+    b.photo = fillPrimaryClass(b.data, job.classId, picture);
     const auto first = student_cards::generate(b.data, job, noProgress);
     if (!bench::check(first.ok, name, first.message))
         return false;
-    // The baseline writes every cell the filled workbook holds, and a photo a block.
-    QVector<spreadsheet::SheetCells> filled;
-    if (!bench::check(spreadsheet::readWorkbook(job.target, &filled, &error) && !filled.isEmpty(), name, error))
+    // The baseline writes every cell the filled workbook holds, and the same photos where the cards have them.
+    b.cells = textCells(job.target);
+    spreadsheet::TemplateWorkbook filled;
+    if (!bench::check(filled.open(job.target), name, filled.error()))
         return false;
-    for (int r = 0; r < filled[0].rowCount(); ++r)
-        for (int c = 0; c < filled[0].columnCount(); ++c)
-            if (const QString text = filled[0].text(r, c); !text.isEmpty())
-                b.cells.append({r, c, text});
-    // The cards hold every student's number, or the comparison means nothing.
+    b.pictures = filled.pictures();
+    // The cards hold every student's number and photo, or the comparison means nothing.
     int numbers = 0;
     for (const auto& [r, c, text] : b.cells)
         for (const auto& student : job.students)
             numbers += text == student.number ? 1 : 0;
-    return bench::check(
-        numbers >= kStudents, name,
-        QString("the filled workbook holds %1 cells, %2 student numbers").arg(b.cells.size()).arg(numbers));
+    return bench::check(numbers >= kStudents && b.pictures.size() == kStudents, name,
+                        QString("the filled workbook holds %1 cells, %2 student numbers, %3 pictures")
+                            .arg(b.cells.size())
+                            .arg(numbers)
+                            .arg(b.pictures.size()));
 }
 
 } // namespace
@@ -226,16 +248,22 @@ int main(int argc, char** argv) {
             const int sheet = writer.addSheet("学籍卡片");
             for (const auto& [r, c, text] : primary.cells)
                 writer.writeText(sheet, r, c, text);
-            for (int p = 0; p < kStudents; ++p)
-                writer.insertPicture(sheet, p * 65 + 2, 8, picture, 0.75, 0.75);
+            for (const spreadsheet::PictureAnchor& at : primary.pictures)
+                writer.insertPicture(sheet, at.row, at.column, primary.photo, 0.75, 0.75);
             if (!writer.close())
                 qFatal("%s", qPrintable(writer.error()));
         });
     }
 
     bench::run(&argc, argv);
-    if (primaryReady)
+    if (primaryReady) {
         bench::printTimed("fill_primary_cards_50", "fill_primary_cards_50", "baseline_primary_writer_50");
+        // Both workbooks hold the cells read back after the first filling.
+        for (const char* written : {"primary.xlsx", "primary-written.xlsx"})
+            if (QFileInfo::exists(dir.filePath(written)))
+                bench::check(textCells(dir.filePath(written)) == primary.cells, "fill_primary_cards_50",
+                             QString("%1 holds other cells than the cards filled first").arg(written));
+    }
     bench::printTimed("fill_health_cards_50", "fill_health_cards_50", "baseline_writer_50");
     // The health cards hold the text of every block.
     QVector<spreadsheet::SheetCells> health;

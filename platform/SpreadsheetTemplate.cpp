@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
+#include <vector>
 #include <zip.h>
 
 namespace spreadsheet {
@@ -128,17 +130,60 @@ double columnPoints(double storedWidth) {
     return pixels * 0.75;
 }
 
-// A cell's parts as the sheet's XML holds them, in UTF-8, so writing the sheet copies bytes only.
+// A cell as the sheet's XML holds it, in UTF-8, so writing the sheet copies bytes only: the element is
+// '<c r="' + its column's name + its row's number + rest, the same for a cell and its copies in other blocks.
 struct CellData {
+    int column = 0;
     QByteArray style; // the s attribute; empty: default style
-    QByteArray type;  // the t attribute
-    QByteArray inner; // the raw XML inside the element
+    QByteArray rest;  // the element after its reference: '" s="3"/>', '" t="inlineStr"><is>...</is></c>'
 };
+
+// The rest of a cell element with the given style, type (the t attribute) and inner XML.
+QByteArray cellRest(QByteArrayView style, QByteArrayView type, QByteArrayView inner) {
+    QByteArray rest;
+    rest.reserve(style.size() + type.size() + inner.size() + 20);
+    rest += '"';
+    if (!style.isEmpty()) {
+        rest += " s=\"";
+        rest += style;
+        rest += '"';
+    }
+    if (!type.isEmpty()) {
+        rest += " t=\"";
+        rest += type;
+        rest += '"';
+    }
+    if (inner.isEmpty()) {
+        rest += "/>";
+    } else {
+        rest += '>';
+        rest += inner;
+        rest += "</c>";
+    }
+    return rest;
+}
 
 struct RowData {
     QList<QPair<QString, QString>> attributes; // without r and spans
     QByteArray attributeXml;                   // the attributes as written: ' name="value"' each
-    QMap<int, CellData> cells;
+    QList<CellData> cells;                     // in the order of their columns, each column once
+
+    // The first cell at or after the column.
+    QList<CellData>::const_iterator from(int column) const {
+        return std::lower_bound(cells.cbegin(), cells.cend(), column,
+                                [](const CellData& c, int value) { return c.column < value; });
+    }
+    const CellData* find(int column) const {
+        const auto at = from(column);
+        return at != cells.cend() && at->column == column ? &*at : nullptr;
+    }
+    // The cell of the column, added with the default style when the row has none.
+    CellData& cell(int column) {
+        const qsizetype at = from(column) - cells.cbegin();
+        if (at == cells.size() || cells[at].column != column)
+            cells.insert(at, CellData{column, {}, {}});
+        return cells[at];
+    }
 };
 
 struct ColumnData {
@@ -150,6 +195,38 @@ struct ColumnData {
 struct SheetPart {
     QString name;
     QString xml;
+};
+
+// The bytes of a sheet as they are written: copied into one buffer sized for the sheet at the start (growing a
+// buffer of megabytes step by step copies it again and again), grown only when the estimate fell short.
+class SheetOutput {
+public:
+    explicit SheetOutput(qsizetype size) : bytes_(size, Qt::Uninitialized), at_(bytes_.data()), end_(at_ + size) {}
+    SheetOutput& operator+=(QByteArrayView part) {
+        if (end_ - at_ < part.size())
+            grow(part.size());
+        std::memcpy(at_, part.data(), size_t(part.size()));
+        at_ += part.size();
+        return *this;
+    }
+    SheetOutput& operator+=(char c) { return *this += QByteArrayView(&c, 1); }
+    SheetOutput& operator+=(const char* text) { return *this += QByteArrayView(text); }
+    SheetOutput& operator+=(const QByteArray& part) { return *this += QByteArrayView(part); }
+    QByteArray take() {
+        bytes_.truncate(at_ - bytes_.data());
+        return std::move(bytes_);
+    }
+
+private:
+    void grow(qsizetype needed) {
+        const qsizetype used = at_ - bytes_.data();
+        bytes_.resize(qMax(2 * bytes_.size(), used + needed));
+        at_ = bytes_.data() + used;
+        end_ = bytes_.data() + bytes_.size();
+    }
+    QByteArray bytes_;
+    char* at_;
+    char* end_;
 };
 
 } // namespace
@@ -385,14 +462,14 @@ bool TemplateWorkbook::Impl::readSheet() {
                     int cr = 0, cc = 0;
                     if (!parseCellName(xml.attributes().value("r"), &cr, &cc) || cr != r)
                         return fail(QStringLiteral("the template's sheet has a cell without its reference"));
-                    CellData cell;
+                    CellData& cell = row.cell(cc);
                     cell.style = xml.attributes().value("s").toUtf8();
-                    cell.type = xml.attributes().value("t").toUtf8();
+                    const QByteArray type = xml.attributes().value("t").toUtf8();
                     const qint64 innerStart = xml.characterOffset();
                     xml.skipCurrentElement();
                     const QString rest = sheet.mid(innerStart, xml.characterOffset() - innerStart);
-                    cell.inner = rest.left(qMax<qsizetype>(0, rest.lastIndexOf('<'))).toUtf8();
-                    row.cells.insert(cc, cell);
+                    cell.rest =
+                        cellRest(cell.style, type, rest.left(qMax<qsizetype>(0, rest.lastIndexOf('<'))).toUtf8());
                 }
             }
         } else if (name == QLatin1String("mergeCells")) {
@@ -465,8 +542,7 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
                                          "extLst"};
     static const QStringList afterDrawing{"legacyDrawing", "legacyDrawingHF", "picture",    "oleObjects",
                                           "controls",      "webPublishItems", "tableParts", "extLst"};
-    // The sheet is written as UTF-8 into one buffer sized for it at the start (growing a buffer of megabytes step by
-    // step copies it again and again), the cells' bytes copied as they are: a filled card has tens of thousands of
+    // The sheet is written as UTF-8, the cells' bytes copied as they are: a filled card has tens of thousands of
     // cells, and anything more per cell costs more than the cell.
     const QByteArray headBytes = head.toUtf8();
     const QByteArray tailBytes = tail.toUtf8();
@@ -476,10 +552,9 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
     for (const RowData& row : rows) {
         size += 32 + row.attributeXml.size();
         for (const CellData& cell : row.cells)
-            size += cell.style.size() + cell.type.size() + cell.inner.size() + 40;
+            size += cell.rest.size() + 16;
     }
-    QByteArray out;
-    out.reserve(size);
+    SheetOutput out(size);
     out += headBytes;
     bool mergesWritten = false;
     bool drawingWritten = !drawingAdded;
@@ -509,9 +584,9 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
             continue;
         }
         out += "<sheetData>";
-        // Row numbers and column names are written from small buffers of their own; column names are made once per
-        // column.
-        QHash<int, QByteArray> columnNames;
+        // A cell is three copies: the start of its element up to its column's name (made once per column), its
+        // row's number (made once per row) and the rest of the element as kept.
+        std::vector<QByteArray> cellStarts;
         char number[16];
         for (auto r = rows.cbegin(); r != rows.cend(); ++r) {
             const auto digits = std::to_chars(number, number + sizeof number, r.key() + 1);
@@ -521,31 +596,15 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
             out += '"';
             out += r->attributeXml;
             out += '>';
-            for (auto c = r->cells.cbegin(); c != r->cells.cend(); ++c) {
-                auto name = columnNames.constFind(c.key());
-                if (name == columnNames.cend())
-                    name = columnNames.insert(c.key(), columnName(c.key()).toLatin1());
-                out += "<c r=\"";
-                out += *name;
+            for (const CellData& c : r->cells) {
+                if (size_t(c.column) >= cellStarts.size())
+                    cellStarts.resize(size_t(c.column) + 1);
+                QByteArray& start = cellStarts[size_t(c.column)];
+                if (start.isEmpty())
+                    start = "<c r=\"" + columnName(c.column).toLatin1();
+                out += start;
                 out += rowNumber;
-                out += '"';
-                if (!c->style.isEmpty()) {
-                    out += " s=\"";
-                    out += c->style;
-                    out += '"';
-                }
-                if (!c->type.isEmpty()) {
-                    out += " t=\"";
-                    out += c->type;
-                    out += '"';
-                }
-                if (c->inner.isEmpty()) {
-                    out += "/>";
-                } else {
-                    out += '>';
-                    out += c->inner;
-                    out += "</c>";
-                }
+                out += c.rest;
             }
             out += "</row>";
         }
@@ -556,7 +615,7 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
     if (!drawingWritten)
         writeDrawing();
     out += tailBytes;
-    return out;
+    return out.take();
 }
 
 void TemplateWorkbook::Impl::ensureDrawing() {
@@ -613,7 +672,9 @@ double TemplateWorkbook::columnWidth(int column) const {
 }
 
 int TemplateWorkbook::cellStyle(int row, int column) const {
-    return d->rows.value(row).cells.value(column).style.toInt();
+    const auto found = d->rows.constFind(row);
+    const CellData* cell = found == d->rows.cend() ? nullptr : found->find(column);
+    return cell ? cell->style.toInt() : 0;
 }
 
 QVector<CellRange> TemplateWorkbook::mergedRanges() const {
@@ -698,7 +759,7 @@ void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
                 continue;
             // A row the sheet does not have yet, whose cells all lie in the block, is the source row as it is: one
             // shared copy rather than one per cell.
-            if (to == d->rows.end() && (from->cells.isEmpty() || from->cells.lastKey() <= lastColumn)) {
+            if (to == d->rows.end() && (from->cells.isEmpty() || from->cells.last().column <= lastColumn)) {
                 d->rows.insert(top + r, *from);
                 continue;
             }
@@ -706,11 +767,13 @@ void TemplateWorkbook::repeatRows(int blockRows, int lastColumn, int copies) {
                 to = d->rows.insert(top + r, RowData{});
             to->attributes = from == source.cend() ? QList<QPair<QString, QString>>{} : from->attributes;
             to->attributeXml = from == source.cend() ? QByteArray() : from->attributeXml;
-            for (auto c = to->cells.begin(); c != to->cells.end();)
-                c = c.key() <= lastColumn ? to->cells.erase(c) : std::next(c);
+            // The block's columns come first in a row: the source's cells there, then the row's own beyond them.
+            QList<CellData> cells;
             if (from != source.cend())
-                for (auto c = from->cells.cbegin(); c != from->cells.cend() && c.key() <= lastColumn; ++c)
-                    to->cells.insert(c.key(), c.value());
+                cells = from->cells.mid(0, from->from(lastColumn + 1) - from->cells.cbegin());
+            for (auto c = to->from(lastColumn + 1); c != to->cells.cend(); ++c)
+                cells.push_back(*c);
+            to->cells = std::move(cells);
         }
     }
 }
@@ -722,15 +785,14 @@ void TemplateWorkbook::setText(int row, int column, const QString& text) {
         d->fail(QStringLiteral("a cell outside the sheet"));
         return;
     }
-    CellData& cell = d->rows[row].cells[column];
-    static const QByteArray inlineString = QByteArrayLiteral("inlineStr");
-    cell.type = inlineString;
+    CellData& cell = d->rows[row].cell(column);
     // XML cannot hold control characters other than tab and line breaks: they are left out.
     const auto control = [](QChar c) { return c.unicode() < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
     QString clean = text;
     if (std::any_of(text.cbegin(), text.cend(), control))
         clean.removeIf(control);
-    cell.inner = "<is><t xml:space=\"preserve\">" + escaped(clean).toUtf8() + "</t></is>";
+    cell.rest =
+        cellRest(cell.style, "inlineStr", "<is><t xml:space=\"preserve\">" + escaped(clean).toUtf8() + "</t></is>");
 }
 
 void TemplateWorkbook::placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
