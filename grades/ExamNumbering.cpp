@@ -364,15 +364,16 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
     case NumberOrder::StudentNoAscending:
     case NumberOrder::StudentNoDescending: {
         // Sorted here rather than by the statement: SQLite would sort a large district's rows in temporary files,
-        // or walk the StudentNo index and look up every row of the table from it.
-        return byValue(data, "SELECT ID, StudentNo FROM " + table + " WHERE " + where, values,
+        // or walk the StudentNo index and look up every row of the table from it. Read in ID order, the rows come
+        // from a scan of the table or of the register's index with no sort.
+        return byValue(data, "SELECT ID, StudentNo FROM " + table + " WHERE " + where + " ORDER BY ID", values,
                        setup.order == NumberOrder::StudentNoDescending);
     }
     case NumberOrder::ScoreAscending:
     case NumberOrder::ScoreDescending: {
         const auto [scores, subject] = scoreSource(data, setup);
         const QString key = db::quoteName(target.studentKey);
-        return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where, values,
+        return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where + " ORDER BY ID", values,
                        "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID DESC",
                        setup.order == NumberOrder::ScoreDescending);
     }
