@@ -6,12 +6,14 @@
 #include "platform/Database.h"
 #include "platform/Gb2312.h"
 
-#include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <map>
 #include <random>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace grades {
 
@@ -71,10 +73,6 @@ public:
     int type(int column) const { return sqlite3_column_type(st_, column); }
     qint64 integer(int column) const { return sqlite3_column_int64(st_, column); }
     double number(int column) const { return sqlite3_column_double(st_, column); }
-    QByteArray bytes(int column) const {
-        const QByteArray v = view(column);
-        return QByteArray(v.constData(), v.size());
-    }
     // The bytes of a text or blob column without a copy: valid until the statement steps on.
     QByteArray view(int column) const {
         const void* data = type(column) == SQLITE_BLOB ? sqlite3_column_blob(st_, column)
@@ -127,86 +125,171 @@ QList<qint64> inTurns(const QSqlDatabase& data, const QString& sql, const QVaria
     }
 }
 
-// A score as the database orders it: no score first, then numbers, then texts, then anything else by its bytes.
-struct ScoreKey {
-    int rank = 0;
-    double number = 0;
-    QByteArray bytes;
+// Values as the database orders them: no value first, then numbers, then texts, then anything else, texts and the
+// rest by their bytes. Each value is a small record; the bytes of texts and the rest are kept in one store, so that
+// a whole district's values are read and sorted without a copy of each on its own.
+class OrderedValues {
+public:
+    struct Value {
+        int rank = 0;
+        double number = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
 
-    static ScoreKey of(const Statement& q, int column) {
-        ScoreKey k;
+    Value add(const Statement& q, int column) {
+        Value v;
         switch (q.type(column)) {
         case SQLITE_NULL:
             break;
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
-            k.rank = 1;
-            k.number = q.number(column);
-            break;
-        case SQLITE_TEXT:
-            k.rank = 2;
-            k.bytes = q.bytes(column);
+            v.rank = 1;
+            v.number = q.number(column);
             break;
         default:
-            k.rank = 3;
-            k.bytes = q.bytes(column);
+            v.rank = q.type(column) == SQLITE_TEXT ? 2 : 3;
+            const QByteArray bytes = q.view(column);
+            v.offset = qsizetype(store_.size());
+            v.length = bytes.size();
+            store_.append(bytes.constData(), size_t(bytes.size()));
         }
-        return k;
+        return v;
     }
-    bool operator<(const ScoreKey& o) const {
-        if (rank != o.rank)
-            return rank < o.rank;
-        return rank == 1 ? number < o.number : bytes < o.bytes;
+    // Negative, zero or positive as a sorts before, with or after b.
+    int compare(const Value& a, const Value& b) const {
+        if (a.rank != b.rank)
+            return a.rank < b.rank ? -1 : 1;
+        if (a.rank == 0)
+            return 0;
+        if (a.rank == 1)
+            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        return bytes(a).compare(bytes(b));
     }
-};
-
-// The scores of the other table by student: whole-number keys (StudentID) and text keys (StudentNo) apart, as the
-// database never finds one by the other in a column of either kind.
-class ScoresByStudent {
-public:
-    void read(Statement& q) {
-        while (q.next()) {
-            if (q.type(0) == SQLITE_INTEGER)
-                byNumber_.insert(q.integer(0), ScoreKey::of(q, 1));
-            else if (q.type(0) != SQLITE_NULL)
-                byText_.insert(q.bytes(0), ScoreKey::of(q, 1));
-        }
-    }
-    ScoreKey find(const Statement& q, int column) const {
-        if (q.type(column) == SQLITE_INTEGER)
-            return byNumber_.value(q.integer(column));
-        if (q.type(column) == SQLITE_NULL)
-            return ScoreKey();
-        return byText_.value(q.view(column));
+    // The bytes of a value added; valid while no value is added.
+    std::string_view bytes(const Value& v) const {
+        return std::string_view(store_).substr(size_t(v.offset), size_t(v.length));
     }
 
 private:
-    QHash<qint64, ScoreKey> byNumber_;
-    QHash<QByteArray, ScoreKey> byText_;
+    std::string store_;
 };
 
-// The target rows ordered by their student's score in the other table (sql reads ID and the student key in ID
-// order; scoresSql the student key and the score). A student the other table holds twice takes the score of
-// the first of his rows (scoresSql reads them last first); rows of equal score keep their ID order.
-QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
-                      bool descending) {
-    ScoresByStudent scores;
-    {
-        Statement s(data, scoresSql);
-        scores.read(s);
+// The positions of keys in a list, each key found at its last position: an open-addressing table over the list.
+template <class Key, class Hash> class LastPositions {
+public:
+    explicit LastPositions(const std::vector<Key>& keys) : keys_(keys) {
+        size_t size = 16;
+        while (size < keys.size() * 2)
+            size <<= 1;
+        slots_.assign(size, -1);
+        mask_ = size - 1;
+        for (qsizetype i = 0; i < qsizetype(keys.size()); ++i)
+            slots_[slotOf(keys[size_t(i)])] = i;
     }
-    std::vector<std::pair<ScoreKey, qint64>> rows;
+    // The last position of key; -1 when the list does not hold it.
+    qsizetype find(const Key& key) const { return slots_[slotOf(key)]; }
+
+private:
+    // The slot that holds key, or the empty one where it would go.
+    size_t slotOf(const Key& key) const {
+        size_t slot = Hash()(key) & mask_;
+        while (slots_[slot] >= 0 && !(keys_[size_t(slots_[slot])] == key))
+            slot = (slot + 1) & mask_;
+        return slot;
+    }
+
+    const std::vector<Key>& keys_;
+    std::vector<qsizetype> slots_;
+    size_t mask_ = 0;
+};
+
+// Spreads whole-number keys, which are often a run of consecutive values, over a table's slots.
+struct NumberHash {
+    size_t operator()(qint64 key) const {
+        const quint64 h = quint64(key) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// The rows read with one value each, and the row IDs in the order of those values: rows of equal value in the order
+// of their IDs, as the database orders them by the value and then the ID.
+struct ValuedRows {
+    OrderedValues values;
+    std::vector<std::pair<OrderedValues::Value, qint64>> rows;
+
+    QList<qint64> sortedIds(bool descending) {
+        std::sort(rows.begin(), rows.end(), [this, descending](const auto& a, const auto& b) {
+            const int c = values.compare(a.first, b.first);
+            if (c != 0)
+                return descending ? c > 0 : c < 0;
+            return a.second < b.second;
+        });
+        QList<qint64> ids;
+        ids.reserve(qsizetype(rows.size()));
+        for (const auto& row : rows)
+            ids << row.second;
+        return ids;
+    }
+};
+
+// The target rows ordered by one value of each (sql reads ID and the value).
+QList<qint64> byValue(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, bool descending) {
+    ValuedRows rows;
     Statement q(data, sql, values);
     while (q.next())
-        rows.emplace_back(scores.find(q, 1), q.integer(0));
-    std::stable_sort(rows.begin(), rows.end(), [descending](const auto& a, const auto& b) {
-        return descending ? b.first < a.first : a.first < b.first;
-    });
-    QList<qint64> ids;
-    ids.reserve(qsizetype(rows.size()));
-    for (const auto& row : rows)
-        ids << row.second;
-    return ids;
+        rows.rows.emplace_back(rows.values.add(q, 1), q.integer(0));
+    return rows.sortedIds(descending);
+}
+
+// The target rows ordered by their student's score in the other table (sql reads ID and the student key; scoresSql
+// the student key and the score). Whole-number keys (StudentID) and text keys (StudentNo) are found apart, as the
+// database never finds one by the other in a column of either kind. A student the other table holds twice takes
+// the score of the first of his rows (scoresSql reads them last first, and the last position of a key counts);
+// rows of equal score keep their ID order.
+QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
+                      bool descending) {
+    ValuedRows rows;
+    std::vector<qint64> numberKeys;
+    std::vector<OrderedValues::Value> numberScores, textScores;
+    std::string textStore;
+    std::vector<std::pair<qsizetype, qsizetype>> textSpans;
+    {
+        Statement s(data, scoresSql);
+        while (s.next()) {
+            if (s.type(0) == SQLITE_INTEGER) {
+                numberKeys.push_back(s.integer(0));
+                numberScores.push_back(rows.values.add(s, 1));
+            } else if (s.type(0) != SQLITE_NULL) {
+                const QByteArray key = s.view(0);
+                textSpans.emplace_back(qsizetype(textStore.size()), key.size());
+                textStore.append(key.constData(), size_t(key.size()));
+                textScores.push_back(rows.values.add(s, 1));
+            }
+        }
+    }
+    // The text keys are looked at once their store no longer moves.
+    std::vector<std::string_view> textKeys;
+    textKeys.reserve(textSpans.size());
+    for (const auto& [offset, length] : textSpans)
+        textKeys.push_back(std::string_view(textStore).substr(size_t(offset), size_t(length)));
+    const LastPositions<qint64, NumberHash> byNumber(numberKeys);
+    const LastPositions<std::string_view, std::hash<std::string_view>> byText(textKeys);
+
+    Statement q(data, sql, values);
+    while (q.next()) {
+        OrderedValues::Value score;
+        if (q.type(1) == SQLITE_INTEGER) {
+            if (const qsizetype at = byNumber.find(q.integer(1)); at >= 0)
+                score = numberScores[size_t(at)];
+        } else if (q.type(1) != SQLITE_NULL) {
+            const QByteArray key = q.view(1);
+            if (const qsizetype at = byText.find(std::string_view(key.constData(), size_t(key.size()))); at >= 0)
+                score = textScores[size_t(at)];
+        }
+        rows.rows.emplace_back(score, q.integer(0));
+    }
+    return rows.sortedIds(descending);
 }
 
 // The other examination's score table and subject column, both checked against the database, quoted.
@@ -280,9 +363,11 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
     switch (setup.order) {
     case NumberOrder::StudentNoAscending:
     case NumberOrder::StudentNoDescending: {
-        const char* direction = setup.order == NumberOrder::StudentNoAscending ? " ASC" : " DESC";
-        return readIds(data, "SELECT ID FROM " + table + " WHERE " + where + " ORDER BY StudentNo" + direction + ", ID",
-                       values);
+        // Sorted here rather than by the statement: SQLite would sort a large district's rows in temporary files,
+        // or walk the StudentNo index and look up every row of the table from it. Read in ID order, the rows come
+        // from a scan of the table or of the register's index with no sort.
+        return byValue(data, "SELECT ID, StudentNo FROM " + table + " WHERE " + where + " ORDER BY ID", values,
+                       setup.order == NumberOrder::StudentNoDescending);
     }
     case NumberOrder::ScoreAscending:
     case NumberOrder::ScoreDescending: {

@@ -142,6 +142,49 @@ TEST_F(Numbering, EveryOrderOnBothTargets) {
     EXPECT_EQ(numbers(SignRegisterTarget(2)), "010240001=~");
 }
 
+TEST_F(Numbering, OrdersAgreeWithTheDatabasesOwnOrder) {
+    // Student numbers of every kind, ties among them, and students whom the other examination holds twice (the
+    // first of the rows counts), with a score of another kind, with none, or not at all.
+    const QString scores = markkeep::GradeTableNameOf(other);
+    db::run(data,
+            "INSERT INTO " + table +
+                " (ClassID, StudentID, StudentNo) VALUES (:C, 9001, NULL), (:C, 9002, ''), (:C, 9003, '0102'), "
+                "(:C, 9004, '01020'), (:C, 9005, X'00'), (:C, 9006, :Han), (:C, 9007, '0102'), (:C, 9008, 'a')",
+            {{"C", district.classA1}, {"Han", QString::fromUtf8("考")}});
+    db::run(data,
+            "INSERT INTO " + scores +
+                " (ClassID, StudentID, StudentNo, A) VALUES (:C, 9001, NULL, 5), (:C, 9003, '0102', 65), "
+                "(:C, 9003, '0102', 95), (:C, 9004, '01020', 'abc'), (:C, 9006, :Han, X'01'), "
+                "(:C, 9007, '0102', 70.5), (:C, 9008, 'a', NULL)",
+            {{"C", district.classA1}, {"Han", QString::fromUtf8("考")}});
+    makeRegister();
+    struct Case {
+        NumberOrder order;
+        const char* key; // the row's place in the database's order, "%1" its student key
+        const char* direction;
+    } cases[] = {
+        {NumberOrder::StudentNoAscending, "StudentNo", ""},
+        {NumberOrder::StudentNoDescending, "StudentNo", " DESC"},
+        {NumberOrder::ScoreAscending, "(SELECT A FROM %2 s WHERE s.%1 = t.%1 ORDER BY s.ID LIMIT 1)", ""},
+        {NumberOrder::ScoreDescending, "(SELECT A FROM %2 s WHERE s.%1 = t.%1 ORDER BY s.ID LIMIT 1)", " DESC"},
+    };
+    for (const NumberingTarget& target : {WorkingTableTarget(table), SignRegisterTarget(1)}) {
+        const QString scope = target.scopeColumn.isEmpty() ? QString() : " WHERE SignID = 1";
+        for (const Case& c : cases) {
+            const int rows = GenerateExamNumbers(data, target, setup(c.order, {"01"})).rows;
+            ASSERT_EQ(rows, 14);
+            QStringList expected;
+            for (int n = 1; n <= rows; ++n)
+                expected << ExamNumberOf("K", 2, n);
+            const QString key = QString(c.key).replace("%1", target.studentKey).replace("%2", scores);
+            EXPECT_EQ(rowsOf(data, "SELECT ExamNumber FROM " + target.table + " t" + scope + " ORDER BY " + key +
+                                       c.direction + ", ID"),
+                      expected)
+                << target.table.toStdString() << " order " << int(c.order);
+        }
+    }
+}
+
 TEST_F(Numbering, RandomIsAPermutationThatOutgrowsItsLength) {
     addRows(144); // 150 rows in all
     const NumberingTarget target = WorkingTableTarget(table);
