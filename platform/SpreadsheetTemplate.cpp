@@ -44,10 +44,6 @@ QString columnName(int column) {
     return name;
 }
 
-QString cellName(int row, int column) {
-    return columnName(column) + QString::number(row + 1);
-}
-
 bool parseCellName(QStringView ref, int* row, int* column) {
     int i = 0, c = 0;
     while (i < ref.size() && ref[i].isLetter() && i < 3) {
@@ -563,9 +559,26 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
         if (merges.isEmpty())
             return;
         out += "<mergeCells count=\"" + QByteArray::number(merges.size()) + "\">";
-        for (const CellRange& m : merges)
-            out += "<mergeCell ref=\"" + cellName(m.firstRow, m.firstColumn).toLatin1() + ':' +
-                   cellName(m.lastRow, m.lastColumn).toLatin1() + "\"/>";
+        // A card has hundreds of merges a block: column names are made once, row numbers in a small buffer.
+        std::vector<QByteArray> columnNames;
+        auto cell = [&](int row, int column) {
+            if (size_t(column) >= columnNames.size())
+                columnNames.resize(size_t(column) + 1);
+            QByteArray& name = columnNames[size_t(column)];
+            if (name.isEmpty())
+                name = columnName(column).toLatin1();
+            out += name;
+            char number[16];
+            const auto digits = std::to_chars(number, number + sizeof number, row + 1);
+            out += QByteArrayView(number, digits.ptr - number);
+        };
+        for (const CellRange& m : merges) {
+            out += "<mergeCell ref=\"";
+            cell(m.firstRow, m.firstColumn);
+            out += ':';
+            cell(m.lastRow, m.lastColumn);
+            out += "\"/>";
+        }
         out += "</mergeCells>";
     };
     auto writeDrawing = [&] {

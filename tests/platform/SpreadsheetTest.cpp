@@ -728,6 +728,58 @@ TEST(TemplateWorkbook, RepeatsBlocksWritesTextAndPlacesPictures) {
     EXPECT_EQ(all[2].column, 2);
 }
 
+// A copied block replaces the cells of its columns in the rows it lands on and keeps those beside it; cells written
+// between others take their place, since spreadsheet programs want a row's cells in the order of their columns.
+TEST(TemplateWorkbook, CopiesKeepTheCellsBesideTheBlockInColumnOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/template.xlsx";
+    {
+        spreadsheet::WorkbookWriter writer(path);
+        const int sheet = writer.addSheet("卡片");
+        writer.writeText(sheet, 1, 0, "姓名");
+        writer.writeText(sheet, 4, 1, "块内");
+        writer.writeText(sheet, 4, 3, "块外");
+        ASSERT_TRUE(writer.close()) << writer.error().toStdString();
+    }
+    spreadsheet::TemplateWorkbook book;
+    ASSERT_TRUE(book.open(path)) << book.error().toStdString();
+    book.repeatRows(3, 2, 1);
+    book.setText(4, 2, "中");
+    book.setText(4, 5, "末");
+    book.setText(1, 2, "新");
+    const QString target = dir.path() + "/filled.xlsx";
+    ASSERT_TRUE(book.save(target)) << book.error().toStdString();
+
+    const auto sheets = readBack(target);
+    ASSERT_EQ(sheets.size(), 1);
+    const struct {
+        int row, column;
+        const char* text;
+    } expected[] = {{1, 0, "姓名"}, {1, 2, "新"},   {4, 0, "姓名"}, {4, 1, ""},
+                    {4, 2, "中"},   {4, 3, "块外"}, {4, 5, "末"}};
+    for (const auto& e : expected)
+        EXPECT_EQ(sheets[0].text(e.row, e.column), QString::fromUtf8(e.text)) << e.row << ',' << e.column;
+
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(target).constData(), ZIP_RDONLY, &code);
+    ASSERT_TRUE(zip);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &st), 0);
+    QByteArray xml(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(zip_fread(file, xml.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(file);
+    zip_discard(zip);
+    const qsizetype rowStart = xml.indexOf("<row r=\"5\"");
+    ASSERT_GE(rowStart, 0);
+    const QByteArray row = xml.mid(rowStart, xml.indexOf("</row>", rowStart) - rowStart);
+    QStringList references;
+    for (qsizetype at = row.indexOf("<c r=\""); at >= 0; at = row.indexOf("<c r=\"", at + 1))
+        references << QString::fromLatin1(row.mid(at + 6, row.indexOf('"', at + 6) - at - 6));
+    EXPECT_EQ(references, QStringList({"A5", "C5", "D5", "F5"}));
+}
+
 TEST(TemplateWorkbook, FailuresLeaveTheTargetAsItWas) {
     QTemporaryDir dir;
     spreadsheet::TemplateWorkbook book;
