@@ -193,6 +193,16 @@ struct SheetPart {
     QString xml;
 };
 
+// The name of a column after a prefix, made the first time it is asked for and kept in names.
+const QByteArray& prefixedColumnName(std::vector<QByteArray>& names, int column, const char* prefix) {
+    if (size_t(column) >= names.size())
+        names.resize(size_t(column) + 1);
+    QByteArray& name = names[size_t(column)];
+    if (name.isEmpty())
+        name = prefix + columnName(column).toLatin1();
+    return name;
+}
+
 // The bytes of a sheet as they are written: copied into one buffer sized for the sheet at the start (growing a
 // buffer of megabytes step by step copies it again and again), grown only when the estimate fell short.
 class SheetOutput {
@@ -562,12 +572,7 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
         // A card has hundreds of merges a block: column names are made once, row numbers in a small buffer.
         std::vector<QByteArray> columnNames;
         auto cell = [&](int row, int column) {
-            if (size_t(column) >= columnNames.size())
-                columnNames.resize(size_t(column) + 1);
-            QByteArray& name = columnNames[size_t(column)];
-            if (name.isEmpty())
-                name = columnName(column).toLatin1();
-            out += name;
+            out += prefixedColumnName(columnNames, column, "");
             char number[16];
             const auto digits = std::to_chars(number, number + sizeof number, row + 1);
             out += QByteArrayView(number, digits.ptr - number);
@@ -610,12 +615,7 @@ QByteArray TemplateWorkbook::Impl::writeSheet() const {
             out += r->attributeXml;
             out += '>';
             for (const CellData& c : r->cells) {
-                if (size_t(c.column) >= cellStarts.size())
-                    cellStarts.resize(size_t(c.column) + 1);
-                QByteArray& start = cellStarts[size_t(c.column)];
-                if (start.isEmpty())
-                    start = "<c r=\"" + columnName(c.column).toLatin1();
-                out += start;
+                out += prefixedColumnName(cellStarts, c.column, "<c r=\"");
                 out += rowNumber;
                 out += c.rest;
             }

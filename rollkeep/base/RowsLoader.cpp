@@ -52,9 +52,7 @@ bool RowsLoader::start(const Request& request) {
         startWorker(request);
     try {
         // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
-        target_->fillFromQuery(request.connection, request.firstSql, request.params);
-        if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
-            target_->setIndexFieldNames(request.sortFields);
+        fillSorted(request, request.firstSql);
     } catch (...) {
         cancel();
         throw;
@@ -73,7 +71,11 @@ void RowsLoader::fillWhole(const Request& request) {
         ~Spare() { rows.fillIntoSpareRows(nullptr); }
     } spare{*target_};
     target_->fillIntoSpareRows(spare_);
-    target_->fillFromQuery(request.connection, request.sql, request.params);
+    fillSorted(request, request.sql);
+}
+
+void RowsLoader::fillSorted(const Request& request, const QString& sql) {
+    target_->fillFromQuery(request.connection, sql, request.params);
     if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
         target_->setIndexFieldNames(request.sortFields);
 }

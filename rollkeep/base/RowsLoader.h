@@ -59,6 +59,8 @@ signals:
 private:
     // Fills the dataset with every row of the request, sorted, into the memory of rows let go.
     void fillWhole(const Request& request);
+    // Fills the dataset with the rows of sql (one of the request's statements) in the request's sort order.
+    void fillSorted(const Request& request, const QString& sql);
     // Starts the worker that reads every row of the request.
     void startWorker(const Request& request);
     void deliver(DataSet& rows, const WorkFailure* failure);
