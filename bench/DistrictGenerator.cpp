@@ -63,10 +63,6 @@ std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const Di
     return openWith<rollkeep::TLDmlF>(dir, size);
 }
 
-std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir, const DistrictSize& size) {
-    return openWith<markkeep::TLDmlF>(dir, size);
-}
-
 template <class DataModule>
 BenchDistrict<DataModule>::BenchDistrict(int& argc, char** argv, const DistrictSize& size)
     : app(argc, argv), dml(openWith<DataModule>(dir.path(), size)) {}

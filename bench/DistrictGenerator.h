@@ -32,9 +32,6 @@ QString makeBenchInstall(const QString& dir, const DistrictSize& size = benchDis
 // on standard error when it does not open). Call before the QApplication is made: it sets the platform.
 void chooseBenchPlatform();
 std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = benchDistrictSize());
-// The same opened by Markkeep's data module.
-std::unique_ptr<markkeep::TLDmlF> openBenchGradeDistrict(const QString& dir,
-                                                         const DistrictSize& size = benchDistrictSize());
 
 // The start of a benchmark program that works through one of the programs' windows: the platform chosen as
 // chooseBenchPlatform does, the application, and a large district in a temporary install folder opened by

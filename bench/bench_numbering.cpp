@@ -11,9 +11,7 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 
-#include <QApplication>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
@@ -75,13 +73,10 @@ int bareNumbering(const QSqlDatabase& data, const QString& working, const QStrin
 } // namespace
 
 int main(int argc, char** argv) {
-    chooseBenchPlatform();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const std::unique_ptr<markkeep::TLDmlF> dml = openBenchGradeDistrict(dir.path());
-    if (!dml)
+    MarkkeepBench b(argc, argv);
+    if (!b.dml)
         return 1;
-    const QSqlDatabase data = dml->ADOConnTeacher();
+    const QSqlDatabase data = b.dml->ADOConnTeacher();
     // The score orders read one district-wide examination; the numbers go into another one's working table.
     const int scored = generateDistrictExam(data);
     const QString table = markkeep::GradeTableNameOf(generateDistrictExam(data));

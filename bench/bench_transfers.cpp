@@ -187,9 +187,9 @@ void transferExport() {
 
 void transferImport() {
     freshTarget();
-    QString error;
-    const QSqlDatabase local = db::openDatabase("bench-target", g_target, &error);
     {
+        QString error;
+        const QSqlDatabase local = db::openDatabase("bench-target", g_target, &error);
         ProtectedDatabase file;
         file.open("bench-file", g_file, kPassword);
         transfers::TransferMerge(local, file.database(), {false, true, true}).mergeDirect({});
@@ -198,9 +198,12 @@ void transferImport() {
 }
 
 int targetStudents() {
-    QString error;
-    const QSqlDatabase local = db::openDatabase("bench-count-target", g_target, &error);
-    const int n = db::scalar(local, "SELECT count(*) FROM XStudents").toInt();
+    int n = 0;
+    {
+        QString error;
+        const QSqlDatabase local = db::openDatabase("bench-count-target", g_target, &error);
+        n = db::scalar(local, "SELECT count(*) FROM XStudents").toInt();
+    }
     db::closeDatabase("bench-count-target");
     return n;
 }
@@ -281,8 +284,8 @@ int main(int argc, char** argv) {
                       "XStudents");
         g_school = benchSchools(data).value(0).code;
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
-        db::closeDatabase("bench-source");
     }
+    db::closeDatabase("bench-source");
     QFile::copy(g_source, g_emptyTarget);
     {
         QString error;
@@ -294,8 +297,8 @@ int main(int argc, char** argv) {
         // Made small again, so that a large district's pages are not copied for every fresh target.
         db::run(data, "VACUUM");
         db::run(data, "PRAGMA wal_checkpoint(TRUNCATE)");
-        db::closeDatabase("bench-empty");
     }
+    db::closeDatabase("bench-empty");
     const int students = [] {
         transferExport();
         ProtectedDatabase file;

@@ -190,9 +190,6 @@ void bindVariant(sqlite3_stmt* statement, int index, const QVariant& given) {
         failOn(sqlite3_db_handle(statement));
 }
 
-// A student's findings, the same for both modes; each mode words them its own way.
-enum class Finding { Unchanged, Changed, New, NewWithHistory, Returning };
-
 struct Journal {
     QList<Row> rows; // in file (or local) order
     QString firstKind() const { return rows.isEmpty() ? QString() : rows.first().value("UnconvKind").toString(); }
