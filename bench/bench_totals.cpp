@@ -111,13 +111,15 @@ qint64 baselinePunishments(sqlite3* db) {
 }
 
 qint64 baselineRatios(sqlite3* db) {
-    Statement a(db, "SELECT count(ID) FROM XStudents WHERE StudentKind=0 AND" UNIT_ROWS);
+    // The unit's students in one pass for their three counts.
+    Statement s(db, "SELECT count(CASE WHEN StudentKind=0 THEN 1 END), count(CASE WHEN StudentKind=1 THEN 1 END), "
+                    "count(CASE WHEN StudentKind NOT IN (2, 3) THEN 1 END) FROM XStudents WHERE" UNIT_ROWS);
     Statement b(db, "SELECT count(ID) FROM XUnconvty WHERE ChangeKind=1 AND" UNIT_ROWS);
-    Statement c(db, "SELECT count(ID) FROM XStudents WHERE StudentKind=1 AND" UNIT_ROWS);
-    Statement d(db, "SELECT count(ID) FROM XStudents WHERE StudentKind NOT IN (2, 3) AND" UNIT_ROWS);
     qint64 sum = 0;
     for (const TotalUnit& u : g_units) {
-        const qint64 na = a.unit(u).count(), nb = b.unit(u).count(), nc = c.unit(u).count(), nd = d.unit(u).count();
+        s.unit(u).step();
+        const qint64 na = sqlite3_column_int64(s.get(), 0), nc = sqlite3_column_int64(s.get(), 1),
+                     nd = sqlite3_column_int64(s.get(), 2), nb = b.unit(u).count();
         sum += (na + nb) + na + (na + nb + nc) + nd;
     }
     return sum;
