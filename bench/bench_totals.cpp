@@ -111,13 +111,15 @@ qint64 baselinePunishments(sqlite3* db) {
 }
 
 qint64 baselineRatios(sqlite3* db) {
-    Statement a(db, "SELECT count(ID) FROM XStudents WHERE StudentKind=0 AND" UNIT_ROWS);
+    // The unit's students in one pass for their three counts.
+    Statement s(db, "SELECT count(CASE WHEN StudentKind=0 THEN 1 END), count(CASE WHEN StudentKind=1 THEN 1 END), "
+                    "count(CASE WHEN StudentKind NOT IN (2, 3) THEN 1 END) FROM XStudents WHERE" UNIT_ROWS);
     Statement b(db, "SELECT count(ID) FROM XUnconvty WHERE ChangeKind=1 AND" UNIT_ROWS);
-    Statement c(db, "SELECT count(ID) FROM XStudents WHERE StudentKind=1 AND" UNIT_ROWS);
-    Statement d(db, "SELECT count(ID) FROM XStudents WHERE StudentKind NOT IN (2, 3) AND" UNIT_ROWS);
     qint64 sum = 0;
     for (const TotalUnit& u : g_units) {
-        const qint64 na = a.unit(u).count(), nb = b.unit(u).count(), nc = c.unit(u).count(), nd = d.unit(u).count();
+        s.unit(u).step();
+        const qint64 na = sqlite3_column_int64(s.get(), 0), nc = sqlite3_column_int64(s.get(), 1),
+                     nd = sqlite3_column_int64(s.get(), 2), nb = b.unit(u).count();
         sum += (na + nb) + na + (na + nb + nc) + nd;
     }
     return sum;
@@ -159,26 +161,27 @@ qint64 baselineMovements(sqlite3* db) {
 }
 
 qint64 baselineAges(sqlite3* db) {
-    // The month difference and its whole years, flooring, in SQLite's own arithmetic.
-    QString sql = "SELECT (m - ((m % 12) + 12) % 12) / 12, count(*) FROM (SELECT "
-                  "(CAST(substr(?3,1,4) AS INT) - CAST(substr(BornDate,1,4) AS INT)) * 12 + "
-                  "(CAST(substr(?3,6,2) AS INT) - CAST(substr(BornDate,6,2) AS INT)) AS m FROM XStudents "
-                  "WHERE State IN (%1) AND" UNIT_ROWS ") GROUP BY 1";
+    // The students of a unit by their birth month, each month's age in whole years (the month difference, flooring)
+    // worked out once for the month.
+    QString sql = "SELECT CAST(substr(BornDate,1,4) AS INT), CAST(substr(BornDate,6,2) AS INT), count(*) "
+                  "FROM XStudents WHERE State IN (%1) AND" UNIT_ROWS " GROUP BY substr(BornDate,1,7)";
     QStringList ids;
     for (int id : allStates(db))
         ids << QString::number(id);
     const QByteArray text = sql.arg(ids.join(',')).toUtf8();
     Statement q(db, text.constData());
     const QList<AgeColumn> sections = ageSections();
-    const QList<QByteArray> reference{kReference.toString("yyyy-MM-dd").toUtf8()};
     qint64 sum = 0;
     for (const TotalUnit& u : g_units) {
-        q.unit(u, reference);
+        q.unit(u);
         while (q.step()) {
             // A student without a birth date has no age and falls in no section.
             if (sqlite3_column_type(q.get(), 0) == SQLITE_NULL)
                 continue;
-            const qint64 age = sqlite3_column_int64(q.get(), 0), n = sqlite3_column_int64(q.get(), 1);
+            const qint64 months = (kReference.year() - sqlite3_column_int64(q.get(), 0)) * 12 +
+                                  (kReference.month() - sqlite3_column_int64(q.get(), 1));
+            const qint64 age = months >= 0 ? months / 12 : -((11 - months) / 12);
+            const qint64 n = sqlite3_column_int64(q.get(), 2);
             for (const AgeColumn& s : sections)
                 if (age >= s.section.Low && age <= s.section.High)
                     sum += n;

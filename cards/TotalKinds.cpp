@@ -158,16 +158,24 @@ TotalTable buildRatioTotal(const QSqlDatabase& data, const QList<TotalUnit>& uni
         table.addTextColumn(QString::fromUtf8(caption), 15);
     CellCounter cells(progress, units.size(), table.columnCount());
 
-    UnitQuery ownIntake(data, countSql("XStudents", "StudentKind=0"));
+    // The unit's students are read once for the three counts of them: each further pass over them would cost as
+    // much as the first.
+    UnitQuery students(data, QStringLiteral("Select Count(Case When StudentKind=0 Then 1 End), "
+                                            "Count(Case When StudentKind=1 Then 1 End), "
+                                            "Count(Case When StudentKind not in (2, 3) Then 1 End) "
+                                            "From XStudents Where %1")
+                                 .arg(unitRowsCondition()));
     UnitQuery intakeLeft(data, countSql("XUnconvty", "ChangeKind=1"));
-    UnitQuery cameLater(data, countSql("XStudents", "StudentKind=1"));
-    UnitQuery attending(data, countSql("XStudents", "StudentKind not in (2, 3)"));
     for (const TotalUnit& unit : units) {
-        const qint64 a = ownIntake.count(unit);
+        QSqlQuery& q = students.run(unit);
+        const bool counted = q.next();
+        const qint64 a = counted ? q.value(0).toLongLong() : 0; // own intake still on the roll
+        const qint64 cameLater = counted ? q.value(1).toLongLong() : 0;
+        const qint64 d = counted ? q.value(2).toLongLong() : 0; // attending
+        q.finish();
         const qint64 b = intakeLeft.count(unit);
         const qint64 intake = a + b;
-        const qint64 total = intake + cameLater.count(unit);
-        const qint64 d = attending.count(unit);
+        const qint64 total = intake + cameLater;
         table.appendRow({unit.name, number(intake), number(a), stats::formatPercent(double(a), double(intake)),
                          number(total), number(d), stats::formatPercent(double(d), double(total)),
                          stats::formatPercent(double(total - d), double(total))});

@@ -244,7 +244,7 @@ private:
     void checkRow(int row) const;
     QVariant cell(int phys, int column) const;
     void putCell(int phys, int column, const QVariant& canonical);
-    int appendPhys(const QVariantMap& canonical);
+    int appendPhys(const std::vector<QVariant>& canonical);
     void rebuildOrder();
     void rebuildView();
     void invalidatePositions();

@@ -57,12 +57,12 @@ void DataSet::setValues(int row, const QVariantMap& fieldValues) {
         emit rowChanged(row);
 }
 
-int DataSet::appendPhys(const QVariantMap& canonical) {
+int DataSet::appendPhys(const std::vector<QVariant>& canonical) {
     const int phys = t_->rows();
     for (int c = 0; c < columnCount(); ++c) {
         Store& s = t_->stores[size_t(c)];
         s.appendNull();
-        const QVariant v = canonical.value(t_->columns[c].name);
+        const QVariant& v = canonical[size_t(c)];
         if (!v.isValid())
             continue;
         s.set(phys, v);
@@ -74,15 +74,17 @@ int DataSet::appendPhys(const QVariantMap& canonical) {
 }
 
 int DataSet::appendRow(const QVariantMap& fieldValues) {
-    QVariantMap canonical;
+    // The values by column, each field looked up once; of two names for one column (letter case aside) the later
+    // in the map's order holds.
+    std::vector<QVariant> canonical(static_cast<size_t>(columnCount()));
     for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it) {
         const int c = checkColumn(it.key());
-        canonical.insert(t_->columns[c].name, convertOrThrow(t_->columns[c].type, it.value(), t_->columns[c].name));
+        canonical[size_t(c)] = convertOrThrow(t_->columns[c].type, it.value(), t_->columns[c].name);
     }
     // Auto-increment fields without a value are numbered before anything changes, since numbering can be refused.
     for (int c = 0; c < columnCount(); ++c)
-        if (t_->columns[c].autoIncrement && !canonical.value(t_->columns[c].name).isValid())
-            canonical.insert(t_->columns[c].name, qlonglong(t_->nextAuto(c)));
+        if (t_->columns[c].autoIncrement && !canonical[size_t(c)].isValid())
+            canonical[size_t(c)] = qlonglong(t_->nextAuto(c));
     const int row = rowCount();
     if (controlsDisabled_)
         pendingReset_ = true;

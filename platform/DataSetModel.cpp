@@ -135,9 +135,21 @@ void DataSetModel::setCaption(const QString& field, const QString& caption) {
     columnSettingChanged(field);
 }
 
+// A width is no header data: the views showing the column take the new width, and every other column keeps the
+// width it has (one a user dragged included).
 void DataSetModel::setColumnWidth(const QString& field, int pixels) {
     info(field).width = pixels;
-    columnSettingChanged(field);
+    const int c = modelColumn(field);
+    if (c < 0)
+        return;
+    for (const QPointer<QTableView>& view : views_)
+        if (view && view->model() == this)
+            applyWidth(view, c);
+}
+
+void DataSetModel::applyWidth(QTableView* view, int modelColumn) const {
+    const int width = columnWidth(modelColumn);
+    view->setColumnWidth(modelColumn, width > 0 ? width : view->horizontalHeader()->defaultSectionSize());
 }
 
 void DataSetModel::setColumnVisible(const QString& field, bool visible) {
@@ -201,8 +213,7 @@ void DataSetModel::applyToView(QTableView* view) const {
     view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     for (int c = 0; c < columnCount(); ++c) {
         view->setColumnHidden(c, !isColumnVisible(c));
-        const int width = columnWidth(c);
-        view->setColumnWidth(c, width > 0 ? width : view->horizontalHeader()->defaultSectionSize());
+        applyWidth(view, c);
     }
 }
 

@@ -74,6 +74,7 @@ private:
     void placeColumns(const QStringList& fields, bool only);
     void rebuildColumns();
     void applyToViews() const;
+    void applyWidth(QTableView* view, int modelColumn) const;
     ColumnInfo& info(const QString& field);
     const ColumnInfo* infoOf(int modelColumn) const;
     void columnSettingChanged(const QString& field);

@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <functional>
@@ -461,6 +462,32 @@ void writeColumns(QDataStream& out, const QList<DataSet::Column>& columns) {
     out << quint32(0);
 }
 
+TEST(DataSet, AnAppendedRowPutsEachValueInItsOwnColumn) {
+    DataSet ds;
+    ds.addColumn("ID", Type::Integer, 0, true);
+    ds.addColumn("Name", Type::Text);
+    ds.addColumn("Score", Type::Float);
+    ds.addColumn("Born", Type::Date);
+    ds.appendRow({{"born", QDate(2012, 3, 4)}, {"NAME", "甲"}, {"Score", "60.5"}}); // names in any letter case
+    ds.appendRow({{"Score", 70}, {"ID", 9}});
+    ds.appendRow({{"Name", "丙"}});
+    const QList<QVariantList> expected{
+        {qlonglong(1), QString("甲"), 60.5, QString("2012-03-04")},
+        {qlonglong(9), QVariant(), 70.0, QVariant()},
+        {qlonglong(10), QString("丙"), QVariant(), QVariant()},
+    };
+    ASSERT_EQ(ds.rowCount(), expected.size());
+    for (int r = 0; r < ds.rowCount(); ++r)
+        for (int c = 0; c < ds.columnCount(); ++c)
+            EXPECT_EQ(ds.value(r, c), expected[r][c]) << "row " << r << ", column " << c;
+    // A value that does not fit, or a field that is not there, appends nothing.
+    EXPECT_THROW(ds.appendRow({{"Name", "丁"}, {"Score", "x"}}), DataSetError);
+    EXPECT_THROW(ds.appendRow({{"Name", "丁"}, {"Nope", 1}}), DataSetError);
+    EXPECT_EQ(ds.rowCount(), 3);
+    EXPECT_EQ(ds.appendRow(), 3);
+    EXPECT_EQ(ds.value(3, "ID"), QVariant(qlonglong(11)));
+}
+
 TEST(DataSet, AnAutoNumberAtTheLargestIntegerRefusesTheNextNumberedRow) {
     QTemporaryDir dir;
     const QString path = dir.filePath("top.QKT");
@@ -654,6 +681,30 @@ TEST_F(DataSetDb, AGridCellTheDataSetRefusesKeepsItsValueAndTheReasonIsLogged) {
     EXPECT_TRUE(readFile(dir_.filePath("Temp/Quillmark.log"))
                     .contains("[DataSetModel] a value for Score was refused -- cause: DataSetError: value \"九十\""));
     error_log::setFile(QString());
+}
+
+TEST_F(DataSetDb, AColumnWidthReachesTheViewsAndLeavesTheOtherColumnsAsTheyAre) {
+    DataSet ds;
+    load(ds);
+    DataSetModel model(&ds);
+    QTableView view;
+    view.setModel(&model);
+    model.setColumnWidth("Name", 150);
+    model.applyToView(&view);
+    const int name = model.modelColumn("Name"), code = model.modelColumn("Code");
+    EXPECT_EQ(view.columnWidth(name), 150);
+    view.setColumnWidth(name, 300); // the user widens a column
+    int headerChanges = 0;
+    QObject::connect(&model, &QAbstractItemModel::headerDataChanged, [&] { ++headerChanges; });
+    model.setColumnWidth("code", 90);
+    EXPECT_EQ(view.columnWidth(code), 90);
+    EXPECT_EQ(view.columnWidth(name), 300);
+    model.setColumnWidth("Code", -1); // back to the view's default
+    EXPECT_EQ(view.columnWidth(code), view.horizontalHeader()->defaultSectionSize());
+    model.setColumnWidth("Nope", 80); // no such column: nothing to show it
+    EXPECT_EQ(headerChanges, 0);      // titles stay as they are, so the header is not measured again
+    EXPECT_EQ(model.columnWidth(name), 150);
+    EXPECT_EQ(model.columnWidth(code), -1);
 }
 
 TEST_F(DataSetDb, TheGridModelKeepsQtsProtocolWhenRowsAndColumnsChange) {

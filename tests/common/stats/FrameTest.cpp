@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -262,6 +263,33 @@ TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
     dialog_script::pushFile("");
     centre.ToolButton6Click();
     EXPECT_EQ(centre.tabCount(), 2);
+}
+
+// A text column is as wide as its width in bytes, an integer column as ten digits, a column never narrower than its
+// title; the widths are in the grid once the tab shows.
+TEST_F(StatsFrame, EachColumnIsAsWideAsItsValuesAndNeverNarrowerThanItsTitle) {
+    const QString longTitle = QStringLiteral("一个标题比它的数值长得多的分类");
+    ASSERT_TRUE(centre.BuildTotal("学生获奖情况统计表", [&](const QSqlDatabase&, Progress&) {
+        TotalTable table;
+        table.addTextColumn("统计单位名称", 30);
+        table.addIntegerColumn("人数");
+        table.addTextColumn(longTitle, 2);
+        table.appendRow({"第一中学", 3, "1"});
+        return table;
+    }));
+    QTableView* grid = centre.CurrentGrid;
+    const QFontMetrics cells(grid->font()), titles(grid->horizontalHeader()->font());
+    const auto fitted = [&](int values, const QString& title) {
+        return qMax(values, titles.horizontalAdvance(title) + 16) + 8;
+    };
+    const QList<int> expected{fitted(cells.averageCharWidth() * 30, "统计单位名称"),
+                              fitted(cells.horizontalAdvance("0") * 10, "人数"),
+                              fitted(cells.averageCharWidth() * 2, longTitle)};
+    QList<int> shown;
+    for (int c = 0; c < 3; ++c)
+        shown << grid->columnWidth(c);
+    EXPECT_EQ(shown, expected);
+    EXPECT_GT(shown[2], titles.horizontalAdvance(longTitle));
 }
 
 TEST_F(StatsFrame, PrintAndExportRefuseAnEmptyTableAndPrintTheShownColumns) {
