@@ -1,6 +1,6 @@
 // Rollkeep's seven statistics over the large district, every school a unit, as the statistics centre runs them
 // (counted on a worker thread over a connection of its own, the rows put into a result tab), against bare sqlite3
-// statements computing the same numbers.
+// statements computing the same numbers, and against those statements with the same texts shown in a bare grid.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "bench/TimeCollector.h"
@@ -11,10 +11,16 @@
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <sqlite3.h>
@@ -235,6 +241,60 @@ std::vector<Kind> kinds(const QList<int>& states) {
     };
 }
 
+// ---- The bare form of showing a result: its texts in a minimal model, a grid on a new page of a tab widget, each
+// column as wide as its title, the page made current
+
+class BareCells : public QAbstractTableModel {
+public:
+    BareCells(const QStringList& titles, const QStringList& cells, QObject* parent)
+        : QAbstractTableModel(parent), titles_(titles), cells_(cells) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || titles_.isEmpty() ? 0 : int(cells_.size() / titles_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(titles_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(cells_[index.row() * titles_.size() + index.column()]) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        return role == Qt::DisplayRole && orientation == Qt::Horizontal ? QVariant(titles_[section]) : QVariant();
+    }
+
+private:
+    QStringList titles_, cells_;
+};
+
+// The titles and cell texts of the grid the centre shows, row by row.
+struct ShownCells {
+    QStringList titles, cells;
+};
+
+ShownCells shownCells(const QTableView& grid) {
+    ShownCells shown;
+    const QAbstractItemModel* model = grid.model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        shown.titles << model->headerData(c, Qt::Horizontal).toString();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c)
+            shown.cells << model->index(r, c).data().toString();
+    return shown;
+}
+
+QWidget* showBare(QTabWidget& tabs, const QString& caption, const ShownCells& shown) {
+    // The page is in the tab widget before its grid is made, so that the grid is styled once.
+    auto* page = new QWidget;
+    tabs.setCurrentIndex(tabs.addTab(page, caption));
+    auto* grid = new QTableView(page);
+    grid->setModel(new BareCells(shown.titles, shown.cells, grid));
+    grid->verticalHeader()->hide();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    const QFontMetrics titles(grid->horizontalHeader()->font());
+    for (int c = 0; c < shown.titles.size(); ++c)
+        grid->setColumnWidth(c, titles.horizontalAdvance(shown.titles[c]) + 16);
+    return page;
+}
+
 // The sum of the cells that hold whole numbers, the units' names and grouped values left out.
 qint64 countCells(const DataSet& set) {
     qint64 sum = 0;
@@ -273,6 +333,8 @@ int main(int argc, char** argv) {
         return 1;
     TLTotalsF centre;
     const std::vector<Kind> all = kinds(allStates(raw));
+    std::deque<ShownCells> shown; // each statistic's, kept in place for its baseline
+    QTabWidget bareTabs;
 
     for (const Kind& kind : all) {
         // Both compute the same numbers, or the comparison means nothing.
@@ -282,6 +344,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const qint64 ours = countCells(*centre.CurrentDataSet), bare = kind.baseline(raw);
+        shown.push_back(shownCells(*centre.CurrentGrid));
         centre.ToolButton3Click();
         bench::check(ours > 0 && ours == bare, figure,
                      QString("the centre counts %1, the baseline %2").arg(ours).arg(bare));
@@ -300,6 +363,18 @@ int main(int argc, char** argv) {
                                              benchmark::DoNotOptimize(kind.baseline(raw));
                                      })
             ->Unit(benchmark::kMillisecond);
+        // The same counting, then the same texts shown the bare way.
+        benchmark::RegisterBenchmark((std::string("BM_") + kind.name + "_BaselineShown").c_str(),
+                                     [raw, &kind, &bareTabs, cells = &shown.back()](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             benchmark::DoNotOptimize(kind.baseline(raw));
+                                             QWidget* page = showBare(bareTabs, kind.caption, *cells);
+                                             state.PauseTiming();
+                                             delete page;
+                                             state.ResumeTiming();
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond);
     }
     TimeCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -308,6 +383,9 @@ int main(int argc, char** argv) {
         const std::string name = std::string("BM_") + kind.name;
         bench::printLine(QString("totals_%1_%2_schools").arg(kind.name).arg(g_units.size()), collector.millis[name],
                          "ms", collector.millis[name + "_Baseline"]);
+        // For scale: the tab against the same counting with its texts shown in a bare grid.
+        bench::printLine(QString("totals_%1_vs_bare_count_and_grid_%2_schools").arg(kind.name).arg(g_units.size()),
+                         collector.millis[name], "ms", collector.millis[name + "_BaselineShown"]);
     }
     sqlite3_close(raw);
     return bench::status();
