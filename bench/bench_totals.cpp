@@ -251,7 +251,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() || titles_.isEmpty() ? 0 : int(cells_.size() / titles_.size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(titles_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(titles_.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         return role == Qt::DisplayRole ? QVariant(cells_[index.row() * titles_.size() + index.column()]) : QVariant();
     }
