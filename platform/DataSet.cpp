@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 
 namespace dataset_detail {
@@ -378,6 +379,19 @@ void DataSet::fillFromQuery(const QSqlDatabase& database, const QString& sql, co
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             Store& s = table->stores[c];
+            if (!undecided[c] && s.textual()) {
+                // A text is read without asking its storage class first: a value gives no text only when it is
+                // null, empty, or memory ran out.
+                if (const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c)))
+                    s.appendText(p, size_t(sqlite3_column_bytes(st, c)));
+                else if (sqlite3_column_type(st, c) == SQLITE_NULL)
+                    s.appendNull();
+                else if (sqlite3_errcode(h) == SQLITE_NOMEM)
+                    throw std::bad_alloc();
+                else
+                    s.appendText("", 0);
+                continue;
+            }
             const int storage = sqlite3_column_type(st, c);
             if (undecided[c]) {
                 // A computed column takes the kind of its first value.

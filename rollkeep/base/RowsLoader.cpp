@@ -29,11 +29,11 @@ void RowsLoader::cancel() {
 
 namespace {
 
-// True when the select gives at most limit rows; no more than limit + 1 of them are counted.
-bool holdsAtMost(const RowsLoader::Request& request, int limit) {
-    const QString count =
-        "Select count(*) From (Select 1 From (" + request.sql + ") Limit " + QString::number(qint64(limit) + 1) + ")";
-    return db::scalar(request.connection, count, request.params).toLongLong() <= limit;
+// Fills a set no view watches with the rows of sql and sorts them.
+void fillAndSort(DataSet& rows, const QSqlDatabase& connection, const QString& sql, const QVariantMap& params,
+                 const QString& sortFields) {
+    rows.fillFromQuery(connection, sql, params);
+    rows.setIndexFieldNames(sortFields);
 }
 
 } // namespace
@@ -41,11 +41,10 @@ bool holdsAtMost(const RowsLoader::Request& request, int limit) {
 bool RowsLoader::start(const Request& request) {
     cancel();
     const bool parts = request.sql != request.firstSql;
-    if (parts && request.wholeRows > 0 && holdsAtMost(request, request.wholeRows)) {
-        // A set this small is read whole at once: sorting its rows for a first screen would read them all anyway.
-        fillWhole(request);
+    // A set of at most wholeRows rows is read whole at once: sorting its rows for a first screen would read them all
+    // anyway.
+    if (parts && request.wholeRows > 0 && fillWhole(request))
         return true;
-    }
     // The worker starts first, so that it reads every row while this thread reads the first screen: the whole load
     // takes as long as the longer of the two, not both.
     if (parts)
@@ -65,13 +64,22 @@ bool RowsLoader::start(const Request& request) {
     return !work_;
 }
 
-void RowsLoader::fillWhole(const Request& request) {
-    struct Spare {
-        DataSet& rows;
-        ~Spare() { rows.fillIntoSpareRows(nullptr); }
-    } spare{*target_};
-    target_->fillIntoSpareRows(spare_);
-    fillSorted(request, request.sql);
+bool RowsLoader::fillWhole(const Request& request) {
+    // One row more than wholeRows tells a larger set apart without counting its rows first. The rows are read into
+    // a set of their own, so that the dataset and its views see nothing of a set that turns out too large; its memory
+    // then goes to the worker that reads every row.
+    DataSet rows;
+    rows.fillIntoSpareRows(spare_);
+    rows.keepReplacedRowsIn(spare_);
+    const QString limited =
+        "Select * From (" + request.sql + ") Limit " + QString::number(qint64(request.wholeRows) + 1);
+    fillAndSort(rows, request.connection, limited, request.params, request.sortFields);
+    if (rows.rowCount() > request.wholeRows)
+        return false;
+    target_->takeRows(rows);
+    if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
+        target_->setIndexFieldNames(request.sortFields);
+    return true;
 }
 
 void RowsLoader::fillSorted(const Request& request, const QString& sql) {
@@ -102,8 +110,7 @@ void RowsLoader::startWorker(const Request& request) {
             } guard{control};
             if (!control.setStop([handle] { sqlite3_interrupt(handle); }))
                 return;
-            rows->fillFromQuery(connection.database(), sql, params);
-            rows->setIndexFieldNames(sortFields);
+            fillAndSort(*rows, connection.database(), sql, params, sortFields);
         },
         [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
 }

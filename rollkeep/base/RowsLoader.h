@@ -57,8 +57,9 @@ signals:
     void failed(const QString& message, const QString& cause);
 
 private:
-    // Fills the dataset with every row of the request, sorted, into the memory of rows let go.
-    void fillWhole(const Request& request);
+    // Fills the dataset with every row of the request, sorted, into the memory of rows let go, when there are no
+    // more than wholeRows of them; false (the dataset unchanged) when there are more.
+    bool fillWhole(const Request& request);
     // Fills the dataset with the rows of sql (one of the request's statements) in the request's sort order.
     void fillSorted(const Request& request, const QString& sql);
     // Starts the worker that reads every row of the request.

@@ -45,6 +45,60 @@ bool isEnterKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The row numbers of a student grid. The header measures up to 200 of its numbers whenever rows come or go (its width
+// follows the widest of them), and laying out their texts anew on every load took a fifth of the time of reading a
+// school's rows; this header measures each number once for its font and style, and gets the same sizes.
+class RowNumberHeader : public QHeaderView {
+public:
+    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+    // A header in place of the view's own, with its settings.
+    static void replace(QTableView* view) {
+        const QHeaderView* old = view->verticalHeader();
+        auto* header = new RowNumberHeader(view);
+        header->setSectionsClickable(old->sectionsClickable());
+        header->setHighlightSections(old->highlightSections());
+        header->setDefaultAlignment(old->defaultAlignment());
+        header->setMinimumSectionSize(old->minimumSectionSize());
+        header->setDefaultSectionSize(old->defaultSectionSize());
+        header->setVisible(!old->isHidden());
+        view->setVerticalHeader(header);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int section) const override {
+        const QAbstractItemModel* rows = model();
+        // Only a section that is its text alone is measured once; others are measured as the header does.
+        if (!rows || rows->headerData(section, orientation(), Qt::SizeHintRole).isValid() ||
+            rows->headerData(section, orientation(), Qt::FontRole).isValid() ||
+            rows->headerData(section, orientation(), Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(section);
+        if (sortIndicatorShown_ != isSortIndicatorShown()) {
+            sortIndicatorShown_ = isSortIndicatorShown();
+            sizes_.clear();
+        }
+        const QString text = rows->headerData(section, orientation(), Qt::DisplayRole).toString();
+        if (const auto known = sizes_.constFind(text); known != sizes_.constEnd())
+            return *known;
+        const QSize size = QHeaderView::sectionSizeFromContents(section);
+        // The numbers of every load a user makes stay far below this; it only bounds what is kept.
+        if (sizes_.size() >= 20000)
+            sizes_.clear();
+        sizes_.insert(text, size);
+        return size;
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            sizes_.clear();
+        QHeaderView::changeEvent(event);
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_; // by the section's text
+    mutable bool sortIndicatorShown_ = false;
+};
+
 } // namespace
 
 ColouredColumnsDelegate::ColouredColumnsDelegate(QTableView* view) : PickListDelegate(view), view_(view) {}
@@ -124,6 +178,7 @@ GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapCo
 StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTableView* grid, QLabel* status,
                          QObject* parent)
     : QObject(parent), setup_(setup), tree_(tree), grid_(grid), status_(status) {
+    RowNumberHeader::replace(grid_);
     model_ = new DataSetModel(&rows_, this);
     grid_->setModel(model_);
     delegate_ = new StudentCellDelegate(this, grid_);

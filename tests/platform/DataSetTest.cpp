@@ -77,6 +77,22 @@ TEST_F(DataSetDb, FillTakesKindsFromDeclarationsAndComputedValues) {
     EXPECT_THROW(ds.fillFromQuery(db_, "SELECT * FROM People WHERE ID = :Id"), DbError); // no value given
 }
 
+// A declared text column holds whatever storage class a row gives it as text, and only a null as null.
+TEST_F(DataSetDb, ATextColumnKeepsNullsApartAndReadsOtherValuesAsText) {
+    db::runScript(db_, "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, T TEXT);"
+                       "INSERT INTO Notes (T) VALUES (NULL), (''), (42), (2.5), (x''), (x'6162'), ('备注');");
+    DataSet ds;
+    ds.fillFromQuery(db_, "SELECT T FROM Notes ORDER BY ID");
+    ASSERT_EQ(ds.column(0).type, Type::Text);
+    const QList<QVariant> expected = {QVariant(),  QString(""),   QString("42"),  QString("2.5"),
+                                      QString(""), QString("ab"), QString("备注")};
+    ASSERT_EQ(ds.rowCount(), expected.size());
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        EXPECT_EQ(ds.isNull(r, 0), !expected[r].isValid()) << r;
+        EXPECT_EQ(ds.value(r, 0), expected[r]) << r;
+    }
+}
+
 TEST_F(DataSetDb, ChangeLogRecordsUndoesAndCancels) {
     DataSet ds;
     load(ds);

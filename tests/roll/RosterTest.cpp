@@ -4,6 +4,7 @@
 #include "roll/LStuMang.h"
 #include "tests/roll/RollTest.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -111,6 +112,32 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     EXPECT_EQ(names(g), QStringList({"杨勇"}));
     w.TreeView1->setCurrentItem(node(w.TreeView1, "初一(2)班"));
     EXPECT_EQ(names(g), QStringList({"刘洋", "陈静"}));
+}
+
+// The row numbers keep the width a plain header gives them, whatever loads came before and after a change of font,
+// and the header keeps the view's settings.
+TEST_F(Roster, TheRowNumbersTakeTheWidthAPlainHeaderGives) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    QHeaderView* numbers = w.DBGrid1->verticalHeader();
+    EXPECT_TRUE(numbers->sectionsClickable());
+    EXPECT_TRUE(numbers->highlightSections());
+    const auto expectPlainWidth = [&] {
+        QHeaderView plain(Qt::Vertical);
+        plain.setFont(numbers->font());
+        plain.setModel(g.model());
+        EXPECT_EQ(numbers->sizeHint(), plain.sizeHint());
+    };
+    for (const char* unit : {"示范区教育局", "实验小学", "第一中学"}) {
+        SCOPED_TRACE(unit);
+        w.TreeView1->setCurrentItem(node(w.TreeView1, unit));
+        expectPlainWidth();
+    }
+    QFont larger = numbers->font();
+    larger.setPointSize(larger.pointSize() * 3);
+    numbers->setFont(larger);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    expectPlainWidth();
 }
 
 TEST_F(Roster, EditsUndoAndSaveOnlyTheFieldsThatChanged) {

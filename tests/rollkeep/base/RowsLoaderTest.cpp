@@ -9,13 +9,14 @@
 
 namespace {
 
-// A database of its own with a table of keys that sort with ties, and one of many rows.
+// A database of its own with a table of keys that sort with ties (and a date column left empty), and one of many
+// rows.
 class RowsLoaderDb : public ::testing::Test {
 protected:
     void SetUp() override {
         const QSqlDatabase file = db::createDatabase(kConnection, dir_.filePath("rows.db"));
         ASSERT_TRUE(file.isOpen());
-        db::runScript(file, "CREATE TABLE Keys (ID INTEGER PRIMARY KEY, K TEXT);"
+        db::runScript(file, "CREATE TABLE Keys (ID INTEGER PRIMARY KEY, K TEXT, D DATE);"
                             "INSERT INTO Keys (K) VALUES ('c'), ('a'), ('b'), ('a'), ('c'), ('b'), ('a'), ('d'), "
                             "('b'), ('c'), ('a'), ('d');"
                             "CREATE TABLE Many (ID INTEGER PRIMARY KEY, Name TEXT);"
@@ -66,6 +67,9 @@ TEST_F(RowsLoaderDb, RowsReadAtOnceOrInTwoPartsComeInTheSameOrder) {
         loader.finish();
         EXPECT_EQ(finished.size(), c.atOnce ? 0 : 1);
         EXPECT_EQ(ids(rows), QList<qlonglong>({2, 4, 7, 11, 3, 6, 9, 1, 5, 10, 8, 12}));
+        // Both ways take the columns' kinds from their declarations, also where no value tells (D holds nulls).
+        EXPECT_EQ(rows.column(1).type, DataSet::Type::Text);
+        EXPECT_EQ(rows.column(2).type, DataSet::Type::Date);
     }
 }
 
