@@ -146,6 +146,8 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     // Only the drop-down of the class-change button acts.
     ui->ToolButton9->setMenu(PopupMenu4);
     ui->ToolButton9->setPopupMode(QToolButton::InstantPopup);
+    for (QMenu* menu : {PopupMenu4, ClassSubmenu})
+        connectGuarded(menu, &QMenu::aboutToShow, this, &TLStuMangF::fillClassMenus);
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
     connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
@@ -254,7 +256,16 @@ void TLStuMangF::buildClassMenus() {
     MenuSchoolCode = school;
     PopupMenu4->clear();
     ClassSubmenu->clear();
-    const UnitCodeRange range = unitCodeRange(school, QStringLiteral("ASchoolCode"));
+    // The school's classes are read when one of the menus opens: most selections never open them, and reading and
+    // making a school's classes on every change of school would slow each one.
+    classMenusFilled_ = false;
+}
+
+void TLStuMangF::fillClassMenus() {
+    if (classMenusFilled_ || MenuSchoolCode.isEmpty())
+        return;
+    classMenusFilled_ = true;
+    const UnitCodeRange range = unitCodeRange(MenuSchoolCode, QStringLiteral("ASchoolCode"));
     QSqlQuery q =
         db::run(dataConnection(),
                 "Select ID, UnitCode_c From XClassStru where " + range.condition + " and (CodeKind=1)", range.values);

@@ -98,10 +98,13 @@ private:
     // Before the rows are replaced: true to go on (saved, or the user lets the changes go).
     bool mayReplaceRows(const QString& question);
     void load(const std::optional<FilterCondition>& filter);
+    // The class-change menus follow the school of the current node; they are filled when one of them opens.
     void buildClassMenus();
+    void fillClassMenus();
     QAction* menuItem(const char* name) const;
 
     bool undoingRowChange_ = false;
+    bool classMenusFilled_ = true; // the menus hold the classes of MenuSchoolCode
 };
 
 extern TLStuMangF* LStuMangF;

@@ -25,6 +25,12 @@ QStringList actionTexts(const QMenu* menu) {
     return texts;
 }
 
+// The menu as a user finds it open.
+QMenu* opened(QMenu* menu) {
+    emit menu->aboutToShow();
+    return menu;
+}
+
 QAction* actionNamed(const QMenu* menu, const QString& text) {
     for (QAction* a : menu->actions())
         if (a->text() == text)
@@ -262,8 +268,8 @@ TEST_F(Roster, AClassChangeMovesTheSelectedStudentsWithinTheSchoolAndLogsIt) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
     w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
-    EXPECT_EQ(actionTexts(w.PopupMenu4), QStringList({"初一(1)班", "初一(2)班"}));
-    EXPECT_EQ(actionTexts(w.ClassSubmenu), actionTexts(w.PopupMenu4));
+    EXPECT_EQ(actionTexts(opened(w.ClassSubmenu)), QStringList({"初一(1)班", "初一(2)班"}));
+    EXPECT_EQ(actionTexts(opened(w.PopupMenu4)), actionTexts(w.ClassSubmenu));
     EXPECT_EQ(w.PopupMenu4->actions().first()->statusTip(), "把选中的学生调到 [初一(1)班] 班。");
     const int zhang = d.studentsA1[0], li = d.studentsA1[2], liu = d.studentsA2[0];
     edit(g, rowOf(g, li), "Tel", "13900000005"); // an edit made before: saved with the change
@@ -315,9 +321,9 @@ TEST_F(Roster, AClassChangeMovesTheSelectedStudentsWithinTheSchoolAndLogsIt) {
     // The root empties the menus; a class of the other school brings that school's classes.
     dialog_script::pushAnswer(QMessageBox::No);
     w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
-    EXPECT_TRUE(w.PopupMenu4->actions().isEmpty());
+    EXPECT_TRUE(opened(w.PopupMenu4)->actions().isEmpty());
     w.TreeView1->setCurrentItem(node(w.TreeView1, "一年级(1)班"));
-    EXPECT_EQ(actionTexts(w.PopupMenu4), QStringList({"一年级(1)班"}));
+    EXPECT_EQ(actionTexts(opened(w.PopupMenu4)), QStringList({"一年级(1)班"}));
 }
 
 TEST_F(Roster, TheColumnLayoutIsWrittenBackOnClose) {
