@@ -14,6 +14,8 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -372,15 +374,29 @@ int main(int argc, char** argv) {
     chooseBenchPlatform();
     QApplication app(argc, argv);
     dialog_script::setScripted(true);
-    QTemporaryDir dir;
-    const QString dataPath = makeBenchInstall(dir.path());
-    markkeep::TLDmlF dml(dir.path());
+    // With QUILLMARK_BENCH_KEEP naming a folder, the district and its examination are made there once per size and
+    // kept for the next runs (a district of 300,000 students takes minutes to make); else in a temporary folder.
+    QTemporaryDir temporary;
+    const DistrictSize size = benchDistrictSize();
+    const QString keep = qEnvironmentVariable("QUILLMARK_BENCH_KEEP");
+    const QString installDir = keep.isEmpty()
+                                   ? temporary.path()
+                                   : QString("%1/gradestats-%2-%3").arg(keep).arg(size.schools).arg(size.students);
+    QFile made(installDir + "/bench-exam");
+    int examId = made.open(QIODevice::ReadOnly) ? made.readAll().trimmed().toInt() : 0;
+    made.close();
+    if (examId <= 0 && !keep.isEmpty())
+        QDir(installDir).removeRecursively(); // a run stopped while making it
+    const QString dataPath = examId > 0 ? installDir + "/Datas/Quilldata.mdb" : makeBenchInstall(installDir, size);
+    markkeep::TLDmlF dml(installDir);
     if (!dml.DataModuleCreate()) {
         std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
         return 1;
     }
     const QSqlDatabase data = dml.ADOConnTeacher();
-    const int examId = generateDistrictExam(data);
+    const bool fresh = examId <= 0;
+    if (fresh)
+        examId = generateDistrictExam(data);
 
     Exam exam;
     exam.table = markkeep::GradeTableNameOf(examId);
@@ -417,11 +433,16 @@ int main(int argc, char** argv) {
     }
 
     // Teachers: each code teaches its subject in two neighbouring classes; coefficients vary by class.
-    db::run(data,
-            "UPDATE CTeachers SET TeacherCode = 'T' || SubjectID || '-' || (ClassID / 2), TeacherName = '教师' || "
-            "SubjectID || '-' || (ClassID / 2) WHERE ExamID = :E AND SubjectID <> -1",
-            {{"E", examId}});
-    db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
+    if (fresh) {
+        db::run(data,
+                "UPDATE CTeachers SET TeacherCode = 'T' || SubjectID || '-' || (ClassID / 2), TeacherName = '教师' || "
+                "SubjectID || '-' || (ClassID / 2) WHERE ExamID = :E AND SubjectID <> -1",
+                {{"E", examId}});
+        db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
+        if (!keep.isEmpty() && made.open(QIODevice::WriteOnly))
+            made.write(QByteArray::number(examId));
+        made.close();
+    }
     gradestats::JuniorTeacherSettings juniorTeachers;
     static_cast<gradestats::TeacherEvaluationBase&>(juniorTeachers) = {ranking.ExamId, exam.table, exam.states};
     gradestats::ClassBandSettings bands;
