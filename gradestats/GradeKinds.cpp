@@ -65,21 +65,21 @@ struct ClassTeacher {
     QString teacherName;
 };
 
-// The class name and subject teacher of each class of the list that has a teacher row for the subject.
-QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QString& classIds, const QString& examId,
+// The class name and subject teacher of every class that has a teacher row for the subject, the first row of a
+// class by ID. The examination's rows are read whole: naming the chosen classes in the statement would bind a value
+// per class, which SQLite parses in time growing with the square of their number.
+QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QString& examId,
                                              const QString& subjectId) {
-    QVariantList values;
-    const QString classes = BoundIdList(classIds, &values);
-    values << examId << subjectId;
-    QSqlQuery q = db::runList(data,
-                              "Select C.UnitCode_c, T.TeacherName, T.ClassID From XClassStru As C INNER JOIN CTeachers "
-                              "As T ON C.ID=T.ClassID Where T.ClassID In (" +
-                                  classes + ") And T.ExamID=? And T.SubjectID=? Order By T.ID",
-                              values);
+    RowReader q(data,
+                "Select C.UnitCode_c, T.TeacherName, T.ClassID From XClassStru As C INNER JOIN CTeachers As T ON "
+                "C.ID=T.ClassID Where T.ExamID=? And T.SubjectID=? Order By T.ID",
+                {examId, subjectId});
     QHash<qlonglong, ClassTeacher> teachers;
-    while (q.next())
-        if (!teachers.contains(q.value(2).toLongLong()))
-            teachers.insert(q.value(2).toLongLong(), {q.value(0).toString(), q.value(1).toString()});
+    while (q.next()) {
+        const qlonglong classId = q.integer(2);
+        if (!teachers.contains(classId))
+            teachers.insert(classId, {q.text(0), q.text(1)});
+    }
     return teachers;
 }
 
@@ -111,22 +111,28 @@ int compareNumbers(const RankScore& a, const RankScore& b) {
     return a.isInteger ? c : -c;
 }
 
-// A taker of the ranking as read: the row's ID and class, its score and the cells of its table row, whose rank and
-// class rank are set once the takers are in order.
-struct RankedRow {
+// A taker of the ranking as read: its score, ID and class, and the place of its table row among the rows read. The
+// takers are put in order by these small records alone, the rows staying where they were made.
+struct Taker {
+    RankScore score;
     qlonglong id = 0;
     qlonglong classId = 0;
-    RankScore score;
-    QVariantList cells;
+    int row = 0;
 };
 
-// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores;
-// only those of the wanted classes when given. On a score kept as text, *textScore is set and, when the rows are to
-// be sorted here (wanted or not, the statement unsorted), the read stops there.
-std::vector<RankedRow> readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere,
-                                      const QHash<qlonglong, ClassTeacher>& teachers, int shown, bool* textScore,
-                                      Progress& progress) {
-    std::vector<RankedRow> rows;
+// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores, and
+// the cells of their table rows, whose rank and class rank are set once the takers are in order; only those of the
+// wanted classes when given. On a score kept as text, *textScore is set and, when the rows are to be sorted here
+// (wanted or not, the statement unsorted), the read stops there. Both lists grow by reallocation in place of copies
+// of their items, which keeps the read of a large district from touching its memory twice.
+struct RankedRows {
+    QList<Taker> takers;
+    QList<QVariantList> rows;
+};
+RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere,
+                          const QHash<qlonglong, ClassTeacher>& teachers, int shown, bool* textScore,
+                          Progress& progress) {
+    RankedRows read;
     ScoreTexts scoreTexts;
     *textScore = false;
     // The bar shows the rows so far, their number unknown until the end.
@@ -135,31 +141,34 @@ std::vector<RankedRow> readRankedRows(RowReader& q, const QSet<qlonglong>* wante
         const qlonglong classId = q.integer(1);
         if (wanted && !wanted->contains(classId))
             continue;
-        RankedRow r;
-        r.id = q.integer(0);
-        r.classId = classId;
+        Taker t;
+        t.id = q.integer(0);
+        t.classId = classId;
+        t.row = int(read.rows.size());
         if (q.isText(5)) {
             *textScore = true;
             if (sortedHere)
                 return {};
-            r.score.value = scoreValue(q, 5);
+            t.score.value = scoreValue(q, 5);
         } else {
-            r.score.isInteger = q.isInteger(5);
-            r.score.integer = q.integer(5);
-            r.score.value = q.real(5);
+            t.score.isInteger = q.isInteger(5);
+            t.score.integer = q.integer(5);
+            t.score.value = q.real(5);
         }
         const auto teacher = teachers.constFind(classId);
         const bool taught = teacher != teachers.cend();
-        r.cells.reserve(8 + shown);
-        r.cells << 0 << q.text(2) << q.text(3) << q.text(4) << (taught ? teacher->className : QString())
-                << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 5);
+        QVariantList cells;
+        cells.reserve(8 + shown);
+        cells << 0 << q.text(2) << q.text(3) << q.text(4) << (taught ? teacher->className : QString())
+              << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 5);
         for (int i = 0; i < shown; ++i)
-            r.cells << scoreTexts.cell(q, 6 + i);
-        r.cells << 0;
-        rows.push_back(std::move(r));
-        progress.setValue(int(rows.size()));
+            cells << scoreTexts.cell(q, 6 + i);
+        cells << 0;
+        read.rows << std::move(cells);
+        read.takers << t;
+        progress.setValue(int(read.rows.size()));
     }
-    return rows;
+    return read;
 }
 
 } // namespace
@@ -189,7 +198,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     result.addIntegerColumn("班级名次");
 
     const QString classIds = ClassIdList(data, s.UnitCodes);
-    const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, classIds, s.ExamId, s.SubjectId);
+    const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, s.ExamId, s.SubjectId);
 
     QList<qlonglong> classList;
     for (const QString& id : classIds.split(',', Qt::SkipEmptyParts))
@@ -202,7 +211,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     // scores by ID, as SQLite orders numbers. Sorting the wide rows in the statement would have SQLite write them
     // to temporary files for a large district. A score kept as text would take SQLite's order of texts: such a
     // subject is read sorted by the statement instead.
-    std::vector<RankedRow> rows;
+    RankedRows read;
     bool textScores = false;
     {
         QVariantList values;
@@ -212,7 +221,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         RowReader q(data,
                     "Select " + columns + " From " + table + " Where " + where + " and " + subject + " is not null",
                     values);
-        rows = readRankedRows(q, readAll ? &wanted : nullptr, true, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, readAll ? &wanted : nullptr, true, teachers, int(shown.size()), &textScores, progress);
     }
     if (textScores) {
         QVariantList values;
@@ -222,11 +231,12 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
                     "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
                         states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
                     values);
-        rows = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
     } else {
-        std::stable_sort(rows.begin(), rows.end(), [](const RankedRow& a, const RankedRow& b) {
+        // IDs are unique, so the order is whole without a stable sort; the row's place settles any tie left.
+        std::sort(read.takers.begin(), read.takers.end(), [](const Taker& a, const Taker& b) {
             const int c = compareNumbers(a.score, b.score);
-            return c != 0 ? c > 0 : a.id < b.id;
+            return c != 0 ? c > 0 : a.id != b.id ? a.id < b.id : a.row < b.row;
         });
     }
 
@@ -239,20 +249,21 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     int position = 0;
     int rank = 0;
     double previous = 0;
-    for (RankedRow& r : rows) {
+    for (const Taker& t : std::as_const(read.takers)) {
         ++position;
-        const double score = r.score.value;
+        const double score = t.score.value;
         if (position == 1 || score != previous)
             rank = s.RankSkipMode ? position : rank + 1;
         previous = score;
-        ClassState& inClass = classRanks[r.classId];
+        ClassState& inClass = classRanks[t.classId];
         ++inClass.seen;
         if (inClass.seen == 1 || score != inClass.previous)
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
-        r.cells.front() = rank;
-        r.cells.back() = inClass.rank;
-        result.appendRow(r.cells);
+        QVariantList& cells = read.rows[t.row];
+        cells.front() = rank;
+        cells.back() = inClass.rank;
+        result.appendRow(cells);
     }
     progress.setMaximum(position);
     progress.setValue(position);

@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace gradestats;
 using test::SampleDistrict;
@@ -71,6 +72,12 @@ protected:
 } // namespace
 
 TEST_F(KindsTest, StudentRankingBothModes) {
+    // A class's first teacher row names its teacher; rows of another subject or examination do not count.
+    for (const auto& [exam, subject, name] : {std::tuple{1, 7, "吴老师"}, {1, 8, "郑老师"}, {2, 7, "孙老师"}})
+        test::insertRow(data, "CTeachers",
+                        {{"ExamID", exam}, {"ClassID", d.classA1}, {"SubjectID", subject}, {"TeacherName", name}});
+    test::insertRow(data, "CTeachers",
+                    {{"ExamID", 1}, {"ClassID", d.classA2}, {"SubjectID", 8}, {"TeacherName", "郑老师"}});
     const TotalTable skip = BuildStudentRanking(data, ranking(true), progress);
     QStringList names;
     for (const TotalColumn& c : skip.columns())
