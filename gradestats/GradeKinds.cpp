@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -111,14 +112,70 @@ int compareNumbers(const RankScore& a, const RankScore& b) {
     return a.isInteger ? c : -c;
 }
 
-// A taker of the ranking as read: its score, ID and class, and the place of its table row among the rows read. The
-// takers are put in order by these small records alone, the rows staying where they were made.
+// A taker of the ranking as read: its score, ID and class; its table row is at the same place among the rows read.
 struct Taker {
     RankScore score;
     qlonglong id = 0;
     qlonglong classId = 0;
-    int row = 0;
 };
+
+// The places of the takers, highest score first and equal scores by ID, as SQLite orders numbers. A district's
+// scores take few distinct values: these are sorted, and the takers placed behind them by a count of each, in the
+// order read, which the table's scan gives by ID; takers read in another order are then sorted by ID within each
+// score. Only when one value of a double stands for several scores (whole numbers beyond a double's precision) are
+// the takers sorted one by one.
+std::vector<int> rankedOrder(const QList<Taker>& takers) {
+    const int n = int(takers.size());
+    std::vector<int> order(n);
+    QHash<double, int> groupOf;
+    QList<RankScore> groups;
+    std::vector<int> groupOfTaker(n);
+    bool exact = true;
+    bool byId = true;
+    for (int i = 0; i < n && exact; ++i) {
+        const RankScore& score = takers[i].score;
+        auto it = groupOf.constFind(score.value);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(score.value, int(groups.size()));
+            groups << score;
+        } else if (compareNumbers(groups[*it], score) != 0) {
+            exact = false;
+        }
+        groupOfTaker[i] = *it;
+        byId = byId && (i == 0 || takers[i - 1].id < takers[i].id);
+    }
+    auto byIdThenPlace = [&takers](int a, int b) {
+        return takers[a].id != takers[b].id ? takers[a].id < takers[b].id : a < b;
+    };
+    if (!exact) {
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = compareNumbers(takers[a].score, takers[b].score);
+            return c != 0 ? c > 0 : byIdThenPlace(a, b);
+        });
+        return order;
+    }
+    std::vector<int> ranked(groups.size());
+    std::iota(ranked.begin(), ranked.end(), 0);
+    std::sort(ranked.begin(), ranked.end(), [&](int a, int b) { return compareNumbers(groups[a], groups[b]) > 0; });
+    std::vector<int> start(groups.size() + 1, 0); // by group: where its takers begin
+    for (int g : groupOfTaker)
+        ++start[g + 1];
+    for (int r = 0, at = 0; r < int(ranked.size()); ++r) {
+        const int count = start[ranked[r] + 1];
+        start[ranked[r] + 1] = at; // for now: where the group's takers begin
+        at += count;
+    }
+    for (int i = 0; i < n; ++i)
+        order[start[groupOfTaker[i] + 1]++] = i;
+    if (!byId)
+        for (int r = 0, from = 0; r < int(ranked.size()); ++r) {
+            const int to = start[ranked[r] + 1];
+            std::sort(order.begin() + from, order.begin() + to, byIdThenPlace);
+            from = to;
+        }
+    return order;
+}
 
 // The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores, and
 // the cells of their table rows, whose rank and class rank are set once the takers are in order; only those of the
@@ -144,7 +201,6 @@ RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sort
         Taker t;
         t.id = q.integer(0);
         t.classId = classId;
-        t.row = int(read.rows.size());
         if (q.isText(5)) {
             *textScore = true;
             if (sortedHere)
@@ -232,13 +288,13 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
                         states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
                     values);
         read = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
-    } else {
-        // IDs are unique, so the order is whole without a stable sort; the row's place settles any tie left.
-        std::sort(read.takers.begin(), read.takers.end(), [](const Taker& a, const Taker& b) {
-            const int c = compareNumbers(a.score, b.score);
-            return c != 0 ? c > 0 : a.id != b.id ? a.id < b.id : a.row < b.row;
-        });
     }
+    // A statement that sorted the takers gave them in their order.
+    std::vector<int> order(read.takers.size());
+    if (textScores)
+        std::iota(order.begin(), order.end(), 0);
+    else
+        order = rankedOrder(read.takers);
 
     struct ClassState {
         int seen = 0;
@@ -249,7 +305,8 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     int position = 0;
     int rank = 0;
     double previous = 0;
-    for (const Taker& t : std::as_const(read.takers)) {
+    for (int place : order) {
+        const Taker& t = read.takers[place];
         ++position;
         const double score = t.score.value;
         if (position == 1 || score != previous)
@@ -260,7 +317,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         if (inClass.seen == 1 || score != inClass.previous)
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
-        QVariantList& cells = read.rows[t.row];
+        QVariantList& cells = read.rows[place];
         cells.front() = rank;
         cells.back() = inClass.rank;
         result.appendRow(cells);
