@@ -305,8 +305,24 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     int position = 0;
     int rank = 0;
     double previous = 0;
-    for (int place : order) {
-        const Taker& t = read.takers[place];
+    // The takers and their rows are visited in ranked order, all over the memory they were read into: each is asked
+    // for some places ahead, so that the wait for memory overlaps the work on the rows between.
+    constexpr int kAhead = 8;
+    const Taker* takers = read.takers.constData();
+    const QVariantList* rows = read.rows.constData();
+    const int count = int(order.size());
+    for (int k = 0; k < count; ++k) {
+        if (k + 2 * kAhead < count) {
+            __builtin_prefetch(takers + order[k + 2 * kAhead]);
+            __builtin_prefetch(rows + order[k + 2 * kAhead]);
+        }
+        if (k + kAhead < count) {
+            const QVariantList& ahead = rows[order[k + kAhead]];
+            __builtin_prefetch(ahead.constData(), 1);
+            __builtin_prefetch(ahead.constData() + ahead.size() - 1, 1);
+        }
+        const int place = order[k];
+        const Taker& t = takers[place];
         ++position;
         const double score = t.score.value;
         if (position == 1 || score != previous)
