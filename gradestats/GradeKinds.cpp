@@ -38,22 +38,29 @@ QString scoreCell(const RowReader& q, int column) {
     return q.isText(column) ? ScoreText(q.text(column)) : stats::formatFixed(q.real(column), 2);
 }
 
-// The texts of the numeric scores seen so far: a district's scores take few distinct values, so each row's cells share
-// one text per value in place of formatting (and allocating) their own.
+// The texts of a ranking's score cells, each row's cells given as places in one list: a district's scores take few
+// distinct values, so the rows share one text per value in place of formatting (and allocating) their own.
 class ScoreTexts {
 public:
-    QString cell(const RowReader& q, int column) {
-        if (q.isNull(column) || q.isText(column))
-            return scoreCell(q, column);
+    // The place of the cell's text.
+    int cell(const RowReader& q, int column) {
+        if (q.isNull(column) || q.isText(column)) {
+            texts_ << scoreCell(q, column);
+            return int(texts_.size() - 1);
+        }
         const double value = q.real(column);
-        auto it = texts_.constFind(value);
-        if (it == texts_.cend())
-            it = texts_.insert(value, stats::formatFixed(value, 2));
+        auto it = places_.constFind(value);
+        if (it == places_.cend()) {
+            texts_ << stats::formatFixed(value, 2);
+            it = places_.insert(value, int(texts_.size() - 1));
+        }
         return *it;
     }
+    const QVariant& text(int place) const { return texts_[place]; }
 
 private:
-    QHash<double, QString> texts_;
+    QHash<double, int> places_;
+    QVariantList texts_;
 };
 
 // A score of a row read raw as a number; a text that is not one counts 0.
@@ -112,11 +119,12 @@ int compareNumbers(const RankScore& a, const RankScore& b) {
     return a.isInteger ? c : -c;
 }
 
-// A taker of the ranking as read: its score, ID and class; its table row is at the same place among the rows read.
+// A taker of the ranking as read: its score, ID and class, and where its own texts begin among the texts read.
 struct Taker {
     RankScore score;
     qlonglong id = 0;
     qlonglong classId = 0;
+    qsizetype texts = 0;
 };
 
 // The places of the takers, highest score first and equal scores by ID, as SQLite orders numbers. A district's
@@ -177,20 +185,44 @@ std::vector<int> rankedOrder(const QList<Taker>& takers) {
     return order;
 }
 
-// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores, and
-// the cells of their table rows, whose rank and class rank are set once the takers are in order; only those of the
-// wanted classes when given. On a score kept as text, *textScore is set and, when the rows are to be sorted here
-// (wanted or not, the statement unsorted), the read stops there. Both lists grow by reallocation in place of copies
-// of their items, which keeps the read of a large district from touching its memory twice.
+// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores; only
+// those of the wanted classes when given. Their rows are made once they are in order, so that the rows lie in memory
+// in the order of the table, and go in it: a ranking of a district is hundreds of megabytes of small blocks, which
+// made in the order read would be walked (and at last freed) all over the memory. Meanwhile each taker keeps its own
+// three texts in one string of texts, each as its length in two code units (all ones for a null text) and its code
+// units, and its score cells as places among the score texts, 1 + shown per taker. On a score kept as text,
+// *textScore is set and, when the rows are to be sorted here (wanted or not, the statement unsorted), the read stops
+// there.
 struct RankedRows {
     QList<Taker> takers;
-    QList<QVariantList> rows;
+    QString texts;
+    QList<int> scoreCells;
+    ScoreTexts scoreTexts;
 };
-RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere,
-                          const QHash<qlonglong, ClassTeacher>& teachers, int shown, bool* textScore,
+constexpr int kOwnTexts = 3;
+constexpr quint32 kNullText = 0xFFFFFFFF;
+
+void appendText(QString& texts, const QString& text) {
+    const quint32 length = text.isNull() ? kNullText : quint32(text.size());
+    texts += QChar(char16_t(length & 0xFFFF));
+    texts += QChar(char16_t(length >> 16));
+    texts += text;
+}
+
+// The text at *at among texts; *at moves on to the next.
+QString takeText(const QString& texts, qsizetype* at) {
+    const QChar* p = texts.constData() + *at;
+    const quint32 length = quint32(p[0].unicode()) | quint32(p[1].unicode()) << 16;
+    *at += 2;
+    if (length == kNullText)
+        return QString();
+    *at += length;
+    return QString(p + 2, length);
+}
+
+RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere, int shown, bool* textScore,
                           Progress& progress) {
     RankedRows read;
-    ScoreTexts scoreTexts;
     *textScore = false;
     // The bar shows the rows so far, their number unknown until the end.
     progress.setMaximum(0);
@@ -201,6 +233,7 @@ RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sort
         Taker t;
         t.id = q.integer(0);
         t.classId = classId;
+        t.texts = read.texts.size();
         if (q.isText(5)) {
             *textScore = true;
             if (sortedHere)
@@ -211,18 +244,12 @@ RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sort
             t.score.integer = q.integer(5);
             t.score.value = q.real(5);
         }
-        const auto teacher = teachers.constFind(classId);
-        const bool taught = teacher != teachers.cend();
-        QVariantList cells;
-        cells.reserve(8 + shown);
-        cells << 0 << q.text(2) << q.text(3) << q.text(4) << (taught ? teacher->className : QString())
-              << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 5);
-        for (int i = 0; i < shown; ++i)
-            cells << scoreTexts.cell(q, 6 + i);
-        cells << 0;
-        read.rows << std::move(cells);
+        for (int c = 2; c < 2 + kOwnTexts; ++c)
+            appendText(read.texts, q.text(c));
+        for (int i = 0; i <= shown; ++i)
+            read.scoreCells << read.scoreTexts.cell(q, 5 + i);
         read.takers << t;
-        progress.setValue(int(read.rows.size()));
+        progress.setValue(int(read.takers.size()));
     }
     return read;
 }
@@ -277,7 +304,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         RowReader q(data,
                     "Select " + columns + " From " + table + " Where " + where + " and " + subject + " is not null",
                     values);
-        read = readRankedRows(q, readAll ? &wanted : nullptr, true, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, readAll ? &wanted : nullptr, true, int(shown.size()), &textScores, progress);
     }
     if (textScores) {
         QVariantList values;
@@ -287,7 +314,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
                     "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
                         states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
                     values);
-        read = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, nullptr, false, int(shown.size()), &textScores, progress);
     }
     // A statement that sorted the takers gave them in their order.
     std::vector<int> order(read.takers.size());
@@ -305,22 +332,20 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     int position = 0;
     int rank = 0;
     double previous = 0;
-    // The takers and their rows are visited in ranked order, all over the memory they were read into: each is asked
+    // The takers and their texts are visited in ranked order, all over the memory they were read into: each is asked
     // for some places ahead, so that the wait for memory overlaps the work on the rows between.
     constexpr int kAhead = 8;
+    const int cellsPerTaker = 1 + int(shown.size());
     const Taker* takers = read.takers.constData();
-    const QVariantList* rows = read.rows.constData();
+    const int* scoreCells = read.scoreCells.constData();
     const int count = int(order.size());
     for (int k = 0; k < count; ++k) {
         if (k + 2 * kAhead < count) {
             __builtin_prefetch(takers + order[k + 2 * kAhead]);
-            __builtin_prefetch(rows + order[k + 2 * kAhead]);
+            __builtin_prefetch(scoreCells + qsizetype(order[k + 2 * kAhead]) * cellsPerTaker);
         }
-        if (k + kAhead < count) {
-            const QVariantList& ahead = rows[order[k + kAhead]];
-            __builtin_prefetch(ahead.constData(), 1);
-            __builtin_prefetch(ahead.constData() + ahead.size() - 1, 1);
-        }
+        if (k + kAhead < count)
+            __builtin_prefetch(read.texts.constData() + takers[order[k + kAhead]].texts);
         const int place = order[k];
         const Taker& t = takers[place];
         ++position;
@@ -333,9 +358,19 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         if (inClass.seen == 1 || score != inClass.previous)
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
-        QVariantList& cells = read.rows[place];
-        cells.front() = rank;
-        cells.back() = inClass.rank;
+
+        const auto teacher = teachers.constFind(t.classId);
+        const bool taught = teacher != teachers.cend();
+        QVariantList cells;
+        cells.reserve(7 + cellsPerTaker);
+        cells << rank;
+        qsizetype at = t.texts;
+        for (int i = 0; i < kOwnTexts; ++i)
+            cells << takeText(read.texts, &at);
+        cells << (taught ? teacher->className : QString()) << (taught ? teacher->teacherName : QString());
+        for (int i = 0; i < cellsPerTaker; ++i)
+            cells << read.scoreTexts.text(scoreCells[qsizetype(place) * cellsPerTaker + i]);
+        cells << inClass.rank;
         result.appendRow(cells);
     }
     progress.setMaximum(position);
