@@ -458,9 +458,10 @@ QVariantList bandCells(const QList<double>& scores, const QList<ScoreBand>& band
     return cells << stats::formatFixed(*high, 2) << stats::formatFixed(*low, 2);
 }
 
-// The rates, mean, deviation, highest, lowest and total of indicators, as the statistics print them.
-QVariantList indicatorCells(const SubjectIndicators& r, bool withStandardScore, float standard) {
-    QVariantList row;
+// The row's first cells followed by the counts, rates, mean, deviation, highest, lowest and total of indicators, as
+// the statistics print them.
+QVariantList indicatorCells(QVariantList row, const SubjectIndicators& r, bool withStandardScore, float standard) {
+    row.reserve(row.size() + 2 * std::size(r.counts) + 7);
     for (int count : r.counts)
         row << count;
     for (int count : r.counts)
@@ -548,7 +549,7 @@ TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSe
         float standard = 0;
         if (unit.isClass && r.takers > 0 && r.deviation != 0)
             standard = (r.mean - reference) / r.deviation;
-        result.appendRow(row + indicatorCells(r, true, standard));
+        result.appendRow(indicatorCells(std::move(row), r, true, standard));
         progress.setValue(u + 1);
     }
     return result;
@@ -594,7 +595,7 @@ TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicat
     progress.setMaximum(int(s.Subjects.size()));
     for (int i = 0; i < s.Subjects.size(); ++i) {
         const SubjectIndicators r = IndicatorsOf(all.scores(classes, i), s.Lines.value(i));
-        result.appendRow(QVariantList{s.Subjects[i]} + indicatorCells(r, false, 0));
+        result.appendRow(indicatorCells({s.Subjects[i]}, r, false, 0));
         progress.setValue(i + 1);
     }
     return result;

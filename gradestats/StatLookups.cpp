@@ -422,7 +422,13 @@ QString RowReader::text(int column) const {
 }
 
 QList<double> ClassScores::scores(const QList<qlonglong>& classIds, int subject) const {
+    qsizetype rows = 0;
+    for (qlonglong id : classIds) {
+        const auto it = rows_.constFind(id);
+        rows += it == rows_.constEnd() ? 0 : (it->end - it->begin) / (width_ + 1);
+    }
     QList<double> scores;
+    scores.reserve(rows);
     forEachRow(classIds, [&](const double* row) {
         if (!std::isnan(row[subject]))
             scores << row[subject];
