@@ -44,7 +44,14 @@ class ScoreTexts {
 public:
     // The place of the cell's text.
     int cell(const RowReader& q, int column) {
-        if (q.isNull(column) || q.isText(column)) {
+        if (q.isNull(column)) {
+            if (nullPlace_ < 0) {
+                texts_ << scoreCell(q, column);
+                nullPlace_ = int(texts_.size() - 1);
+            }
+            return nullPlace_;
+        }
+        if (q.isText(column)) {
             texts_ << scoreCell(q, column);
             return int(texts_.size() - 1);
         }
@@ -60,6 +67,7 @@ public:
 
 private:
     QHash<double, int> places_;
+    int nullPlace_ = -1;
     QVariantList texts_;
 };
 
@@ -186,9 +194,9 @@ std::vector<int> rankedOrder(const QList<Taker>& takers) {
 }
 
 // The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores; only
-// those of the wanted classes when given. Their rows are made once they are in order, so that the rows lie in memory
-// in the order of the table, and go in it: a ranking of a district is hundreds of megabytes of small blocks, which
-// made in the order read would be walked (and at last freed) all over the memory. Meanwhile each taker keeps its own
+// those of the wanted classes when given. Their table rows are made once they are in order, so that the rows lie in
+// memory in the order the table holds them: a district's ranking is hundreds of megabytes of small blocks, which made
+// in the order read would be walked (and at last freed) all over the memory. Until then each taker keeps its own
 // three texts in one string of texts, each as its length in two code units (all ones for a null text) and its code
 // units, and its score cells as places among the score texts, 1 + shown per taker. On a score kept as text,
 // *textScore is set and, when the rows are to be sorted here (wanted or not, the statement unsorted), the read stops
@@ -317,11 +325,13 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         read = readRankedRows(q, nullptr, false, int(shown.size()), &textScores, progress);
     }
     // A statement that sorted the takers gave them in their order.
-    std::vector<int> order(read.takers.size());
-    if (textScores)
+    std::vector<int> order;
+    if (textScores) {
+        order.resize(read.takers.size());
         std::iota(order.begin(), order.end(), 0);
-    else
+    } else {
         order = rankedOrder(read.takers);
+    }
 
     struct ClassState {
         int seen = 0;
