@@ -14,6 +14,8 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -68,29 +70,57 @@ struct Exam {
     QString states;       // "id,id"
 };
 
-// The ranking of 数学 over the district with 语文 and 英语 shown, ranks skipping after ties. The takers are read in
-// table order (the "+" keeps SQLite off the state index) and sorted here: an ORDER BY over so many wide rows would
-// have SQLite sort them in temporary files.
+// The ranking of 数学 over the district with 语文 and 英语 shown, ranks skipping after ties. Each class's name and
+// first 数学 teacher are read once. The takers are read in table order (the "+" keeps SQLite off the state index) and
+// sorted here: an ORDER BY over so many wide rows would have SQLite sort them in temporary files.
 Rows baselineRanking(sqlite3* db, const Exam& exam) {
-    Statement q(db, QString::fromUtf8("SELECT G.ID, G.ClassID, G.数学, G.Name, G.StudentNo, G.ExamNumber, "
-                                      "C.UnitCode_c, T.TeacherName, G.语文, G.英语 FROM %1 G JOIN XClassStru C ON "
-                                      "C.ID = G.ClassID AND C.CodeKind = 1 LEFT JOIN CTeachers T ON T.ClassID = "
-                                      "G.ClassID AND T.ExamID = ?1 AND T.SubjectID = ?2 WHERE +G.State IN (%2) AND "
-                                      "G.数学 IS NOT NULL")
+    struct ClassCells {
+        QString name, teacher;
+    };
+    QHash<qint64, ClassCells> classCells;
+    {
+        Statement c(db, "SELECT ID, UnitCode_c FROM XClassStru WHERE CodeKind = 1");
+        while (c.step())
+            classCells.insert(c.integer(0), {c.text(1), QString()});
+        Statement t(db, "SELECT ClassID, TeacherName FROM CTeachers WHERE ExamID = ?1 AND SubjectID = ?2 ORDER BY ID");
+        t.bind(1, exam.table.mid(QString("CGradeScore").size()).toLongLong()).bind(2, exam.subjectId);
+        QSet<qint64> taught;
+        while (t.step()) {
+            const auto cls = classCells.find(t.integer(0));
+            if (cls != classCells.end() && !taught.contains(cls.key())) {
+                taught.insert(cls.key());
+                cls->teacher = t.text(1);
+            }
+        }
+    }
+    Statement q(db, QString::fromUtf8("SELECT ID, ClassID, 数学, Name, StudentNo, ExamNumber, 语文, 英语 FROM %1 WHERE "
+                                      "+State IN (%2) AND 数学 IS NOT NULL")
                         .arg(exam.table, exam.states));
-    q.bind(1, exam.table.mid(QString("CGradeScore").size()).toLongLong()).bind(2, exam.subjectId);
     struct Taker {
         qint64 id, classId;
         double score;
         QStringList row;
     };
     std::vector<Taker> takers;
+    // The scores take few distinct values: each is formatted once and its text shared by the rows.
+    QHash<double, QString> texts;
+    const auto text = [&texts](double value) {
+        auto it = texts.constFind(value);
+        if (it == texts.cend())
+            it = texts.insert(value, stats::formatFixed(value, 2));
+        return *it;
+    };
     while (q.step()) {
+        const auto c = classCells.constFind(q.integer(1));
+        if (c == classCells.cend())
+            continue;
         const double score = q.real(2);
-        QStringList row{QString(), q.text(3), q.text(4), q.text(5), q.text(6), q.text(7), stats::formatFixed(score, 2)};
-        for (int s : {8, 9})
-            row << (q.null(s) ? QStringLiteral("0.00") : stats::formatFixed(q.real(s), 2));
-        takers.push_back({q.integer(0), q.integer(1), score, row});
+        QStringList row;
+        row.reserve(10);
+        row << QString() << q.text(3) << q.text(4) << q.text(5) << c->name << c->teacher << text(score);
+        for (int s : {6, 7})
+            row << (q.null(s) ? QStringLiteral("0.00") : text(q.real(s)));
+        takers.push_back({q.integer(0), q.integer(1), score, std::move(row)});
     }
     std::sort(takers.begin(), takers.end(),
               [](const Taker& a, const Taker& b) { return a.score != b.score ? a.score > b.score : a.id < b.id; });
@@ -372,15 +402,29 @@ int main(int argc, char** argv) {
     chooseBenchPlatform();
     QApplication app(argc, argv);
     dialog_script::setScripted(true);
-    QTemporaryDir dir;
-    const QString dataPath = makeBenchInstall(dir.path());
-    markkeep::TLDmlF dml(dir.path());
+    // With QUILLMARK_BENCH_KEEP naming a folder, the district and its examination are made there once per size and
+    // kept for the next runs (a district of 300,000 students takes minutes to make); else in a temporary folder.
+    QTemporaryDir temporary;
+    const DistrictSize size = benchDistrictSize();
+    const QString keep = qEnvironmentVariable("QUILLMARK_BENCH_KEEP");
+    const QString installDir = keep.isEmpty()
+                                   ? temporary.path()
+                                   : QString("%1/gradestats-%2-%3").arg(keep).arg(size.schools).arg(size.students);
+    QFile made(installDir + "/bench-exam");
+    int examId = made.open(QIODevice::ReadOnly) ? made.readAll().trimmed().toInt() : 0;
+    made.close();
+    if (examId <= 0 && !keep.isEmpty())
+        QDir(installDir).removeRecursively(); // a run stopped while making it
+    const QString dataPath = examId > 0 ? installDir + "/Datas/Quilldata.mdb" : makeBenchInstall(installDir, size);
+    markkeep::TLDmlF dml(installDir);
     if (!dml.DataModuleCreate()) {
         std::fprintf(stderr, "the data module did not open: %s\n", qPrintable(dialog_script::lastText()));
         return 1;
     }
     const QSqlDatabase data = dml.ADOConnTeacher();
-    const int examId = generateDistrictExam(data);
+    const bool fresh = examId <= 0;
+    if (fresh)
+        examId = generateDistrictExam(data);
 
     Exam exam;
     exam.table = markkeep::GradeTableNameOf(examId);
@@ -417,11 +461,16 @@ int main(int argc, char** argv) {
     }
 
     // Teachers: each code teaches its subject in two neighbouring classes; coefficients vary by class.
-    db::run(data,
-            "UPDATE CTeachers SET TeacherCode = 'T' || SubjectID || '-' || (ClassID / 2), TeacherName = '教师' || "
-            "SubjectID || '-' || (ClassID / 2) WHERE ExamID = :E AND SubjectID <> -1",
-            {{"E", examId}});
-    db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
+    if (fresh) {
+        db::run(data,
+                "UPDATE CTeachers SET TeacherCode = 'T' || SubjectID || '-' || (ClassID / 2), TeacherName = '教师' || "
+                "SubjectID || '-' || (ClassID / 2) WHERE ExamID = :E AND SubjectID <> -1",
+                {{"E", examId}});
+        db::run(data, "UPDATE XClassStru SET LayQuotiety = 1 + (ID % 5) / 10.0 WHERE CodeKind = 1");
+        if (!keep.isEmpty() && made.open(QIODevice::WriteOnly))
+            made.write(QByteArray::number(examId));
+        made.close();
+    }
     gradestats::JuniorTeacherSettings juniorTeachers;
     static_cast<gradestats::TeacherEvaluationBase&>(juniorTeachers) = {ranking.ExamId, exam.table, exam.states};
     gradestats::ClassBandSettings bands;

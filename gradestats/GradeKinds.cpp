@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -37,22 +38,37 @@ QString scoreCell(const RowReader& q, int column) {
     return q.isText(column) ? ScoreText(q.text(column)) : stats::formatFixed(q.real(column), 2);
 }
 
-// The texts of the numeric scores seen so far: a district's scores take few distinct values, so each row's cells share
-// one text per value in place of formatting (and allocating) their own.
+// The texts of a ranking's score cells, each row's cells given as places in one list: a district's scores take few
+// distinct values, so the rows share one text per value in place of formatting (and allocating) their own.
 class ScoreTexts {
 public:
-    QString cell(const RowReader& q, int column) {
-        if (q.isNull(column) || q.isText(column))
-            return scoreCell(q, column);
+    // The place of the cell's text.
+    int cell(const RowReader& q, int column) {
+        if (q.isNull(column)) {
+            if (nullPlace_ < 0) {
+                texts_ << scoreCell(q, column);
+                nullPlace_ = int(texts_.size() - 1);
+            }
+            return nullPlace_;
+        }
+        if (q.isText(column)) {
+            texts_ << scoreCell(q, column);
+            return int(texts_.size() - 1);
+        }
         const double value = q.real(column);
-        auto it = texts_.constFind(value);
-        if (it == texts_.cend())
-            it = texts_.insert(value, stats::formatFixed(value, 2));
+        auto it = places_.constFind(value);
+        if (it == places_.cend()) {
+            texts_ << stats::formatFixed(value, 2);
+            it = places_.insert(value, int(texts_.size() - 1));
+        }
         return *it;
     }
+    const QVariant& text(int place) const { return texts_[place]; }
 
 private:
-    QHash<double, QString> texts_;
+    QHash<double, int> places_;
+    int nullPlace_ = -1;
+    QVariantList texts_;
 };
 
 // A score of a row read raw as a number; a text that is not one counts 0.
@@ -65,21 +81,21 @@ struct ClassTeacher {
     QString teacherName;
 };
 
-// The class name and subject teacher of each class of the list that has a teacher row for the subject.
-QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QString& classIds, const QString& examId,
+// The class name and subject teacher of every class that has a teacher row for the subject, the first row of a
+// class by ID. The examination's rows are read whole: naming the chosen classes in the statement would bind a value
+// per class, which SQLite parses in time growing with the square of their number.
+QHash<qlonglong, ClassTeacher> classTeachers(const QSqlDatabase& data, const QString& examId,
                                              const QString& subjectId) {
-    QVariantList values;
-    const QString classes = BoundIdList(classIds, &values);
-    values << examId << subjectId;
-    QSqlQuery q = db::runList(data,
-                              "Select C.UnitCode_c, T.TeacherName, T.ClassID From XClassStru As C INNER JOIN CTeachers "
-                              "As T ON C.ID=T.ClassID Where T.ClassID In (" +
-                                  classes + ") And T.ExamID=? And T.SubjectID=? Order By T.ID",
-                              values);
+    RowReader q(data,
+                "Select C.UnitCode_c, T.TeacherName, T.ClassID From XClassStru As C INNER JOIN CTeachers As T ON "
+                "C.ID=T.ClassID Where T.ExamID=? And T.SubjectID=? Order By T.ID",
+                {examId, subjectId});
     QHash<qlonglong, ClassTeacher> teachers;
-    while (q.next())
-        if (!teachers.contains(q.value(2).toLongLong()))
-            teachers.insert(q.value(2).toLongLong(), {q.value(0).toString(), q.value(1).toString()});
+    while (q.next()) {
+        const qlonglong classId = q.integer(2);
+        if (!teachers.contains(classId))
+            teachers.insert(classId, {q.text(0), q.text(1)});
+    }
     return teachers;
 }
 
@@ -111,23 +127,110 @@ int compareNumbers(const RankScore& a, const RankScore& b) {
     return a.isInteger ? c : -c;
 }
 
-// A taker of the ranking as read: the row's ID and class, its score and the cells of its table row, whose rank and
-// class rank are set once the takers are in order.
-struct RankedRow {
+// A taker of the ranking as read: its score, ID and class, and where its own texts begin among the texts read.
+struct Taker {
+    RankScore score;
     qlonglong id = 0;
     qlonglong classId = 0;
-    RankScore score;
-    QVariantList cells;
+    qsizetype texts = 0;
 };
 
-// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores;
-// only those of the wanted classes when given. On a score kept as text, *textScore is set and, when the rows are to
-// be sorted here (wanted or not, the statement unsorted), the read stops there.
-std::vector<RankedRow> readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere,
-                                      const QHash<qlonglong, ClassTeacher>& teachers, int shown, bool* textScore,
-                                      Progress& progress) {
-    std::vector<RankedRow> rows;
+// The places of the takers, highest score first and equal scores by ID, as SQLite orders numbers. A district's
+// scores take few distinct values: these are sorted, and the takers placed behind them by a count of each, in the
+// order read, which the table's scan gives by ID; takers read in another order are then sorted by ID within each
+// score. Only when one value of a double stands for several scores (whole numbers beyond a double's precision) are
+// the takers sorted one by one.
+std::vector<int> rankedOrder(const QList<Taker>& takers) {
+    const int n = int(takers.size());
+    std::vector<int> order(n);
+    QHash<double, int> groupOf;
+    QList<RankScore> groups;
+    std::vector<int> groupOfTaker(n);
+    bool exact = true;
+    bool byId = true;
+    for (int i = 0; i < n && exact; ++i) {
+        const RankScore& score = takers[i].score;
+        auto it = groupOf.constFind(score.value);
+        if (it == groupOf.cend()) {
+            it = groupOf.insert(score.value, int(groups.size()));
+            groups << score;
+        } else if (compareNumbers(groups[*it], score) != 0) {
+            exact = false;
+        }
+        groupOfTaker[i] = *it;
+        byId = byId && (i == 0 || takers[i - 1].id < takers[i].id);
+    }
+    auto byIdThenPlace = [&takers](int a, int b) {
+        return takers[a].id != takers[b].id ? takers[a].id < takers[b].id : a < b;
+    };
+    if (!exact) {
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const int c = compareNumbers(takers[a].score, takers[b].score);
+            return c != 0 ? c > 0 : byIdThenPlace(a, b);
+        });
+        return order;
+    }
+    std::vector<int> ranked(groups.size());
+    std::iota(ranked.begin(), ranked.end(), 0);
+    std::sort(ranked.begin(), ranked.end(), [&](int a, int b) { return compareNumbers(groups[a], groups[b]) > 0; });
+    std::vector<int> start(groups.size() + 1, 0); // by group: where its takers begin
+    for (int g : groupOfTaker)
+        ++start[g + 1];
+    for (int r = 0, at = 0; r < int(ranked.size()); ++r) {
+        const int count = start[ranked[r] + 1];
+        start[ranked[r] + 1] = at; // for now: where the group's takers begin
+        at += count;
+    }
+    for (int i = 0; i < n; ++i)
+        order[start[groupOfTaker[i] + 1]++] = i;
+    if (!byId)
+        for (int r = 0, from = 0; r < int(ranked.size()); ++r) {
+            const int to = start[ranked[r] + 1];
+            std::sort(order.begin() + from, order.begin() + to, byIdThenPlace);
+            from = to;
+        }
+    return order;
+}
+
+// The takers of a statement selecting ID, ClassID, Name, StudentNo, ExamNumber, the score and the shown scores; only
+// those of the wanted classes when given. Their table rows are made once they are in order, so that the rows lie in
+// memory in the order the table holds them: a district's ranking is hundreds of megabytes of small blocks, which made
+// in the order read would be walked (and at last freed) all over the memory. Until then each taker keeps its own
+// three texts in one string of texts, each as its length in two code units (all ones for a null text) and its code
+// units, and its score cells as places among the score texts, 1 + shown per taker. On a score kept as text,
+// *textScore is set and, when the rows are to be sorted here (wanted or not, the statement unsorted), the read stops
+// there.
+struct RankedRows {
+    QList<Taker> takers;
+    QString texts;
+    QList<int> scoreCells;
     ScoreTexts scoreTexts;
+};
+constexpr int kOwnTexts = 3;
+constexpr quint32 kNullText = 0xFFFFFFFF;
+
+void appendText(QString& texts, const QString& text) {
+    const quint32 length = text.isNull() ? kNullText : quint32(text.size());
+    texts += QChar(char16_t(length & 0xFFFF));
+    texts += QChar(char16_t(length >> 16));
+    texts += text;
+}
+
+// The text at *at among texts; *at moves on to the next.
+QString takeText(const QString& texts, qsizetype* at) {
+    const QChar* p = texts.constData() + *at;
+    const quint32 length = quint32(p[0].unicode()) | quint32(p[1].unicode()) << 16;
+    *at += 2;
+    if (length == kNullText)
+        return QString();
+    *at += length;
+    return QString(p + 2, length);
+}
+
+RankedRows readRankedRows(RowReader& q, const QSet<qlonglong>* wanted, bool sortedHere, int shown, bool* textScore,
+                          Progress& progress) {
+    RankedRows read;
     *textScore = false;
     // The bar shows the rows so far, their number unknown until the end.
     progress.setMaximum(0);
@@ -135,31 +238,28 @@ std::vector<RankedRow> readRankedRows(RowReader& q, const QSet<qlonglong>* wante
         const qlonglong classId = q.integer(1);
         if (wanted && !wanted->contains(classId))
             continue;
-        RankedRow r;
-        r.id = q.integer(0);
-        r.classId = classId;
+        Taker t;
+        t.id = q.integer(0);
+        t.classId = classId;
+        t.texts = read.texts.size();
         if (q.isText(5)) {
             *textScore = true;
             if (sortedHere)
                 return {};
-            r.score.value = scoreValue(q, 5);
+            t.score.value = scoreValue(q, 5);
         } else {
-            r.score.isInteger = q.isInteger(5);
-            r.score.integer = q.integer(5);
-            r.score.value = q.real(5);
+            t.score.isInteger = q.isInteger(5);
+            t.score.integer = q.integer(5);
+            t.score.value = q.real(5);
         }
-        const auto teacher = teachers.constFind(classId);
-        const bool taught = teacher != teachers.cend();
-        r.cells.reserve(8 + shown);
-        r.cells << 0 << q.text(2) << q.text(3) << q.text(4) << (taught ? teacher->className : QString())
-                << (taught ? teacher->teacherName : QString()) << scoreTexts.cell(q, 5);
-        for (int i = 0; i < shown; ++i)
-            r.cells << scoreTexts.cell(q, 6 + i);
-        r.cells << 0;
-        rows.push_back(std::move(r));
-        progress.setValue(int(rows.size()));
+        for (int c = 2; c < 2 + kOwnTexts; ++c)
+            appendText(read.texts, q.text(c));
+        for (int i = 0; i <= shown; ++i)
+            read.scoreCells << read.scoreTexts.cell(q, 5 + i);
+        read.takers << t;
+        progress.setValue(int(read.takers.size()));
     }
-    return rows;
+    return read;
 }
 
 } // namespace
@@ -189,7 +289,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     result.addIntegerColumn("班级名次");
 
     const QString classIds = ClassIdList(data, s.UnitCodes);
-    const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, classIds, s.ExamId, s.SubjectId);
+    const QHash<qlonglong, ClassTeacher> teachers = classTeachers(data, s.ExamId, s.SubjectId);
 
     QList<qlonglong> classList;
     for (const QString& id : classIds.split(',', Qt::SkipEmptyParts))
@@ -202,7 +302,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     // scores by ID, as SQLite orders numbers. Sorting the wide rows in the statement would have SQLite write them
     // to temporary files for a large district. A score kept as text would take SQLite's order of texts: such a
     // subject is read sorted by the statement instead.
-    std::vector<RankedRow> rows;
+    RankedRows read;
     bool textScores = false;
     {
         QVariantList values;
@@ -212,7 +312,7 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
         RowReader q(data,
                     "Select " + columns + " From " + table + " Where " + where + " and " + subject + " is not null",
                     values);
-        rows = readRankedRows(q, readAll ? &wanted : nullptr, true, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, readAll ? &wanted : nullptr, true, int(shown.size()), &textScores, progress);
     }
     if (textScores) {
         QVariantList values;
@@ -222,12 +322,15 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
                     "Select " + columns + " From " + table + " Where ClassID IN (" + classes + ") and State IN (" +
                         states + ") and " + subject + " is not null ORDER BY " + subject + " DESC, ID",
                     values);
-        rows = readRankedRows(q, nullptr, false, teachers, int(shown.size()), &textScores, progress);
+        read = readRankedRows(q, nullptr, false, int(shown.size()), &textScores, progress);
+    }
+    // A statement that sorted the takers gave them in their order.
+    std::vector<int> order;
+    if (textScores) {
+        order.resize(read.takers.size());
+        std::iota(order.begin(), order.end(), 0);
     } else {
-        std::stable_sort(rows.begin(), rows.end(), [](const RankedRow& a, const RankedRow& b) {
-            const int c = compareNumbers(a.score, b.score);
-            return c != 0 ? c > 0 : a.id < b.id;
-        });
+        order = rankedOrder(read.takers);
     }
 
     struct ClassState {
@@ -239,20 +342,46 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
     int position = 0;
     int rank = 0;
     double previous = 0;
-    for (RankedRow& r : rows) {
+    // The takers and their texts are visited in ranked order, all over the memory they were read into: each is asked
+    // for some places ahead, so that the wait for memory overlaps the work on the rows between.
+    constexpr int kAhead = 8;
+    const int cellsPerTaker = 1 + int(shown.size());
+    const Taker* takers = read.takers.constData();
+    const int* scoreCells = read.scoreCells.constData();
+    const int count = int(order.size());
+    for (int k = 0; k < count; ++k) {
+        if (k + 2 * kAhead < count) {
+            __builtin_prefetch(takers + order[k + 2 * kAhead]);
+            __builtin_prefetch(scoreCells + qsizetype(order[k + 2 * kAhead]) * cellsPerTaker);
+        }
+        if (k + kAhead < count)
+            __builtin_prefetch(read.texts.constData() + takers[order[k + kAhead]].texts);
+        const int place = order[k];
+        const Taker& t = takers[place];
         ++position;
-        const double score = r.score.value;
+        const double score = t.score.value;
         if (position == 1 || score != previous)
             rank = s.RankSkipMode ? position : rank + 1;
         previous = score;
-        ClassState& inClass = classRanks[r.classId];
+        ClassState& inClass = classRanks[t.classId];
         ++inClass.seen;
         if (inClass.seen == 1 || score != inClass.previous)
             inClass.rank = s.RankSkipMode ? inClass.seen : inClass.rank + 1;
         inClass.previous = score;
-        r.cells.front() = rank;
-        r.cells.back() = inClass.rank;
-        result.appendRow(r.cells);
+
+        const auto teacher = teachers.constFind(t.classId);
+        const bool taught = teacher != teachers.cend();
+        QVariantList cells;
+        cells.reserve(7 + cellsPerTaker);
+        cells << rank;
+        qsizetype at = t.texts;
+        for (int i = 0; i < kOwnTexts; ++i)
+            cells << takeText(read.texts, &at);
+        cells << (taught ? teacher->className : QString()) << (taught ? teacher->teacherName : QString());
+        for (int i = 0; i < cellsPerTaker; ++i)
+            cells << read.scoreTexts.text(scoreCells[qsizetype(place) * cellsPerTaker + i]);
+        cells << inClass.rank;
+        result.appendRow(cells);
     }
     progress.setMaximum(position);
     progress.setValue(position);
@@ -339,9 +468,10 @@ QVariantList bandCells(const QList<double>& scores, const QList<ScoreBand>& band
     return cells << stats::formatFixed(*high, 2) << stats::formatFixed(*low, 2);
 }
 
-// The rates, mean, deviation, highest, lowest and total of indicators, as the statistics print them.
-QVariantList indicatorCells(const SubjectIndicators& r, bool withStandardScore, float standard) {
-    QVariantList row;
+// The row's first cells followed by the counts, rates, mean, deviation, highest, lowest and total of indicators, as
+// the statistics print them.
+QVariantList indicatorCells(QVariantList row, const SubjectIndicators& r, bool withStandardScore, float standard) {
+    row.reserve(row.size() + 2 * std::size(r.counts) + 7);
     for (int count : r.counts)
         row << count;
     for (int count : r.counts)
@@ -429,7 +559,7 @@ TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSe
         float standard = 0;
         if (unit.isClass && r.takers > 0 && r.deviation != 0)
             standard = (r.mean - reference) / r.deviation;
-        result.appendRow(row + indicatorCells(r, true, standard));
+        result.appendRow(indicatorCells(std::move(row), r, true, standard));
         progress.setValue(u + 1);
     }
     return result;
@@ -475,7 +605,7 @@ TotalTable BuildSubjectIndicators(const QSqlDatabase& data, const SubjectIndicat
     progress.setMaximum(int(s.Subjects.size()));
     for (int i = 0; i < s.Subjects.size(); ++i) {
         const SubjectIndicators r = IndicatorsOf(all.scores(classes, i), s.Lines.value(i));
-        result.appendRow(QVariantList{s.Subjects[i]} + indicatorCells(r, false, 0));
+        result.appendRow(indicatorCells({s.Subjects[i]}, r, false, 0));
         progress.setValue(i + 1);
     }
     return result;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <sqlite3.h>
+#include <vector>
 
 namespace gradestats {
 
@@ -295,37 +296,66 @@ ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName
     const QString where = ClassStateCondition(data, classIds, stateList, &values, &readAll);
 
     RowReader q(data, "Select " + select + " From " + table + " Where " + where, values);
-    // Each row is kept with its ID behind its values, to restore table order where the statement gave another.
+    // The rows are read into one list in the order given, each its values and then its ID, noting the runs of rows
+    // of one class; then they are put together class by class, in place of a list per class that grows row by row.
     const int stride = width_ + 1;
-    QSet<qlonglong> unordered;
-    qlonglong lastClass = 0;
-    QList<double>* rows = nullptr;
+    struct Run {
+        qlonglong classId = 0;
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
+    QList<double> read;
+    QList<Run> runs;
     while (q.next()) {
         const qlonglong classId = q.integer(1);
         if (readAll && !wanted.contains(classId))
             continue;
-        if (!rows || classId != lastClass) {
-            rows = &rows_[classId];
-            lastClass = classId;
-        }
-        const double id = double(q.integer(0));
-        if (!rows->isEmpty() && rows->last() > id)
-            unordered.insert(classId);
+        if (runs.isEmpty() || runs.last().classId != classId)
+            runs.append({classId, read.size(), read.size()});
         for (int c = 0; c < width_; ++c)
-            rows->append(q.isNull(2 + c) ? std::numeric_limits<double>::quiet_NaN() : q.real(2 + c));
-        rows->append(id);
+            read.append(q.isNull(2 + c) ? std::numeric_limits<double>::quiet_NaN() : q.real(2 + c));
+        read.append(double(q.integer(0)));
+        runs.last().end = read.size();
     }
-    for (qlonglong classId : unordered) {
-        QList<double>& classRows = rows_[classId];
-        QList<int> order(classRows.size() / stride);
+    for (const Run& run : std::as_const(runs))
+        rows_[run.classId].end += run.end - run.begin;
+    if (rows_.size() == runs.size()) {
+        // Each class came in one run: the rows are in place.
+        for (const Run& run : std::as_const(runs))
+            rows_[run.classId] = {run.begin, run.end};
+        values_ = std::move(read);
+    } else {
+        qsizetype at = 0;
+        for (Rows& rows : rows_) {
+            const qsizetype size = rows.end;
+            rows = {at, at};
+            at += size;
+        }
+        values_.resize(read.size());
+        for (const Run& run : std::as_const(runs)) {
+            Rows& rows = rows_[run.classId];
+            std::copy(read.cbegin() + run.begin, read.cbegin() + run.end, values_.begin() + rows.end);
+            rows.end += run.end - run.begin;
+        }
+    }
+    // A class whose rows the statement gave in another order than the table's (by ID) is put in that order.
+    for (const Rows& rows : std::as_const(rows_)) {
+        double* first = values_.data() + rows.begin;
+        const int count = int((rows.end - rows.begin) / stride);
+        bool ordered = true;
+        for (int r = 1; r < count && ordered; ++r)
+            ordered = first[(r - 1) * stride + width_] <= first[r * stride + width_];
+        if (ordered)
+            continue;
+        QList<int> order(count);
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return classRows[a * stride + width_] < classRows[b * stride + width_]; });
-        QList<double> sorted;
-        sorted.reserve(classRows.size());
+                  [&](int a, int b) { return first[a * stride + width_] < first[b * stride + width_]; });
+        std::vector<double> sorted;
+        sorted.reserve(qsizetype(count) * stride);
         for (int r : order)
-            sorted.append(classRows.mid(r * stride, stride));
-        classRows = sorted;
+            sorted.insert(sorted.end(), first + r * stride, first + (r + 1) * stride);
+        std::copy(sorted.cbegin(), sorted.cend(), first);
     }
 }
 
@@ -392,7 +422,13 @@ QString RowReader::text(int column) const {
 }
 
 QList<double> ClassScores::scores(const QList<qlonglong>& classIds, int subject) const {
+    qsizetype rows = 0;
+    for (qlonglong id : classIds) {
+        const auto it = rows_.constFind(id);
+        rows += it == rows_.constEnd() ? 0 : (it->end - it->begin) / (width_ + 1);
+    }
     QList<double> scores;
+    scores.reserve(rows);
     forEachRow(classIds, [&](const double* row) {
         if (!std::isnan(row[subject]))
             scores << row[subject];

@@ -133,8 +133,8 @@ public:
             const auto it = rows_.constFind(id);
             if (it == rows_.constEnd())
                 continue;
-            for (qsizetype r = 0; r < it->size(); r += width_ + 1)
-                f(it->constData() + r);
+            for (qsizetype r = it->begin; r < it->end; r += width_ + 1)
+                f(values_.constData() + r);
         }
     }
     // The scores that are not null of one subject (its place in the list asked for) over the classes, class by
@@ -142,8 +142,14 @@ public:
     QList<double> scores(const QList<qlonglong>& classIds, int subject) const;
 
 private:
+    // Where a class's rows lie in values_.
+    struct Rows {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+    };
     int width_ = 0;
-    QHash<qlonglong, QList<double>> rows_; // per class its rows, each its values and then its ID
+    QList<double> values_;        // the rows class by class, each its values and then its ID
+    QHash<qlonglong, Rows> rows_; // by class
 };
 
 // A select stepped on the connection's own SQLite handle, for reads of tens of thousands of rows without a QVariant

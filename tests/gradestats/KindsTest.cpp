@@ -6,6 +6,7 @@
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace gradestats;
 using test::SampleDistrict;
@@ -71,6 +72,12 @@ protected:
 } // namespace
 
 TEST_F(KindsTest, StudentRankingBothModes) {
+    // A class's first teacher row names its teacher; rows of another subject or examination do not count.
+    for (const auto& [exam, subject, name] : {std::tuple{1, 7, "吴老师"}, {1, 8, "郑老师"}, {2, 7, "孙老师"}})
+        test::insertRow(data, "CTeachers",
+                        {{"ExamID", exam}, {"ClassID", d.classA1}, {"SubjectID", subject}, {"TeacherName", name}});
+    test::insertRow(data, "CTeachers",
+                    {{"ExamID", 1}, {"ClassID", d.classA2}, {"SubjectID", 8}, {"TeacherName", "郑老师"}});
     const TotalTable skip = BuildStudentRanking(data, ranking(true), progress);
     QStringList names;
     for (const TotalColumn& c : skip.columns())
@@ -96,9 +103,14 @@ TEST_F(KindsTest, StudentRankingBothModes) {
 }
 
 // The takers come in SQLite's order of the score column (highest first, equal scores by ID) however the score is
-// kept: whole numbers and reals set exactly against each other, and texts, which rank above every number.
+// kept: whole numbers and reals set exactly against each other, and texts, which rank above every number. So they do
+// whether the table is scanned (the whole district) or read through the class index (two classes of many), which
+// gives the rows class by class.
 TEST_F(KindsTest, RankingOrdersScoresAsSQLiteDoes) {
     db::run(data, "Alter Table CGradeScore1 Add Column 总分"); // no type: each value kept as given
+    db::run(data, "Create Index CGradeScore1Class On CGradeScore1 (ClassID)");
+    for (int i = 0; i < 12; ++i)
+        test::insertUnit(data, QString("011%1").arg(i + 1, 2, 10, QChar('0')), "0110", "班", 4, 1);
     const qlonglong big = (1LL << 53) + 1;
     const struct {
         const char* name;
@@ -114,17 +126,20 @@ TEST_F(KindsTest, RankingOrdersScoresAsSQLiteDoes) {
         for (int i = 0; i < c.scores.size(); ++i)
             db::runList(data, "Insert Into CGradeScore1 (ClassID, State, Name, 总分) Values (?, 3, ?, ?)",
                         {i % 2 ? d.classA1 : d.classB1, QString::number(i), c.scores[i]});
-        RankingSettings s = ranking(true);
-        s.ChosenSubject = "总分";
-        s.DisplaySubjects = {};
-        QStringList names;
-        for (const QStringList& row : rowsOf(BuildStudentRanking(data, s, progress)))
-            names << row[1];
         QStringList expected;
         QSqlQuery q = db::run(data, "Select Name From CGradeScore1 Order By 总分 Desc, ID");
         while (q.next())
             expected << q.value(0).toString();
-        EXPECT_EQ(names, expected);
+        for (const QStringList& units : {QStringList{"01"}, QStringList{"01000", "01100"}}) {
+            RankingSettings s = ranking(true);
+            s.UnitCodes = units;
+            s.ChosenSubject = "总分";
+            s.DisplaySubjects = {};
+            QStringList names;
+            for (const QStringList& row : rowsOf(BuildStudentRanking(data, s, progress)))
+                names << row[1];
+            EXPECT_EQ(names, expected) << units.join(',').toStdString();
+        }
     }
 }
 
