@@ -45,24 +45,35 @@ bool isEnterKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The row numbers of a student grid. The header measures up to 200 of its numbers whenever rows come or go (its width
-// follows the widest of them), and laying out their texts anew on every load took a fifth of the time of reading a
-// school's rows; this header measures each number once for its font and style, and gets the same sizes.
-class RowNumberHeader : public QHeaderView {
+// The headers of a student grid. A header measures its sections' texts whenever rows come or go or the columns are
+// reset: the row numbers' width follows the widest of up to 200 numbers, the titles' height the tallest title. Laying
+// out the same texts anew on every load took about a third of the time of reading a school's rows; these headers
+// measure each text once for their font and style, and get the same sizes.
+class TextSizedHeader : public QHeaderView {
 public:
-    explicit RowNumberHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    TextSizedHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {}
 
-    // A header in place of the view's own, with its settings.
+    // Headers in place of the view's own, with their settings.
     static void replace(QTableView* view) {
-        const QHeaderView* old = view->verticalHeader();
-        auto* header = new RowNumberHeader(view);
-        header->setSectionsClickable(old->sectionsClickable());
-        header->setHighlightSections(old->highlightSections());
-        header->setDefaultAlignment(old->defaultAlignment());
-        header->setMinimumSectionSize(old->minimumSectionSize());
-        header->setDefaultSectionSize(old->defaultSectionSize());
-        header->setVisible(!old->isHidden());
-        view->setVerticalHeader(header);
+        for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            const bool across = orientation == Qt::Horizontal;
+            const QHeaderView* old = across ? view->horizontalHeader() : view->verticalHeader();
+            auto* header = new TextSizedHeader(orientation, view);
+            header->setSectionsClickable(old->sectionsClickable());
+            header->setSectionsMovable(old->sectionsMovable());
+            header->setHighlightSections(old->highlightSections());
+            header->setStretchLastSection(old->stretchLastSection());
+            header->setCascadingSectionResizes(old->cascadingSectionResizes());
+            header->setSortIndicatorShown(old->isSortIndicatorShown());
+            header->setDefaultAlignment(old->defaultAlignment());
+            header->setMinimumSectionSize(old->minimumSectionSize());
+            header->setDefaultSectionSize(old->defaultSectionSize());
+            header->setVisible(!old->isHidden());
+            if (across)
+                view->setHorizontalHeader(header);
+            else
+                view->setVerticalHeader(header);
+        }
     }
 
 protected:
@@ -81,7 +92,7 @@ protected:
         if (const auto known = sizes_.constFind(text); known != sizes_.constEnd())
             return *known;
         const QSize size = QHeaderView::sectionSizeFromContents(section);
-        // The numbers of every load a user makes stay far below this; it only bounds what is kept.
+        // The titles and numbers of every load a user makes stay far below this; it only bounds what is kept.
         if (sizes_.size() >= 20000)
             sizes_.clear();
         sizes_.insert(text, size);
@@ -178,7 +189,7 @@ GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapCo
 StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTableView* grid, QLabel* status,
                          QObject* parent)
     : QObject(parent), setup_(setup), tree_(tree), grid_(grid), status_(status) {
-    RowNumberHeader::replace(grid_);
+    TextSizedHeader::replace(grid_);
     model_ = new DataSetModel(&rows_, this);
     grid_->setModel(model_);
     delegate_ = new StudentCellDelegate(this, grid_);
@@ -302,6 +313,13 @@ bool StudentGrid::subtreeHoldsMostUnits(const QString& unitCode) const {
     return q.next() && q.value(1).toLongLong() * 2 > q.value(0).toLongLong();
 }
 
+// The rowids of a table are unique whole numbers, so their span bounds its number of rows; both ends are found through
+// the table's own tree at once, where counting would read every row.
+bool StudentGrid::tableHoldsAtMost(int limit) const {
+    const QVariant span = db::scalar(data(), "Select max(rowid) - min(rowid) + 1 From " + db::quoteName(setup_.table));
+    return span.isNull() || span.toLongLong() <= limit;
+}
+
 void StudentGrid::load(const std::optional<FilterCondition>& filter) {
     const ClassNodeInfoPtr node = currentNode();
     if (!ready_ || !node)
@@ -330,8 +348,9 @@ void StudentGrid::load(const std::optional<FilterCondition>& filter) {
     request.params = values;
     request.firstRows = firstScreenRows_;
     request.sortFields = sortField_;
-    // Without the index the first screen sorts every row of the node, so a node of few rows is read whole at once.
-    request.wholeRows = byIndex ? 0 : rowsReadAtOnce_;
+    // Without the index the first screen sorts every row of the node, so a node of few rows is read whole at once;
+    // so is every node of a table of few rows.
+    request.wholeRows = !byIndex || tableHoldsAtMost(rowsReadAtOnce_) ? rowsReadAtOnce_ : 0;
 
     const bool complete = loader_->start(request);
     filter_ = filter;

@@ -191,6 +191,8 @@ private:
     QString selectList() const;
     QString subtreeCondition(bool plain) const;
     bool subtreeHoldsMostUnits(const QString& unitCode) const;
+    // True when the grid's table holds at most limit rows, told without counting them (an empty table included).
+    bool tableHoldsAtMost(int limit) const;
 
     StudentGridSetup setup_;
     QTreeWidget* tree_;
@@ -213,7 +215,8 @@ private:
     QString nodeCaption_;
     QString sortField_ = QStringLiteral("StudentNo");
     int firstScreenRows_ = 200;
-    int rowsReadAtOnce_ = 5000;
+    // Reading this many rows whole takes a few milliseconds: sooner than a second connection and its thread start.
+    int rowsReadAtOnce_ = 10000;
     int enterMode_ = 0;
     bool photoMode_ = false;
     bool ready_ = false;

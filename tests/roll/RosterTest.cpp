@@ -120,30 +120,36 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     EXPECT_EQ(names(g), QStringList({"刘洋", "陈静"}));
 }
 
-// The row numbers keep the width a plain header gives them, whatever loads came before and after a change of font,
-// and the header keeps the view's settings.
-TEST_F(Roster, TheRowNumbersTakeTheWidthAPlainHeaderGives) {
+// The row numbers keep the width and the titles the height a plain header gives them, whatever loads came before and
+// after a change of font, and the headers keep the view's settings.
+TEST_F(Roster, TheHeadersTakeTheSizesAPlainHeaderGives) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
     QHeaderView* numbers = w.DBGrid1->verticalHeader();
+    QHeaderView* titles = w.DBGrid1->horizontalHeader();
     EXPECT_TRUE(numbers->sectionsClickable());
     EXPECT_TRUE(numbers->highlightSections());
-    const auto expectPlainWidth = [&] {
-        QHeaderView plain(Qt::Vertical);
-        plain.setFont(numbers->font());
-        plain.setModel(g.model());
-        EXPECT_EQ(numbers->sizeHint(), plain.sizeHint());
+    const auto expectPlainSizes = [&] {
+        for (const QHeaderView* header : {numbers, titles}) {
+            QHeaderView plain(header->orientation());
+            plain.setFont(header->font());
+            plain.setSortIndicatorShown(header->isSortIndicatorShown());
+            plain.setModel(g.model());
+            EXPECT_EQ(header->sizeHint(), plain.sizeHint()) << header->orientation();
+        }
     };
     for (const char* unit : {"示范区教育局", "实验小学", "第一中学"}) {
         SCOPED_TRACE(unit);
         w.TreeView1->setCurrentItem(node(w.TreeView1, unit));
-        expectPlainWidth();
+        expectPlainSizes();
     }
-    QFont larger = numbers->font();
-    larger.setPointSize(larger.pointSize() * 3);
-    numbers->setFont(larger);
+    for (QHeaderView* header : {numbers, titles}) {
+        QFont larger = header->font();
+        larger.setPointSize(larger.pointSize() * 3);
+        header->setFont(larger);
+    }
     w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
-    expectPlainWidth();
+    expectPlainSizes();
 }
 
 TEST_F(Roster, EditsUndoAndSaveOnlyTheFieldsThatChanged) {
