@@ -120,8 +120,8 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     EXPECT_EQ(names(g), QStringList({"刘洋", "陈静"}));
 }
 
-// The row numbers keep the width and the titles the height a plain header gives them, whatever loads came before and
-// after a change of font, and the headers keep the view's settings.
+// The row numbers and the titles keep the sizes a plain header gives them, whatever loads came before and after a
+// change of font, and the headers keep the view's settings.
 TEST_F(Roster, TheHeadersTakeTheSizesAPlainHeaderGives) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
@@ -131,11 +131,18 @@ TEST_F(Roster, TheHeadersTakeTheSizesAPlainHeaderGives) {
     EXPECT_TRUE(numbers->highlightSections());
     const auto expectPlainSizes = [&] {
         for (const QHeaderView* header : {numbers, titles}) {
-            QHeaderView plain(header->orientation());
+            QHeaderView plain(header->orientation(), w.DBGrid1); // styled as the grid's own
             plain.setFont(header->font());
             plain.setSortIndicatorShown(header->isSortIndicatorShown());
             plain.setModel(g.model());
-            EXPECT_EQ(header->sizeHint(), plain.sizeHint()) << header->orientation();
+            for (int section = 0; section < header->count(); ++section) {
+                plain.setSectionHidden(section, header->isSectionHidden(section));
+                EXPECT_EQ(header->sectionSizeHint(section), plain.sectionSizeHint(section))
+                    << header->orientation() << " " << section;
+            }
+            if (header == numbers) {
+                EXPECT_EQ(header->sizeHint(), plain.sizeHint()); // the numbers' width
+            }
         }
     };
     for (const char* unit : {"示范区教育局", "实验小学", "第一中学"}) {
