@@ -118,6 +118,21 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     EXPECT_EQ(names(g), QStringList({"杨勇"}));
     w.TreeView1->setCurrentItem(node(w.TreeView1, "初一(2)班"));
     EXPECT_EQ(names(g), QStringList({"刘洋", "陈静"}));
+
+    // The district comes through the student-number index in two parts, unless its table holds so few rows that it
+    // is read whole at once; the rows and their order are the same.
+    g.setRowsReadAtOnce(5);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    ASSERT_TRUE(g.loading());
+    g.finishLoading();
+    QCoreApplication::processEvents();
+    const QStringList district = names(g);
+    EXPECT_EQ(district.size(), 6);
+    g.setRowsReadAtOnce(1000);
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "初一(2)班"));
+    w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    EXPECT_FALSE(g.loading());
+    EXPECT_EQ(names(g), district);
 }
 
 // The row numbers and the titles keep the sizes a plain header gives them, whatever loads came before and after a
