@@ -29,11 +29,17 @@ void RowsLoader::cancel() {
 
 namespace {
 
-// Fills a set no view watches with the rows of sql and sorts them.
-void fillAndSort(DataSet& rows, const QSqlDatabase& connection, const QString& sql, const QVariantMap& params,
-                 const QString& sortFields) {
+// Sorts rows by sortFields unless they are sorted so already: sorting a set anew also redoes the views watching it.
+void sortBy(DataSet& rows, const QString& sortFields) {
+    if (rows.indexFieldNames().compare(sortFields, Qt::CaseInsensitive) != 0)
+        rows.setIndexFieldNames(sortFields);
+}
+
+// Fills rows with the rows of sql, sorted by sortFields.
+void fillSorted(DataSet& rows, const QSqlDatabase& connection, const QString& sql, const QVariantMap& params,
+                const QString& sortFields) {
     rows.fillFromQuery(connection, sql, params);
-    rows.setIndexFieldNames(sortFields);
+    sortBy(rows, sortFields);
 }
 
 } // namespace
@@ -51,7 +57,7 @@ bool RowsLoader::start(const Request& request) {
         startWorker(request);
     try {
         // The first part sorts as the dataset does; a statement that names no order gives the first rows it finds.
-        fillSorted(request, request.firstSql);
+        fillSorted(*target_, request.connection, request.firstSql, request.params, request.sortFields);
     } catch (...) {
         cancel();
         throw;
@@ -69,31 +75,25 @@ bool RowsLoader::fillWhole(const Request& request) {
     // a set of their own, so that the dataset and its views see nothing of a set that turns out too large; its memory
     // then goes to the worker that reads every row.
     DataSet rows;
-    rows.fillIntoSpareRows(spare_);
-    rows.keepReplacedRowsIn(spare_);
+    useSpareRows(rows);
     const QString limited =
         "Select * From (" + request.sql + ") Limit " + QString::number(qint64(request.wholeRows) + 1);
-    fillAndSort(rows, request.connection, limited, request.params, request.sortFields);
+    fillSorted(rows, request.connection, limited, request.params, request.sortFields);
     if (rows.rowCount() > request.wholeRows)
         return false;
     target_->takeRows(rows);
-    if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
-        target_->setIndexFieldNames(request.sortFields);
+    sortBy(*target_, request.sortFields);
     return true;
 }
 
-void RowsLoader::fillSorted(const Request& request, const QString& sql) {
-    target_->fillFromQuery(request.connection, sql, request.params);
-    if (target_->indexFieldNames().compare(request.sortFields, Qt::CaseInsensitive) != 0)
-        target_->setIndexFieldNames(request.sortFields);
+void RowsLoader::useSpareRows(DataSet& rows) const {
+    rows.fillIntoSpareRows(spare_);
+    rows.keepReplacedRowsIn(spare_);
 }
 
 void RowsLoader::startWorker(const Request& request) {
     auto rows = std::make_shared<DataSet>();
-    // The worker's set fills into the memory kept from earlier loads, and leaves it there again when its load is
-    // dropped (failed, or cancelled before the dataset takes its rows).
-    rows->fillIntoSpareRows(spare_);
-    rows->keepReplacedRowsIn(spare_);
+    useSpareRows(*rows);
     work_ = std::make_unique<BackgroundWork>(
         this,
         [rows, path = request.databasePath, sql = request.sql, params = request.params,
@@ -110,7 +110,7 @@ void RowsLoader::startWorker(const Request& request) {
             } guard{control};
             if (!control.setStop([handle] { sqlite3_interrupt(handle); }))
                 return;
-            fillAndSort(*rows, connection.database(), sql, params, sortFields);
+            fillSorted(*rows, connection.database(), sql, params, sortFields);
         },
         [this, rows](const WorkFailure* failure) { deliver(*rows, failure); });
 }

@@ -60,8 +60,9 @@ private:
     // Fills the dataset with every row of the request, sorted, into the memory of rows let go, when there are no
     // more than wholeRows of them; false (the dataset unchanged) when there are more.
     bool fillWhole(const Request& request);
-    // Fills the dataset with the rows of sql (one of the request's statements) in the request's sort order.
-    void fillSorted(const Request& request, const QString& sql);
+    // Lets rows fill into the memory kept from earlier loads, and leave it there again when they are dropped (a
+    // failed load, or one cancelled before the dataset takes its rows).
+    void useSpareRows(DataSet& rows) const;
     // Starts the worker that reads every row of the request.
     void startWorker(const Request& request);
     void deliver(DataSet& rows, const WorkFailure* failure);
