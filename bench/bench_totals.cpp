@@ -1,6 +1,8 @@
 // Rollkeep's seven statistics over the large district, every school a unit, as the statistics centre runs them
 // (counted on a worker thread over a connection of its own, the rows put into a result tab), against bare sqlite3
-// statements computing the same numbers, and against those statements with the same texts shown in a bare grid.
+// statements computing the same numbers, and against those statements with the same texts shown in a bare grid. The
+// statistic's counting alone (its rows built over an open connection, no thread, no tab) is also set against the same
+// bare statements, so that each step is compared with its like.
 #include "bench/BenchRun.h"
 #include "bench/DistrictGenerator.h"
 #include "bench/TimeCollector.h"
@@ -334,6 +336,7 @@ int main(int argc, char** argv) {
     if (sqlite3_open_v2(dataPath.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return 1;
     TLTotalsF centre;
+    const WorkerConnection counting(dataPath);
     const std::vector<Kind> all = kinds(allStates(raw));
     std::deque<ShownCells> shown; // each statistic's, kept in place for its baseline
     QTabWidget bareTabs;
@@ -350,6 +353,14 @@ int main(int argc, char** argv) {
         centre.ToolButton3Click();
         bench::check(ours > 0 && ours == bare, figure,
                      QString("the centre counts %1, the baseline %2").arg(ours).arg(bare));
+        {
+            Progress progress;
+            DataSet rows;
+            kind.build(counting.database(), progress).fillDataSet(rows);
+            const qint64 counted = countCells(rows);
+            bench::check(counted == bare, figure + "_counting",
+                         QString("the counting alone counts %1, the baseline %2").arg(counted).arg(bare));
+        }
         benchmark::RegisterBenchmark((std::string("BM_") + kind.name).c_str(), [&centre,
                                                                                 &kind](benchmark::State& state) {
             for (auto _ : state) {
@@ -363,6 +374,13 @@ int main(int argc, char** argv) {
                                      [raw, &kind](benchmark::State& state) {
                                          for (auto _ : state)
                                              benchmark::DoNotOptimize(kind.baseline(raw));
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_") + kind.name + "_Counting").c_str(),
+                                     [&counting, &kind](benchmark::State& state) {
+                                         Progress progress;
+                                         for (auto _ : state)
+                                             benchmark::DoNotOptimize(kind.build(counting.database(), progress));
                                      })
             ->Unit(benchmark::kMillisecond);
         // The same counting, then the same texts shown the bare way.
@@ -388,6 +406,8 @@ int main(int argc, char** argv) {
         // For scale: the tab against the same counting with its texts shown in a bare grid.
         bench::printLine(QString("totals_%1_vs_bare_count_and_grid_%2_schools").arg(kind.name).arg(g_units.size()),
                          collector.millis[name], "ms", collector.millis[name + "_BaselineShown"]);
+        bench::printLine(QString("totals_%1_counting_vs_bare_count_%2_schools").arg(kind.name).arg(g_units.size()),
+                         collector.millis[name + "_Counting"], "ms", collector.millis[name + "_Baseline"]);
     }
     sqlite3_close(raw);
     return bench::status();
