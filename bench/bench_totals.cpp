@@ -20,12 +20,14 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <sqlite3.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -318,7 +320,17 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Each figure is the fastest of five repetitions run interleaved with every other benchmark's, so that a moment of
+    // load on the machine falls on one repetition of one benchmark rather than on a whole figure.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5", interleaved[] = "--benchmark_enable_random_interleaving=true";
+    const auto setsRepetitions = [](const char* a) {
+        return std::string_view(a).starts_with("--benchmark_repetitions");
+    };
+    if (std::none_of(args.begin(), args.end(), setsRepetitions))
+        args.insert(args.begin() + 1, {repetitions, interleaved});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     dialog_script::setScripted(true); // a failed statistic must not wait for a click
 
     QTemporaryDir dir;
@@ -361,15 +373,19 @@ int main(int argc, char** argv) {
             bench::check(counted == bare, figure + "_counting",
                          QString("the counting alone counts %1, the baseline %2").arg(counted).arg(bare));
         }
-        benchmark::RegisterBenchmark((std::string("BM_") + kind.name).c_str(), [&centre,
-                                                                                &kind](benchmark::State& state) {
+        const auto inCentre = [&centre, &kind](benchmark::State& state) {
             for (auto _ : state) {
                 benchmark::DoNotOptimize(centre.BuildTotal(kind.caption, kind.build));
                 state.PauseTiming();
                 centre.ToolButton3Click();
                 state.ResumeTiming();
             }
-        })->Unit(benchmark::kMillisecond);
+        };
+        // The counting runs on the centre's worker thread: the iterations are chosen by the time that passes, not by
+        // this thread's processor time, so that each repetition lasts as long as the baselines'.
+        benchmark::RegisterBenchmark((std::string("BM_") + kind.name).c_str(), inCentre)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BM_") + kind.name + "_Baseline").c_str(),
                                      [raw, &kind](benchmark::State& state) {
                                          for (auto _ : state)
