@@ -317,6 +317,7 @@ ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName
         read.append(double(q.integer(0)));
         runs.last().end = read.size();
     }
+    // For now each class's end holds the number of values of its rows.
     for (const Run& run : std::as_const(runs))
         rows_[run.classId].end += run.end - run.begin;
     if (rows_.size() == runs.size()) {
@@ -325,6 +326,7 @@ ClassScores::ClassScores(const QSqlDatabase& data, const QString& gradeTableName
             rows_[run.classId] = {run.begin, run.end};
         values_ = std::move(read);
     } else {
+        // Each class gets its place in values_, its end then moving on as its runs are copied in.
         qsizetype at = 0;
         for (Rows& rows : rows_) {
             const qsizetype size = rows.end;
