@@ -209,6 +209,9 @@ class SheetOutput {
 public:
     explicit SheetOutput(qsizetype size) : bytes_(size, Qt::Uninitialized), at_(bytes_.data()), end_(at_ + size) {}
     SheetOutput& operator+=(QByteArrayView part) {
+        // An empty part may have no data at all, and memcpy must not be given a null source even for no bytes.
+        if (part.isEmpty())
+            return *this;
         if (end_ - at_ < part.size())
             grow(part.size());
         std::memcpy(at_, part.data(), size_t(part.size()));
