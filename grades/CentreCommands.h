@@ -1,32 +1,28 @@
 // The tool bar of a centre window (exam centre, sign-up centre): command buttons and the Enter-key buttons.
 #pragma once
 
-#include "common/core/CommandGuard.h"
+#include "common/core/CommandTable.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QStyle>
 #include <QToolBar>
 #include <functional>
+#include <type_traits>
 
 // The toolbar of a centre window (the exam centre, the sign-up centre): its command buttons and the two grouped
 // buttons that choose where the Enter key moves.
 namespace grades {
 
-// Adds the button of a command: image, objectName and hint; a command without a handler (its window is not in the
-// program yet) stays disabled. The "hasHandler" property tells which buttons may ever be enabled.
+// Adds the button of a command: image, objectName and hint; a command without a handler stays disabled.
 template <class Window>
-QAction* addCentreCommand(Window* window, QToolBar* bar, const char* name, const char* hint, void (Window::*handler)(),
-                          QStyle::StandardPixmap image) {
+QAction* addCentreCommand(Window* window, QToolBar* bar, const char* name, const char* hint,
+                          const std::type_identity_t<CommandHandler<Window>>& handler, QStyle::StandardPixmap image) {
     QAction* a = bar->addAction(window->style()->standardIcon(image), QString());
     a->setObjectName(name);
     a->setToolTip(QString::fromUtf8(hint));
     a->setStatusTip(QString::fromUtf8(hint));
-    a->setProperty("hasHandler", handler != nullptr);
-    if (handler)
-        connectGuarded(a, &QAction::triggered, window, [window, handler] { (window->*handler)(); });
-    else
-        a->setEnabled(false);
+    connectCommand(a, window, handler);
     return a;
 }
 

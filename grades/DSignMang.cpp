@@ -132,7 +132,7 @@ private:
 struct Command {
     const char* name;
     const char* hint;
-    void (TDSignMangF::*handler)();
+    CommandHandler<TDSignMangF> handler;
     bool needsRegister;
     QStyle::StandardPixmap image;
 };
@@ -201,7 +201,6 @@ void TDSignMangF::buildCommands() {
     editToggle_->setObjectName("ToolButton5");
     editToggle_->setToolTip(QStringLiteral("修改数据"));
     editToggle_->setCheckable(true);
-    editToggle_->setProperty("hasHandler", true);
     connectGuarded(editToggle_, &QAction::toggled, this, &TDSignMangF::EditToggleClick);
     registerCommands_ << editToggle_;
     for (const Command& c : afterToggle)
@@ -219,12 +218,12 @@ void TDSignMangF::buildCommands() {
 
 void TDSignMangF::SetCommand(const char* name, bool enabled) {
     if (QAction* a = ui->ToolBar1->findChild<QAction*>(name))
-        a->setEnabled(enabled && a->property("hasHandler").toBool());
+        a->setEnabled(enabled);
 }
 
 void TDSignMangF::EnableRegisterCommands(bool enabled) {
     for (QAction* a : registerCommands_)
-        a->setEnabled(enabled && a->property("hasHandler").toBool());
+        a->setEnabled(enabled);
 }
 
 void TDSignMangF::SetupGrid() {

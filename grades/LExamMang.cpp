@@ -65,7 +65,7 @@ RowListOpener failListOpener;
 struct Command {
     const char* name;
     const char* hint;
-    void (TLExamMangF::*handler)();
+    CommandHandler<TLExamMangF> handler;
     bool needsExam;
     QStyle::StandardPixmap image;
 };
@@ -109,11 +109,10 @@ void TLExamMangF::FormCreate() {
 }
 
 void TLExamMangF::buildCommands() {
-    // Commands without a handler belong to windows that are not in the program yet: they stay disabled.
     static const Command commands[] = {
         {"ToolButton1", "新考试…", &TLExamMangF::NewExamClick, false, QStyle::SP_FileIcon},
         {"ToolButton2", "打开考试…", &TLExamMangF::OpenExamClick, false, QStyle::SP_DialogOpenButton},
-        {"ToolButton3", "关闭考试", nullptr, true, QStyle::SP_DialogCloseButton},
+        {"ToolButton3", "关闭考试", &TLExamMangF::CloseExamClick, true, QStyle::SP_DialogCloseButton},
         {"ToolButton4", "关闭所有考试", &TLExamMangF::CloseAllClick, true, QStyle::SP_DialogDiscardButton},
         {"ToolButton5", "考试科目设置", &TLExamMangF::SubjectsClick, true, QStyle::SP_FileDialogListView},
         {"ToolButton6", "任课教师设置", &TLExamMangF::TeachersClick, true, QStyle::SP_DirHomeIcon},
@@ -121,46 +120,36 @@ void TLExamMangF::buildCommands() {
         {"ToolButton8", "", &TLExamMangF::DeleteParticipantClick, true, QStyle::SP_TrashIcon},
         {"ToolButton9", "成绩批量录入", &TLExamMangF::BatchEntryClick, true, QStyle::SP_FileDialogDetailedView},
         {"ToolButton10", "成绩计算", &TLExamMangF::ComputeClick, true, QStyle::SP_BrowserReload},
-        {"ToolButton11", "保存数据", nullptr, true, QStyle::SP_DialogSaveButton},
+        {"ToolButton11", "保存数据", &TLExamMangF::SaveClick, true, QStyle::SP_DialogSaveButton},
         {"ToolButton12", "数据过滤", &TLExamMangF::FilterClick, true, QStyle::SP_FileDialogContentsView},
         {"ToolButton13", "撤消数据过滤", &TLExamMangF::CancelFilterClick, true, QStyle::SP_DialogResetButton},
     };
-    static const Command after[] = {
-        {"ToolButton16", "及格学生", &TLExamMangF::PassListClick, true, QStyle::SP_DialogYesButton},
-        {"ToolButton17", "未及格学生", &TLExamMangF::FailListClick, true, QStyle::SP_DialogNoButton},
+    // The pass and fail lists are windows the program hands over at start-up: without them, no handler.
+    const Command after[] = {
+        {"ToolButton16", "及格学生", passListOpener ? &TLExamMangF::PassListClick : nullptr, true,
+         QStyle::SP_DialogYesButton},
+        {"ToolButton17", "未及格学生", failListOpener ? &TLExamMangF::FailListClick : nullptr, true,
+         QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
         {"ToolButton20", "帮助", &TLExamMangF::HelpClick, false, QStyle::SP_DialogHelpButton},
-        {"ToolButton21", "退出", nullptr, false, QStyle::SP_DialogCloseButton},
+        {"ToolButton21", "退出", &QWidget::close, false, QStyle::SP_DialogCloseButton},
     };
     QToolBar* bar = ui->ToolBar1;
     auto add = [&](const Command& c) {
         QAction* a = addCentreCommand(this, bar, c.name, c.hint, c.handler, c.image);
-        if (c.needsExam)
+        if (c.needsExam && c.handler)
             examCommands_ << a;
         return a;
     };
     for (const Command& c : commands)
         add(c);
-    // Closing and saving tell whether they succeeded; the buttons ignore it.
-    QAction* closeOne = bar->findChild<QAction*>("ToolButton3");
-    closeOne->setProperty("hasHandler", true);
-    connectGuarded(closeOne, &QAction::triggered, this, [this] { CloseExamClick(); });
-    QAction* save = bar->findChild<QAction*>("ToolButton11");
-    save->setProperty("hasHandler", true);
-    connectGuarded(save, &QAction::triggered, this, [this] { SaveClick(); });
 
     bar->addSeparator();
     addEnterModeButtons(this, bar, "ToolButton14", "ToolButton15", [this](int mode) { EnterMode = mode; });
     bar->addSeparator();
     for (const Command& c : after)
         add(c);
-    for (const auto& [name, opener] : {std::pair{"ToolButton16", &passListOpener}, {"ToolButton17", &failListOpener}})
-        if (!*opener) {
-            QAction* a = bar->findChild<QAction*>(name);
-            a->setProperty("hasHandler", false);
-            a->setEnabled(false);
-        }
     // The print button's drop-down: each item prints its own layout; the button prints the checked one, the first.
     auto* printMenu = new QMenu(this);
     printMenu->setObjectName("PopupMenu3");
@@ -174,9 +163,6 @@ void TLExamMangF::buildCommands() {
         ++layout;
     }
     bar->findChild<QAction*>("ToolButton18")->setMenu(printMenu);
-    QAction* exit = bar->findChild<QAction*>("ToolButton21");
-    exit->setEnabled(true);
-    connect(exit, &QAction::triggered, this, &QWidget::close);
 
     // The tab menu: rebuilt each time it opens.
     tabMenu_ = new QMenu(this);
@@ -208,7 +194,7 @@ void TLExamMangF::buildCommands() {
 
 void TLExamMangF::SetCommandsEnabled(bool enabled) {
     for (QAction* a : examCommands_)
-        a->setEnabled(enabled && a->property("hasHandler").toBool());
+        a->setEnabled(enabled);
 }
 
 // Runs work on a connection of its own to the data database while the window keeps painting. Nothing that acts on the

@@ -40,7 +40,7 @@ struct TDSduMlgF::Command {
     const char* caption = nullptr;
     const char* hint = nullptr; // null: the caption
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    void (TDSduMlgF::*handler)() = nullptr; // null: the program has not its window yet, and the command is disabled
+    void (TDSduMlgF::*handler)() = nullptr; // null: the command opens its movement dialog, or it is hidden
     const char* menuCaption = nullptr;      // its context item
     const char* noSelection = nullptr;      // guard: a student chosen, else this message
     const char* notRoot = nullptr;          // guard: a node below the root chosen, else this message
@@ -103,6 +103,7 @@ const TDSduMlgF::Command kCommands[] = {
     {"ToolButton21", "注销", "学籍注销管理", S::SP_TrashIcon, &TDSduMlgF::ToolButton21Click, "注销学籍(&Z)",
      "您没有选择要注销学籍的学生!"},
     {},
+    // no handler: this command is hidden
     {"ToolButton23", "状态", "学生状态管理", S::SP_FileDialogInfoView, nullptr, nullptr, nullptr, nullptr, nullptr,
      true},
     {"ToolButton31", "排序", nullptr, S::SP_FileDialogListView, &TDSduMlgF::ToolButton31Click},

@@ -3,7 +3,7 @@
 
 #include "common/core/StatusHints.h"
 
-#include "common/core/CommandGuard.h"
+#include "common/core/CommandTable.h"
 
 #include <QAction>
 #include <QList>
@@ -26,14 +26,14 @@ namespace main_commands {
 
 enum class Row { Menu, Item, Separator };
 
-// The menus: a Menu row opens a menu, the Item and Separator rows below it fill it. An item without handler (its
-// window is not in the program yet) is disabled. SP_CustomBase stands for no image. Handlers are connected guarded.
+// The menus: a Menu row opens a menu, the Item and Separator rows below it fill it. An item without handler is
+// disabled. SP_CustomBase stands for no image. Handlers are connected guarded.
 template <class Window> struct MenuRow {
     Row kind;
     const char* name;
     const char* caption = nullptr;
     const char* hint = nullptr;
-    void (Window::*handler)() = nullptr;
+    CommandHandler<Window> handler = nullptr;
     bool hidden = false;
     QStyle::StandardPixmap image = QStyle::SP_CustomBase;
 };
@@ -42,7 +42,7 @@ template <class Window> struct MenuRow {
 template <class Window> struct ToolRow {
     const char* name;
     const char* caption = nullptr;
-    void (Window::*handler)() = nullptr;
+    CommandHandler<Window> handler = nullptr;
     QStyle::StandardPixmap image = QStyle::SP_CustomBase;
     bool hidden = false;
 };
@@ -67,10 +67,8 @@ void build(Window* window, QMenuBar* bar, QToolBar* tools, const MenuRow<Window>
         action->setVisible(!row.hidden);
         if (row.hint)
             action->setStatusTip(QString::fromUtf8(row.hint));
-        if (row.handler)
-            connectGuarded(action, &QAction::triggered, window, row.handler);
-        else if (row.kind == Row::Item)
-            action->setEnabled(false);
+        if (row.kind == Row::Item)
+            connectCommand(action, window, row.handler);
     }
     for (const ToolRow<Window>& row : toolRows) {
         QAction* action = nullptr;
@@ -80,10 +78,7 @@ void build(Window* window, QMenuBar* bar, QToolBar* tools, const MenuRow<Window>
             action = tools->addAction(imageOf(window, row.image), QString::fromUtf8(row.caption));
             action->setStatusTip(action->text());
             action->setToolTip(action->text());
-            if (row.handler)
-                connectGuarded(action, &QAction::triggered, window, row.handler);
-            else
-                action->setEnabled(false);
+            connectCommand(action, window, row.handler);
         }
         action->setObjectName(row.name);
         action->setVisible(!row.hidden);

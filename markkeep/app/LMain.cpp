@@ -61,7 +61,6 @@ constexpr auto kSignUpImage = QStyle::SP_FileDialogContentsView;
 constexpr auto kSignOutImage = QStyle::SP_ArrowForward;
 constexpr auto kSignInImage = QStyle::SP_ArrowBack;
 
-// A command without handler (its window is not in the program yet) is disabled.
 const MenuRow kMenus[] = {
     {Row::Menu, "MenuSystem", "系统(&S)"},
     {Row::Item, "N18", "修改密码(&L)", "修改当前登录的用户的登录密码。", &TLMainF::EditPwdClick, false, kPasswordImage},
@@ -106,6 +105,7 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuHelp", "系统帮助(&H)"},
     {Row::Item, "V1", "帮助主题(&T)", "帮助主题。", &TLMainF::HelpTip, false, kHelpImage},
+    // no handler: this command is hidden
     {Row::Item, "MenuItem12", "索引…(&I)", "帮助索引。", nullptr, true, QStyle::SP_FileDialogContentsView},
     {Row::Separator, "N7"},
     {Row::Item, "N22", "关于…(&A)", "关于Quillmark成绩管理系统。", &TLMainF::AboutClick, false,

@@ -100,7 +100,7 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuHelp", "系统帮助(&H)"},
     {Row::Item, "HelpTopics", "帮助主题(&T)", "帮助主题。", &TLMainF::HelpTip},
-    {Row::Item, "HelpIndex", "索引…(&I)", "帮助索引。", nullptr, true},
+    {Row::Item, "HelpIndex", "索引…(&I)", "帮助索引。", nullptr, true}, // no handler: this command is hidden
     {Row::Separator, "N9"},
     {Row::Item, "About", "关于…(&A)", "关于Quillmark学籍管理系统。", &TLMainF::AboutClick},
 };
@@ -197,8 +197,7 @@ void TLMainF::UsersClick() {
     showModal<TLUsersF>(this);
 }
 
-// The commands below open windows of their own units, each shown modally and freed when it closes. A command
-// whose window the program does not have yet has no handler and stays disabled.
+// The commands below open windows of their own units, each shown modally and freed when it closes.
 void TLMainF::EditPwdClick() {
     showModal<TLEditPwdF>(this);
 }
