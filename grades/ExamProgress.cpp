@@ -37,10 +37,6 @@ void CentreStatusBar::HideProgress() {
     progress_->hide();
 }
 
-void CentreStatusBar::StepProgress(int step) {
-    progress_->setValue(progress_->value() + step);
-}
-
 void RunWithProgress(ExamProgressSink* sink, const QString& path, const QStringList& stepTexts,
                      const std::function<void(const QSqlDatabase&, Progress&)>& work) {
     auto show = [&](const Progress& progress) {

@@ -31,8 +31,6 @@ public:
     void ShowStatus(const QString& text) override;
     void ShowProgress(int position, int maximum) override;
     void HideProgress() override;
-    // Adds step to the bar's position.
-    void StepProgress(int step);
 
     QLabel* StatusPanel0() const { return statusText_; }
     QProgressBar* ProgressBar1() const { return progress_; }

@@ -394,24 +394,6 @@ namespace gradestats {
 
 namespace {
 
-// The takers' scores of one subject over a class list with the states.
-QList<double> takerScores(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
-                          const QString& classIds, const QString& stateList) {
-    const QString table = QuotedScoreTable(data, gradeTableName);
-    const QString column = QuotedScoreColumn(data, gradeTableName, subject);
-    QVariantList values;
-    const QString classes = BoundIdList(classIds, &values);
-    const QString states = BoundIdList(stateList, &values);
-    QSqlQuery q = db::runList(data,
-                              "Select " + column + " From " + table + " Where ClassID IN (" + classes +
-                                  ") and State IN (" + states + ") and (" + column + " is not null)",
-                              values);
-    QList<double> scores;
-    while (q.next())
-        scores << q.value(0).toDouble();
-    return scores;
-}
-
 // The mean of scores, 0 without any.
 double meanOf(const QList<double>& scores) {
     double sum = 0;
@@ -485,18 +467,6 @@ QVariantList indicatorCells(QVariantList row, const SubjectIndicators& r, bool w
 
 } // namespace
 
-SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId) {
-    SubjectLines lines;
-    QSqlQuery q = db::run(data,
-                          "Select ExcellencePoint, GoodPoint, MiddlingPoint, PassPoint, FailPoint From CSubjects "
-                          "Where ID=:ID",
-                          {{"ID", subjectId}});
-    if (q.next())
-        for (int i = 0; i < 5; ++i)
-            lines.points[i] = q.value(i).toDouble();
-    return lines;
-}
-
 SubjectIndicators IndicatorsOf(const QList<double>& scores, const SubjectLines& lines) {
     SubjectIndicators r;
     for (int i = 0; i < scores.size(); ++i) {
@@ -517,11 +487,6 @@ SubjectIndicators IndicatorsOf(const QList<double>& scores, const SubjectLines& 
         squares = float(squares + (x - double(r.mean)) * (x - double(r.mean)));
     r.deviation = float(std::sqrt(double(squares) / r.takers));
     return r;
-}
-
-SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
-                                    const QString& classIds, const QString& stateList, const SubjectLines& lines) {
-    return IndicatorsOf(takerScores(data, gradeTableName, subject, classIds, stateList), lines);
 }
 
 TotalTable BuildClassIndicators(const QSqlDatabase& data, const ClassIndicatorSettings& s, Progress& progress) {

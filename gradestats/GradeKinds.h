@@ -37,8 +37,6 @@ TotalTable BuildStudentRanking(const QSqlDatabase& data, const RankingSettings& 
 struct SubjectLines {
     double points[5] = {90, 80, 70, 60, 40};
 };
-// The lines of the examination's subject from its CSubjects row (the defaults when there is none).
-SubjectLines LinesOfSubject(const QSqlDatabase& data, const QString& subjectId);
 
 // The indicators of one subject over the takers (a score that is not null) of a class list with the states.
 struct SubjectIndicators {
@@ -52,8 +50,6 @@ struct SubjectIndicators {
 };
 // The indicators of a list of takers' scores, accumulated in the list's order.
 SubjectIndicators IndicatorsOf(const QList<double>& scores, const SubjectLines& lines);
-SubjectIndicators ComputeIndicators(const QSqlDatabase& data, const QString& gradeTableName, const QString& subject,
-                                    const QString& classIds, const QString& stateList, const SubjectLines& lines);
 
 // Class indicators with the standard score: one row per chosen unit, in list order.
 struct ClassIndicatorSettings : KindBase {

@@ -49,13 +49,6 @@ QList<qlonglong> IdsOf(const QList<ClassUnit>& classes) {
     return ids;
 }
 
-QString IdListOf(const QList<ClassUnit>& classes) {
-    QString list = QStringLiteral("-1");
-    for (const ClassUnit& c : classes)
-        list += ',' + QString::number(c.id);
-    return list;
-}
-
 QHash<qlonglong, Enrolment> ReadEnrolments(const QSqlDatabase& data) {
     QHash<qlonglong, Enrolment> enrolments;
     // The pupils are read in table order and counted here: grouped by the statement, SQLite would go through the

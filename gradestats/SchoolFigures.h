@@ -35,8 +35,6 @@ ClassList ReadClasses(const QSqlDatabase& data);
 // within when it is given.
 QList<ClassUnit> ClassesUnder(const ClassList& classes, const QString& unitCode,
                               const QSet<qlonglong>* within = nullptr);
-// "-1" and the IDs of the classes: the form a class list takes in a condition.
-QString IdListOf(const QList<ClassUnit>& classes);
 
 // The pupils of a class: S0 of its own intake (StudentKind 0), S1 who came in (StudentKind 1), and X the exits of
 // own-intake pupils (journal rows of ChangeKind 1, any date). States are not looked at.

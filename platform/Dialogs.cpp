@@ -91,9 +91,6 @@ void showFailure(QWidget* parent, const QString& text, const QString& cause) {
 void showError(QWidget* parent, const QString& text, const QString& cause) {
     showBox(parent, QStringLiteral("提示"), text, MsgIcon::Error, QMessageBox::Ok, QMessageBox::NoButton, cause);
 }
-void showWarning(QWidget* parent, const QString& text) {
-    showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Warning);
-}
 bool askYesNo(QWidget* parent, const QString& text) {
     return showMessageBox(parent, QStringLiteral("提示"), text, MsgIcon::Question,
                           QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -125,14 +122,6 @@ QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& d
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    if (g_scripted) {
-        QString joined = scriptedFile("openMany", caption, dir, filter);
-        return joined.isEmpty() ? QStringList() : joined.split('\n');
-    }
-    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
-}
-
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_scripted)
         return scriptedFile("save", caption, dir, filter);
@@ -155,9 +144,6 @@ bool scripted() {
 }
 void setRealBoxes(bool on) {
     g_realBoxes = on;
-}
-bool realBoxes() {
-    return g_realBoxes;
 }
 void pushAnswer(QMessageBox::StandardButton answer) {
     g_answers.enqueue(answer);

@@ -23,7 +23,6 @@ QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title
 // The usual "提示" boxes.
 void showInfo(QWidget* parent, const QString& text);
 void showError(QWidget* parent, const QString& text, const QString& cause = QString());
-void showWarning(QWidget* parent, const QString& text);
 bool askYesNo(QWidget* parent, const QString& text); // question icon, Yes/No; true on Yes
 // A command that failed and says so in the usual information box: shown as showInfo shows it, and written to the
 // error log with its cause.
@@ -45,7 +44,6 @@ QString shownErrorText(const std::exception& error);
 // File and folder choices. Each returns an empty string when the user cancels.
 // filter uses Qt's form: "ProcessInfo File (*.Txt)".
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QStringList chooseOpenFiles(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir);
 
@@ -59,7 +57,7 @@ struct ShownBox {
 };
 
 struct FileRequest {
-    QString kind; // "open", "openMany", "save", "folder"
+    QString kind; // "open", "save", "folder"
     QString caption;
     QString dir;
     QString filter;

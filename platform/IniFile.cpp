@@ -97,10 +97,6 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
     writeString(section, key, QString::number(value));
 }
 
-bool IniFile::sectionExists(const QString& section) const {
-    return findSection(section) != nullptr;
-}
-
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
     if (const Section* s = findSection(section))

@@ -17,7 +17,6 @@ public:
     void writeString(const QString& section, const QString& key, const QString& value);
     void writeInteger(const QString& section, const QString& key, int value);
 
-    bool sectionExists(const QString& section) const;
     QStringList readSection(const QString& section) const; // key names in file order
     void eraseSection(const QString& section);
     void deleteKey(const QString& section, const QString& key);

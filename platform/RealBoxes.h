@@ -9,6 +9,5 @@ namespace dialog_script {
 // event loop until one of its buttons is pressed, and answers with that button (the queued answers are not used).
 // For tests of what a user's session meets when a box comes up in the middle of an edit.
 void setRealBoxes(bool on);
-bool realBoxes();
 
 } // namespace dialog_script

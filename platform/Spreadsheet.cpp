@@ -11,9 +11,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <new>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -233,20 +231,11 @@ void WorkbookWriter::setRowHeight(int sheet, int row, double height, int format)
         d->check(worksheet_set_row(ws, lxw_row_t(row), height, d->format(format)), "setting a row height");
 }
 
-bool WorkbookWriter::close(const std::function<void()>& whileWriting) {
+bool WorkbookWriter::close() {
     if (!d->workbook || d->closed)
         return d->error.isEmpty() && d->workbook;
     d->closed = true;
-    lxw_error result = LXW_NO_ERROR;
-    if (whileWriting) {
-        // Only the writing thread touches the workbook until it has finished.
-        auto writing = std::async(std::launch::async, [workbook = d->workbook] { return workbook_close(workbook); });
-        while (writing.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-            whileWriting();
-        result = writing.get();
-    } else {
-        result = workbook_close(d->workbook);
-    }
+    const lxw_error result = workbook_close(d->workbook);
     d->workbook = nullptr;
     if (result != LXW_NO_ERROR)
         d->fail(

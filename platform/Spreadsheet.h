@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <functional>
 #include <memory>
 
 // Excel workbooks (.xlsx): writing a new workbook, reading the cells of an existing one, and opening a file with
@@ -77,10 +76,8 @@ public:
     // Height in points, and the row's default format.
     void setRowHeight(int sheet, int row, double height, int format = -1);
 
-    // Writes the file. False (see error()) when something failed before or the file cannot be written. With
-    // whileWriting, the file is packed on a thread of its own while whileWriting is called every few milliseconds
-    // (a window stays responsive through a long write that way).
-    bool close(const std::function<void()>& whileWriting = {});
+    // Writes the file. False (see error()) when something failed before or the file cannot be written.
+    bool close();
     bool ok() const;
     QString error() const;
 

@@ -65,10 +65,6 @@ TDDBFromExcelF::TDDBFromExcelF(QWidget* owner) : FormBase(this, &DDBFromExcelF, 
 
 TDDBFromExcelF::~TDDBFromExcelF() = default;
 
-void TDDBFromExcelF::setFolder(const QString& folder) {
-    ui->FileListBox1->setRootIndex(files_->setRootPath(folder));
-}
-
 void TDDBFromExcelF::chooseFile(const QString& path) {
     HourglassCursor hourglass;
     legacy_tables::Table table;

@@ -25,9 +25,6 @@ public:
     // The chosen workbook (empty until one is chosen) and its file name without folder.
     QString FileName;
     QString ShortFileName;
-    // Where the file list starts.
-    void setFolder(const QString& folder);
-
     // Chooses a workbook as a double-click in the file list does.
     void chooseFile(const QString& path);
     const admission_import::TrialTable& trial() const { return trial_->table; }

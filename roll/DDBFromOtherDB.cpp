@@ -72,10 +72,6 @@ TDDBFromOtherDBF::TDDBFromOtherDBF(QWidget* owner) : FormBase(this, &DDBFromOthe
 
 TDDBFromOtherDBF::~TDDBFromOtherDBF() = default;
 
-void TDDBFromOtherDBF::setFolder(const QString& folder) {
-    ui->FileListBox1->setRootIndex(files_->setRootPath(folder));
-}
-
 legacy_tables::Kind TDDBFromOtherDBF::kind() const {
     return SourceKind == 1   ? legacy_tables::Kind::Access
            : SourceKind == 2 ? legacy_tables::Kind::Paradox

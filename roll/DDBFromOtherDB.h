@@ -29,7 +29,6 @@ public:
     QString DatabaseName; // Access: the file; Paradox and FoxPro: its folder
     QString TableName;    // Access: the table; Paradox and FoxPro: the file
 
-    void setFolder(const QString& folder);
     // As a double-click in the file list does.
     void chooseFile(const QString& path);
     // As a click in the Access table list does.

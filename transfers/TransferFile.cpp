@@ -16,12 +16,6 @@ QString transferPassword(const QString& systemDir) {
     return ini.readString("Transfer", "Password", QString::fromLatin1(kDefaultTransferPassword));
 }
 
-const QStringList& transferTables() {
-    static const QStringList tables{"XClassStru", "XStudentNoRole", "XUnconvty", "XStudents", "XResume",
-                                    "XFamilial",  "XRemark",        "XKaoQing",  "XHealth"};
-    return tables;
-}
-
 bool isTransferFile(const QString& path, const QString& password, const QStringList& localTables) {
     if (password.isEmpty() || !QFileInfo(path).isFile())
         return false;

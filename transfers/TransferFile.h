@@ -27,9 +27,6 @@ inline constexpr char kDefaultTransferPassword[] = "plomvirtuskadenhowle";
 // setting is absent.
 QString transferPassword(const QString& systemDir);
 
-// The tables a transfer file holds, in the order they are written.
-const QStringList& transferTables();
-
 // The recognition of a transfer file: it opens with password (an unprotected file, or one protected with another
 // password, does not), holds tables only (no trigger, no view), and every table either begins with "C" or "Z"
 // (either case) or has the name of a table of the local data database (localTables, letter case ignored); an
