@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/WindowTesting.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -24,9 +26,7 @@ inline bool confirmCaption(QAbstractItemView* view, const QString& text) {
     if (!text.isNull())
         editor->setText(text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents(); // the editor's commit and close
-    QApplication::processEvents(); // a message of the check, which comes after them
-    return true;
+    return test::waitUntilEditorClosed(editor);
 }
 
 } // namespace grades_test

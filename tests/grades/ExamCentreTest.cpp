@@ -85,8 +85,7 @@ protected:
         line->selectAll();
         QTest::keyClicks(line, text);
         QTest::keyClick(line, Qt::Key_Return);
-        QApplication::processEvents();
-        QApplication::processEvents();
+        ASSERT_TRUE(test::waitUntilEditorClosed(line));
     }
     QPoint cell(TLExamMangF& c) {
         return {c.CurrentGrid->currentIndex().row(), c.CurrentGrid->currentIndex().column()};
@@ -234,14 +233,12 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     EXPECT_EQ(cell(*centre), QPoint(0, 4));
     // Above the full marks, left sideways: emptied, message, back in the column.
     type(*centre, 0, 3, "100.5");
-    QApplication::processEvents();
+    EXPECT_TRUE(test::waitFor([&] { return cell(*centre) == QPoint(0, 3); }));
     EXPECT_EQ(dialog_script::lastText(), "录入的成绩分数大于科目满分！");
-    EXPECT_EQ(cell(*centre), QPoint(0, 3));
     EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
     // Below the lowest score (10): only the 小于 message.
     shownBoxes().clear();
     type(*centre, 0, 3, "5");
-    QApplication::processEvents();
     EXPECT_EQ(shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::lastText(), "录入的成绩分数小于科目最低分！");
 

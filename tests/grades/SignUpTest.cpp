@@ -278,8 +278,7 @@ protected:
         line->selectAll();
         line->insert(text);
         QTest::keyClick(line, Qt::Key_Return);
-        QApplication::processEvents(); // the editor's commit
-        QApplication::processEvents(); // a message of its check, which comes after the commit
+        ASSERT_TRUE(test::waitUntilEditorClosed(line));
         grid->setCurrentIndex(cell(c, row == 0 ? 1 : 0, field));
     }
     // The menu a double-click on the cell offers, as its item texts (empty when none came up).

@@ -3,12 +3,12 @@
 #include "platform/Database.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -97,25 +97,28 @@ TEST_F(DatabaseTools, WrittenFilesAreForOwnerAndGroupOnly) {
 }
 
 // A header that asks for far more key-derivation rounds than the writer uses is refused before any are spent: it
-// would hold up every opening for seconds.
+// would hold up every opening for seconds. Refused by its header, the file is "not a protected database"; a key
+// derived with the wrong rounds would fail later, as a wrong password.
 TEST_F(DatabaseTools, ProtectedFileDemandingTooManyRoundsIsRefusedAtOnce) {
     const QString file = path("Out.mdb");
     ASSERT_TRUE(CreateEmptyDatabase(file, "pw", 0));
     const QByteArray sealed = readFile(file);
     ASSERT_TRUE(ProtectedDatabase().open("tools-protected", file, "pw")); // as written, it opens
-    for (quint32 rounds : {10000000u, 2000000u, 0xFFFFFFFFu, 0u}) {
+    const std::pair<quint32, const char*> cases[] = {
+        {10000000u, "not a protected database"},   {2000000u, "not a protected database"},
+        {0xFFFFFFFFu, "not a protected database"}, {0u, "not a protected database"},
+        {1000u, "wrong password or damaged file"}, // few enough to be derived, and then the key is wrong
+    };
+    for (const auto& [rounds, expected] : cases) {
         SCOPED_TRACE(rounds);
         QByteArray bytes = sealed;
         for (int i = 0; i < 4; ++i)
             bytes[9 + i] = char(rounds >> (24 - 8 * i));
         ASSERT_TRUE(writeFile(file, bytes));
-        QElapsedTimer timer;
-        timer.start();
         ProtectedDatabase p;
         QString error;
         EXPECT_FALSE(p.open("tools-protected", file, "pw", &error));
-        EXPECT_EQ(error, "not a protected database");
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_EQ(error, expected);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "roll/LChgClass.h"
 #include "roll/LStuMang.h"
 #include "tests/roll/RollTest.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -419,8 +420,7 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     ASSERT_NE(editor, nullptr);
     editor->setText("2012-13-01");
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents(); // the editor's commit
-    QApplication::processEvents(); // the message, which comes after the commit
+    ASSERT_TRUE(test::waitUntilEditorClosed(editor));
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
     EXPECT_EQ(cell(g, 0, "BornDate"), "");
     EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1); // and Enter moved on

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 // Helpers of the tests that drive windows.
 namespace test {
@@ -24,6 +27,27 @@ template <class Dialog> void onNextDialog(std::function<void(Dialog*)> act) {
             open->reject();
         QTimer::singleShot(0, [script] { delete script; });
     });
+}
+
+// Waits until the condition holds, within ModalScript's bound; false when it never did.
+inline bool waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, ModalScript::kBoundMs);
+}
+
+// Waits until everything posted to the event loop before the call has been delivered.
+inline bool waitForPosted() {
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    return waitFor([delivered] { return *delivered; });
+}
+
+// Waits until an in-place editor has closed, and then until what its closing posted has been delivered: the view
+// commits and closes an editor after the key that ends it, and a check run by the commit shows its message after
+// the commit.
+inline bool waitUntilEditorClosed(QWidget* editor) {
+    const QPointer<QWidget> open(editor);
+    return waitFor([open] { return !open || !open->isVisible(); }) && waitForPosted();
 }
 
 // The node of a class tree whose record has this unit code.
