@@ -193,10 +193,6 @@ bool TLStuMangF::PhotoMode() const {
     return Students->photoMode();
 }
 
-bool TLStuMangF::Ready() const {
-    return Students->ready();
-}
-
 QAction* TLStuMangF::menuItem(const char* name) const {
     return PopupMenu1->findChild<QAction*>(name);
 }

@@ -55,7 +55,6 @@ public:
 
     int EnterMode() const;
     bool PhotoMode() const;
-    bool Ready() const;
 
     // The save routine: true on success.
     bool SaveData();
