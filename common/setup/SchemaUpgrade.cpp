@@ -1,9 +1,12 @@
 #include "common/setup/SchemaUpgrade.h"
 
+#include "common/setup/DataBackup.h"
 #include "common/setup/InstalledFiles.h"
+#include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
-#include "platform/DatabaseTools.h"
+#include "platform/Leftovers.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -21,11 +24,13 @@ struct Step {
 };
 
 void giveInstalledCollations(const QSqlDatabase& database, Schema schema);
+void giveStartupTablesCollations(const QSqlDatabase& database, Schema schema);
 
 // Step n brings a database from version n-1 to version n.
 const QList<Step>& steps() {
     static const QList<Step> list = {
         {"text columns compare without letter case", giveInstalledCollations},
+        {"text columns of the tables made at start compare without letter case", giveStartupTablesCollations},
     };
     return list;
 }
@@ -65,8 +70,9 @@ Collations collationsOf(const QSqlDatabase& database) {
     return result;
 }
 
-// The collations the installed schema gives, read from a database built from it in memory.
-Collations installedCollations(Schema schema) {
+// The collations a database made now has, read from one built in memory: the installed schema and, with
+// startupTables, the tables the programs make at start when they are missing.
+Collations newDatabaseCollations(Schema schema, bool startupTables) {
     const QString conn = QStringLiteral("schema-upgrade:installed");
     Collations result;
     QString error;
@@ -75,6 +81,10 @@ Collations installedCollations(Schema schema) {
         if (reference.isOpen()) {
             try {
                 db::runScript(reference, installedScript(schema));
+                if (startupTables) {
+                    DbQuery command;
+                    EnsureExtraTables(&command, reference);
+                }
                 result = collationsOf(reference);
             } catch (const DbError& e) {
                 error = e.message();
@@ -151,11 +161,10 @@ QString withCollations(const QString& createSql, const QHash<QString, QString>& 
     throw DbError("cannot read the definition of a table: " + createSql);
 }
 
-// Rebuilds each installed table whose text columns lack the collation a new database gives them: the table is made
-// anew from its own definition with the collations added, its rows copied with their IDs, and its indexes and the
-// counter of its IDs kept. Views are dropped first and made again from their own statements at the end.
-void giveInstalledCollations(const QSqlDatabase& database, Schema schema) {
-    const Collations installed = installedCollations(schema);
+// Rebuilds each table whose text columns lack the collation that installed gives them: the table is made anew from
+// its own definition with the collations added, its rows copied with their IDs, and its indexes and the counter of
+// its IDs kept. Views are dropped first and made again from their own statements at the end.
+void giveCollations(const QSqlDatabase& database, const Collations& installed) {
     const Collations current = collationsOf(database);
     QStringList tables;
     QHash<QString, QHash<QString, QString>> missing; // per table, the collations to add by column
@@ -230,6 +239,70 @@ void giveInstalledCollations(const QSqlDatabase& database, Schema schema) {
         db::run(database, view);
 }
 
+void giveInstalledCollations(const QSqlDatabase& database, Schema schema) {
+    giveCollations(database, newDatabaseCollations(schema, false));
+}
+
+// The sign-up and health tables of the data database are made at start, not by the installed schema; those made
+// before they were given collations are rebuilt with them.
+void giveStartupTablesCollations(const QSqlDatabase& database, Schema schema) {
+    if (schema == Schema::Data)
+        giveCollations(database, newDatabaseCollations(schema, true));
+}
+
+// The files SQLite may keep beside a database file while it writes it.
+const QStringList kJournalSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// A copy kept before an upgrade is whole when no journal lies beside it (a journal means its writing was cut off)
+// and it reads as an intact database with a schema (a file cut off before its first page is empty).
+bool isWholeCopy(const QString& copy) {
+    if (!QFileInfo::exists(copy))
+        return false;
+    for (const QString& suffix : kJournalSuffixes)
+        if (QFileInfo::exists(copy + suffix))
+            return false;
+    sqlite3* handle = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto answer = [handle](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            QByteArray text;
+            if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+            return text;
+        };
+        whole = answer("PRAGMA quick_check") == "ok" && answer("SELECT count(*) FROM sqlite_master").toInt() > 0;
+    }
+    sqlite3_close_v2(handle);
+    return whole;
+}
+
+// Keeps the database as it is now at copy, unless a whole copy is there already (made by a start whose upgrade then
+// failed: the database as it was before any step); one cut off by a killed start is removed first. The copy is written
+// under a temporary name beside it and takes its name only once complete, so that a start killed while copying never
+// leaves half a copy under that name.
+void keepCopy(const QSqlDatabase& database, const QString& copy) {
+    if (isWholeCopy(copy))
+        return;
+    const QStringList files = QStringList{QString()} + kJournalSuffixes;
+    for (const QString& file : files)
+        if (QFileInfo::exists(copy + file) && !QFile::remove(copy + file))
+            throw DbError(QStringLiteral("cannot remove the unfinished copy ") + copy + file);
+    // The copy never replaces one that is there: when two programs start at once, the copy that takes the name
+    // first was read before either ran a step, and the other program goes on with it.
+    QString error;
+    if (!data_backup::backupDatabase(database, copy, &error, false) && !isWholeCopy(copy))
+        throw DbError(QStringLiteral("cannot copy %1 before its upgrade: %2").arg(database.databaseName(), error));
+}
+
+// Removes the unfinished copies that starts killed while copying left beside the database.
+void removeDeadRunsCopies(const QString& path) {
+    const QFileInfo database(path);
+    leftovers::removeDeadRunsEntries(database.absolutePath(), database.fileName() + QStringLiteral(".v"));
+}
+
 } // namespace
 
 int currentVersion(Schema) {
@@ -241,18 +314,12 @@ void markCurrent(const QSqlDatabase& database, Schema schema) {
 }
 
 int upgrade(const QSqlDatabase& database, Schema schema) {
+    const QString path = database.databaseName();
+    removeDeadRunsCopies(path);
     const int from = userVersion(database);
     if (from >= currentVersion(schema))
         return 0;
-    // The copy is made once per older version: when a step failed at an earlier start, the copy made then (the
-    // database as it was before any step) is kept.
-    const QString path = database.databaseName();
-    const QString copy = QStringLiteral("%1.v%2.bak").arg(path).arg(from);
-    if (!QFileInfo::exists(copy)) {
-        // SQLite writes the copy from one snapshot of the database, whatever another program does meanwhile.
-        db::run(database, QStringLiteral("VACUUM INTO :copy"), {{"copy", copy}});
-        makeOwnerAndGroupOnly(copy);
-    }
+    keepCopy(database, QStringLiteral("%1.v%2.bak").arg(path).arg(from));
     int run = 0;
     for (int version = from + 1; version <= currentVersion(schema); ++version) {
         db::Transaction transaction(database);

@@ -7,34 +7,44 @@ struct ExtraObject {
 };
 
 // The objects and their statements, in the order they are created. Index names carry their table's name,
-// since SQLite wants index names unique in the whole database.
+// since SQLite wants index names unique in the whole database. Text columns compare without letter case, as those
+// of the installed schema do.
 const QList<ExtraObject>& extraObjects() {
     static const QList<ExtraObject> objects = {
         {"ZSign",
-         {"CREATE TABLE ZSign (ID INTEGER PRIMARY KEY AUTOINCREMENT, SignName TEXT Null, ExamName TEXT Null, "
-          "TExamName TEXT Null, WExamName TEXT Null, LExamName TEXT Null)"}},
+         {"CREATE TABLE ZSign (ID INTEGER PRIMARY KEY AUTOINCREMENT, SignName TEXT COLLATE NOCASE Null, "
+          "ExamName TEXT COLLATE NOCASE Null, TExamName TEXT COLLATE NOCASE Null, "
+          "WExamName TEXT COLLATE NOCASE Null, LExamName TEXT COLLATE NOCASE Null)"}},
         {"ZSignTable",
          {"CREATE TABLE ZSignTable (ID INTEGER PRIMARY KEY AUTOINCREMENT, SignID INTEGER Default -1, "
-          "ClassID INTEGER Default 0, StudentNo TEXT Null, Name TEXT Null, ExamNumber TEXT Null, "
-          "TExamNumber TEXT Null, WExamNumber TEXT Null, LExamNumber TEXT Null, Sex TEXT Null, BornDate TEXT, "
-          "MsgPlace TEXT Null, GradNumber INTEGER, StudentType TEXT, SignType TEXT Null, LWish1 TEXT Null, "
-          "LWish2 TEXT Null, LWish3 TEXT Null, LWish4 TEXT Null, Wish1 TEXT Null, Wish2 TEXT Null, "
-          "Wish3 TEXT Null, Wish4 TEXT Null)",
+          "ClassID INTEGER Default 0, StudentNo TEXT COLLATE NOCASE Null, Name TEXT COLLATE NOCASE Null, "
+          "ExamNumber TEXT COLLATE NOCASE Null, TExamNumber TEXT COLLATE NOCASE Null, "
+          "WExamNumber TEXT COLLATE NOCASE Null, LExamNumber TEXT COLLATE NOCASE Null, Sex TEXT COLLATE NOCASE Null, "
+          "BornDate TEXT COLLATE NOCASE, MsgPlace TEXT COLLATE NOCASE Null, GradNumber INTEGER, "
+          "StudentType TEXT COLLATE NOCASE, SignType TEXT COLLATE NOCASE Null, LWish1 TEXT COLLATE NOCASE Null, "
+          "LWish2 TEXT COLLATE NOCASE Null, LWish3 TEXT COLLATE NOCASE Null, LWish4 TEXT COLLATE NOCASE Null, "
+          "Wish1 TEXT COLLATE NOCASE Null, Wish2 TEXT COLLATE NOCASE Null, Wish3 TEXT COLLATE NOCASE Null, "
+          "Wish4 TEXT COLLATE NOCASE Null)",
           "CREATE INDEX ZSignTable_SignID ON ZSignTable (SignID)",
           "CREATE INDEX ZSignTable_ClassID ON ZSignTable (ClassID)",
           "CREATE INDEX ZSignTable_StudentNo ON ZSignTable (StudentNo)",
           "CREATE INDEX ZSignTable_Sex ON ZSignTable (Sex)"}},
         {"XSign_Up",
          {"CREATE TABLE XSign_Up (ID INTEGER PRIMARY KEY AUTOINCREMENT, StudentID INTEGER Default -1, "
-          "Year1_UpTerm TEXT Null, Year1_DownTerm TEXT Null, Year2_UpTerm TEXT Null, Year2_DownTerm TEXT Null, "
-          "Year3_UpTerm TEXT Null, Year3_DownTerm TEXT Null, Year4_UpTerm TEXT Null, Year4_DownTerm TEXT Null, "
-          "Year5_UpTerm TEXT Null, Year5_DownTerm TEXT Null, Year6_UpTerm TEXT Null, Year6_DownTerm TEXT Null)",
+          "Year1_UpTerm TEXT COLLATE NOCASE Null, Year1_DownTerm TEXT COLLATE NOCASE Null, "
+          "Year2_UpTerm TEXT COLLATE NOCASE Null, Year2_DownTerm TEXT COLLATE NOCASE Null, "
+          "Year3_UpTerm TEXT COLLATE NOCASE Null, Year3_DownTerm TEXT COLLATE NOCASE Null, "
+          "Year4_UpTerm TEXT COLLATE NOCASE Null, Year4_DownTerm TEXT COLLATE NOCASE Null, "
+          "Year5_UpTerm TEXT COLLATE NOCASE Null, Year5_DownTerm TEXT COLLATE NOCASE Null, "
+          "Year6_UpTerm TEXT COLLATE NOCASE Null, Year6_DownTerm TEXT COLLATE NOCASE Null)",
           "CREATE INDEX XSign_Up_StudentID ON XSign_Up (StudentID)"}},
         {"XHealth",
          {"CREATE TABLE XHealth (ID INTEGER PRIMARY KEY AUTOINCREMENT, StudentID INTEGER Default -0, "
-          "AcademicYear TEXT Null, Term TEXT Null, SG_Stature TEXT Null, TZ_Avoirdupois TEXT Null, "
-          "SL_Eye_Left TEXT Null, SL_Eye_Right TEXT Null, XW_Circumference TEXT Null, "
-          "FHL_Vital_capacity TEXT Null, LC_Age_Tooth TEXT Null, H_Note TEXT Null)",
+          "AcademicYear TEXT COLLATE NOCASE Null, Term TEXT COLLATE NOCASE Null, SG_Stature TEXT COLLATE NOCASE Null, "
+          "TZ_Avoirdupois TEXT COLLATE NOCASE Null, SL_Eye_Left TEXT COLLATE NOCASE Null, "
+          "SL_Eye_Right TEXT COLLATE NOCASE Null, XW_Circumference TEXT COLLATE NOCASE Null, "
+          "FHL_Vital_capacity TEXT COLLATE NOCASE Null, LC_Age_Tooth TEXT COLLATE NOCASE Null, "
+          "H_Note TEXT COLLATE NOCASE Null)",
           "CREATE INDEX XHealth_StudentID ON XHealth (StudentID)"}},
         {"VHealth",
          {"CREATE VIEW VHealth As SELECT XStudents.ClassID, XStudents.Name AS StuName, XStudents.StudentNo, "

@@ -38,6 +38,8 @@ void UpgradeGradeSchema(DbQuery& command, const QSqlDatabase& connection) {
         return;
     db::Transaction transaction(connection);
     EnsureExtraTables(&command, connection);
+    // Markkeep's own start-up step, checked at each of its starts: the installed schema has the column, so only a
+    // database made before it is changed here.
     if (db::tableExists(connection, "XClassStru") &&
         !db::columnNames(connection, "XClassStru").contains("ExamQuotiety", Qt::CaseInsensitive)) {
         command.setConnection(connection.connectionName());

@@ -13,8 +13,11 @@
 //   exam ID              Markkeep opens an examination: its working copy of the score table
 //   score STUDENT VALUE  Markkeep's save: the score entered in the working copy, which is then saved on a
 //                        connection of its own, as the exam centre saves
+//   hold-backups         every backup begun later stops before its copy is written, answering "held", and waits
+//                        there until the process is killed
 
 #include "common/core/LongWork.h"
+#include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
 #include "grades/ExamStore.h"
 #include "markkeep/base/GradeTables.h"
@@ -26,8 +29,10 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <cstdio>
 #include <exception>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +129,15 @@ private:
                     {{"Value", arg(1).toDouble()}, {"Student", arg(0).toInt()}});
             grades::RunOnOwnConnection(module().dataDatabasePath(), [&](const QSqlDatabase& own) {
                 grades::SaveWorkingTable(own, gradeTable_, working);
+            });
+            return {};
+        }
+        if (command == "hold-backups") {
+            data_backup::setBackupStepHook([] {
+                std::fputs("held\n", stdout);
+                std::fflush(stdout);
+                for (;;)
+                    ::pause();
             });
             return {};
         }

@@ -38,6 +38,12 @@ public:
                 return "lost";
         return started_ ? process_.readLine().trimmed().toStdString() : "lost";
     }
+    // The process id, and its end by SIGKILL (as when a user kills the program), waited for.
+    qint64 processId() const { return process_.processId(); }
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
     // Runs a command and returns its answer.
     std::string ask(const QString& command) {
         send(command);
