@@ -189,6 +189,7 @@ void TLReportBase::BuildBands() {
     qr::Band& captionBand = repeatedCaptions_ ? rep.DetailBand1 : rep.ColumnHeaderBand1;
     int x = 1;
     int lastLine = -1;
+    bool totalled = false;
     for (const ReportColumn& column : source_.columns) {
         if (!column.visible)
             continue;
@@ -231,12 +232,15 @@ void TLReportBase::BuildBands() {
                 total.mask = "0.00";
                 total.aggregate = info->TotalKind == tkAvrige ? qr::Aggregate::Average : qr::Aggregate::Sum;
                 total.resetAfterPrint = info->TotalValueReset;
+                totalled = true;
             }
             rep.SummaryBand1.add(total);
         }
         x += w + 4;
     }
     rep.summaryEveryPage = info->TotalValueReset;
+    // Without a totalled column the summary row would only say "汇总": it is left out.
+    rep.SummaryBand1.enabled = totalled;
 
     // Frames and the summary label.
     // (The bands' items have grown: find the frames again.)

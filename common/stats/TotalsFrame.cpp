@@ -59,6 +59,25 @@ QString tabText(const QString& caption) {
     return QString(caption).replace('&', QStringLiteral("&&"));
 }
 
+// A rank or row-number column of a statistic ("名次", "班级名次", "语文积分名次", "序号"): a total of it means nothing.
+bool isRankOrRowNumber(const QString& field) {
+    return field.endsWith(QStringLiteral("名次")) || field == QStringLiteral("序号");
+}
+
+// A statistic prints as its table under its title: the generator's placeholder texts of the page header and footer
+// are left out (texts the user set stay), and rank and row-number columns are not totalled.
+void fitLayoutToStatistic(TRepInfo& info) {
+    TRepInfo defaults;
+    TLRepGridF::SetDefaults(&defaults);
+    if (info.PageHeaderText == defaults.PageHeaderText)
+        info.PageHeaderText.clear();
+    if (info.PageFooterText == defaults.PageFooterText)
+        info.PageFooterText.clear();
+    for (int i = 0; i < info.TotalFields.size() && i < info.TotalFieldsChecked.size(); ++i)
+        if (isRankOrRowNumber(info.TotalFields[i]))
+            info.TotalFieldsChecked[i] = QStringLiteral("0");
+}
+
 } // namespace
 
 TTotalsFrame::TTotalsFrame(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TTotalsFrame>()) {
@@ -448,6 +467,7 @@ void TTotalsFrame::ToolButton8Click() {
     generator.RepFileName = (sharedDml() ? sharedDml()->ReportsDir : QString()) + "Totals.rep";
     generator.PrepareReport("报表管理器 -- " + tabCaption(page), 0, model, fields, captions);
     generator.RepInfo->TitleText = tabCaption(page);
+    fitLayoutToStatistic(*generator.RepInfo);
     generator.exec();
 }
 

@@ -187,8 +187,20 @@ TEST_F(PrintLayout, MasksAndTotalsFollowTheFieldKindsAndTheTickedColumns) {
 
     g->RepInfo->TotalKind = tkAvrige;
     g->RepInfo->TotalFieldsChecked[2] = "0"; // Fee unticked: its total cell stays empty
-    TLReportGF layout(g->reportSource());
-    EXPECT_EQ(summaryTexts(*layout.Prepare(), 0), QStringList({"2.75", "12.50"}));
+    {
+        TLReportGF layout(g->reportSource());
+        EXPECT_EQ(summaryTexts(*layout.Prepare(), 0), QStringList({"2.75", "12.50"}));
+    }
+
+    // With no column totalled there is no summary row, in either layout.
+    g->RepInfo->TotalFieldsChecked = QStringList({"-1", "0", "0", "0", "0"});
+    TLReportGF list(g->reportSource());
+    TLReportG1F repeated(g->reportSource());
+    for (const TLReportBase* layout : {static_cast<TLReportBase*>(&list), static_cast<TLReportBase*>(&repeated)}) {
+        const QStringList texts = layout->Prepare()->pageTexts(0);
+        EXPECT_TRUE(texts.contains("李四")) << layout->objectName().toStdString();
+        EXPECT_FALSE(texts.contains("汇总")) << layout->objectName().toStdString();
+    }
 }
 
 TEST_F(PrintLayout, TotalsAccumulateOverTheReportOrStartAgainOnEveryPage) {

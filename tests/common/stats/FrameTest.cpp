@@ -1,7 +1,9 @@
 #include "common/core/LongWork.h"
 #include "common/report/LRepGrid.h"
+#include "common/report/LReportG.h"
 #include "common/report/RepInfo.h"
 #include "common/stats/TotalsFrame.h"
+#include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -323,6 +325,73 @@ TEST_F(StatsFrame, PrintAndExportRefuseAnEmptyTableAndPrintTheShownColumns) {
     dialog_script::pushAnswer(QMessageBox::No);
     centre.ToolButton13Click();
     EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
+}
+
+TEST_F(StatsFrame, APrintedStatisticIsItsTitleAndTableWithTotalsOnlyOfCounts) {
+    struct Case {
+        QList<std::pair<QString, bool>> columns; // name, integer
+        QVariantList row;
+        QStringList summary; // what follows "汇总"; empty: no summary row
+    };
+    const Case cases[] = {
+        // A ranking: its rank columns are not summed, and nothing else is to sum.
+        {{{"名次", true}, {"姓名", false}, {"语文", false}, {"班级名次", true}}, {1, "张三", "95.00", 1}, {}},
+        // Row numbers and ranks are not summed; counts are.
+        {{{"序号", true}, {"学校名称", false}, {"实考人数", true}, {"语文积分名次", true}},
+         {1, "第一中学", 45, 1},
+         {"90.00"}},
+        // A statistic of texts alone.
+        {{{"统计单位名称", false}, {"比例", false}}, {"第一中学", "50%"}, {}},
+    };
+    const QString printDate = "打印日期：" + appclock::today().toString("yyyy-MM-dd");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(centre.BuildTotal("统计表", [&c](const QSqlDatabase&, Progress&) {
+            TotalTable table;
+            for (const auto& [name, integer] : c.columns)
+                integer ? table.addIntegerColumn(name) : table.addTextColumn(name, 20);
+            table.appendRow(c.row);
+            table.appendRow(c.row);
+            return table;
+        }));
+        QStringList texts;
+        test::ModalScript script;
+        script.then("TLRepGridF", [&texts](QWidget* window) {
+            auto* generator = static_cast<TLRepGridF*>(window);
+            texts = TLReportGF(generator->reportSource()).Prepare()->pageTexts(0);
+            generator->close();
+        });
+        centre.ToolButton8Click();
+        const QString caption = c.columns.first().first;
+        EXPECT_TRUE(texts.contains(centre.tabCaption(centre.activeTab()))) << caption.toStdString();
+        EXPECT_FALSE(texts.contains("报表页眉") || texts.contains("报表页脚")) << caption.toStdString();
+        // The summary row holds the totals and nothing else: the footer's print date follows them.
+        const qsizetype at = texts.indexOf("汇总");
+        if (c.summary.isEmpty()) {
+            EXPECT_LT(at, 0) << caption.toStdString();
+        } else {
+            ASSERT_GE(at, 0) << caption.toStdString();
+            EXPECT_EQ(texts.mid(at + 1, c.summary.size() + 1), c.summary + QStringList{printDate})
+                << caption.toStdString();
+        }
+    }
+
+    // Header and footer texts the user gives the statistics' layout are printed.
+    QStringList texts;
+    test::ModalScript script;
+    script.then("TLRepGridF", [](QWidget* window) {
+        auto* generator = static_cast<TLRepGridF*>(window);
+        generator->RepInfo->PageHeaderText = "第一学区";
+        generator->RepInfo->PageFooterText = "教务处";
+        generator->close();
+    });
+    script.then("TLRepGridF", [&texts](QWidget* window) {
+        auto* generator = static_cast<TLRepGridF*>(window);
+        texts = TLReportGF(generator->reportSource()).Prepare()->pageTexts(0);
+        generator->close();
+    });
+    centre.ToolButton8Click();
+    centre.ToolButton8Click();
+    EXPECT_TRUE(texts.contains("第一学区") && texts.contains("教务处")) << texts.join(' ').toStdString();
 }
 
 TEST_F(StatsFrame, TheNewStatisticCommandRunsWhenTheCentreIsFirstShown) {
