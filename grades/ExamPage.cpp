@@ -209,12 +209,11 @@ void ExamPage::LoadTree() {
     {
         state_.TreeLoading = true;
         const auto cleared = qScopeGuard([this] { state_.TreeLoading = false; });
-        LoadClassTree(dataConnection(), tree, 1);
-        first = tree->topLevelItem(0);
-        while (first && first->childCount() > 0) {
-            first->setExpanded(true);
-            first = first->child(0);
-        }
+        const QSqlDatabase connection = dataConnection();
+        LoadClassTree(connection, tree, 1);
+        // The first class of the examination's own units, not of the district.
+        first =
+            FirstNodeOfClasses(tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(working)));
     }
     if (first)
         tree->setCurrentItem(first);

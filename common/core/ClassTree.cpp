@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 QVariant infoVariant(ClassNodeInfoPtr info) {
@@ -242,4 +243,27 @@ QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& cod
         current = row->parentCode;
     }
     return "-1";
+}
+
+QTreeWidgetItem* FirstNodeOfClasses(QTreeWidget* tree, const QSet<int>& classIds) {
+    if (!tree || tree->topLevelItemCount() == 0)
+        return nullptr;
+    QTreeWidgetItem* chosen = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !chosen; ++it)
+        if (const ClassNodeInfoPtr info = nodeInfo(*it); info && info->CodeKind == 1 && classIds.contains(info->ID))
+            chosen = *it;
+    if (!chosen)
+        for (chosen = tree->topLevelItem(0); chosen->childCount() > 0;)
+            chosen = chosen->child(0);
+    for (QTreeWidgetItem* above = chosen->parent(); above; above = above->parent())
+        above->setExpanded(true);
+    return chosen;
+}
+
+QSet<int> ClassIdsOf(const QSqlDatabase& connection, const QString& sql, const QVariantMap& params) {
+    QSet<int> ids;
+    QSqlQuery q = db::run(connection, sql, params);
+    while (q.next())
+        ids.insert(q.value(0).toInt());
+    return ids;
 }

@@ -6,9 +6,11 @@
 #include <QIcon>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,14 @@ int itemImageIndex(const QTreeWidgetItem* item);
 // more than one level below the deepest level seen so far) is left out and the rest loads.
 // Does nothing without a tree or an open connection. Throws DbError.
 void LoadClassTree(const QSqlDatabase& connection, QTreeWidget* tree, int mode);
+
+// The node a tree of the class structure opens on: the first class, in tree order, whose ID is among classIds;
+// when none is, the first node without children reached from the top by always taking the first child. The nodes
+// above it are expanded; it is not selected. Null for an empty tree.
+QTreeWidgetItem* FirstNodeOfClasses(QTreeWidget* tree, const QSet<int>& classIds);
+// The IDs in the first column of the rows a statement selects (the ClassIDs of an examination's or a register's
+// rows). Throws DbError.
+QSet<int> ClassIdsOf(const QSqlDatabase& connection, const QString& sql, const QVariantMap& params = {});
 
 // Free the record of every node or item; a missing control is ignored.
 void FreeTreeNodeData(QTreeWidget* tree);

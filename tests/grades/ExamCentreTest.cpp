@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -350,6 +351,21 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     centre->close();
     EXPECT_TRUE(shownBoxes().isEmpty());
     EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
+}
+
+// An examination over one school opens on that school's first class, in a window whose frame fills the screen's
+// available area.
+TEST_F(ExamCentre, AnExamOverOneSchoolOpensOnItsFirstClass) {
+    const int id = createExam("B", {"011"});
+    auto centre = showCentre();
+    EXPECT_EQ(centre->frameGeometry(), centre->screen()->availableGeometry());
+    centre->OpenExam(id);
+    EXPECT_EQ(nodeInfo(centre->CurrentTree->currentItem())->ID, district.classB1);
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[一年级(1)班] 有 [1] 个学生。");
+    // Without a student the first class of the district stays the one shown.
+    const int empty = createExam("C", {"0119"});
+    centre->OpenExam(empty);
+    EXPECT_EQ(nodeInfo(centre->CurrentTree->currentItem())->ID, district.classA1);
 }
 
 TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
