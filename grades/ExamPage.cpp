@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -108,6 +109,19 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
     if (onKey && onKey(event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void ScoreGrid::CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The open editor holds the focus: it is the child of the viewport the focus lies in.
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 // ---- The page
@@ -338,6 +352,7 @@ bool ExamPage::WriteRow() {
 void ExamPage::PostCurrentRow() {
     if (!opened)
         return;
+    grid->CommitOpenEditor();
     // The test a row gets before it is written, for the column the cursor stands in.
     const QModelIndex at = grid->currentIndex();
     if (at.isValid() && !model->isColumnReadOnly(at.column()) && model->isColumnVisible(at.column())) {

@@ -452,6 +452,7 @@ bool TLExamMangF::SaveClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
+    PostCurrentRow(); // the row being edited is saved with the rest
     if (!t->changed) {
         statusText_->setText(QStringLiteral("数据没有更改，不用保存。"));
         return true;
