@@ -230,6 +230,28 @@ QString GetSchoolCodeOfClass(const QSqlDatabase& connection, int classId) {
     return FindSchoolCodeByParent(table, code);
 }
 
+QHash<QString, QString> SchoolNamesByUnitCode(const QSqlDatabase& connection) {
+    ClassParentTable parents;
+    QHash<QString, QString> names; // of every unit, by UnitCode
+    QSqlQuery q = db::run(connection, "Select UnitCode, ParentCode, CodeKind, UnitCode_c from XClassStru order by ID");
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        if (parents.contains(code))
+            continue;
+        parents.insert(code, {q.value(1).toString(), q.value(2).toInt()});
+        names.insert(code, q.value(3).toString());
+    }
+    QHash<QString, QString> schools;
+    for (auto unit = parents.cbegin(); unit != parents.cend(); ++unit)
+        if (const QString school = FindSchoolCodeByParent(parents, unit.key()); school != "-1")
+            schools.insert(unit.key(), names.value(school));
+    return schools;
+}
+
+QString ClassWithSchool(const QString& school, const QString& className) {
+    return school.isEmpty() ? className : school + ':' + className;
+}
+
 QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& code) {
     QSet<QString> visited;
     QString current = code;

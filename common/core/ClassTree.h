@@ -116,6 +116,11 @@ using ClassParentTable = QHash<QString, ClassParentRow>; // by UnitCode
 
 // The UnitCode of the school above the class, or "-1" (no such class, no school above it). Throws DbError.
 QString GetSchoolCodeOfClass(const QSqlDatabase& connection, int classId);
+// The name of the school above each unit of the class structure, by the unit's UnitCode; a unit under no school is
+// left out. Throws DbError.
+QHash<QString, QString> SchoolNamesByUnitCode(const QSqlDatabase& connection);
+// A class as lists of classes from several schools show it, "school:class"; the class alone without a school.
+QString ClassWithSchool(const QString& school, const QString& className);
 // Walks up the ParentCode chain from code to the first school. A chain that ends, or that comes back to a code
 // already visited (a damaged table), gives "-1".
 QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& code);
