@@ -35,7 +35,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -149,8 +148,7 @@ TDSignMangF::TDSignMangF(QWidget* parent) : FormBase(this, &DSignMangF, parent) 
     SetupGrid();
     connect(ui->ActiveTreeView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { runGuarded(this, [&] { TreeChange(node); }); });
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->availableSize()));
+    FillAvailableScreen(this);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->Splitter1->setSizes({250, 1000});
     EnableRegisterCommands(false);
@@ -311,11 +309,11 @@ void TDSignMangF::OpenRegister(int signId) {
     FreeTreeNodeData(ui->ActiveTreeView);
     ui->ActiveTreeView->clear();
     LoadClassTree(connection, ui->ActiveTreeView, 1);
-    if (QTreeWidgetItem* node = ui->ActiveTreeView->topLevelItem(0)) {
-        while (node->childCount() > 0) {
-            node->setExpanded(true);
-            node = node->child(0);
-        }
+    // The first class of the register's own units, not of the district.
+    if (QTreeWidgetItem* node = FirstNodeOfClasses(
+            ui->ActiveTreeView,
+            ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(TableName) + " WHERE SignID = :S",
+                       {{"S", signId}}))) {
         TreeLoading = false;
         if (ui->ActiveTreeView->currentItem() == node)
             TreeChange(node);

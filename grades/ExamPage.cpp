@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -108,6 +109,19 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
     if (onKey && onKey(event))
         return;
     QTableView::keyPressEvent(event);
+}
+
+void ScoreGrid::CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The open editor holds the focus: it is the child of the viewport the focus lies in.
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 // ---- The page
@@ -209,12 +223,11 @@ void ExamPage::LoadTree() {
     {
         state_.TreeLoading = true;
         const auto cleared = qScopeGuard([this] { state_.TreeLoading = false; });
-        LoadClassTree(dataConnection(), tree, 1);
-        first = tree->topLevelItem(0);
-        while (first && first->childCount() > 0) {
-            first->setExpanded(true);
-            first = first->child(0);
-        }
+        const QSqlDatabase connection = dataConnection();
+        LoadClassTree(connection, tree, 1);
+        // The first class of the examination's own units, not of the district.
+        first =
+            FirstNodeOfClasses(tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(working)));
     }
     if (first)
         tree->setCurrentItem(first);
@@ -339,6 +352,7 @@ bool ExamPage::WriteRow() {
 void ExamPage::PostCurrentRow() {
     if (!opened)
         return;
+    grid->CommitOpenEditor();
     // The test a row gets before it is written, for the column the cursor stands in.
     const QModelIndex at = grid->currentIndex();
     if (at.isValid() && !model->isColumnReadOnly(at.column()) && model->isColumnVisible(at.column())) {

@@ -33,6 +33,9 @@ public:
     std::function<void()> onEnter;
     std::function<bool(QKeyEvent*)> onKey; // true drops the key
 
+    // Hands the text of an open cell editor to the model and closes the editor, as leaving the cell does.
+    void CommitOpenEditor();
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

@@ -254,35 +254,45 @@ void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QStrin
     }
 }
 
-void ComputeScores(const QSqlDatabase& data, const QString& working, const QList<TSubjectInfo>& subjects,
-                   const QString& unitCode) {
+QStringList ComputeStatements(const QString& quotedTable, const QList<TSubjectInfo>& subjects,
+                              const QString& rowCondition, const QStringList& kept) {
     QList<FormulaOperand> operands;
     for (const TSubjectInfo& s : subjects)
         if (s.SubjectKind == 0)
             operands.append({s.SubjectName_c, s.InputKind == 1});
-    const QVariantMap unit = unitCodeRange(unitCode).values;
-    const QString table = db::quoteName(working);
-    // Results are rounded as every score written is.
-    markkeep::RegisterGradeValue(data);
-    db::Transaction transaction(data);
+    const auto computed = [&](const TSubjectInfo& s) {
+        return s.SubjectKind == 0 && s.InputKind == 1 && !kept.contains(s.SubjectName_c, Qt::CaseInsensitive);
+    };
+    QStringList statements;
     for (const TSubjectInfo& s : subjects) {
-        if (s.SubjectKind != 0 || s.InputKind != 1)
+        if (!computed(s))
             continue;
-        const QString column = db::quoteName(s.SubjectName_c);
-        QString sql = "UPDATE " + table + " SET " + column + " = QmGradeValue((" +
+        // Results are rounded as every score written is.
+        QString sql = "UPDATE " + quotedTable + " SET " + db::quoteName(s.SubjectName_c) + " = QmGradeValue((" +
                       FormulaSql(s.CalculateExpr_c, operands) + "), 0, " + QString::number(s.DecimalDigits) +
-                      ") WHERE " + unitRows();
+                      ") WHERE " + rowCondition;
         if (!s.CalculateWhere_c.trimmed().isEmpty())
             sql += " AND (" + ConditionSql(s.CalculateWhere_c, operands) + ')';
-        db::run(data, sql, unit);
+        statements << sql;
     }
     for (const TSubjectInfo& s : subjects) {
-        if (s.SubjectKind != 0 || s.InputKind != 1)
+        if (!computed(s))
             continue;
         const QString column = db::quoteName(s.SubjectName_c);
-        db::run(data, "UPDATE " + table + " SET " + column + " = NULL WHERE " + column + " = 0 AND " + unitRows(),
-                unit);
+        statements << "UPDATE " + quotedTable + " SET " + column + " = NULL WHERE " + column + " = 0 AND " +
+                          rowCondition;
     }
+    return statements;
+}
+
+void ComputeScores(const QSqlDatabase& data, const QString& working, const QList<TSubjectInfo>& subjects,
+                   const QString& unitCode) {
+    const QStringList statements = ComputeStatements(db::quoteName(working), subjects, unitRows());
+    const QVariantMap unit = unitCodeRange(unitCode).values;
+    markkeep::RegisterGradeValue(data);
+    db::Transaction transaction(data);
+    for (const QString& sql : statements)
+        db::run(data, sql, unit);
     transaction.commit();
 }
 

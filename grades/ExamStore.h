@@ -77,6 +77,13 @@ void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QStrin
 void ComputeScores(const QSqlDatabase& data, const QString& working, const QList<markkeep::TSubjectInfo>& subjects,
                    const QString& unitCode);
 
+// The statements that compute the computed scored subjects as ComputeScores does, for the rows of a score table (its
+// quoted name) that rowCondition selects, but for the subjects named in kept, which keep their values; they are run
+// in their order with rowCondition's parameters, on a connection where markkeep::RegisterGradeValue has registered
+// the rounding. Throws DbError when a formula or condition does not pass its check.
+QStringList ComputeStatements(const QString& quotedTable, const QList<markkeep::TSubjectInfo>& subjects,
+                              const QString& rowCondition, const QStringList& kept = {});
+
 // Puts a copy of the working table in place of the score table (copy first, then the swap, in one transaction).
 void SaveWorkingTable(const QSqlDatabase& data, const QString& gradeTable, const QString& working);
 

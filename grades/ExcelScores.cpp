@@ -133,8 +133,8 @@ void ImportStagedRows(const QSqlDatabase& data, const ExcelImportTarget& target,
     }
     QStringList columns;
     for (int i : writes)
-        columns << db::quoteName(fields[i].name);
-    const QString update = RowUpdateStatement(table, {}, columns);
+        columns << fields[i].name;
+    const ScoreRowWriter writer(data, target.examId, table, columns);
 
     const auto line = [&](const QString& text, int image) {
         if (log.line)
@@ -158,7 +158,7 @@ void ImportStagedRows(const QSqlDatabase& data, const ExcelImportTarget& target,
                 QVariantList values;
                 for (int i : writes)
                     values << row.value(i);
-                UpdateRow(data, update, id, values);
+                writer.write(id, values);
             }
             line("学生 [" + name + "] 的成绩转入成功！", 1);
         } else {

@@ -63,7 +63,9 @@ struct ExcelImportTarget {
 };
 
 // Writes the staging rows into the score table, each in one transaction: the row whose StudentNo equals the
-// staging row's takes the mapped subject fields; each row processed (matched or not) leaves the staging rows.
+// staging row's takes the mapped subject fields, and its computed subjects are computed anew from them; each row
+// processed (matched or not) leaves the staging rows. A formula that does not pass its check stops the import
+// before any row is written.
 // Throws DbError when a statement fails: the rows done before stay written, the rest stay staged.
 void ImportStagedRows(const QSqlDatabase& data, const ExcelImportTarget& target, const QList<StagingField>& fields,
                       const QList<ColumnMapping>& mappings, QList<StagingRow>* rows, const TransferLog& log);

@@ -301,6 +301,25 @@ void UpdateRow(const QSqlDatabase& data, const QString& statement, const QVarian
     transaction.commit();
 }
 
+ScoreRowWriter::ScoreRowWriter(const QSqlDatabase& data, int examId, const QString& quotedTable,
+                               const QStringList& columns)
+    : data_(data) {
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << db::quoteName(column);
+    update_ = RowUpdateStatement(quotedTable, {}, quoted);
+    compute_ = ComputeStatements(quotedTable, ExamSubjects(data, examId), "ID = :Row", columns);
+    markkeep::RegisterGradeValue(data);
+}
+
+void ScoreRowWriter::write(const QVariant& id, const QVariantList& values) const {
+    db::Transaction transaction(data_);
+    UpdateRow(data_, update_, id, values);
+    for (const QString& sql : compute_)
+        db::run(data_, sql, {{"Row", id}});
+    transaction.commit();
+}
+
 QList<SubjectMapping> AutomaticSubjectMap(const QStringList& sourceColumns, const QStringList& localColumns) {
     QList<SubjectMapping> map;
     for (const QString& source : sourceColumns) {
@@ -427,13 +446,13 @@ void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, con
         if (!m.target.isEmpty() && sourceColumns.contains(m.source, Qt::CaseInsensitive) &&
             localColumns.contains(m.target, Qt::CaseInsensitive)) {
             reads << db::quoteName(m.source);
-            writes << db::quoteName(m.target);
+            writes << m.target;
             decimals << -1;
             for (const markkeep::TSubjectInfo& s : subjects)
                 if (s.SubjectKind == 0 && s.SubjectName_c.compare(m.target, Qt::CaseInsensitive) == 0)
                     decimals.last() = s.DecimalDigits;
         }
-    const QString update = RowUpdateStatement(table, {}, writes);
+    const ScoreRowWriter writer(data, target.examId, table, writes);
 
     report(log.line, "开始转入学生成绩数据……", 0);
     report(log.line, kBlank, -1);
@@ -457,7 +476,7 @@ void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, con
                     values << (decimals[i] >= 0 && markkeep::StoredScore(value, decimals[i], &score) ? score
                                                                                                      : textOf(value));
                 }
-                UpdateRow(data, update, id, values);
+                writer.write(id, values);
             }
             report(log.line, "学生 [" + name + "] 的成绩转入成功！", 1);
         } else {

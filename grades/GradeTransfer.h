@@ -118,6 +118,22 @@ QString RowUpdateStatement(const QString& quotedTable, const QStringList& fixedA
 void UpdateRow(const QSqlDatabase& data, const QString& statement, const QVariant& id, const QVariantList& values,
                const QVariantMap& fixed = {});
 
+// Writes imported scores into rows of an examination's score table (a quoted name), each row in one transaction with
+// its computed subjects computed anew from them, as the exam centre computes them; a computed subject among the
+// columns written keeps the value written. Throws DbError, from the constructor when a formula or condition does not
+// pass its check.
+class ScoreRowWriter {
+public:
+    ScoreRowWriter(const QSqlDatabase& data, int examId, const QString& quotedTable, const QStringList& columns);
+    // The columns' values go to the row, in the columns' order.
+    void write(const QVariant& id, const QVariantList& values) const;
+
+private:
+    QSqlDatabase data_;
+    QString update_;
+    QStringList compute_;
+};
+
 // The target of a grade import: the local examination.
 struct GradeImportTarget {
     int examId = -2;
@@ -127,8 +143,9 @@ struct GradeImportTarget {
 
 // Imports the scores of the file into the local score table by StudentNo, each student in one transaction, then
 // the teachers of the file's classes into the examination's teacher rows in one transaction. Only mapped subject
-// columns of the local score table and the names and codes of existing teacher rows change; a score goes into a
-// local scored subject rounded to its decimals, into an assessed one as text. Throws DbError when a
+// columns of the local score table, the computed subjects of the students written and the names and codes of
+// existing teacher rows change; a score goes into a local scored subject rounded to its decimals, into an assessed
+// one as text. Throws DbError when a
 // statement fails: the students done before stay done.
 void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, const GradeImportTarget& target,
                      const QList<SubjectMapping>& map, const TransferLog& log);

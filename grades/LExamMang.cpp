@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -95,8 +94,7 @@ TLExamMangF::~TLExamMangF() {
 }
 
 void TLExamMangF::FormCreate() {
-    if (QScreen* s = screen())
-        setGeometry(QRect(QPoint(0, 0), s->availableSize()));
+    FillAvailableScreen(this);
     SetCommandsEnabled(false);
     const QSqlDatabase connection = dataConnection();
     if (!connection.isOpen())
@@ -440,6 +438,7 @@ bool TLExamMangF::SaveClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
+    PostCurrentRow(); // the row being edited is saved with the rest
     if (!t->changed) {
         statusText_->setText(QStringLiteral("数据没有更改，不用保存。"));
         return true;

@@ -1,5 +1,6 @@
 #include "grades/LTeachers.h"
 
+#include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "grades/ExamStore.h"
@@ -131,15 +132,18 @@ void SubjectTeacherTables::Load(const QSqlDatabase& data, int examId, const QLis
     }
 
     const QHash<int, QList<TeacherRow>> rows = teacherRowsByClass(data, examId, false);
+    // Classes of several schools often have the same name: each is shown whole with its school.
+    const QHash<QString, QString> schools = SchoolNamesByUnitCode(data);
     QSqlQuery classes = db::run(data,
-                                "SELECT Distinct C.ClassID, X.UnitCode_c\nFROM CTeachers C\n"
+                                "SELECT Distinct C.ClassID, X.UnitCode_c, X.UnitCode\nFROM CTeachers C\n"
                                 "Left Join XClassStru X on C.ClassID = X.ID\nWhere ExamID =  :AExamID "
                                 "ORDER BY C.ClassID",
                                 {{"AExamID", examId}});
     Names.disableControls();
     while (classes.next()) {
         const int classId = classes.value(0).toInt();
-        const QString className = gb2312::leftBytes(classes.value(1).toString(), kClassWidth);
+        const QString className =
+            ClassWithSchool(schools.value(classes.value(2).toString()), classes.value(1).toString());
         QVariantMap names{{"ClassID", classId}, {kClassField, className}};
         QVariantMap codes = names;
         for (const TeacherRow& r : rows.value(classId)) {
@@ -283,6 +287,11 @@ void TLTeachersF::GridMenu(const QPoint& at) {
     ui->DBGrid1->setCurrentIndex(cell);
     if (Tables.SubjectOf(model_->fieldName(cell.column())) == -2)
         return;
+    // An empty menu would come up as a bare frame that takes the next click to go away.
+    if (PopupMenu1->isEmpty()) {
+        showInfo(this, QStringLiteral("没有教师代码，请先在主窗口的[基础数据管理]菜单的[教师代码设置]中设置教师！"));
+        return;
+    }
     PopupMenu1->popup(ui->DBGrid1->viewport()->mapToGlobal(at));
 }
 

@@ -16,9 +16,10 @@ class QMenu;
 namespace grades {
 
 // The subject teachers of an examination as two tables with one row per class that has teacher rows: the names
-// (what the grid shows) and the codes of the teacher list behind them. Both have the columns ID, ClassID, "班级",
-// "班主任" (the head teacher) and one column per subject, named after the subject. Names are kept in their column's
-// width in GB2312 bytes (6 for the head teacher, 8 for a subject), cut on a character boundary.
+// (what the grid shows) and the codes of the teacher list behind them. Both have the columns ID, ClassID, "班级"
+// (the class as "school:class"), "班主任" (the head teacher) and one column per subject, named after the subject.
+// Names are kept in their column's width in GB2312 bytes (6 for the head teacher, 8 for a subject), cut on a
+// character boundary.
 class SubjectTeacherTables {
 public:
     static constexpr int kHeadTeacher = -1; // the SubjectID of the head teacher's row

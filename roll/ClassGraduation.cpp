@@ -6,24 +6,14 @@
 #include <QSqlQuery>
 
 QList<GraduationClass> classesDueToGraduate(const QSqlDatabase& data, const QDate& today) {
-    ClassParentTable parents;
-    QHash<QString, QString> names; // by UnitCode
-    QSqlQuery units = db::run(data, "Select UnitCode, ParentCode, CodeKind, UnitCode_c from XClassStru order by ID");
-    while (units.next()) {
-        const QString code = units.value(0).toString();
-        if (parents.contains(code))
-            continue;
-        parents.insert(code, {units.value(1).toString(), units.value(2).toInt()});
-        names.insert(code, units.value(3).toString());
-    }
+    const QHash<QString, QString> schools = SchoolNamesByUnitCode(data);
     QSqlQuery q = db::run(data,
                           "Select ID, UnitCode_c, UnitCode from XClassStru where CodeKind=1 and "
                           "date(OverDate)<=:AToday order by ID",
                           {{"AToday", today.toString("yyyy-MM-dd")}});
     QList<GraduationClass> classes;
     while (q.next())
-        classes.append({q.value(0).toInt(), q.value(1).toString(),
-                        names.value(FindSchoolCodeByParent(parents, q.value(2).toString()))});
+        classes.append({q.value(0).toInt(), q.value(1).toString(), schools.value(q.value(2).toString())});
     return classes;
 }
 

@@ -29,11 +29,6 @@ QList<QIcon> listImages(const QWidget* window) {
     return {imageAt(ClassTreeImageList(), 2), window->style()->standardIcon(QStyle::SP_MessageBoxInformation)};
 }
 
-// Classes of several schools often have the same name: each is shown with its school, as "school:class".
-QString shownCaption(const GraduationClass& c) {
-    return c.school.isEmpty() ? c.caption : c.school + ':' + c.caption;
-}
-
 QListWidgetItem* classItem(QListWidget* list, const QList<QIcon>& images, const QString& caption, int id) {
     auto* item = new QListWidgetItem(caption, list);
     setItemImage(item, images, 0);
@@ -74,8 +69,9 @@ void TLClsOverF::FormCreate() {
     const TLDmlBase* dml = sharedDml();
     const QList<GraduationClass> classes =
         dml ? classesDueToGraduate(dml->ADOConnTeacher(), appclock::today()) : QList<GraduationClass>();
+    // Classes of several schools often have the same name: each is shown with its school.
     for (const GraduationClass& c : classes)
-        classItem(ListView1, images, shownCaption(c), c.id);
+        classItem(ListView1, images, ClassWithSchool(c.school, c.caption), c.id);
     if (classes.isEmpty())
         setItemImage(new QListWidgetItem(QString::fromUtf8(kNoClass), ListView1), images, 1);
 }

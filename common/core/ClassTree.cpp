@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 QVariant infoVariant(ClassNodeInfoPtr info) {
@@ -229,6 +230,28 @@ QString GetSchoolCodeOfClass(const QSqlDatabase& connection, int classId) {
     return FindSchoolCodeByParent(table, code);
 }
 
+QHash<QString, QString> SchoolNamesByUnitCode(const QSqlDatabase& connection) {
+    ClassParentTable parents;
+    QHash<QString, QString> names; // of every unit, by UnitCode
+    QSqlQuery q = db::run(connection, "Select UnitCode, ParentCode, CodeKind, UnitCode_c from XClassStru order by ID");
+    while (q.next()) {
+        const QString code = q.value(0).toString();
+        if (parents.contains(code))
+            continue;
+        parents.insert(code, {q.value(1).toString(), q.value(2).toInt()});
+        names.insert(code, q.value(3).toString());
+    }
+    QHash<QString, QString> schools;
+    for (auto unit = parents.cbegin(); unit != parents.cend(); ++unit)
+        if (const QString school = FindSchoolCodeByParent(parents, unit.key()); school != "-1")
+            schools.insert(unit.key(), names.value(school));
+    return schools;
+}
+
+QString ClassWithSchool(const QString& school, const QString& className) {
+    return school.isEmpty() ? className : school + ':' + className;
+}
+
 QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& code) {
     QSet<QString> visited;
     QString current = code;
@@ -242,4 +265,27 @@ QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& cod
         current = row->parentCode;
     }
     return "-1";
+}
+
+QTreeWidgetItem* FirstNodeOfClasses(QTreeWidget* tree, const QSet<int>& classIds) {
+    if (!tree || tree->topLevelItemCount() == 0)
+        return nullptr;
+    QTreeWidgetItem* chosen = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !chosen; ++it)
+        if (const ClassNodeInfoPtr info = nodeInfo(*it); info && info->CodeKind == 1 && classIds.contains(info->ID))
+            chosen = *it;
+    if (!chosen)
+        for (chosen = tree->topLevelItem(0); chosen->childCount() > 0;)
+            chosen = chosen->child(0);
+    for (QTreeWidgetItem* above = chosen->parent(); above; above = above->parent())
+        above->setExpanded(true);
+    return chosen;
+}
+
+QSet<int> ClassIdsOf(const QSqlDatabase& connection, const QString& sql, const QVariantMap& params) {
+    QSet<int> ids;
+    QSqlQuery q = db::run(connection, sql, params);
+    while (q.next())
+        ids.insert(q.value(0).toInt());
+    return ids;
 }

@@ -6,9 +6,11 @@
 #include <QIcon>
 #include <QList>
 #include <QMetaType>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
@@ -56,6 +58,14 @@ int itemImageIndex(const QTreeWidgetItem* item);
 // more than one level below the deepest level seen so far) is left out and the rest loads.
 // Does nothing without a tree or an open connection. Throws DbError.
 void LoadClassTree(const QSqlDatabase& connection, QTreeWidget* tree, int mode);
+
+// The node a tree of the class structure opens on: the first class, in tree order, whose ID is among classIds;
+// when none is, the first node without children reached from the top by always taking the first child. The nodes
+// above it are expanded; it is not selected. Null for an empty tree.
+QTreeWidgetItem* FirstNodeOfClasses(QTreeWidget* tree, const QSet<int>& classIds);
+// The IDs in the first column of the rows a statement selects (the ClassIDs of an examination's or a register's
+// rows). Throws DbError.
+QSet<int> ClassIdsOf(const QSqlDatabase& connection, const QString& sql, const QVariantMap& params = {});
 
 // Free the record of every node or item; a missing control is ignored.
 void FreeTreeNodeData(QTreeWidget* tree);
@@ -106,6 +116,11 @@ using ClassParentTable = QHash<QString, ClassParentRow>; // by UnitCode
 
 // The UnitCode of the school above the class, or "-1" (no such class, no school above it). Throws DbError.
 QString GetSchoolCodeOfClass(const QSqlDatabase& connection, int classId);
+// The name of the school above each unit of the class structure, by the unit's UnitCode; a unit under no school is
+// left out. Throws DbError.
+QHash<QString, QString> SchoolNamesByUnitCode(const QSqlDatabase& connection);
+// A class as lists of classes from several schools show it, "school:class"; the class alone without a school.
+QString ClassWithSchool(const QString& school, const QString& className);
 // Walks up the ParentCode chain from code to the first school. A chain that ends, or that comes back to a code
 // already visited (a damaged table), gives "-1".
 QString FindSchoolCodeByParent(const ClassParentTable& table, const QString& code);

@@ -70,7 +70,8 @@ const MenuRow kMenus[] = {
 
     {Row::Menu, "MenuBasics", "基础数据管理(&B)"},
     {Row::Item, "CustomItem11", "代码数据管理(&C)", "管理代码数据。", &TLMainF::CustomItem11Click, false, kCodesImage},
-    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, &TLMainF::CustomItem15Click, true, QStyle::SP_DirLinkIcon},
+    {Row::Item, "CustomItem15", "教师代码设置(&T)", nullptr, &TLMainF::CustomItem15Click, false,
+     QStyle::SP_DirLinkIcon},
     {Row::Item, "CustomItem16", "学校层次系数设置(&X)", nullptr, &TLMainF::CustomItem16Click, false,
      QStyle::SP_DirIcon},
     {Row::Item, "CustomItem23", "学校升学考试应考率设置(&Z)", nullptr, &TLMainF::CustomItem23Click},

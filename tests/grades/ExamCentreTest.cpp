@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -347,6 +348,64 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     centre->close();
     EXPECT_TRUE(shownBoxes().isEmpty());
     EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
+}
+
+// Keys typed into whatever holds the focus, as the user types them.
+static void typeKeys(const QString& text) {
+    for (const QChar c : text)
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+}
+
+// Saving takes the row being edited along: the scores typed and ended with Enter in that row, and the text still in
+// an open editor when the save comes by its shortcut.
+TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const QVariant first = centre->CurrentQuery->value(0, "ID"), second = centre->CurrentQuery->value(1, "ID");
+    centre->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    grid->setFocus();
+    for (const char* score : {"80", "70"}) {
+        typeKeys(score);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents(); // the editor ends once the key has been handled
+    }
+    EXPECT_EQ(cell(*centre), QPoint(0, 5)); // still in the row
+    command(*centre, "ToolButton11")->trigger();
+    EXPECT_FALSE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT A, B FROM " + table + " WHERE ID = :ID", {{"ID", first}}), QStringList{"80|70"});
+
+    // The save's progress window had the focus for a while.
+    centre->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
+    grid->setCurrentIndex(grid->model()->index(1, 3));
+    grid->setFocus();
+    typeKeys("65");
+    ASSERT_TRUE(editor(*centre));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(editor(*centre) && editor(*centre)->isVisible());
+    EXPECT_FALSE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", second}}), QStringList{"65"});
+}
+
+// An examination over one school opens on that school's first class, in a window whose frame fills the screen's
+// available area.
+TEST_F(ExamCentre, AnExamOverOneSchoolOpensOnItsFirstClass) {
+    const int id = createExam("B", {"011"});
+    auto centre = showCentre();
+    EXPECT_EQ(centre->frameGeometry(), centre->screen()->availableGeometry());
+    centre->OpenExam(id);
+    EXPECT_EQ(nodeInfo(centre->CurrentTree->currentItem())->ID, district.classB1);
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[一年级(1)班] 有 [1] 个学生。");
+    // Without a student the first class of the district stays the one shown.
+    const int empty = createExam("C", {"0119"});
+    centre->OpenExam(empty);
+    EXPECT_EQ(nodeInfo(centre->CurrentTree->currentItem())->ID, district.classA1);
 }
 
 TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {

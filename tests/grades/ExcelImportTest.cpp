@@ -33,10 +33,10 @@ class ExcelImport : public GradesTest {
 protected:
     void SetUp() override {
         GradesTest::SetUp();
-        setTemplate(data, {{"语文", 0, 1}, {"数学", 0, 0}});
+        setTemplate(data, {{"语文", 0, 1}, {"数学", 0, 0}, {"总分", 0, 1, 1, "语文+数学"}});
         examId = createExam();
         table = "CGradeScore" + QString::number(examId);
-        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2");
+        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2, 总分 = 3");
         dml = install.createDataModule<markkeep::TLDmlF>();
         dialog_script::clear();
     }
@@ -150,7 +150,7 @@ TEST_F(ExcelImport, MappingRulesAndMessages) {
 TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
     for (const char* name : {"scores.xls", "scores.xlsx"}) {
         SCOPED_TRACE(name);
-        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2");
+        db::run(data, "UPDATE " + table + " SET 语文 = 1, 数学 = 2, 总分 = 3");
         TDDataFromExcelF f;
         f.ChooseFile(fixture(name));
         EXPECT_EQ(f.findChild<QLabel*>("Label2")->text(), "【" + fixture(name) + "】");
@@ -185,10 +185,11 @@ TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
             QStringList({"开始转入学生成绩数据……", "  ", "学生 [张伟] 的成绩转入成功！", "学生 [王芳] 的成绩转入成功！",
                          "学生 [赵六] 没有参加[期中考试]，转入失败！", "  ", "学生成绩数据转入完成！"}));
         EXPECT_TRUE(f.StagingRows().isEmpty());
-        // Scores rounded to the subject's decimals; an empty cell empties the score; others keep theirs.
-        EXPECT_EQ(rowsOf(data, "SELECT StudentNo, 语文, 数学 FROM " + table + " ORDER BY StudentNo"),
-                  QStringList({"010240001|85.3|90", "010240002|78|~", "010240003|1|2", "010240004|1|2", "010240005|1|2",
-                               "011240001|1|2"}));
+        // Scores rounded to the subject's decimals; an empty cell empties the score; others keep theirs. The rows
+        // written have their total computed anew, an empty score counting as 0.
+        EXPECT_EQ(rowsOf(data, "SELECT StudentNo, 语文, 数学, 总分 FROM " + table + " ORDER BY StudentNo"),
+                  QStringList({"010240001|85.3|90|175.3", "010240002|78|~|78", "010240003|1|2|3", "010240004|1|2|3",
+                               "010240005|1|2|3", "011240001|1|2|3"}));
     }
 }
 

@@ -319,6 +319,22 @@ TEST_F(GradeTransfer, ImportedScoresAreStoredToTheLocalSubjectsDecimals) {
               QStringList({"81|80.6|80.55", "61|62|63"}));
 }
 
+// The students written have their computed subjects computed from the scores that came; a computed subject the file
+// brings keeps the file's score, and students not in the file keep theirs.
+TEST_F(GradeTransfer, ImportedStudentsHaveTheirComputedSubjectsComputed) {
+    exportFile({"010"});
+    Receiver local({{"语文"}, {"数学"}, {"英语", 0, 1, 1, "语文"}, {"总分", 0, 1, 1, "语文+数学"}});
+    const QString table = gradeTable(local.examId);
+    db::run(local.data, "UPDATE " + table + " SET 总分 = 1");
+    TransferSource source;
+    source.openGradeFile(outDir + "成绩.MDB");
+    ImportGradeFile(local.data, source, {local.examId, "本校期中", table},
+                    AutomaticSubjectMap(source.subjectColumns(), LocalSubjectColumns(local.data, table)), {});
+    EXPECT_EQ(rowsOf(local.data, "SELECT StudentNo, 语文, 数学, 英语, 总分 FROM " + table + " ORDER BY StudentNo"),
+              QStringList({"010240001|60|61|62|121", "010240002|61|62|63|123", "010240003|62|63|64|125",
+                           "010240004|63|64|65|127", "010240005|64|65|66|129", "011240001|~|~|~|1"}));
+}
+
 TEST_F(GradeTransfer, ForeignFilesAreRefusedChangingNothing) {
     const QString good = exportFile({"01"});
     auto variant = [&](const QString& name, const QString& sql) {

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -359,6 +360,16 @@ TEST_F(SignCentre, OpensTheFirstClassAndEditsOnlyWithTheToggle) {
     });
     command(*centre, "ToolButton12")->trigger();
     EXPECT_TRUE(shown);
+}
+
+// A register over one school opens on that school's first class, in a window whose frame fills the screen's
+// available area.
+TEST_F(SignCentre, ARegisterOverOneSchoolOpensOnItsFirstClass) {
+    const int id = createSign("B", {"011"});
+    auto centre = showCentre(id);
+    EXPECT_EQ(centre->frameGeometry(), centre->screen()->availableGeometry());
+    EXPECT_EQ(centre->StatusPanel0()->text(), "[一年级(1)班] 有 [1] 个学生。");
+    EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentNo")), "011240001");
 }
 
 TEST_F(SignCentre, ExportWritesTheRegistersColumnsOnly) {

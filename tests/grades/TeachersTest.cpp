@@ -5,10 +5,12 @@
 #include "tests/grades/GradesFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 
 using namespace grades;
 using namespace grades_test;
@@ -82,7 +84,9 @@ TEST_F(SubjectTeachers, ChoosingTypingAndSavingWithNamesCutToTheirWidth) {
             titles << model->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(titles, QStringList({"班级", "班主任", "语文", "数学"}));
     EXPECT_EQ(form.Tables.Names.rowCount(), 3);
-    EXPECT_EQ(shown(form, district.classA1, "班级"), "初一(1)班");
+    // Classes are shown with their school, as "school:class".
+    EXPECT_EQ(shown(form, district.classA1, "班级"), "第一中学:初一(1)班");
+    EXPECT_EQ(shown(form, district.classB1, "班级"), "实验小学:一年级(1)班");
     EXPECT_EQ(shown(form, district.classA1, "语文"), "王老师");
     EXPECT_TRUE(model->isColumnReadOnly(model->modelColumn("班级")));
     // The only examination: the history menu has nothing to offer.
@@ -105,6 +109,34 @@ TEST_F(SubjectTeachers, ChoosingTypingAndSavingWithNamesCutToTheirWidth) {
     form.Button1Click();
     EXPECT_EQ(stored(exam), QStringList({"初一(2)班|班主任|A欧阳|012", "初一(2)班|数学|司马相如|013"}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// Without a teacher code a right click on a teacher's cell says where teachers are set up, and no empty menu is left
+// to take the next click.
+TEST_F(SubjectTeachers, WithoutTeacherCodesARightClickSaysWhereTeachersAreSetUp) {
+    db::run(data, "DELETE FROM CTeacherCode");
+    setTemplate(data, {{"语文"}});
+    const int exam = createExam();
+    TLTeachersF form;
+    form.LoadExam(FindExamInfo(data, exam));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* grid = form.findChild<QTableView*>("DBGrid1");
+    auto* model = static_cast<DataSetModel*>(grid->model());
+    const int column = model->modelColumn("语文");
+    // Clicks through the window, as the window system delivers them (a right press asks for the context menu).
+    const auto click = [&](Qt::MouseButton button, const QModelIndex& cell) {
+        QTest::mouseClick(form.windowHandle(), button, {},
+                          grid->viewport()->mapTo(&form, grid->visualRect(cell).center()));
+    };
+    click(Qt::RightButton, model->index(0, column));
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "没有教师代码，请先在主窗口的[基础数据管理]菜单的[教师代码设置]中设置教师！");
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    const QModelIndex next = model->index(1, column);
+    click(Qt::LeftButton, next);
+    EXPECT_EQ(grid->currentIndex(), next);
 }
 
 TEST_F(SubjectTeachers, HistoryImportMatchesClassesAndSubjectNames) {
