@@ -3,7 +3,7 @@
 // database), and the health-card template repeated with its texts and photos; each against writing the same cells
 // and pictures into a new workbook.
 #include "BenchRun.h"
-#include "DistrictGenerator.h"
+#include "bench/BenchDistrict.h"
 #include "cards/StudentCards.h"
 #include "common/setup/CardTemplates.h"
 #include "platform/Database.h"

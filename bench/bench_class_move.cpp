@@ -1,7 +1,7 @@
 // A class move with new numbers (a demotion) of 1,000 students of a large district, against the same rows written by
 // bare SQLite statements in one transaction per student, each new number found by the same bare queries.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "movements/MovementBatch.h"
 #include "movements/MovementRecords.h"
 #include "platform/Database.h"

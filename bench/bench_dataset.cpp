@@ -2,8 +2,8 @@
 // stepping over the same rows and a bare collated sort; and the memory the loaded rows take, against the bytes
 // of the values themselves.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/DictColumns.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"

@@ -1,8 +1,8 @@
 // Enrolment of 3,000 entrants into 60 classes of a large district: each placed in its class with a number made from
 // the class's rules, then enrolled onto the roll with the state of "RJ", one transaction per step; against the
 // same rows (the same numbers) written by bare SQLite statements in one transaction per entrant.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
 #include "roll/Admission.h"
 #include "rollkeep/base/LDml.h"

@@ -2,8 +2,8 @@
 // the grid) against the bare statements of the same work, and computing the computed subjects and saving against
 // the bare update and copy-and-swap statements.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/UnitCodeRange.h"
 #include "grades/ExamStore.h"
 #include "grades/LExamMang.h"

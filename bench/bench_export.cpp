@@ -1,7 +1,7 @@
 // Grid export of a large roster: 60,000 students of 15 columns from an open grid into a workbook, against bare
 // libxlsxwriter writing the same cells with the same options.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/report/DDataToExcel.h"
 #include "platform/Database.h"
 #include "platform/Spreadsheet.h"

@@ -2,8 +2,8 @@
 // over the whole district, the class indicators and class score bands of one subject for every class, and the junior
 // evaluation of every subject teacher, as their builders make them, against bare sqlite3 statements computing the
 // same rows.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/LongWork.h"
 #include "common/stats/StatFormat.h"
 #include "gradestats/GradeKinds.h"

@@ -1,8 +1,8 @@
 // The primary graduation integral table of every school of the large district over a district-wide examination,
 // as its builder makes it, against bare sqlite3 statements reading the same figures (the rows are then made by the
 // same row function).
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/LongWork.h"
 #include "gradestats/IntegralTables.h"
 #include "gradestats/SchoolFigures.h"

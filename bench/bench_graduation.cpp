@@ -2,8 +2,8 @@
 // the graduation window, against the same copy, delete and update by bare SQLite statements in one transaction
 // per class.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"

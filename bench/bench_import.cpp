@@ -1,8 +1,8 @@
 // The admission import of 3,000 entrants from an .xlsx and an .xls workbook and from a dBase table: the source
 // read through the reader layer, the trial into the trial table and the import into XToSchool; against the bare library
 // read of the same cells plus bare SQLite inserts in one transaction.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
 #include "platform/LegacyTables.h"
 #include "platform/Spreadsheet.h"

@@ -1,8 +1,8 @@
 // A movement (suspension) over 1,000 students of a large district, result log included, against the same rows
 // written by bare SQLite statements in one transaction per student; and the daily-management list of a school of
 // 3,000 students against its bare query.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "movements/DSduMlg.h"

@@ -1,8 +1,8 @@
 // Exam numbers for every student of a large district, in each of the six orders, written into the exam centre's
 // working table of a district-wide examination, against bare sqlite3 updates of the same rows in one transaction;
 // then the same for a sign-up register of the whole district, whose score orders find students by StudentNo.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/UnitCodeRange.h"
 #include "grades/ExamNumbering.h"
 #include "grades/ExamStore.h"

@@ -1,8 +1,8 @@
 // The movement query on a large district with its movements: the journal rows of one school and of the whole
 // district reaching the grid (all rows in, sorted by student number) against the bare query of the same rows.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/ClassTree.h"
 #include "movements/DSurprize.h"
 #include "movements/RecordQuery.h"

@@ -1,7 +1,7 @@
 // Printing a 3,000-row student list to PDF through the report generator and the list layout, against bare
 // QPainter drawing the same texts, frames and fills into the same PDF pages.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/LReportG.h"
 #include "platform/Database.h"

@@ -3,8 +3,8 @@
 // and sorted; the memory the loaded district takes; and a save of 1,000 edited rows against the same updates run as
 // bare statements in one transaction.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "roll/LStuMang.h"

@@ -3,8 +3,8 @@
 // statements computing the same numbers, and against those statements with the same texts shown in a bare grid. The
 // statistic's counting alone (its rows built over an open connection, no thread, no tab) is also set against the same
 // bare statements, so that each step is compared with its like.
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "bench/TimeCollector.h"
 #include "cards/LTotals.h"
 #include "cards/TotalKinds.h"

@@ -5,8 +5,8 @@
 // import against opening such a file the same way and inserting its rows by INSERT ... SELECT; and the merge alone,
 // with the file already open, against those inserts alone.
 #include "bench/Baselines.h"
+#include "bench/BenchDistrict.h"
 #include "bench/BenchRun.h"
-#include "bench/DistrictGenerator.h"
 #include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"

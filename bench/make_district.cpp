@@ -1,4 +1,4 @@
-#include "bench/DistrictGenerator.h"
+#include "bench/BenchDistrict.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -175,43 +175,6 @@ private:
     std::string store_;
 };
 
-// The positions of keys in a list, each key found at its last position: an open-addressing table over the list.
-template <class Key, class Hash> class LastPositions {
-public:
-    explicit LastPositions(const std::vector<Key>& keys) : keys_(keys) {
-        size_t size = 16;
-        while (size < keys.size() * 2)
-            size <<= 1;
-        slots_.assign(size, -1);
-        mask_ = size - 1;
-        for (qsizetype i = 0; i < qsizetype(keys.size()); ++i)
-            slots_[slotOf(keys[size_t(i)])] = i;
-    }
-    // The last position of key; -1 when the list does not hold it.
-    qsizetype find(const Key& key) const { return slots_[slotOf(key)]; }
-
-private:
-    // The slot that holds key, or the empty one where it would go.
-    size_t slotOf(const Key& key) const {
-        size_t slot = Hash()(key) & mask_;
-        while (slots_[slot] >= 0 && !(keys_[size_t(slots_[slot])] == key))
-            slot = (slot + 1) & mask_;
-        return slot;
-    }
-
-    const std::vector<Key>& keys_;
-    std::vector<qsizetype> slots_;
-    size_t mask_ = 0;
-};
-
-// Spreads whole-number keys, which are often a run of consecutive values, over a table's slots.
-struct NumberHash {
-    size_t operator()(qint64 key) const {
-        const quint64 h = quint64(key) * 0x9E3779B97F4A7C15ull;
-        return size_t(h ^ (h >> 29));
-    }
-};
-
 // The rows read with one value each, and the row IDs in the order of those values: rows of equal value in the order
 // of their IDs, as the database orders them by the value and then the ID.
 struct ValuedRows {
@@ -242,53 +205,93 @@ QList<qint64> byValue(const QSqlDatabase& data, const QString& sql, const QVaria
     return rows.sortedIds(descending);
 }
 
+// A list of (key, item) in the order of the keys, items of equal keys in the order they were read. A list read in
+// the order of its keys, as a table's rows often are, is left as it is.
+template <class Key, class Item> void sortByKey(std::vector<std::pair<Key, Item>>& list) {
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(list.begin(), list.end(), byKey))
+        std::stable_sort(list.begin(), list.end(), byKey);
+}
+
+// The keys of one kind read from both tables: each score under its student's key, each target row's ID under its
+// student's key.
+template <class Key> struct KeyedRows {
+    std::vector<std::pair<Key, OrderedValues::Value>> scores;
+    std::vector<std::pair<Key, qint64>> targets;
+
+    // Each target row with the score first read under its key (none when there is none) into rows: both lists in
+    // the order of their keys, walked once side by side, so that the work grows with the rows and every list is
+    // read from start to end.
+    void match(ValuedRows& rows) {
+        sortByKey(scores);
+        sortByKey(targets);
+        auto score = scores.cbegin();
+        for (const auto& [key, id] : targets) {
+            while (score != scores.cend() && score->first < key)
+                ++score;
+            rows.rows.emplace_back(
+                score != scores.cend() && score->first == key ? score->second : OrderedValues::Value(), id);
+        }
+    }
+};
+
+// Text keys kept in one store while they are read, and looked at once the store no longer moves.
+class TextKeys {
+public:
+    void add(const QByteArray& key) {
+        spans_.emplace_back(store_.size(), size_t(key.size()));
+        store_.append(key.constData(), size_t(key.size()));
+    }
+    // The key added n-th.
+    std::string_view at(size_t n) const { return std::string_view(store_).substr(spans_[n].first, spans_[n].second); }
+
+private:
+    std::string store_;
+    std::vector<std::pair<size_t, size_t>> spans_;
+};
+
 // The target rows ordered by their student's score in the other table (sql reads ID and the student key; scoresSql
-// the student key and the score). Whole-number keys (StudentID) and text keys (StudentNo) are found apart, as the
-// database never finds one by the other in a column of either kind. A student the other table holds twice takes
-// the score of the first of his rows (scoresSql reads them last first, and the last position of a key counts);
-// rows of equal score keep their ID order.
+// the student key and the score, in the order of the other table's IDs). Whole-number keys (StudentID) and text keys
+// (StudentNo) are matched apart, as the database never finds one by the other in a column of either kind. A student
+// the other table holds twice takes the score of the first of his rows; rows of equal score keep their ID order.
 QList<qint64> byScore(const QSqlDatabase& data, const QString& sql, const QVariantMap& values, const QString& scoresSql,
                       bool descending) {
     ValuedRows rows;
-    std::vector<qint64> numberKeys;
-    std::vector<OrderedValues::Value> numberScores, textScores;
-    std::string textStore;
-    std::vector<std::pair<qsizetype, qsizetype>> textSpans;
+    KeyedRows<qint64> numbers;
+    KeyedRows<std::string_view> texts;
+    TextKeys scoreKeys, targetKeys;
+    std::vector<OrderedValues::Value> textScores;
+    std::vector<qint64> textTargets;
     {
         Statement s(data, scoresSql);
         while (s.next()) {
             if (s.type(0) == SQLITE_INTEGER) {
-                numberKeys.push_back(s.integer(0));
-                numberScores.push_back(rows.values.add(s, 1));
+                numbers.scores.emplace_back(s.integer(0), rows.values.add(s, 1));
             } else if (s.type(0) != SQLITE_NULL) {
-                const QByteArray key = s.view(0);
-                textSpans.emplace_back(qsizetype(textStore.size()), key.size());
-                textStore.append(key.constData(), size_t(key.size()));
+                scoreKeys.add(s.view(0));
                 textScores.push_back(rows.values.add(s, 1));
             }
         }
     }
-    // The text keys are looked at once their store no longer moves.
-    std::vector<std::string_view> textKeys;
-    textKeys.reserve(textSpans.size());
-    for (const auto& [offset, length] : textSpans)
-        textKeys.push_back(std::string_view(textStore).substr(size_t(offset), size_t(length)));
-    const LastPositions<qint64, NumberHash> byNumber(numberKeys);
-    const LastPositions<std::string_view, std::hash<std::string_view>> byText(textKeys);
-
     Statement q(data, sql, values);
     while (q.next()) {
-        OrderedValues::Value score;
         if (q.type(1) == SQLITE_INTEGER) {
-            if (const qsizetype at = byNumber.find(q.integer(1)); at >= 0)
-                score = numberScores[size_t(at)];
+            numbers.targets.emplace_back(q.integer(1), q.integer(0));
         } else if (q.type(1) != SQLITE_NULL) {
-            const QByteArray key = q.view(1);
-            if (const qsizetype at = byText.find(std::string_view(key.constData(), size_t(key.size()))); at >= 0)
-                score = textScores[size_t(at)];
+            targetKeys.add(q.view(1));
+            textTargets.push_back(q.integer(0));
+        } else {
+            rows.rows.emplace_back(OrderedValues::Value(), q.integer(0));
         }
-        rows.rows.emplace_back(score, q.integer(0));
     }
+    texts.scores.reserve(textScores.size());
+    for (size_t i = 0; i < textScores.size(); ++i)
+        texts.scores.emplace_back(scoreKeys.at(i), textScores[i]);
+    texts.targets.reserve(textTargets.size());
+    for (size_t i = 0; i < textTargets.size(); ++i)
+        texts.targets.emplace_back(targetKeys.at(i), textTargets[i]);
+    numbers.match(rows);
+    texts.match(rows);
     return rows.sortedIds(descending);
 }
 
@@ -374,7 +377,7 @@ QList<qint64> NumberingSequence(const QSqlDatabase& data, const NumberingTarget&
         const auto [scores, subject] = scoreSource(data, setup);
         const QString key = db::quoteName(target.studentKey);
         return byScore(data, "SELECT ID, " + key + " FROM " + table + " WHERE " + where + " ORDER BY ID", values,
-                       "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID DESC",
+                       "SELECT " + key + ", " + subject + " FROM " + scores + " ORDER BY ID",
                        setup.order == NumberOrder::ScoreDescending);
     }
     case NumberOrder::Random: {

@@ -589,10 +589,6 @@ int DataSet::physOf(int row) const {
     return view_[size_t(row)];
 }
 
-DataSet::RowId DataSet::rowId(int row) const {
-    return physOf(row);
-}
-
 void DataSet::invalidatePositions() {
     posValid_ = false;
 }
@@ -682,15 +678,6 @@ void DataSet::next() {
         eof_ = bof_ = false;
     } else {
         eof_ = true;
-    }
-}
-
-void DataSet::prior() {
-    if (current_ > 0) {
-        --current_;
-        eof_ = bof_ = false;
-    } else {
-        bof_ = true;
     }
 }
 

@@ -132,7 +132,6 @@ public:
     // ---- Rows (visible positions)
     int rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
-    RowId rowId(int row) const;
     int rowOf(RowId id) const; // visible position, or -1 when deleted or filtered out
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& field) const;
@@ -204,7 +203,6 @@ public:
     void first();
     void last();
     void next(); // past the last row: eof() becomes true and the current row stays the last one
-    void prior();
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     QVariant fieldValue(const QString& field) const; // of the current row

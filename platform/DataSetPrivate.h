@@ -131,7 +131,19 @@ struct DataSet::Store {
         return start;
     }
 
-    void appendText(const char* p, size_t n) { refs.push_back({putText(p, n), quint32(n)}); }
+    // Appends a text. One equal to the text above it shares that text's bytes: most columns of a roll hold few
+    // distinct values (sexes, nations, dates of entry) in runs, and a column's memory, which a fill takes afresh,
+    // then grows with its changes rather than its rows.
+    void appendText(const char* p, size_t n) {
+        if (!refs.empty()) {
+            const TextRef above = refs.back();
+            if (above.len == n && std::memcmp(arena.data() + above.start, p, n) == 0) {
+                refs.push_back(above);
+                return;
+            }
+        }
+        refs.push_back({putText(p, n), quint32(n)});
+    }
 
     void appendNull() {
         if (textual()) {

@@ -144,18 +144,19 @@ TEST_F(Numbering, EveryOrderOnBothTargets) {
 
 TEST_F(Numbering, OrdersAgreeWithTheDatabasesOwnOrder) {
     // Student numbers of every kind, ties among them, and students whom the other examination holds twice (the
-    // first of the rows counts), with a score of another kind, with none, or not at all.
+    // first of the rows counts), with a score of another kind, with none, or not at all; in both tables a student
+    // comes after students of higher IDs and numbers.
     const QString scores = markkeep::GradeTableNameOf(other);
     db::run(data,
             "INSERT INTO " + table +
-                " (ClassID, StudentID, StudentNo) VALUES (:C, 9001, NULL), (:C, 9002, ''), (:C, 9003, '0102'), "
-                "(:C, 9004, '01020'), (:C, 9005, X'00'), (:C, 9006, :Han), (:C, 9007, '0102'), (:C, 9008, 'a')",
+                " (ClassID, StudentID, StudentNo) VALUES (:C, 9002, ''), (:C, 9003, '0102'), (:C, 9004, '01020'), "
+                "(:C, 9005, X'00'), (:C, 9006, :Han), (:C, 9007, '0102'), (:C, 9008, 'a'), (:C, 9001, NULL)",
             {{"C", district.classA1}, {"Han", QString::fromUtf8("考")}});
     db::run(data,
             "INSERT INTO " + scores +
-                " (ClassID, StudentID, StudentNo, A) VALUES (:C, 9001, NULL, 5), (:C, 9003, '0102', 65), "
-                "(:C, 9003, '0102', 95), (:C, 9004, '01020', 'abc'), (:C, 9006, :Han, X'01'), "
-                "(:C, 9007, '0102', 70.5), (:C, 9008, 'a', NULL)",
+                " (ClassID, StudentID, StudentNo, A) VALUES (:C, 9003, '0102', 65), (:C, 9004, '01020', 'abc'), "
+                "(:C, 9006, :Han, X'01'), (:C, 9003, '0102', 95), (:C, 9007, '0102', 70.5), (:C, 9008, 'a', NULL), "
+                "(:C, 9001, NULL, 5)",
             {{"C", district.classA1}, {"Han", QString::fromUtf8("考")}});
     makeRegister();
     struct Case {

@@ -1,7 +1,8 @@
+// The benchmarks' start-up around the district generator: a large district in a fresh install folder, opened.
 #pragma once
 
 // The benchmarks' side of the district generator (which lives with the setup program): a fresh install folder
-// filled with a large district, and the benchmarks' result lines.
+// filled with a large district, opened by a program's data module, and the units and examination benchmarks use.
 #include "setup/DistrictGenerator.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "bench/DistrictGenerator.h"
+#include "bench/BenchDistrict.h"
 
 #include "common/core/UnitCodeRange.h"
 #include "common/setup/InstallSetup.h"
