@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
 #include "common/core/FormImages.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
@@ -178,9 +179,7 @@ DataSetModel* makeCardGrid(QTableView* grid, DataSet* rows, const CardTab& tab, 
     grid->setItemDelegate(delegate);
     grid->setModel(model);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                                         QAbstractItemView::AnyKeyPressed
-                                   : QAbstractItemView::NoEditTriggers);
+    GridEnterKeys::setEditable(grid, editable);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     return model;
 }
@@ -195,27 +194,12 @@ void showCardColumns(QTableView* grid, DataSetModel* model, const CardTab& tab) 
     WidenGridColumnsToFit(grid);
 }
 
-void moveCardGridOnEnter(QTableView* grid, int mode, int wrapColumn) {
-    const QModelIndex current = grid->currentIndex();
-    if (!current.isValid())
-        return;
-    QList<int> shown;
-    const QHeaderView* header = grid->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual)
-        if (!grid->isColumnHidden(header->logicalIndex(visual)))
-            shown << header->logicalIndex(visual);
-    const int at = shown.indexOf(current.column());
-    if (at < 0)
-        return;
-    const GridCell next =
-        cellAfterEnter({current.row(), at}, grid->model()->rowCount(), int(shown.size()), mode, wrapColumn);
-    grid->setCurrentIndex(grid->model()->index(next.row, shown[next.column]));
-}
-
 void TCardWindow::buildTab(const CardTab& tab) {
     auto* grid = new QTableView(ui->Page);
     grid->setObjectName(QString("DBGrid%1").arg(grids_.size() + 1));
     DataSetModel* model = makeCardGrid(grid, setup_.rows, tab, true);
+    auto* enterKeys = new GridEnterKeys(grid, tab.firstEditable);
+    enterKeys->followMode([this] { return EnterMode; });
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
     connectGuarded(grid, &QTableView::doubleClicked, this, &TCardWindow::GridDblClick);
@@ -690,11 +674,6 @@ bool TCardWindow::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier)
                 return true; // rows are deleted by the delete button only
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                !grid->indexWidget(grid->currentIndex())) {
-                runGuarded(this, [&] { moveCardGridOnEnter(grid, EnterMode, setup_.tabs[currentTab_].firstEditable); });
-                return true;
-            }
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -51,8 +51,6 @@ struct CardTab {
 DataSetModel* makeCardGrid(QTableView* grid, DataSet* rows, const CardTab& tab, bool editable);
 // Shows the tab's columns only, whatever else the rows' view returns (after every fill).
 void showCardColumns(QTableView* grid, DataSetModel* model, const CardTab& tab);
-// The Enter key in a card grid: mode 0 moves right, mode 1 down, wrapping to wrapColumn.
-void moveCardGridOnEnter(QTableView* grid, int mode, int wrapColumn);
 
 // What tells the student-card window and the health-card window apart.
 struct CardWindowSetup {

@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/filter/LFilter.h"
@@ -140,6 +141,7 @@ TDKpglQyF::TDKpglQyF(QWidget* parent) : FormBase(this, &DKpglQyF, parent) {
         auto* view = new QTableView(ui->Page);
         view->setObjectName(QString("DBGrid%1").arg(i + 1));
         models_ << makeCardGrid(view, &cardRows(), queryTabs()[i], false);
+        (new GridEnterKeys(view, 0))->followMode([this] { return EnterMode; });
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& pos) { PopupMenu3->popup(view->viewport()->mapToGlobal(pos)); });
@@ -342,10 +344,6 @@ bool TDKpglQyF::eventFilter(QObject* watched, QEvent* event) {
                 const auto* key = static_cast<QKeyEvent*>(event);
                 if (key->key() == Qt::Key_Delete && key->modifiers() & Qt::ControlModifier)
                     return true;
-                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                    runGuarded(this, [&] { moveCardGridOnEnter(view, EnterMode, 0); });
-                    return true;
-                }
             }
     return QDialog::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "cards/TotalKinds.h"
 #include "cards/UnitSelection.h"
+#include "common/core/WholeDateTyping.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
@@ -15,6 +16,8 @@ TLTExceptDtlF::TLTExceptDtlF(TTotalsFrame* centre) : FormBase(this, nullptr, cen
     setupWizard();
     ui->DateTimePicker1->setDate(appclock::today());
     ui->DateTimePicker2->setDate(appclock::today());
+    takeWholeTypedDates(ui->DateTimePicker1);
+    takeWholeTypedDates(ui->DateTimePicker2);
 }
 
 TLTExceptDtlF::~TLTExceptDtlF() = default;

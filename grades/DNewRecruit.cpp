@@ -2,6 +2,7 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "grades/ExamProgress.h"
@@ -32,6 +33,11 @@ TDNewRecruitF::TDNewRecruitF(QWidget* parent) : FormBase(this, &DNewRecruitF, pa
     ui->Edit1->installEventFilter(this);
     runGuarded(this, [this] { FormCreate(); });
     UpdateButton();
+    // A name other than the one proposed, units chosen, or states ticked other than at the opening are entries.
+    askBeforeEscape(this, [this, states = CheckedStateIDs()] {
+        const QString name = ui->Edit1->text();
+        return (!name.isEmpty() && name != ProposedName()) || ui->ListView2->count() > 0 || CheckedStateIDs() != states;
+    });
 }
 
 TDNewRecruitF::~TDNewRecruitF() {
@@ -63,6 +69,10 @@ QString TDNewRecruitF::CheckedStateIDs() const {
     return ids.join(',');
 }
 
+QString TDNewRecruitF::ProposedName() {
+    return QString::number(appclock::today().year()) + QStringLiteral("年招生报名登记册");
+}
+
 void TDNewRecruitF::UpdateButton() {
     ui->Button1->setEnabled(CanCreate());
 }
@@ -70,7 +80,7 @@ void TDNewRecruitF::UpdateButton() {
 bool TDNewRecruitF::eventFilter(QObject* watched, QEvent* event) {
     // An empty name is proposed as this year's register.
     if (watched == ui->Edit1 && event->type() == QEvent::FocusIn && ui->Edit1->text().isEmpty())
-        ui->Edit1->setText(QString::number(appclock::today().year()) + QStringLiteral("年招生报名登记册"));
+        ui->Edit1->setText(ProposedName());
     return FormBase::eventFilter(watched, event);
 }
 

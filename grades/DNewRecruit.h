@@ -29,6 +29,8 @@ public:
     bool CanCreate() const;
     // The IDs of the ticked states in list order, joined by ",".
     QString CheckedStateIDs() const;
+    // The name an empty name field proposes: this year's register.
+    static QString ProposedName();
     void Button1Click();
 
 protected:

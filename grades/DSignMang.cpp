@@ -5,6 +5,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
 #include "common/core/GridColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
@@ -19,7 +20,6 @@
 #include "grades/DSetExamNum.h"
 #include "grades/DSignPL.h"
 #include "grades/LExamMang.h"
-#include "grades/ScoreEntry.h"
 #include "grades/SignStore.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSet.h"
@@ -248,7 +248,8 @@ void TDSignMangF::SetupGrid() {
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
         runGuardedInEvent(this, [&] { GridCurrentChanged(c, p); });
     };
-    grid->onEnter = [this] { runGuarded(this, [&] { GridEnter(); }); };
+    // Enter moves on, after the last column to the 考号 column (2) of the next row.
+    (new GridEnterKeys(grid, 2))->followMode([this] { return EnterMode; });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] { runGuarded(this, [&] { GridDblClick(); }); });
     grid->viewport()->installEventFilter(this);
 }
@@ -390,9 +391,7 @@ bool TDSignMangF::GridEditable() const {
 
 void TDSignMangF::UpdateGridState() {
     const bool editable = GridEditable();
-    ui->DBGrid1->setEditTriggers(editable ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                                                QAbstractItemView::SelectedClicked
-                                          : QAbstractItemView::NoEditTriggers);
+    GridEnterKeys::setEditable(ui->DBGrid1, editable);
     if (opened_)
         statusText_->setText("[" + nodeText_ + QStringLiteral("] 有 [") + QString::number(set_->rowCount()) +
                              QStringLiteral("] 个学生。"));
@@ -461,17 +460,6 @@ void TDSignMangF::GridCurrentChanged(const QModelIndex& current, const QModelInd
     // Leaving a row writes it.
     if (previous.isValid() && current.row() != previous.row())
         WriteRow();
-}
-
-void TDSignMangF::GridEnter() {
-    ScoreGrid* grid = ui->DBGrid1;
-    const QModelIndex at = grid->currentIndex();
-    if (!at.isValid())
-        return;
-    const QList<int> shown = grid_columns::shownColumns(grid);
-    const GridCell target = EnterTarget({at.row(), int(shown.indexOf(at.column()))}, set_->rowCount(),
-                                        int(shown.size()), EnterMode, [](int) { return true; });
-    grid->setCurrentIndex(model_->index(target.row, shown.value(target.column)));
 }
 
 bool TDSignMangF::eventFilter(QObject* watched, QEvent* event) {

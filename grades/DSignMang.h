@@ -92,7 +92,6 @@ private:
     void WriteRow();
     void CancelRowEdit();
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    void GridEnter();
     void GridDblClick();
     void EditToggleClick(bool down);
     void SetCommand(const char* name, bool enabled);

@@ -3,6 +3,7 @@
 #include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
@@ -92,20 +93,7 @@ void ScoreGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         onCurrentChanged(current, previous);
 }
 
-void ScoreGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
-    QTableView::closeEditor(editor, hint);
-    // The delegate ends an edit with this hint when Enter is pressed in the editor.
-    if (hint == QAbstractItemDelegate::SubmitModelCache && onEnter)
-        onEnter();
-}
-
 void ScoreGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter in an editor reaches here too; the editor's end moves the cursor then.
-        if (state() != QAbstractItemView::EditingState && onEnter)
-            onEnter();
-        return;
-    }
     if (onKey && onKey(event))
         return;
     QTableView::keyPressEvent(event);
@@ -171,7 +159,10 @@ ExamPage::ExamPage(const TExamInfo& examInfo, ExamPageHost& host, QWidget* paren
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
         runGuardedInEvent(window(), [&] { GridCurrentChanged(c, p); });
     };
-    grid->onEnter = [this] { runGuarded(window(), [&] { GridEnter(); }); };
+    // Enter moves on to the next column taking entries, after the 考号 column (2) of the next row.
+    auto* enterKeys = new GridEnterKeys(grid, 2);
+    enterKeys->followMode([this] { return state_.EnterMode; });
+    enterKeys->setEnters([this](int column) { return !model->isColumnReadOnly(column); });
     grid->onKey = [this](QKeyEvent* e) { return GridKey(e); };
     connect(grid->horizontalHeader(), &QHeaderView::sectionMoved, this,
             [this](int, int oldVisual, int newVisual) { GridColumnMoved(oldVisual, newVisual); });
@@ -434,23 +425,6 @@ bool ExamPage::GridKey(QKeyEvent* event) {
         return false;
     // Scored subjects and the columns that are no subject take digits and the point only.
     return !(text[0].isDigit() || text[0] == '.');
-}
-
-void ExamPage::GridEnter() {
-    const QModelIndex at = grid->currentIndex();
-    if (!at.isValid())
-        return;
-    QHeaderView* header = grid->horizontalHeader();
-    int columns = 0;
-    while (columns < header->count() && !header->isSectionHidden(header->logicalIndex(columns)))
-        ++columns;
-    const auto editable = [&](int visual) {
-        const int logical = header->logicalIndex(visual);
-        return !header->isSectionHidden(logical) && !model->isColumnReadOnly(logical);
-    };
-    const GridCell target =
-        EnterTarget({at.row(), header->visualIndex(at.column())}, set->rowCount(), columns, state_.EnterMode, editable);
-    grid->setCurrentIndex(model->index(target.row, header->logicalIndex(target.column)));
 }
 
 void ExamPage::GridColumnMoved(int oldIndex, int newIndex) {

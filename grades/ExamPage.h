@@ -22,15 +22,13 @@ class QTreeWidgetItem;
 
 namespace grades {
 
-// The score grid of a tab: tells its window when a cell is left, when an editor closes with Enter and when Enter
-// is pressed outside an editor.
+// The score grid of a tab: tells its window when a cell is left and hands it the keys typed on a cell.
 class ScoreGrid : public QTableView {
     Q_OBJECT
 public:
     using QTableView::QTableView;
 
     std::function<void(const QModelIndex& current, const QModelIndex& previous)> onCurrentChanged;
-    std::function<void()> onEnter;
     std::function<bool(QKeyEvent*)> onKey; // true drops the key
 
     // Hands the text of an open cell editor to the model and closes the editor, as leaving the cell does.
@@ -38,7 +36,6 @@ public:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 
@@ -124,7 +121,6 @@ private:
     void BuildGridColumns();
     void ShowFirstRows(const QString& sql, const QVariantMap& params);
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    void GridEnter();
     bool GridKey(QKeyEvent* event);
     void GridColumnMoved(int oldIndex, int newIndex);
 

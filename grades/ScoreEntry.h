@@ -1,4 +1,4 @@
-// The rules of score entry apart from any window: the range test of a cell and where the Enter key moves.
+// The rules of score entry apart from any window: the range test of a cell.
 #pragma once
 
 #include "markkeep/base/GradeTables.h"
@@ -6,8 +6,7 @@
 #include <QString>
 #include <QVariant>
 
-// The rules of score entry that do not depend on a window: the range test of a scored cell and where the Enter key
-// moves.
+// The rules of score entry that do not depend on a window: the range test of a scored cell.
 namespace grades {
 
 // How a cell is left: sideways (to another column of the row), or by leaving its row (the row is written).
@@ -23,29 +22,5 @@ struct RangeVerdict {
 // equal to a bound passes; above the full marks is tested before below the lowest score, so one message at most.
 RangeVerdict RangeTest(const markkeep::TSubjectInfo& subject, const QString& field, const QVariant& value,
                        CellLeave how);
-
-// Where the Enter key goes from (row, column) in a grid of rows x columns, with editable(column) telling which
-// columns take entries. mode 0 moves right, then to the 考号 column (2) of the next row, from the last row to the
-// first; mode 1 moves down, and from the last row to the first row's next column.
-struct GridCell {
-    int row = 0;
-    int column = 0;
-    bool operator==(const GridCell&) const = default;
-};
-template <class Editable> GridCell EnterTarget(GridCell at, int rows, int columns, int mode, Editable editable) {
-    auto nextColumn = [&](int column) {
-        const int target = column + 1;
-        return target >= columns || !editable(target) ? 2 : target;
-    };
-    if (mode == 0) {
-        const int target = at.column + 1;
-        if (target >= columns || !editable(target))
-            return {at.row + 1 < rows ? at.row + 1 : 0, 2};
-        return {at.row, target};
-    }
-    if (at.row + 1 < rows)
-        return {at.row + 1, at.column};
-    return {0, nextColumn(at.column)};
-}
 
 } // namespace grades

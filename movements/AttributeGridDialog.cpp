@@ -2,6 +2,7 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "platform/Clock.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
@@ -197,6 +198,7 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSetup& setup, cons
 
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &AttributeGridDialog::Button1Click);
     connectGuarded(ui->Button2, &QPushButton::clicked, this, &AttributeGridDialog::Button2Click);
+    askBeforeEscape(this, [this] { return entriesMade(); });
 }
 
 AttributeGridDialog::~AttributeGridDialog() = default;
@@ -210,6 +212,13 @@ void AttributeGridDialog::resetValues() {
     TargetClassID = 0;
     TargetClassName.clear();
     TargetOverDate = QDate();
+}
+
+bool AttributeGridDialog::entriesMade() const {
+    for (int row = 0; row < setup_.rows.size(); ++row)
+        if (valueAt(row) != placeholder())
+            return true;
+    return false;
 }
 
 QString AttributeGridDialog::placeholder() const {

@@ -107,6 +107,8 @@ protected:
     virtual void runMovement(const QList<movement::AttributeValue>& values);
     // Every value back at the placeholder and no class remembered.
     void resetValues();
+    // True when a value was entered: Escape asks before it drops the entries then.
+    virtual bool entriesMade() const;
     movement::TargetClass target() const { return {TargetClassID, TargetClassName, TargetOverDate}; }
     const AttributeDialogSetup& setup() const { return setup_; }
     const MovementSelection& selection() const { return selection_; }

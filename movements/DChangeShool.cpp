@@ -3,6 +3,7 @@
 #include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -57,6 +58,10 @@ TDChangeShoolF::TDChangeShoolF(const MovementSelection& selection, bool borrow, 
     connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TDChangeShoolF::TreeView1Change);
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &TDChangeShoolF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // A class picked, a note, or a date other than the one proposed are entries.
+    askBeforeEscape(this, [this, proposed = ComposeDate()] {
+        return ClassChosen || !ui->Memo1->toPlainText().isEmpty() || ComposeDate() != proposed;
+    });
     ui->BornDate1->setFocus();
 }
 

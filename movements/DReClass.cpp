@@ -1,6 +1,7 @@
 #include "movements/DReClass.h"
 
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "common/core/UnitCodeRange.h"
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
@@ -29,6 +30,8 @@ public:
         : AttributeGridDialog(setup, selection, parent) {}
 
 protected:
+    // The students chosen on the wizard's first page are entries already.
+    bool entriesMade() const override { return true; }
     void runMovement(const QList<movement::AttributeValue>& values) override {
         movement::RunInput input;
         input.students = selection().students;
@@ -91,6 +94,7 @@ ReturnWizard::ReturnWizard(const ReturnWizardSetup& setup, const QString& school
     connectGuarded(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     connectGuarded(ui->Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
     connect(ui->Button3, &QPushButton::clicked, this, &QDialog::reject);
+    askBeforeEscape(this, [this] { return ui->DesView->topLevelItemCount() > 0; });
     ui->PageControl1->setCurrentWidget(ui->Step1);
     FormCreate();
 }

@@ -2,9 +2,13 @@
 
 #include "platform/ErrorLog.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableView>
+#include <QValidator>
 
 DataSetModel::DataSetModel(DataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), set_(dataSet) {
     rebuildColumns();
@@ -317,4 +321,28 @@ void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool PickListDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (!editor || event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QStyledItemDelegate::eventFilter(object, event);
+    // A text its validator refuses, even after its fix-up, keeps the editor open.
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->hasAcceptableInput()) {
+        if (const QValidator* validator = line->validator()) {
+            QString text = line->text();
+            validator->fixup(text);
+            line->setText(text);
+        }
+        if (!line->hasAcceptableInput())
+            return true;
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->interpretText();
+    emit commitData(editor);
+    emit closeEditor(editor, SubmitModelCache);
+    return true;
 }

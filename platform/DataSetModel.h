@@ -90,7 +90,8 @@ private:
 };
 
 // The editor of a column with a pick list: an editable combo box offering the list; other columns get the usual
-// editor.
+// editor. Enter in an editor commits its value and closes it within that key press (Qt's own delegate does it a
+// moment later, after keys typed meanwhile may have gone into the editor still open).
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -99,4 +100,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 };

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QQueue>
 #include <algorithm>
 
@@ -116,22 +119,54 @@ QString shownErrorText(const std::exception& error) {
     return chinese ? text : QString::fromUtf8(kDatabaseErrorText);
 }
 
+namespace {
+
+// The files of a file dialog with their modification times in the program's own locale: Qt's file list writes them
+// in the system's, whose month names are English on a machine set to the C locale.
+class LocalDatesProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kModifiedColumn = 3;
+        if (role == Qt::DisplayRole && index.column() == kModifiedColumn)
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Runs a file dialog of the given mode; the paths chosen, or none when the user cancels.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen) {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new LocalDatesProxy(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+} // namespace
+
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_scripted)
         return scriptedFile("open", caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
 }
 
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     if (g_scripted)
         return scriptedFile("save", caption, dir, filter);
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
 }
 
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) {
     if (g_scripted)
         return scriptedFile("folder", caption, dir, QString());
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory).value(0);
 }
 
 namespace dialog_script {

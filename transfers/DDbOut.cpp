@@ -2,6 +2,7 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "common/core/FormImages.h"
 #include "common/core/ListDrag.h"
 #include "common/core/LongWork.h"
@@ -53,6 +54,7 @@ TDDbOutF::TDDbOutF(QWidget* parent) : FormBase(this, &DDbOutF, parent) {
     }
     ui->Edit1->setText("学籍OUT" + appclock::today().toString("yyyy-MM-dd") + ".mdb");
     updateButton1();
+    askBeforeEscape(this, [this] { return ui->ListView2->topLevelItemCount() > 0; });
 }
 
 TDDbOutF::~TDDbOutF() {

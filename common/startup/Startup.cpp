@@ -13,8 +13,10 @@
 namespace startup {
 
 void installChineseTranslations() {
-    // Qt's own texts (standard buttons, file dialogs) in Chinese, like the rest of the program. Without the
-    // translation files Qt keeps its English texts.
+    // Qt's own texts (standard buttons, file dialogs) in Chinese, like the rest of the program, and its names of
+    // months and days (calendars, dates in file lists) too, whatever the machine's locale. Without the translation
+    // files Qt keeps its English texts.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator qtTexts;
     if (qtTexts.isEmpty() && qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

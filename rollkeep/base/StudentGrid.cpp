@@ -14,9 +14,7 @@
 #include "rollkeep/base/LSetTitle.h"
 #include "rollkeep/base/RowsLoader.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QActionGroup>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +22,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -37,13 +34,6 @@ const QString kName = QStringLiteral("Name");
 const QString kPhoto = QStringLiteral("Photo");
 // Columns every load holds, whatever the dictionary says: saving and the class change need them.
 const QStringList kNeededFields = {QStringLiteral("ID"), kStudentNo, kName, QStringLiteral("ClassID")};
-
-bool isEnterKey(const QEvent* event) {
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 // The headers of a student grid. A header measures its sections' texts whenever rows come or go or the columns are
 // reset: the row numbers' width follows the widest of up to 200 numbers, the titles' height the tallest title. Laying
@@ -132,7 +122,7 @@ void ColouredColumnsDelegate::initStyleOption(QStyleOptionViewItem* option, cons
 }
 
 // The cells of a student grid: the title columns in their colour and font, pick lists, the date check on date
-// columns, and Enter in an editor moving on as Enter in the grid does.
+// columns.
 class StudentCellDelegate : public ColouredColumnsDelegate {
 public:
     StudentCellDelegate(StudentGrid* owner, QTableView* view) : ColouredColumnsDelegate(view), owner_(owner) {}
@@ -159,32 +149,9 @@ protected:
         });
     }
 
-    bool eventFilter(QObject* editor, QEvent* event) override {
-        const bool enter = isEnterKey(event);
-        const bool handled = PickListDelegate::eventFilter(editor, event);
-        // The editor commits and closes first (queued by the base class); the move comes after.
-        if (enter)
-            QTimer::singleShot(0, owner_, [owner = owner_] { owner->moveOnEnter(); });
-        return handled;
-    }
-
 private:
     StudentGrid* owner_;
 };
-
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn) {
-    if (rows <= 0 || columns <= 0)
-        return at;
-    const int second = std::clamp(wrapColumn, 0, columns - 1);
-    if (mode == 0) {
-        if (at.column < columns - 1)
-            return {at.row, at.column + 1};
-        return {at.row < rows - 1 ? at.row + 1 : 0, second};
-    }
-    if (at.row < rows - 1)
-        return {at.row + 1, at.column};
-    return {0, at.column < columns - 1 ? at.column + 1 : second};
-}
 
 StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTableView* grid, QLabel* status,
                          QObject* parent)
@@ -196,10 +163,8 @@ StudentGrid::StudentGrid(const StudentGridSetup& setup, QTreeWidget* tree, QTabl
     for (const QString& field : setup_.titleFields)
         delegate_->setColumnColour(field, setup_.titleColour, setup_.titleFont);
     grid_->setItemDelegate(delegate_);
-    grid_->installEventFilter(this);
-    grid_->setEditTriggers(setup_.editable ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                                                 QAbstractItemView::AnyKeyPressed
-                                           : QAbstractItemView::NoEditTriggers);
+    enterKeys_ = new GridEnterKeys(grid_, setup_.enterWrapColumn);
+    GridEnterKeys::setEditable(grid_, setup_.editable);
     editTriggers_ = int(grid_->editTriggers());
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (current.isValid() && current.row() < rows_.rowCount()) {
@@ -547,54 +512,6 @@ QList<int> StudentGrid::selectedRows() const {
                 result << r;
             }
     return result;
-}
-
-void StudentGrid::addEnterModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu) {
-    enterButtons_[0] = right;
-    enterButtons_[1] = down;
-    auto* group = new QActionGroup(menu);
-    const char* names[] = {"R1", "B1"};
-    const char* captions[] = {"回车右移(&R)", "回车下移(&B)"};
-    for (int tag = 0; tag < 2; ++tag) {
-        enterButtons_[tag]->setProperty("Tag", tag);
-        QAction* item = menu->addAction(QString::fromUtf8(captions[tag]));
-        item->setObjectName(names[tag]);
-        item->setCheckable(true);
-        item->setData(tag);
-        group->addAction(item);
-        enterItems_[tag] = item;
-    }
-    setEnterMode(enterMode_);
-}
-
-void StudentGrid::setEnterMode(int mode) {
-    enterMode_ = mode;
-    for (int tag = 0; tag < 2; ++tag) {
-        if (enterButtons_[tag])
-            enterButtons_[tag]->setChecked(tag == mode);
-        if (enterItems_[tag])
-            enterItems_[tag]->setChecked(tag == mode);
-    }
-}
-
-void StudentGrid::moveOnEnter() {
-    const QModelIndex current = grid_->currentIndex();
-    const QList<int> shown = grid_columns::shownColumns(grid_);
-    if (!current.isValid() || shown.isEmpty())
-        return;
-    const int at = std::max<int>(0, shown.indexOf(current.column()));
-    const GridCell next =
-        cellAfterEnter({current.row(), at}, model_->rowCount(), int(shown.size()), enterMode_, setup_.enterWrapColumn);
-    grid_->setCurrentIndex(model_->index(next.row, shown[next.column]));
-}
-
-bool StudentGrid::eventFilter(QObject* watched, QEvent* event) {
-    // An editor open on the current cell handles its own Enter (the delegate moves on after it).
-    if (watched == grid_ && isEnterKey(event) && !grid_->indexWidget(grid_->currentIndex())) {
-        moveOnEnter();
-        return true;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void StudentGrid::rememberPosition() {

@@ -3,6 +3,7 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/DictColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/filter/LFilter.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
@@ -144,14 +145,16 @@ public:
 
     // The Enter key: mode 0 moves right (after the last column to the second column of the next row, after the
     // last row to the first), mode 1 moves down (after the last row to the first row of the next column).
-    int enterMode() const { return enterMode_; }
+    int enterMode() const { return enterKeys_->mode(); }
     // Sets the mode and shows it on the mode controls.
-    void setEnterMode(int mode);
+    void setEnterMode(int mode) { enterKeys_->setMode(mode); }
     // The mode controls of a list window: its two buttons (tags 0 and 1, the first down) and the two radio items
     // "回车右移(&R)" (R1, checked) and "回车下移(&B)" (B1) added to the grid's menu. The window connects them to its
     // handlers, which call setEnterMode with their tag.
-    void addEnterModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu);
-    void moveOnEnter();
+    void addEnterModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu) {
+        enterKeys_->addModeControls(right, down, menu);
+    }
+    void moveOnEnter() { enterKeys_->moveOn(); }
 
     // The current row of the rows (-1: none); the grid shows it as its current row.
     int currentRow() const;
@@ -179,9 +182,6 @@ signals:
     // The current row changed (also after a load or a sort).
     void currentRowChanged(int row);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QList<DictColumn> dictionaryColumns() const;
     void allRowsIn();
@@ -198,14 +198,13 @@ private:
     QTreeWidget* tree_;
     QTableView* grid_;
     QLabel* status_;
-    QAbstractButton* enterButtons_[2] = {nullptr, nullptr};
-    QAction* enterItems_[2] = {nullptr, nullptr};
     QToolButton* sortButton_ = nullptr;
     QMenu* sortSubmenu_ = nullptr;
     QMenu* sortMenu_ = nullptr; // the button's drop-down (PopupMenu2)
     DataSet rows_;
     DataSetModel* model_;
     StudentCellDelegate* delegate_;
+    GridEnterKeys* enterKeys_;
     RowsLoader* loader_;
     QList<DictColumn> dictionary_;
     QStringList fieldList_; // the dictionary's columns of the table, quoted, for the select
@@ -217,7 +216,6 @@ private:
     int firstScreenRows_ = 200;
     // Reading this many rows whole takes a few milliseconds: sooner than a second connection and its thread start.
     int rowsReadAtOnce_ = 10000;
-    int enterMode_ = 0;
     bool photoMode_ = false;
     bool ready_ = false;
     int editTriggers_ = 0;
@@ -235,13 +233,3 @@ private:
     QString positionField_;
     QList<SelectedCells> selectedCells_;
 };
-
-// The move of the Enter key over a grid of rows x columns (columns counted as the user sees them).
-struct GridCell {
-    int row = 0;
-    int column = 0;
-    bool operator==(const GridCell&) const = default;
-};
-// After the last column (mode 0) or the last row (mode 1) it goes on in column wrapColumn (the second one by
-// default, the last one when there are fewer).
-GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn = 1);

@@ -5,6 +5,7 @@
 #include "common/core/DictColumns.h"
 #include "common/filter/LFilter.h"
 #include "tests/cards/CardFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -303,6 +304,55 @@ TEST_F(CardWindow, EnterMovesAndCtrlDeleteDoesNothing) {
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(w.rows().rowCount(), 3);
     EXPECT_FALSE(w.Modified);
+}
+
+// Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; a pick
+// list's editor commits as a plain one does.
+TEST_F(CardWindow, TypedValuesGoIntoSuccessiveCells) {
+    for (const char* table : {"XRemark", "XHealth"})
+        for (int student : {d.studentsA1[0], d.studentsA1[1]})
+            addRow(table, {{"StudentID", student}});
+    struct Case {
+        bool health;
+        int tab;
+        int mode;
+        const char* from; // the first cell, on the first row
+        QStringList typed;
+        QStringList fields;
+        QStringList rows; // the fields of the rows afterwards
+    };
+    const QStringList remark{"AcademicYear", "Term", "Remark", "RPAndDate", "CaseWork", "BanZhuRen"};
+    const Case cases[] = {
+        {true, 0, 0, "SG_Stature", {"121", "23"}, {"SG_Stature", "TZ_Avoirdupois"}, {"121|23", "|"}},
+        // Down the column, then from the last row to the top of the next column.
+        {true, 0, 1, "SG_Stature", {"121", "122", "45"}, {"SG_Stature", "TZ_Avoirdupois"}, {"121|45", "122|"}},
+        // Across the row, then from the last column to the 学年 of the next row.
+        {false,
+         2,
+         0,
+         "AcademicYear",
+         {"2025", "1", "a", "b", "c", "d", "2026"},
+         remark,
+         {"2025|1|a|b|c|d", "2026|||||"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        std::unique_ptr<TCardWindow> w;
+        if (c.health)
+            w = std::make_unique<TDStu_HealthF>();
+        else
+            w = std::make_unique<TDKpglF>();
+        w->findChild<QTabWidget*>("Page")->setCurrentIndex(c.tab);
+        w->SetEnterMode(c.mode);
+        QTableView* grid = w->activeGrid();
+        ASSERT_EQ(w->rows().rowCount(), 2);
+        grid->setCurrentIndex(w->activeModel()->index(0, w->activeModel()->modelColumn(c.from)));
+        test::typeIntoGrid(grid, c.typed);
+        EXPECT_EQ(setRows(w->rows(), c.fields), c.rows);
+        EXPECT_TRUE(w->Modified);
+        w->rows().CancelUpdates();
+        w->SetModified(false);
+    }
 }
 
 TEST_F(CardWindow, FilterStaysInsideTheUnitAndAsksAboutChanges) {

@@ -258,6 +258,45 @@ TEST_F(Wizards, TheMovementWizardWantsAnEndAfterTheStart) {
     EXPECT_EQ(currentRows()[0][3], "1");
 }
 
+// A whole date typed into a date field is taken whole, wherever the field was entered; a day typed alone still goes
+// into its section.
+TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
+    appclock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(9, 0)));
+    TLTExceptDtlF wizard(&centre);
+    addUnit(&wizard, "第一中学");
+    click(&wizard, "NextButton");
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    auto* start = control<QDateEdit>(&wizard, "DateTimePicker1");
+    auto* box = start->findChild<QLineEdit*>();
+    enum Entry { Tab, ClickAtEnd, ClickAtStart };
+    struct Case {
+        Entry entry;
+        const char* typed; // then the field is left
+        QDate date;
+    };
+    const Case cases[] = {
+        {Tab, "2026-09-01", QDate(2026, 9, 1)},
+        {ClickAtEnd, "2025-10-15", QDate(2025, 10, 15)},
+        {ClickAtStart, "2023/9/1", QDate(2023, 9, 1)},
+        {ClickAtEnd, "15", QDate(2024, 6, 15)}, // the day alone, into the day's section
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        start->setDate(QDate(2024, 6, 30));
+        start->clearFocus();
+        if (c.entry == Tab)
+            start->setFocus(Qt::TabFocusReason);
+        else
+            QTest::mouseClick(box, Qt::LeftButton, {},
+                              QPoint(c.entry == ClickAtEnd ? box->width() - 3 : 3, box->height() / 2));
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        control<QDateEdit>(&wizard, "DateTimePicker2")->setFocus();
+        EXPECT_EQ(start->date(), c.date);
+    }
+}
+
 TEST_F(Wizards, TheBasicDataWizardOffersTheDictionaryColumnsAndStaysOpenWhenTheStatisticFails) {
     TLTStudBaseF wizard(&centre);
     auto* columns = control<QTreeWidget>(&wizard, "ColumnList");

@@ -1,4 +1,5 @@
 #include "grades/ScoreEntry.h"
+#include "common/core/GridEnterKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,6 @@ TEST(ScoreEntry, EnterTargets) {
         {{0, 3}, 1, {1, 3}}, {{2, 4}, 1, {0, 2}}, {{1, 0}, 0, {2, 2}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EnterTarget(c.at, 3, 6, c.mode, editable), c.target)
+        EXPECT_EQ(cellAfterEnter(c.at, 3, 6, c.mode, 2, editable), c.target)
             << c.at.row << ',' << c.at.column << ' ' << c.mode;
 }

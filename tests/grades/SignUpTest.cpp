@@ -173,9 +173,18 @@ TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
     QApplication::processEvents();
     EXPECT_EQ(name->text(), "2024年招生报名登记册");
     EXPECT_FALSE(ok->isEnabled()); // no unit, no state
+    dialog_script::clear();
+    QTest::keyClick(name, Qt::Key_Escape); // the proposed name is no entry: Escape closes at once
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    dialog.show();
 
     tree->setCurrentItem(test::treeNode(tree, "010"));
     dialog.findChild<QToolButton*>("SpeedButton1")->click();
+    dialog_script::pushAnswer(QMessageBox::No); // a unit chosen: Escape asks, and No keeps the dialog
+    QTest::keyClick(name, Qt::Key_Escape);
+    EXPECT_EQ(dialog_script::lastText(), "真的要退出吗？");
+    EXPECT_TRUE(dialog.isVisible());
     tree->setCurrentItem(test::treeNode(tree, "01000"));
     dialog.findChild<QToolButton*>("SpeedButton1")->click();
     dialog.findChild<QToolButton*>("SpeedButton1")->click();
@@ -447,6 +456,32 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
     centre->SignRows()->setValue(0, "MsgPlace", "西街");
     centre->close();
     EXPECT_EQ(stored(id, no, "MsgPlace"), "西街");
+}
+
+// Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; the
+// rows left are written.
+TEST_F(SignCentre, TypedValuesGoIntoSuccessiveCells) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const auto number = [&rows](int row) { return rows.text(row, rows.columnIndex("StudentNo")); };
+    ScoreGrid* grid = centre->Grid();
+    ASSERT_GE(rows.rowCount(), 3);
+
+    centre->EnterMode = 0;
+    grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    test::typeIntoGrid(grid, {"12", "3"});
+    EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), "12");
+    EXPECT_EQ(rows.text(0, rows.columnIndex("GradNumber")), "3");
+
+    centre->EnterMode = 1;
+    grid->setCurrentIndex(cell(*centre, 0, "GradNumber"));
+    test::typeIntoGrid(grid, {"5", "6"});
+    EXPECT_EQ(stored(id, number(0), "MsgPlace"), "12");
+    EXPECT_EQ(stored(id, number(0), "GradNumber"), "5");
+    EXPECT_EQ(stored(id, number(1), "GradNumber"), "6");
+    EXPECT_EQ(grid->currentIndex(), cell(*centre, 2, "GradNumber"));
 }
 
 TEST_F(SignCentre, DeleteEmptyUnitMessagesAndFilterFile) {

@@ -1,4 +1,5 @@
 #include "movements/DHortt.h"
+#include "movements/DLeaving.h"
 #include "movements/DStuPunish.h"
 #include "movements/MovementRecords.h"
 #include "tests/movements/MovementFixture.h"
@@ -144,6 +145,30 @@ TEST_F(AttributeGrid, EnterWalksDownTheValueColumn) {
     EXPECT_EQ(g->currentIndex(), g->model()->index(0, 1));
     QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(g->model()->rowCount(), 4);
+}
+
+// Escape closes a dialog at once while nothing is entered; with a value entered it asks first, and No keeps the
+// dialog and its value.
+TEST_F(AttributeGrid, EscapeAsksOnceAValueIsEntered) {
+    TDStopClassF dialog(chosen({d.studentsA1[0]}));
+    dialog.show();
+    QTableView* g = grid(dialog);
+    g->setFocus();
+    dialog_script::clear();
+    QTest::keyClick(g, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+
+    dialog.show();
+    g->setFocus();
+    setValue(dialog, 0, "病假");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        dialog_script::pushAnswer(answer);
+        QTest::keyClick(g, Qt::Key_Escape);
+        EXPECT_EQ(dialog_script::lastText(), "真的要退出吗？");
+        EXPECT_EQ(dialog.isVisible(), answer == QMessageBox::No);
+        EXPECT_EQ(value(dialog, 0), "病假");
+    }
 }
 
 // Typing stops at 50 GB2312 bytes; a longer value never reaches the table.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -424,6 +425,41 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
     EXPECT_EQ(cell(g, 0, "BornDate"), "");
     EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1); // and Enter moved on
+}
+
+// Values typed into the grid with Enter after each go into successive cells, right or down as the mode says, also
+// when the cell was clicked just before.
+TEST_F(Roster, TypedValuesGoIntoSuccessiveCells) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    const QStringList shown = shownFields(g);
+    const int tel = int(shown.indexOf("Tel"));
+    ASSERT_GE(tel, 0);
+    ASSERT_LT(tel + 1, shown.size());
+    const QString right = shown[tel + 1];
+    struct Case {
+        int mode;
+        QStringList typed;
+        QStringList cells; // row,field=value
+    };
+    const Case cases[] = {
+        {0, {"111", "222"}, {"0,Tel=111", "0," + right + "=222"}},
+        {1, {"333", "444"}, {"0,Tel=333", "1,Tel=444"}},
+    };
+    for (const Case& c : cases) {
+        w.Students->setEnterMode(c.mode);
+        const QModelIndex start = g.model()->index(0, column(g, "Tel"));
+        w.DBGrid1->setCurrentIndex(start);
+        w.show();
+        // A click on the current cell opens no editor that would wait and swallow what is typed next.
+        QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {}, w.DBGrid1->visualRect(start).center());
+        test::typeIntoGrid(w.DBGrid1, c.typed);
+        for (const QString& expected : c.cells) {
+            const QStringList parts = expected.split(QRegularExpression("[,=]"));
+            EXPECT_EQ(cell(g, parts[0].toInt(), parts[1]), parts[2]) << expected.toStdString();
+        }
+    }
+    EXPECT_TRUE(w.Changed);
 }
 
 TEST_F(Roster, CodeValuesComeFromTheColumnsCodeClass) {

@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "tests/support/ModalScript.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -57,6 +58,22 @@ inline QTreeWidgetItem* treeNode(QTreeWidget* tree, const QString& code) {
             return *it;
     ADD_FAILURE() << "no node " << code.toStdString();
     return nullptr;
+}
+
+// Types values into a grid as a user does, from its current cell: each value's keys, then Enter, every key to the
+// widget that has the focus (the grid, then the cell editor its first key opens), with no event handled between
+// them beyond what the keys bring about themselves.
+inline void typeIntoGrid(QAbstractItemView* grid, const QStringList& values) {
+    QWidget* window = grid->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    grid->setFocus();
+    for (const QString& value : values) {
+        for (const QChar c : value)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
 }
 
 } // namespace test

@@ -1,0 +1,72 @@
+// The Enter key of a grid with the two Enter modes: the cell being typed is committed, then the cursor moves on.
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QAbstractButton;
+class QAbstractItemDelegate;
+class QAction;
+class QMenu;
+class QTableView;
+class QWidget;
+
+// A cell of a grid, its column counted among the columns the user sees, in the order seen.
+struct GridCell {
+    int row = 0;
+    int column = 0;
+    bool operator==(const GridCell&) const = default;
+};
+
+// Where Enter goes from a cell of a grid of rows x columns. Mode 0 moves right: after the last column, or before a
+// column that takes no entries, to wrapColumn of the next row (from the last row to the first). Mode 1 moves down:
+// after the last row to the first row of the next column (of wrapColumn after the last column, or before a column
+// that takes no entries). wrapColumn is the last column when there are fewer; enters(column) tells which columns
+// take entries (all of them when it is empty).
+GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn = 1,
+                        const std::function<bool(int column)>& enters = {});
+
+// The Enter key of a grid: mode 0 moves right, mode 1 down, as cellAfterEnter says. Enter in a cell editor commits
+// the value typed and closes the editor before the move, within the same key press, so that what is typed next goes
+// to the next cell; Enter outside an editor moves at once. The grid's delegate must be set before (it is the one
+// that tells when Enter ends an edit).
+class GridEnterKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit GridEnterKeys(QTableView* grid, int wrapColumn = 1);
+
+    int mode() const;
+    // Sets the mode and shows it on the mode controls.
+    void setMode(int mode);
+    // The mode is the one source gives at each move (a window whose grids share one mode); the controls are the
+    // window's then.
+    void followMode(std::function<int()> source) { modeSource_ = std::move(source); }
+    void setWrapColumn(int column) { wrapColumn_ = column; }
+    // Which columns (logical indexes of the model) a move may stop in; by default every column shown.
+    void setEnters(std::function<bool(int column)> enters) { enters_ = std::move(enters); }
+
+    // The mode controls: two checkable buttons (given the tags 0 and 1) and, when menu is given, the two radio items
+    // "回车右移(&R)" (R1) and "回车下移(&B)" (B1, data 1) added to it; the ones of the mode show checked. The window
+    // connects them to its handlers, which call setMode with their tag.
+    void addModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu = nullptr);
+
+    // Moves the grid's current cell as Enter does.
+    void moveOn();
+
+    // The edits of a grid that takes typed values: a key typed on a cell opens its editor with that key, F2 opens
+    // it too. A click on the current cell opens none: Qt would wait out the double-click time before opening it and
+    // drop the keys typed meanwhile. doubleClick: a double-click opens the editor too.
+    static void setEditable(QTableView* grid, bool editable, bool doubleClick = false);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTableView* grid_;
+    int wrapColumn_;
+    int mode_ = 0;
+    std::function<int()> modeSource_;
+    std::function<bool(int)> enters_;
+    QAbstractButton* buttons_[2] = {nullptr, nullptr};
+    QAction* items_[2] = {nullptr, nullptr};
+};
