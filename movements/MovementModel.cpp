@@ -3,6 +3,7 @@
 #include "common/core/LongWork.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "platform/Database.h"
+#include "platform/WriteTurn.h"
 #include "rollkeep/base/StudentNumbers.h"
 
 #include <QHash>
@@ -87,18 +88,24 @@ public:
         return q;
     }
 
+    const QSqlDatabase& database() const { return data_; }
+
 private:
     QSqlDatabase data_;
     QHash<QString, QSqlQuery> cache_;
 };
 
-// The transaction of one student (BEGIN IMMEDIATE, as every write transaction), through the run's prepared
-// statements; rolled back unless committed. Inside a transaction the caller holds, the student's writes are a
-// savepoint of it instead: a student who fails is undone alone, and the caller's commit makes the run durable.
+// The transaction of one student (begun as every write transaction, waiting its turn while others write), ended
+// through the run's prepared statements; rolled back unless committed. Inside a transaction the caller holds, the
+// student's writes are a savepoint of it instead: a student who fails is undone alone, and the caller's commit makes
+// the run durable.
 class StudentTransaction {
 public:
     StudentTransaction(Statements& statements, bool nested) : statements_(statements), nested_(nested) {
-        statements_.exec(nested_ ? "SAVEPOINT movement_student" : "BEGIN IMMEDIATE", {});
+        if (nested_)
+            statements_.exec("SAVEPOINT movement_student", {});
+        else
+            db::beginWrite(statements_.database());
     }
     ~StudentTransaction() {
         if (!done_) {

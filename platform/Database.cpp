@@ -2,6 +2,7 @@
 
 #include "platform/ChineseOrder.h"
 #include "platform/Clock.h"
+#include "platform/WriteTurn.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,8 +22,6 @@ QString errorText(const QSqlError& e) {
 }
 
 namespace {
-constexpr int kBusyTimeoutMs = 10000;
-
 // Opens a connection whose settings are made and readies it: the program's functions, WAL journaling, and
 // proof that the file is a database. Left closed on failure.
 void openPrepared(QSqlDatabase& database, QString* error) {
@@ -32,6 +31,7 @@ void openPrepared(QSqlDatabase& database, QString* error) {
         return;
     }
     try {
+        waitWhenBusy(handle(database));
         registerFunctions(handle(database));
         QSqlQuery q(database);
         if (!q.exec("PRAGMA journal_mode=WAL") || !q.exec("PRAGMA foreign_keys=OFF"))
@@ -51,7 +51,6 @@ QSqlDatabase connect(const QString& connectionName, const QString& path, QString
         QSqlDatabase::removeDatabase(connectionName);
     QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", connectionName);
     database.setDatabaseName(path);
-    database.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
     openPrepared(database, error);
     return database;
 }
@@ -447,13 +446,16 @@ namespace {
 const char kSavepoint[] = "nested_transaction";
 }
 
-// IMMEDIATE takes the write lock at the start, waiting out the busy timeout while another connection writes. A
-// deferred transaction would read first and then fail at its first write, since SQLite cannot wait for the lock
-// once the transaction holds a snapshot that the other writer makes stale.
+// IMMEDIATE takes the write lock at the start, waiting its turn while other connections write. A deferred
+// transaction would read first and then fail at its first write, since SQLite cannot wait for the lock once the
+// transaction holds a snapshot that the other writer makes stale.
 Transaction::Transaction(QSqlDatabase database) : db_(database) {
     sqlite3* h = handle(db_);
     nested_ = h && !sqlite3_get_autocommit(h);
-    run(db_, nested_ ? QStringLiteral("SAVEPOINT ") + kSavepoint : QStringLiteral("BEGIN IMMEDIATE"));
+    if (nested_)
+        run(db_, QStringLiteral("SAVEPOINT ") + kSavepoint);
+    else
+        beginWrite(db_);
 }
 
 Transaction::~Transaction() {

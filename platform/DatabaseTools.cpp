@@ -171,9 +171,9 @@ bool decryptFile(const QString& path, const QString& password, const QString& pl
 // ---------------------------------------------------------------------------------------------------------------
 // Files.
 
-// The journal and log SQLite keeps beside a database file.
+// The journal and log SQLite keeps beside a database file, and the line of its waiting writers (db::beginWrite).
 void removeSideFiles(const QString& path) {
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const char* suffix : {"-journal", "-wal", "-shm", "-turn"})
         QFile::remove(path + suffix);
 }
 

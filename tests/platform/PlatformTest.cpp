@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -249,12 +250,9 @@ TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) 
 
     // The other connection, in a thread of its own, writes a row and commits once this one waits for the lock.
     struct Handshake {
-        std::promise<void> holding, waiting, committed;
-        std::future<void> committedFuture = committed.get_future();
-        bool waitingSaid = false;
+        std::promise<void> holding, committed;
     } shake;
     std::future<void> holding = shake.holding.get_future();
-    std::future<void> waiting = shake.waiting.get_future();
     std::thread holder([&] {
         try {
             {
@@ -262,7 +260,11 @@ TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) 
                 db::Transaction tx(h);
                 db::run(h, "INSERT INTO T VALUES (1)");
                 shake.holding.set_value();
-                waiting.wait_for(10s); // bounded: when this connection never waits, the test fails below
+                // This connection waits once it stands in line for the lock (bounded: when it never waits, the
+                // test fails below).
+                const QDeadlineTimer bound(10000);
+                while (!bound.hasExpired() && !QFileInfo::exists(path + "-turn")) {
+                }
                 tx.commit();
             }
             shake.committed.set_value();
@@ -276,16 +278,6 @@ TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) 
         FAIL() << "the other connection could not begin its write";
     }
 
-    // Stands in for the busy timeout's clock, so the holder knows when this connection waits.
-    sqlite3_busy_handler(
-        db::handle(d),
-        [](void* data, int tries) -> int {
-            auto* s = static_cast<Handshake*>(data);
-            if (!std::exchange(s->waitingSaid, true))
-                s->waiting.set_value();
-            return tries < 100 && s->committedFuture.wait_for(10s) == std::future_status::ready;
-        },
-        &shake);
     qlonglong seen = -1;
     try {
         db::Transaction tx(d);

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "tests/support/PeerProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ void PrintTo(const SideStep& step, std::ostream* out) {
     *out << step.name;
 }
 
-class SharedDatabase : public ::testing::TestWithParam<SideStep> {
+// A database file with a table Marks (ID, Who), for programs to share.
+class SharedFile : public ::testing::Test {
 protected:
     void SetUp() override {
         const QString conn = "shared-make";
@@ -30,6 +32,8 @@ protected:
     QString path() const { return dir.filePath("Quilldata.mdb"); }
     QTemporaryDir dir;
 };
+
+class SharedDatabase : public SharedFile, public ::testing::WithParamInterface<SideStep> {};
 
 } // namespace
 
@@ -71,6 +75,35 @@ TEST_P(SharedDatabase, ClosingAnotherProgramsConnectionsKeepsTheHoldersLog) {
         EXPECT_EQ(who, QStringList({"holder-1", "visitor-1", "visitor-2", "holder-2"}));
     }
     db::closeDatabase(conn);
+}
+
+// Two programs write transaction after transaction, each beginning its next as soon as it committed the last; a
+// third program's save waits its turn and lands while they still write (they stop when they see it).
+TEST_F(SharedFile, ASaveWaitsItsTurnWhileOthersWriteTransactionAfterTransaction) {
+    test::PeerProcess first;
+    test::PeerProcess second;
+    ASSERT_EQ(first.ask("open held " + path()), "ok");
+    ASSERT_EQ(second.ask("open held " + path()), "ok");
+    first.send("burst held first");
+    second.send("burst held second");
+    const QString conn = "shared-save";
+    {
+        QSqlDatabase d = db::openDatabase(conn, path());
+        // Reading never waits for a writer; both programs are writing once both have rows.
+        const QDeadlineTimer bound(30000);
+        while (!bound.hasExpired() &&
+               db::scalar(d, "SELECT count(DISTINCT Who) FROM Marks WHERE Who IN ('first','second')").toInt() < 2) {
+        }
+        ASSERT_FALSE(bound.hasExpired());
+        EXPECT_NO_THROW({
+            db::Transaction transaction(d);
+            db::run(d, "INSERT INTO Marks (Who) VALUES ('stop')");
+            transaction.commit();
+        });
+    }
+    db::closeDatabase(conn);
+    EXPECT_EQ(first.answer().substr(0, 3), "ok ");
+    EXPECT_EQ(second.answer().substr(0, 3), "ok ");
 }
 
 INSTANTIATE_TEST_SUITE_P(

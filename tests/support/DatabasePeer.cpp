@@ -6,6 +6,8 @@
 //   reopen NAME          closes a connection and opens it again       check PATH     the database header check
 //   protected PATH       the protected-file check                     insert NAME W  writes a row W into Marks
 //   count NAME           the rows of Marks                            quit           ends the program
+//   burst NAME W         writes rows W into Marks, each in a transaction of its own, one after the other, until a
+//                        row "stop" is there; answers how many it wrote
 //   rollkeep DIR | markkeep DIR   starts that program's data module on an install folder (connection "data")
 //   login                marks the administrator online and loads the class tree on a connection of its own
 //   end                  closes the data module
@@ -28,6 +30,7 @@
 #include "rollkeep/base/LDml.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
@@ -35,6 +38,9 @@
 #include <unistd.h>
 
 namespace {
+
+// A burst that sees no stop ends after this long.
+constexpr int kBurstBoundMs = 30000;
 
 class Peer {
 public:
@@ -82,6 +88,19 @@ private:
             db::run(database, "INSERT INTO Marks (Who) VALUES (:Who)", {{"Who", arg(1)}});
             transaction.commit();
             return {};
+        }
+        if (command == "burst") {
+            const QSqlDatabase database = connection(arg(0));
+            QDeadlineTimer bound(kBurstBoundMs);
+            for (int written = 1; !bound.hasExpired(); ++written) {
+                db::Transaction transaction(database);
+                db::run(database, "INSERT INTO Marks (Who) VALUES (:Who)", {{"Who", arg(1)}});
+                const bool stop = db::scalar(database, "SELECT count(*) FROM Marks WHERE Who='stop'").toInt() > 0;
+                transaction.commit();
+                if (stop)
+                    return QString::number(written);
+            }
+            throw std::runtime_error("no stop");
         }
         if (command == "count")
             return db::scalar(connection(arg(0)), "SELECT count(*) FROM Marks").toString();

@@ -29,7 +29,10 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     // Sends a command without waiting for its answer (so that two processes can work at once).
-    void send(const QString& command) { process_.write((command + '\n').toUtf8()); }
+    void send(const QString& command) {
+        process_.write((command + '\n').toUtf8());
+        process_.waitForBytesWritten(kWaitMs);
+    }
     // The next answer line: "ok …" or "error …"; "lost" when the process ended or gave no answer in time. (A
     // standard string, which the test framework prints readably when an answer is not the one expected.)
     std::string answer() {
