@@ -25,6 +25,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <sys/resource.h>
 #include <thread>
 
 using test::TestInstall;
@@ -253,6 +255,45 @@ TEST(BackupRestore, FailedBackupCanBeRetried) {
     // The data database itself was not touched.
     EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
+}
+
+// While it lives, no file of this process may grow beyond the given size: writes past it fail, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = nullptr;
+};
+
+// A backup that fails half-way through its copy leaves nothing of it in the backup folder, and can be retried.
+TEST(BackupRestore, BackupFailingOnAFullDiskLeavesNothingBehind) {
+    TestInstall t;
+    auto dml = t.createDml();
+    test::SampleDistrict::create(t.data());
+    const QDir folder(t.path("DataBakup"));
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+    const qint64 size =
+        db::scalar(t.data(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size").toLongLong();
+    const QString file = t.path("DataBakup/full.mdb");
+    {
+        const FileSizeLimit full(rlim_t(size / 2));
+        EXPECT_EQ(backUp(file), "备份失败！请重试。");
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(backUp(file), "已成功备份用户数据库！");
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before + QStringList{"full.mdb"});
 }
 
 TEST(BackupRestore, RestoreChecksTheChosenFile) {
