@@ -38,6 +38,13 @@ public:
                 return "lost";
         return started_ ? process_.readLine().trimmed().toStdString() : "lost";
     }
+    // The process's id, as the system gives it.
+    qint64 processId() const { return process_.processId(); }
+    // Ends the process at once, as a crash or a kill would, and waits until it is gone.
+    void kill() {
+        process_.kill();
+        process_.waitForFinished(kWaitMs);
+    }
     // Runs a command and returns its answer.
     std::string ask(const QString& command) {
         send(command);

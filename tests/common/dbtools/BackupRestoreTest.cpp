@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -294,6 +295,50 @@ TEST(BackupRestore, BackupFailingOnAFullDiskLeavesNothingBehind) {
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before);
     EXPECT_EQ(backUp(file), "已成功备份用户数据库！");
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before + QStringList{"full.mdb"});
+}
+
+// Another program or copy on the install folder: the restore is refused while it has the data database open, naming
+// it, and goes ahead once it has closed or ended, however it ended. A program started afterwards sees the restored
+// rows.
+TEST(BackupRestore, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    db::run(t.data(), "UPDATE XStudents SET Name='当前' WHERE ID IN (SELECT ID FROM XStudents LIMIT 1)");
+    const auto current = [&t] {
+        return db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt();
+    };
+
+    test::PeerProcess markkeep;
+    test::PeerProcess rollkeep;
+    ASSERT_EQ(markkeep.ask("markkeep " + t.dir()), "ok");
+    ASSERT_EQ(markkeep.ask("login").substr(0, 2), "ok");
+    ASSERT_EQ(rollkeep.ask("rollkeep " + t.dir()), "ok");
+    const QString refused = "其他程序正在使用用户数据库，不能恢复！";
+    const auto holder = [](const test::PeerProcess& peer) { return QString("（进程 %1）").arg(peer.processId()); };
+
+    bool closed = true;
+    QString message = restore(backup, &closed);
+    EXPECT_TRUE(message.startsWith(refused)) << message.toStdString();
+    EXPECT_TRUE(message.contains(holder(markkeep)) && message.contains(holder(rollkeep))) << message.toStdString();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(current(), 1);
+    EXPECT_TRUE(t.logText().contains("[TLRestoreDBF] " + refused));
+    // The other programs go on saving into the database they see.
+    EXPECT_EQ(markkeep.ask("save 恢复前"), "ok");
+
+    EXPECT_EQ(rollkeep.ask("end"), "ok");
+    message = restore(backup, &closed);
+    EXPECT_TRUE(message.startsWith(refused) && message.contains(holder(markkeep)) &&
+                !message.contains(holder(rollkeep)))
+        << message.toStdString();
+    EXPECT_EQ(current(), 1);
+
+    markkeep.kill();
+    EXPECT_EQ(restore(backup, &closed), "已成功恢复用户数据库！");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XCodeData WHERE CodeTypeName='PeerSaves'").toInt(), 0);
 }
 
 TEST(BackupRestore, RestoreChecksTheChosenFile) {
