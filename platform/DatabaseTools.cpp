@@ -177,16 +177,26 @@ void removeSideFiles(const QString& path) {
         QFile::remove(path + suffix);
 }
 
+} // namespace
+
 void removeDatabaseFiles(const QString& path) {
     QFile::remove(path);
     removeSideFiles(path);
 }
 
+namespace {
+
 // Writes target anew through write(), in a file beside it that replaces it only when complete. What remains of
-// an older database's journal or log beside the target no longer belongs to it and is removed.
+// an older database's journal or log beside the target no longer belongs to it and is removed. The new file is for
+// its owner and group, or for its owner only when the file it replaces was (a private working copy stays private).
 bool replaceFile(const QString& target, const std::function<bool(QIODevice&)>& write) {
+    const QFileDevice::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo old(target);
+    const bool ownerOnly = old.exists() && !(old.permissions() & others);
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerAndGroupFileMode()))
+    if (!out.open(QIODevice::WriteOnly) ||
+        !out.setPermissions(ownerOnly ? QFile::ReadOwner | QFile::WriteOwner : ownerAndGroupFileMode()))
         return false;
     if (!write(out)) {
         out.cancelWriting();

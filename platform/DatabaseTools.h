@@ -20,6 +20,9 @@
 // system's temporary folder and removes when it ends; no file of that name exists when it returns.
 QString MakeTempFileName();
 
+// Removes a database file that no connection has open, with its journal and log beside it.
+void removeDatabaseFiles(const QString& path);
+
 // Removes the private folders (with the plain copies in them) that runs which no longer exist left in the system's
 // temporary folder; those of running copies stay. The number of folders removed.
 int RemoveDeadRunsPrivateFolders();

@@ -1,6 +1,9 @@
 #include "platform/IniFile.h"
 
+#include "platform/DatabaseTools.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -123,8 +126,13 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::save() const {
+    // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
+    // their rights, a file that exists keeps its own without those of others.
+    const QFileInfo old(path_);
+    const QFileDevice::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileDevice::Permissions rights = old.exists() ? old.permissions() & ~others : ownerAndGroupFileMode();
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.setPermissions(rights))
         return false;
     QByteArray out;
     for (const Section& s : sections_) {

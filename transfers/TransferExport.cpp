@@ -55,14 +55,19 @@ QString studentColumns(const QSqlDatabase& file, bool keepPhotos) {
     return list.join(',');
 }
 
-// Removes a file when it goes out of scope.
+// Removes a database file, with its journal and log, when it goes out of scope.
 struct RemovedAtEnd {
     QString path;
-    ~RemovedAtEnd() {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            QFile::remove(path + suffix);
-    }
+    ~RemovedAtEnd() { removeDatabaseFiles(path); }
 };
+
+// Makes the empty working file for its owner only, before SQLite writes it (its journal and log then take the same
+// rights); false when it cannot be made.
+bool makePrivateFile(const QString& path) {
+    QFile file(path);
+    return !path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+           file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
 
 // Builds the file: a plain database in the program's private temporary folder (mode 0700) filled from the source,
 // then protected in place and put in the target's place; the plain file is removed in every case.
@@ -78,7 +83,7 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
     const RemovedAtEnd plain{MakeTempFileName()};
     const QString connection = "transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString error;
-    if (plain.path.isEmpty() || !db::createDatabase(connection, plain.path, &error).isOpen()) {
+    if (!makePrivateFile(plain.path) || !db::createDatabase(connection, plain.path, &error).isOpen()) {
         db::closeDatabase(connection);
         throw TransferError("提示：未能成功创建转出数据库...");
     }

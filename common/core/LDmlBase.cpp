@@ -1,6 +1,7 @@
 #include "common/core/LDmlBase.h"
 
 #include "common/core/CommandGuard.h"
+#include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Skin.h"
@@ -88,6 +89,9 @@ bool TLDmlBase::openConnections(QString* error) {
     }
     if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", error).isOpen())
         return false;
+    dataUse_ = std::make_unique<database_use::Mark>(dataDatabasePath());
+    if (!dataUse_->isHeld())
+        error_log::write(this, QStringLiteral("the data database is used unmarked"), dataUse_->error());
     return db::openDatabase(dataConn_, dataDatabasePath(), error).isOpen();
 }
 
@@ -101,6 +105,7 @@ bool TLDmlBase::DataModuleCreate() {
         showError(nullptr, QString::fromUtf8(kConnectError), error);
         db::closeDatabase(sysConn_);
         db::closeDatabase(dataConn_);
+        dataUse_.reset();
         return false;
     }
     created_ = true;
@@ -125,6 +130,7 @@ void TLDmlBase::DataModuleDestroy() {
     ADOQyCodeKind.close();
     db::closeDatabase(sysConn_);
     db::closeDatabase(dataConn_);
+    dataUse_.reset();
     created_ = false;
 }
 

@@ -6,9 +6,13 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 class IniFile;
 class SkinEngine;
+namespace database_use {
+class Mark;
+}
 
 // What both programs' data modules offer the units they share (users, login and recovery, code tables, help,
 // filter, report engine, grid export): the two connections, the shared queries, the folders of the install
@@ -79,6 +83,9 @@ private:
 
     QString sysConn_;
     QString dataConn_;
+    // This program's mark on the data database while its connection may be open: a restore or a data clear in
+    // another program is refused while it is held, and the connection is not opened while one runs.
+    std::unique_ptr<database_use::Mark> dataUse_;
     QString helpFile_;
     bool created_ = false;
 };

@@ -8,6 +8,7 @@
 #include "common/core/LongWork.h"
 #include "common/core/RunLeftovers.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/SoleDataUse.h"
 #include "common/setup/DataBackup.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -50,6 +51,12 @@ void TLRestoreDBF::Button1Click() {
     TLDmlBase* dml = sharedDml();
     if (!dml)
         return;
+    // Nothing else may have the data database open while its contents are replaced, nor open it until the restore
+    // is done: another program would go on showing and saving the rows that are gone. Held until the connection is
+    // open again, not while the outcome is shown.
+    std::unique_ptr<database_use::SoleUse> sole = takeSoleDataUse(this, *dml, QStringLiteral("恢复"));
+    if (!sole)
+        return;
     // The chosen file is checked and restored from a copy of its own beside the data database, so that
     // nothing can change it between the check and the restore. The copy's name carries the run's mark: one that
     // a killed run left behind is removed at a later start.
@@ -68,6 +75,7 @@ void TLRestoreDBF::Button1Click() {
         });
     }
     if (!accepted) {
+        sole.reset();
         showFailure(this, "您所选择的数据库不是Quillmark数据库，不能恢复！", cause);
         return;
     }
@@ -81,6 +89,7 @@ void TLRestoreDBF::Button1Click() {
     runLongWork(this, QString::fromUtf8(kRestoring),
                 [&](Progress&) { replaced = data_backup::replaceDatabase(database, copied, &replaceError); });
     const bool reopened = db::reopenDatabase(connection, &reopenError);
+    sole.reset();
     if (replaced && reopened)
         showInfo(this, "已成功恢复用户数据库！");
     else

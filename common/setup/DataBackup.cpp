@@ -345,14 +345,19 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, boo
     if (!temp.open() || !temp.setPermissions(ownerAndGroupFileMode()))
         return fail(error, temp.errorString());
     temp.close();
+    bool copied = false;
     {
         RawConnection copy;
-        if (!copy.open(temp.fileName(), SQLITE_OPEN_READWRITE, error) ||
-            !copyPages(copy.handle(), source, -1, error, beforeStep))
-            return false;
+        copied = copy.open(temp.fileName(), SQLITE_OPEN_READWRITE, error) &&
+                 copyPages(copy.handle(), source, -1, error, beforeStep);
         // A plain database file: no journal file of its own beside it.
-        if (sqlite3_exec(copy.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(error, QString::fromUtf8(sqlite3_errmsg(copy.handle())));
+        if (copied && sqlite3_exec(copy.handle(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            copied = fail(error, QString::fromUtf8(sqlite3_errmsg(copy.handle())));
+    }
+    // A copy that failed (a full disk) goes with what its transaction left beside it, once its connection is closed.
+    if (!copied) {
+        removeDatabaseFiles(temp.fileName());
+        return false;
     }
     // Without replacing, the complete copy takes the target's name only when no file has it.
     const bool placed = replaceExisting ? std::rename(QFile::encodeName(temp.fileName()).constData(),

@@ -15,6 +15,7 @@
 #include "common/core/LongWork.h"
 #include "common/core/MainForm.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/SoleDataUse.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
 #include "common/dbtools/LRestoreDB.h"
@@ -269,6 +270,10 @@ void TLMainF::CustomItem24Click() {
 void TLMainF::CustomItem14Click() {
     if (!LDmlF || showMessageBox(this, QStringLiteral("提示"), QString::fromUtf8(kClearQuestion), MsgIcon::Information,
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
+    const auto sole = takeSoleDataUse(this, *LDmlF, QStringLiteral("清空数据"));
+    if (!sole)
         return;
     bool cleared = false;
     {

@@ -10,6 +10,7 @@
 #include "common/core/LongWork.h"
 #include "common/core/MainForm.h"
 #include "common/core/SharedRoutines.h"
+#include "common/core/SoleDataUse.h"
 #include "common/dbtools/LBakDB.h"
 #include "common/dbtools/LCompactDB.h"
 #include "common/dbtools/LRestoreDB.h"
@@ -290,6 +291,10 @@ void TLMainF::CustomItem27Click() {
 // Data clear: two questions, then one transaction; an error leaves the data as it was.
 void TLMainF::CustomItem26Click() {
     if (!rollkeep::LDmlF || !askInformation(this, kClearQuestion))
+        return;
+    // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
+    const auto sole = takeSoleDataUse(this, *rollkeep::LDmlF, QStringLiteral("清空数据"));
+    if (!sole)
         return;
     bool cleared = false;
     {

@@ -94,6 +94,12 @@ TEST_F(DatabaseTools, WrittenFilesAreForOwnerAndGroupOnly) {
     EXPECT_EQ(QFile::permissions(file) & 0x0777, 0x0660);
     ASSERT_TRUE(CreateEmptyDatabase(path("Empty.mdb"), "", 0));
     EXPECT_EQ(QFile::permissions(path("Empty.mdb")) & 0x0777, 0x0660);
+    // A private working copy stays its owner's alone when it is protected in place.
+    const QString own = path("Own.mdb");
+    makeDatabase(own, 10);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(ChangeDatabasePassword(own, "", "pw"));
+    EXPECT_EQ(QFile::permissions(own) & 0x0777, 0x0600);
 }
 
 // A header that asks for far more key-derivation rounds than the writer uses is refused before any are spent: it

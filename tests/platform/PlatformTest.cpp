@@ -42,6 +42,28 @@ TEST(IniFile, NamesIgnoreCaseOrderIsKeptAndValuesSurviveASave) {
     EXPECT_EQ(back.readString("Missing", "Key", "dflt"), "dflt");
 }
 
+// The settings hold the login names: a new file is for its owner and group whatever the umask, and a file that others
+// could read loses their rights when it is saved.
+TEST(IniFile, SavedFilesAreForOwnerAndGroupOnly) {
+    QTemporaryDir dir;
+    const QString created = dir.filePath("System.Ini");
+    const QString existing = dir.filePath("SysConfig.Ini");
+    ASSERT_TRUE(writeFile(existing, "[UserNames]\nUser1=admin\n"));
+    ASSERT_TRUE(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther | QFile::WriteOther));
+    const mode_t before = ::umask(0022);
+    for (const QString& path : {created, existing})
+        writeIniString(path, "UserNames", "User2", "王老师");
+    ::umask(before);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0777u;
+    };
+    EXPECT_EQ(mode(created), 0660u);
+    EXPECT_EQ(mode(existing), 0640u);
+    EXPECT_EQ(IniFile(existing).readString("UserNames", "User1"), "admin");
+}
+
 // In a file of 100,000 keys and 20,000 sections, lookups stay right after keys and sections in the middle are
 // removed and others added.
 TEST(IniFile, LargeFilesKeepLookupsRightAfterRemovals) {

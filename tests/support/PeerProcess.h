@@ -41,8 +41,9 @@ public:
                 return "lost";
         return started_ ? process_.readLine().trimmed().toStdString() : "lost";
     }
-    // The process id, and its end by SIGKILL (as when a user kills the program), waited for.
+    // The process's id, as the system gives it.
     qint64 processId() const { return process_.processId(); }
+    // Ends the process at once, as a crash or a kill would, and waits until it is gone.
     void kill() {
         process_.kill();
         process_.waitForFinished(kWaitMs);

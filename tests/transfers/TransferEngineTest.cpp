@@ -416,6 +416,24 @@ TEST_F(TransferEngine, ExportStepsReachTheProgressUnderTheirSchool) {
     EXPECT_EQ(classTexts, withPhotos);
 }
 
+// The export's working copy, in the program's private folder, is its owner's alone at every step, with its journal.
+TEST_F(TransferEngine, TheExportsWorkingCopyIsItsOwnersAlone) {
+    const QDir folder = QFileInfo(MakeTempFileName()).dir();
+    QStringList seen;
+    bool ownersAlone = true;
+    ExportHooks hooks;
+    hooks.step = [&](const QString&) {
+        for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+            seen << file.fileName();
+            ownersAlone = ownersAlone && (file.permissions() & 0x0077) == 0;
+        }
+    };
+    exportSchools(a->dataPath(), {{"010", "第一中学"}}, out, kPassword, false, hooks);
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(ownersAlone) << seen.join(' ').toStdString();
+    EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(TransferEngine, OnlyProtectedFilesOfKnownTablesAreTransferFiles) {
     const QStringList local = db::tableNames(a->data());
     exportClasses(a->dataPath(), {"01000"}, out + "ok.mdb", kPassword, false);

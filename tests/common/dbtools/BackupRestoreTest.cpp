@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <sys/resource.h>
 #include <thread>
 
 using test::TestInstall;
@@ -253,6 +256,89 @@ TEST(BackupRestore, FailedBackupCanBeRetried) {
     // The data database itself was not touched.
     EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
+}
+
+// While it lives, no file of this process may grow beyond the given size: writes past it fail, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldSignal_ = nullptr;
+};
+
+// A backup that fails half-way through its copy leaves nothing of it in the backup folder, and can be retried.
+TEST(BackupRestore, BackupFailingOnAFullDiskLeavesNothingBehind) {
+    TestInstall t;
+    auto dml = t.createDml();
+    test::SampleDistrict::create(t.data());
+    const QDir folder(t.path("DataBakup"));
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden);
+    const qint64 size =
+        db::scalar(t.data(), "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size").toLongLong();
+    const QString file = t.path("DataBakup/full.mdb");
+    {
+        const FileSizeLimit full(rlim_t(size / 2));
+        EXPECT_EQ(backUp(file), "备份失败！请重试。");
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(backUp(file), "已成功备份用户数据库！");
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden), before + QStringList{"full.mdb"});
+}
+
+// Another program or copy on the install folder: the restore is refused while it has the data database open, naming
+// it, and goes ahead once it has closed or ended, however it ended. A program started afterwards sees the restored
+// rows.
+TEST(BackupRestore, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString backup = backedUpDistrict(t, *dml);
+    db::run(t.data(), "UPDATE XStudents SET Name='当前' WHERE ID IN (SELECT ID FROM XStudents LIMIT 1)");
+    const auto current = [&t] {
+        return db::scalar(t.data(), "SELECT count(*) FROM XStudents WHERE Name='当前'").toInt();
+    };
+
+    test::PeerProcess markkeep;
+    test::PeerProcess rollkeep;
+    ASSERT_EQ(markkeep.ask("markkeep " + t.dir()), "ok");
+    ASSERT_EQ(markkeep.ask("login").substr(0, 2), "ok");
+    ASSERT_EQ(rollkeep.ask("rollkeep " + t.dir()), "ok");
+    const QString refused = "其他程序正在使用用户数据库，不能恢复！";
+    const auto holder = [](const test::PeerProcess& peer) { return QString("（进程 %1）").arg(peer.processId()); };
+
+    bool closed = true;
+    QString message = restore(backup, &closed);
+    EXPECT_TRUE(message.startsWith(refused)) << message.toStdString();
+    EXPECT_TRUE(message.contains(holder(markkeep)) && message.contains(holder(rollkeep))) << message.toStdString();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(current(), 1);
+    EXPECT_TRUE(t.logText().contains("[TLRestoreDBF] " + refused));
+    // The other programs go on saving into the database they see.
+    EXPECT_EQ(markkeep.ask("save 恢复前"), "ok");
+
+    EXPECT_EQ(rollkeep.ask("end"), "ok");
+    message = restore(backup, &closed);
+    EXPECT_TRUE(message.startsWith(refused) && message.contains(holder(markkeep)) &&
+                !message.contains(holder(rollkeep)))
+        << message.toStdString();
+    EXPECT_EQ(current(), 1);
+
+    markkeep.kill();
+    EXPECT_EQ(restore(backup, &closed), "已成功恢复用户数据库！");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(current(), 0);
+    EXPECT_EQ(db::scalar(t.data(), "SELECT count(*) FROM XCodeData WHERE CodeTypeName='PeerSaves'").toInt(), 0);
 }
 
 TEST(BackupRestore, RestoreChecksTheChosenFile) {

@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -171,4 +172,27 @@ TEST(DataClear, AnExaminationWhoseScoreTableIsGoneDoesNotStopTheClear) {
     EXPECT_FALSE(db::tableExists(b.t.data(), "CGradeScore1"));
     EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM CExam").toInt(), 0);
     EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM XStudents").toInt(), 0);
+}
+
+// While another program has the data open the clear is refused after the first question, naming it, and nothing is
+// cleared; once it has ended the clear goes ahead.
+TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
+    Bench b;
+    {
+        test::PeerProcess markkeep;
+        ASSERT_EQ(markkeep.ask("markkeep " + b.t.dir()), "ok");
+        b.clear(QMessageBox::Yes, QMessageBox::Yes);
+        const auto& boxes = dialog_script::shownBoxes();
+        ASSERT_EQ(boxes.size(), 2);
+        EXPECT_TRUE(boxes[1].text.startsWith("其他程序正在使用用户数据库，不能清空数据！") &&
+                    boxes[1].text.contains(QString("（进程 %1）").arg(markkeep.processId())))
+            << boxes[1].text.toStdString();
+        EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(rowCounts(b.t.data()), b.before);
+        EXPECT_EQ(markkeep.ask("end"), "ok");
+    }
+    b.clear(QMessageBox::Yes, QMessageBox::Yes);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+    EXPECT_EQ(dialog_script::shownBoxes()[2].text, kDone);
 }

@@ -1,0 +1,59 @@
+#include "common/core/SoleDataUse.h"
+
+#include "common/core/LDmlBase.h"
+#include "platform/Dialogs.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+// The programs by the name of their executable, as a user knows them.
+struct ProgramTitle {
+    const char* executable;
+    const char* title;
+};
+const ProgramTitle kProgramTitles[] = {
+    {"Rollkeep", "Quillmark学籍管理信息系统"},
+    {"Markkeep", "Quillmark成绩管理系统"},
+};
+
+// The program a process runs, by the title of ours or the name of its executable; empty when it cannot be read.
+QString programOfProcess(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly))
+        return QString();
+    const QString name = QString::fromLocal8Bit(comm.readAll()).trimmed();
+    for (const ProgramTitle& program : kProgramTitles)
+        if (name == QLatin1String(program.executable))
+            return QString::fromUtf8(program.title);
+    return name;
+}
+
+} // namespace
+
+QString soleUseRefusal(const QString& action, const QList<qint64>& others) {
+    QStringList holders;
+    for (const qint64 pid : others) {
+        const QString program = programOfProcess(pid);
+        holders << program + QStringLiteral("（进程 %1）").arg(pid);
+    }
+    QString text = QStringLiteral("其他程序正在使用用户数据库，不能") + action + QStringLiteral("！\r\r");
+    if (!holders.isEmpty())
+        text += holders.join('\r') + QStringLiteral("\r\r");
+    return text + QStringLiteral("请先退出这些程序，然后重试。");
+}
+
+std::unique_ptr<database_use::SoleUse> takeSoleDataUse(QWidget* parent, const TLDmlBase& dml, const QString& action) {
+    auto sole = std::make_unique<database_use::SoleUse>(dml.dataDatabasePath());
+    if (sole->isHeld())
+        return sole;
+    QStringList ids;
+    for (const qint64 pid : sole->others())
+        ids << QString::number(pid);
+    const QString cause = sole->error().isEmpty()
+                              ? QStringLiteral("the data database is open in other processes: ") + ids.join(", ")
+                              : sole->error();
+    showFailure(parent, soleUseRefusal(action, sole->others()), cause);
+    return nullptr;
+}

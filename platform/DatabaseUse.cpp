@@ -1,0 +1,181 @@
+#include "platform/DatabaseUse.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace database_use {
+
+namespace {
+
+// Byte 0 of the lock file is the use itself: every mark holds a read lock on it, the sole use a write lock. Each
+// marking process also holds a write lock on a byte of its own, kSlotBase + its id, so that the holders of marks
+// can be found and named.
+constexpr off_t kUseByte = 0;
+constexpr off_t kSlotBase = 1;
+
+// The lock file of one database as this process holds it.
+struct Entry {
+    int fd = -1;
+    int marks = 0;
+    int soles = 0;
+};
+
+QMutex g_mutex;
+QHash<QString, Entry> g_entries; // by the database's absolute path
+
+QString keyOf(const QString& database) {
+    return QFileInfo(database).absoluteFilePath();
+}
+
+QString systemError(const QString& what) {
+    return what + ": " + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool setLock(int fd, short type, off_t start, bool wait) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = 1;
+    for (;;) {
+        if (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+off_t slotOfThisProcess() {
+    return kSlotBase + off_t(QCoreApplication::applicationPid());
+}
+
+// The entry of a database, with its lock file open (made for the owner and group only when it is new); nullptr, with
+// *error, when the file cannot be opened.
+Entry* openedEntry(const QString& database, QString* error) {
+    Entry& entry = g_entries[database];
+    if (entry.fd >= 0)
+        return &entry;
+    const QByteArray path = QFile::encodeName(lockFileOf(database));
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0)
+        ::fchmod(fd, 0660); // whatever the umask took away
+    else if (errno == EEXIST)
+        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *error = systemError(QStringLiteral("cannot open ") + lockFileOf(database));
+        g_entries.remove(database);
+        return nullptr;
+    }
+    entry.fd = fd;
+    return &entry;
+}
+
+// Closes the lock file of an entry nothing holds any longer, which drops its locks.
+void releaseIfUnused(const QString& key) {
+    const auto it = g_entries.find(key);
+    if (it == g_entries.end() || it->marks > 0 || it->soles > 0)
+        return;
+    if (it->fd >= 0)
+        ::close(it->fd);
+    g_entries.erase(it);
+}
+
+// The processes holding a write lock on a byte of [start, end) (end -1: no end), one found at a time: each
+// answer names one holder and splits the range around its byte.
+void findHolders(int fd, off_t start, off_t end, QList<qint64>* pids) {
+    if (end >= 0 && end <= start)
+        return;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = start;
+    probe.l_len = end < 0 ? 0 : end - start;
+    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK)
+        return;
+    if (!pids->contains(probe.l_pid))
+        pids->append(probe.l_pid);
+    const off_t lockStart = qMax(probe.l_start, start);
+    const off_t lockEnd = probe.l_len == 0 ? -1 : probe.l_start + probe.l_len;
+    findHolders(fd, start, lockStart, pids);
+    if (lockEnd >= 0)
+        findHolders(fd, lockEnd, end, pids);
+}
+
+} // namespace
+
+QString lockFileOf(const QString& database) {
+    return database + QStringLiteral("-users");
+}
+
+Mark::Mark(const QString& database) : key_(keyOf(database)) {
+    const QMutexLocker lock(&g_mutex);
+    Entry* entry = openedEntry(key_, &error_);
+    if (!entry)
+        return;
+    // The first mark of this process locks its byte and then the use (the process's own sole use already covers the
+    // use); later ones only count.
+    if (entry->marks == 0) {
+        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess(), false) ||
+            (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte, true))) {
+            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+            releaseIfUnused(key_);
+            return;
+        }
+    }
+    ++entry->marks;
+    held_ = true;
+}
+
+Mark::~Mark() {
+    if (!held_)
+        return;
+    const QMutexLocker lock(&g_mutex);
+    const auto it = g_entries.find(key_);
+    if (it == g_entries.end() || --it->marks > 0)
+        return;
+    if (it->soles > 0)
+        setLock(it->fd, F_UNLCK, slotOfThisProcess(), false);
+    else
+        releaseIfUnused(key_);
+}
+
+SoleUse::SoleUse(const QString& database) : key_(keyOf(database)) {
+    const QMutexLocker lock(&g_mutex);
+    Entry* entry = openedEntry(key_, &error_);
+    if (!entry)
+        return;
+    if (entry->soles == 0 && !setLock(entry->fd, F_WRLCK, kUseByte, false)) {
+        if (errno != EAGAIN && errno != EACCES)
+            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+        findHolders(entry->fd, kSlotBase, -1, &others_);
+        releaseIfUnused(key_);
+        return;
+    }
+    ++entry->soles;
+    held_ = true;
+}
+
+SoleUse::~SoleUse() {
+    if (!held_)
+        return;
+    const QMutexLocker lock(&g_mutex);
+    const auto it = g_entries.find(key_);
+    if (it == g_entries.end() || --it->soles > 0)
+        return;
+    // Back to this process's mark when it has one (turning the write lock into a read lock is one step, so no other
+    // process takes the sole use in between), otherwise nothing.
+    if (it->marks > 0)
+        setLock(it->fd, F_RDLCK, kUseByte, false);
+    else
+        releaseIfUnused(key_);
+}
+
+} // namespace database_use
