@@ -30,8 +30,10 @@ const QString& TLSetClassF::Unset() {
     return text;
 }
 
-TLSetClassF::TLSetClassF(QWidget* owner) : FormBase(this, &LSetClassF, owner) {
+TLSetClassF::TLSetClassF(StudentList students, QWidget* owner)
+    : FormBase(this, &LSetClassF, owner), students_(std::move(students)) {
     setObjectName("LSetClassF");
+    ui->Label5->setText(QString::number(students_.unplaced));
     ui->PageControl1->setCurrentIndex(0);
     ui->ClassListView->setColumnWidth(0, 110);
     ui->ClassListView->viewport()->installEventFilter(this);
@@ -86,10 +88,6 @@ TLSetClassF::~TLSetClassF() = default;
 QSqlDatabase TLSetClassF::data() const {
     TLDmlBase* dml = sharedDml();
     return dml ? dml->ADOConnTeacher() : QSqlDatabase();
-}
-
-void TLSetClassF::setStudentList(StudentList list) {
-    students_ = std::move(list);
 }
 
 // After every change of the targets: the placeholder when there are none, and the start button.

@@ -22,16 +22,15 @@ class TLSetClassF;
 class TLSetClassF : public FormBase<TLSetClassF, QDialog, Ui::TLSetClassF> {
     Q_OBJECT
 public:
-    explicit TLSetClassF(QWidget* owner = nullptr);
-    ~TLSetClassF() override;
-
-    // What the enrolment window hands over before the dialog is shown: how many unplaced entrants it lists, and
-    // a function that takes the entrants placed (by ID) off its list.
+    // What the enrolment window hands over: how many unplaced entrants it lists, and a function that takes the
+    // entrants placed (by ID) off its list.
     struct StudentList {
         int unplaced = 0;
         std::function<void(const QList<qlonglong>&)> removePlaced;
     };
-    void setStudentList(StudentList list);
+    // The dialog shows the number of unplaced entrants from the start and assigns them.
+    TLSetClassF(StudentList students, QWidget* owner);
+    ~TLSetClassF() override;
 
     static const QString& Unset(); // "未设置"
     // Adds the selected class of the class list (all: every class, replacing the targets).

@@ -456,8 +456,7 @@ void TLToShlF::ToolButton1Click() {
         showInfo(this, QStringLiteral("列表中没有学生！"));
         return;
     }
-    TLSetClassF dialog(this);
-    dialog.setStudentList(unplacedStudents());
+    TLSetClassF dialog(unplacedStudents(), this);
     dialog.exec();
     showCount(listedCount());
 }

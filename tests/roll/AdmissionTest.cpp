@@ -421,9 +421,8 @@ namespace {
 // The assignment dialog over the enrolment window, with the targets and quotas given.
 struct Assignment {
     TLToShlF window;
-    TLSetClassF dialog{&window};
+    TLSetClassF dialog{window.unplacedStudents(), &window};
     explicit Assignment(const QList<std::pair<int, QString>>& targets) {
-        dialog.setStudentList(window.unplacedStudents());
         auto* classes = dialog.findChild<QTreeWidget*>("SourceClassView");
         auto* list = dialog.findChild<QTreeWidget*>("ClassListView");
         for (const auto& [classId, quota] : targets) {
@@ -437,6 +436,20 @@ struct Assignment {
 };
 
 } // namespace
+
+TEST_F(Admission, AssignmentShowsTheUnplacedCountWhenItOpens) {
+    for (int i = 0; i < 3; ++i)
+        addEntrant(QString("生%1").arg(i), "男", i);
+    addEntrant("甲", "男", 90, d.classA1, "010240051"); // placed: not counted
+    TLToShlF w;
+    QTreeWidget* tree = w.TreeView1();
+    tree->setCurrentItem(tree->topLevelItem(tree->topLevelItemCount() - 1));
+    QString shown;
+    test::onNextDialog<TLSetClassF>(
+        [&shown](TLSetClassF* dialog) { shown = dialog->findChild<QLabel*>("Label5")->text(); });
+    click(&w, "ToolButton1");
+    EXPECT_EQ(shown, "3");
+}
 
 TEST_F(Admission, QuotasAreCheckedBeforeAnybodyIsPlaced) {
     for (int i = 0; i < 50; ++i)
