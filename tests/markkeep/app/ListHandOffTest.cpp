@@ -6,11 +6,11 @@
 #include <QAction>
 #include <gtest/gtest.h>
 
-class MarkkeepStartup : public grades_test::GradesTest {};
+class MarkkeepListHandOff : public grades_test::GradesTest {};
 
 // The program hands the exam centre the pass and fail lists at start-up: once an examination is open, their
 // commands can be used.
-TEST_F(MarkkeepStartup, TheExamCentreGetsThePassAndFailLists) {
+TEST_F(MarkkeepListHandOff, TheExamCentreGetsThePassAndFailLists) {
     grades_test::setTemplate(data, {{"语文"}});
     const int exam = createExam();
     auto dml = install.createDataModule<markkeep::TLDmlF>();
