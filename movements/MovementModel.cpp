@@ -104,8 +104,8 @@ public:
     StudentTransaction(Statements& statements, bool nested) : statements_(statements), nested_(nested) {
         if (nested_)
             statements_.exec("SAVEPOINT movement_student", {});
-        else
-            db::beginWrite(statements_.database());
+        else if (const QString failure = db::beginWrite(db::handle(statements_.database())); !failure.isEmpty())
+            throw DbError(failure);
     }
     ~StudentTransaction() {
         if (!done_) {

@@ -454,8 +454,8 @@ Transaction::Transaction(QSqlDatabase database) : db_(database) {
     nested_ = h && !sqlite3_get_autocommit(h);
     if (nested_)
         run(db_, QStringLiteral("SAVEPOINT ") + kSavepoint);
-    else
-        beginWrite(db_);
+    else if (const QString failure = beginWrite(h); !failure.isEmpty())
+        throw DbError(failure);
 }
 
 Transaction::~Transaction() {

@@ -1,7 +1,5 @@
 #include "platform/WriteTurn.h"
 
-#include "platform/Database.h"
-
 #include <QElapsedTimer>
 #include <chrono>
 #include <fcntl.h>
@@ -112,10 +110,9 @@ void waitWhenBusy(sqlite3* handle) {
 // stand in line (Turn): the one at its head tries every millisecond, and a transaction that begins while another
 // waits joins the line behind it instead of taking the lock first. The one at the head waits up to the busy timeout
 // for the lock, and as long again to reach the head.
-void beginWrite(const QSqlDatabase& database) {
-    sqlite3* h = handle(database);
+QString beginWrite(sqlite3* h) {
     if (!h)
-        throw DbError("no database connection");
+        return QStringLiteral("no database connection");
     Turn turn(h);
     BusyHandlerOff own(h);
     QElapsedTimer waited;
@@ -125,17 +122,17 @@ void beginWrite(const QSqlDatabase& database) {
         if (atHead || !turn.taken()) {
             const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK)
-                return;
+                return QString();
             // Only a lock held elsewhere is waited for: a snapshot made stale stays stale, however long one waits.
             if ((rc & 0xff) != SQLITE_BUSY || sqlite3_extended_errcode(h) == SQLITE_BUSY_SNAPSHOT)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(h)));
+                return QString::fromUtf8(sqlite3_errmsg(h));
         }
         if (!atHead && turn.take()) {
             atHead = true;
             waited.restart();
         }
         if (waited.elapsed() >= kBusyTimeoutMs)
-            throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
+            return QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     }
 }

@@ -1,7 +1,7 @@
 // Waiting for a database's write lock: short retries, and a line in which waiting write transactions take turns.
 #pragma once
 
-#include <QSqlDatabase>
+#include <QString>
 
 struct sqlite3;
 
@@ -13,8 +13,8 @@ void waitWhenBusy(sqlite3* handle);
 
 // Begins a write transaction (BEGIN IMMEDIATE) on a connection outside any transaction. While other connections or
 // programs write, it waits its turn: a transaction that begins while another waits lets that one go first, so a
-// program writing transaction after transaction cannot keep the lock from the others. Throws DbError when the lock
-// stays taken for the busy timeout.
-void beginWrite(const QSqlDatabase& database);
+// program writing transaction after transaction cannot keep the lock from the others. Empty when begun; else the
+// database's error text (the lock stayed taken for the busy timeout, or another error).
+QString beginWrite(sqlite3* handle);
 
 } // namespace db
