@@ -79,6 +79,13 @@ public:
         return editor;
     }
 
+protected:
+    // A score cell keeps Qt's own end of an edit by Enter, the commit coming just after the key: the range test's
+    // return to the cell counts on that order.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     std::function<bool(int)> numeric_;
 };

@@ -258,7 +258,7 @@ TEST_F(Wizards, TheMovementWizardWantsAnEndAfterTheStart) {
     EXPECT_EQ(currentRows()[0][3], "1");
 }
 
-// A whole date typed into a date field is taken whole, wherever the field was entered; a day typed alone still goes
+// A whole date typed into a date field is taken whole, wherever the field was entered; a year typed alone still goes
 // into its section.
 TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
     appclock::setFixed(QDateTime(QDate(2024, 6, 30), QTime(9, 0)));
@@ -280,7 +280,7 @@ TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
         {Tab, "2026-09-01", QDate(2026, 9, 1)},
         {ClickAtEnd, "2025-10-15", QDate(2025, 10, 15)},
         {ClickAtStart, "2023/9/1", QDate(2023, 9, 1)},
-        {ClickAtEnd, "15", QDate(2024, 6, 15)}, // the day alone, into the day's section
+        {Tab, "2025", QDate(2025, 6, 30)}, // the year alone, into the year's section
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
