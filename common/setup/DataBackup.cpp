@@ -1,6 +1,6 @@
 #include "common/setup/DataBackup.h"
 
-#include "common/setup/InstallSetup.h"
+#include "common/setup/InstalledFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Leftovers.h"

@@ -113,36 +113,6 @@ bool createDataDatabase(const QString& path, QString* error) {
     });
 }
 
-const QList<std::pair<QString, QString>>& installedViews() {
-    // Built on first use; a failure throws DbError and the next call tries again.
-    static const QList<std::pair<QString, QString>> views = [] {
-        const QString conn = QStringLiteral("install-setup:installed-views");
-        QList<std::pair<QString, QString>> found;
-        QString error;
-        bool ok = false;
-        {
-            QSqlDatabase database = db::createDatabase(conn, ":memory:", &error);
-            try {
-                if (database.isOpen()) {
-                    createDataSchema(database);
-                    QSqlQuery q =
-                        db::run(database, "SELECT name, sql FROM sqlite_master WHERE type='view' ORDER BY rowid");
-                    while (q.next())
-                        found.append({q.value(0).toString(), q.value(1).toString()});
-                    ok = true;
-                }
-            } catch (const DbError& e) {
-                error = e.message();
-            }
-        }
-        db::closeDatabase(conn);
-        if (!ok)
-            throw DbError("cannot build the installed schema: " + error);
-        return found;
-    }();
-    return views;
-}
-
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
     QDir dir(installDir);
     // What setup makes is for its owner and group only: the databases hold the students' records. A folder that

@@ -30,8 +30,4 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
 // rows) at path; used by setup and by anything that needs a fresh, empty data database.
 bool createDataDatabase(const QString& path, QString* error);
 
-// The views of the installed data schema, each as its name and the statement that creates it, in the order
-// they are made. Read once from a database built in memory; safe to call from any thread.
-const QList<std::pair<QString, QString>>& installedViews();
-
 } // namespace install_setup

@@ -2,6 +2,7 @@
 #include "common/dbtools/LRestoreDB.h"
 #include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
+#include "common/setup/InstalledFiles.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
