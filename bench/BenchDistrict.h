@@ -3,9 +3,9 @@
 
 // The benchmarks' side of the district generator (which lives with the setup program): a fresh install folder
 // filled with a large district, opened by a program's data module, and the units and examination benchmarks use.
+#include "platform/Application.h"
 #include "setup/DistrictGenerator.h"
 
-#include <QApplication>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
@@ -35,9 +35,9 @@ void chooseBenchPlatform();
 std::unique_ptr<rollkeep::TLDmlF> openBenchDistrict(const QString& dir, const DistrictSize& size = benchDistrictSize());
 
 // The start of a benchmark program that works through one of the programs' windows: the platform chosen as
-// chooseBenchPlatform does, the application, and a large district in a temporary install folder opened by
-// DataModule (rollkeep::TLDmlF or markkeep::TLDmlF). dml is null, after saying why on standard error, when it does
-// not open.
+// chooseBenchPlatform does, the programs' own application object (which sets how the process keeps memory), and a
+// large district in a temporary install folder opened by DataModule (rollkeep::TLDmlF or markkeep::TLDmlF). dml is
+// null, after saying why on standard error, when it does not open.
 template <class DataModule> class BenchDistrict {
     struct Platform {
         Platform() { chooseBenchPlatform(); }
@@ -46,7 +46,7 @@ template <class DataModule> class BenchDistrict {
 public:
     BenchDistrict(int& argc, char** argv, const DistrictSize& size = benchDistrictSize());
     ~BenchDistrict();
-    QApplication app;
+    Application app;
     QTemporaryDir dir;
     std::unique_ptr<DataModule> dml;
 };

@@ -131,7 +131,7 @@ double rssMb() {
 
 int main(int argc, char** argv) {
     chooseBenchPlatform();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QTemporaryDir dir;
     const QString path = makeBenchInstall(dir.path());
     data = openBenchData("bench-dataset", path);

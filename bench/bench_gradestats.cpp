@@ -400,7 +400,7 @@ bool same(const char* name, const Rows& ours, const Rows& bare) {
 
 int main(int argc, char** argv) {
     chooseBenchPlatform();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     dialog_script::setScripted(true);
     // With QUILLMARK_BENCH_KEEP naming a folder, the district and its examination are made there once per size and
     // kept for the next runs (a district of 300,000 students takes minutes to make); else in a temporary folder.

@@ -120,7 +120,7 @@ void drawPlain(const PlainPages& plain, const QString& path) {
 
 int main(int argc, char** argv) {
     chooseBenchPlatform();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
 
     QTemporaryDir dir;
     DistrictSize size;

@@ -71,7 +71,7 @@ void add(const char* name, std::function<void(benchmark::State&)> body) {
 
 int main(int argc, char** argv) {
     chooseBenchPlatform();
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QTemporaryDir dir;
     const std::unique_ptr<rollkeep::TLDmlF> dml = openBenchDistrict(dir.path());
     if (!dml)

@@ -319,7 +319,7 @@ qint64 countCells(const DataSet& set) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // Each figure is the fastest of five repetitions run interleaved with every other benchmark's, so that a moment of
     // load on the machine falls on one repetition of one benchmark rather than on a whole figure.
     std::vector<char*> args(argv, argv + argc);

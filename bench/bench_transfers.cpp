@@ -265,7 +265,7 @@ void addPrepared(const char* name, std::function<void()> work, std::function<voi
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QTemporaryDir dir;
     g_source = makeBenchInstall(dir.path() + "/a");
     g_emptyTarget = dir.path() + "/empty.db";

@@ -7,8 +7,12 @@
 // connect), so no error is meant to pass through Qt's signal or event dispatch. Should one still escape a handler,
 // it is stopped here as a last resort: written to the error log as such, shown in the standard error box, and the
 // program goes on.
+//
+// The process keeps the memory it frees for its next allocations rather than giving it back at once: a window
+// loads the rows of a whole district, and loads them again, and pages taken afresh from the system cost the load
+// more than reading the rows into them.
 class Application : public QApplication {
 public:
-    using QApplication::QApplication;
+    Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
