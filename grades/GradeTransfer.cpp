@@ -31,11 +31,6 @@ void report(const std::function<void(int)>& hook, int value) {
 
 const QString kBlank = QStringLiteral("  ");
 
-void removeDatabaseFile(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + suffix);
-}
-
 // True when both paths name one file (the second may not exist yet).
 bool sameFile(const QString& a, const QString& b) {
     const QFileInfo fa(a), fb(b);
@@ -150,7 +145,7 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
         makeOwnerAndGroupOnly(target);
     } catch (const std::exception& e) {
         db::closeDatabase(connection);
-        removeDatabaseFile(building);
+        removeDatabaseFiles(building);
         throw GradeTransferError(failed, QString::fromUtf8(e.what()));
     }
 }

@@ -23,7 +23,7 @@ QString markedTemplate(const QString& base) {
 
 int removeDeadRunsEntries(const QString& folder, const QString& prefix) {
     const QRegularExpression marked('^' + QRegularExpression::escape(prefix) +
-                                    ".*~(\\d+)-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$");
+                                    ".*~(\\d+)-[A-Za-z0-9]{6}(-journal|-wal|-shm|-turn)?$");
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& entry :

@@ -51,6 +51,7 @@ TEST(Leftovers, EntriesOfEndedRunsAreRemovedAndEverythingElseStays) {
         {"~SM~" + dead + "-Ab3xY9.mdb", false, false},         // the mark is not at the end
         {"~SM1.mdb~" + dead + "-q1w2e3", false, true},         // a file being written by a killed run
         {"~SM1.mdb~" + dead + "-q1w2e3-journal", false, true}, // and its journal
+        {"~SM1.mdb~" + dead + "-q1w2e3-turn", false, true},    // and its writers' line
     };
     for (const Entry& e : entries) {
         if (e.folder) {
@@ -60,7 +61,7 @@ TEST(Leftovers, EntriesOfEndedRunsAreRemovedAndEverythingElseStays) {
             ASSERT_TRUE(writeFile(dir.filePath(e.name), "pages"));
         }
     }
-    EXPECT_EQ(leftovers::removeDeadRunsEntries(dir.path(), "~SM"), 3);
+    EXPECT_EQ(leftovers::removeDeadRunsEntries(dir.path(), "~SM"), 4);
     for (const Entry& e : entries)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(e.name)), !e.removed) << e.name.toStdString();
 }
