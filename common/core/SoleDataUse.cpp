@@ -1,6 +1,7 @@
 #include "common/core/SoleDataUse.h"
 
 #include "common/core/LDmlBase.h"
+#include "common/core/ProgramTitles.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -14,8 +15,8 @@ struct ProgramTitle {
     const char* title;
 };
 const ProgramTitle kProgramTitles[] = {
-    {"Rollkeep", "Quillmark学籍管理信息系统"},
-    {"Markkeep", "Quillmark成绩管理系统"},
+    {"Rollkeep", kRollkeepTitle},
+    {"Markkeep", kMarkkeepTitle},
 };
 
 // The program a process runs, by the title of ours or the name of its executable; empty when it cannot be read.

@@ -1,5 +1,6 @@
 #include "markkeep/app/MarkkeepProgram.h"
 
+#include "common/core/ProgramTitles.h"
 #include "common/report/LRepGrid.h"
 #include "common/setup/DataBackup.h"
 #include "common/users/UserForms.h"
@@ -21,7 +22,7 @@ void applyMarkkeepRules() {
 startup::Program markkeepProgram() {
     applyMarkkeepRules();
     startup::Program p;
-    p.title = QStringLiteral("Quillmark成绩管理系统");
+    p.title = QString::fromUtf8(kMarkkeepTitle);
     p.splashPicture = QStringLiteral("System/CJStart.bmp");
     p.programName = QString::fromUtf8(kMarkkeepName);
     p.splashDelay = 1000001;
