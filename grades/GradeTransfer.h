@@ -145,8 +145,7 @@ struct GradeImportTarget {
 // the teachers of the file's classes into the examination's teacher rows in one transaction. Only mapped subject
 // columns of the local score table, the computed subjects of the students written and the names and codes of
 // existing teacher rows change; a score goes into a local scored subject rounded to its decimals, into an assessed
-// one as text. Throws DbError when a
-// statement fails: the students done before stay done.
+// one as text. Throws DbError when a statement fails: the students done before stay done.
 void ImportGradeFile(const QSqlDatabase& data, const TransferSource& source, const GradeImportTarget& target,
                      const QList<SubjectMapping>& map, const TransferLog& log);
 

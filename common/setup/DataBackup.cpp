@@ -439,6 +439,19 @@ bool isDataDatabase(const QString& path, const QList<TableColumns>& current, boo
     }
 }
 
+bool isCompleteDatabaseFile(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return false;
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        if (QFileInfo::exists(path + suffix))
+            return false;
+    RawConnection file;
+    if (!file.open(path, SQLITE_OPEN_READONLY, nullptr))
+        return false;
+    Statement tables(file.handle(), "SELECT count(*) FROM sqlite_master");
+    return isIntact(file.handle()) && tables.next() && tables.text(0).toInt() > 0;
+}
+
 bool useInstalledViews(const QString& path, QString* error) {
     RawConnection file;
     if (!file.open(path, SQLITE_OPEN_READWRITE, error))

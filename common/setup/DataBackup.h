@@ -49,6 +49,10 @@ QList<TableColumns> tableColumns(const QSqlDatabase& database);
 // a file of that size needs.
 bool isDataDatabase(const QString& path, const QList<TableColumns>& current, bool needTopNode = true);
 
+// True when the database file at path was written to its end: no journal or log lies beside it (one means its writing
+// was cut off), and it reads as an intact database with a schema (a file cut off before its first page is empty).
+bool isCompleteDatabaseFile(const QString& path);
+
 // Drops every view of the database file at path and creates the installed schema's views in their place, in
 // one transaction: a checked file is given our own views before it is restored. False with *error.
 bool useInstalledViews(const QString& path, QString* error);

@@ -253,38 +253,12 @@ void giveStartupTablesCollations(const QSqlDatabase& database, Schema schema) {
 // The files SQLite may keep beside a database file while it writes it.
 const QStringList kJournalSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-// A copy kept before an upgrade is whole when no journal lies beside it (a journal means its writing was cut off)
-// and it reads as an intact database with a schema (a file cut off before its first page is empty).
-bool isWholeCopy(const QString& copy) {
-    if (!QFileInfo::exists(copy))
-        return false;
-    for (const QString& suffix : kJournalSuffixes)
-        if (QFileInfo::exists(copy + suffix))
-            return false;
-    sqlite3* handle = nullptr;
-    bool whole = false;
-    if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        const auto answer = [handle](const char* sql) {
-            sqlite3_stmt* statement = nullptr;
-            QByteArray text;
-            if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK &&
-                sqlite3_step(statement) == SQLITE_ROW)
-                text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            sqlite3_finalize(statement);
-            return text;
-        };
-        whole = answer("PRAGMA quick_check") == "ok" && answer("SELECT count(*) FROM sqlite_master").toInt() > 0;
-    }
-    sqlite3_close_v2(handle);
-    return whole;
-}
-
 // Keeps the database as it is now at copy, unless a whole copy is there already (made by a start whose upgrade then
 // failed: the database as it was before any step); one cut off by a killed start is removed first. The copy is written
 // under a temporary name beside it and takes its name only once complete, so that a start killed while copying never
 // leaves half a copy under that name.
 void keepCopy(const QSqlDatabase& database, const QString& copy) {
-    if (isWholeCopy(copy))
+    if (data_backup::isCompleteDatabaseFile(copy))
         return;
     const QStringList files = QStringList{QString()} + kJournalSuffixes;
     for (const QString& file : files)
@@ -293,7 +267,7 @@ void keepCopy(const QSqlDatabase& database, const QString& copy) {
     // The copy never replaces one that is there: when two programs start at once, the copy that takes the name
     // first was read before either ran a step, and the other program goes on with it.
     QString error;
-    if (!data_backup::backupDatabase(database, copy, &error, false) && !isWholeCopy(copy))
+    if (!data_backup::backupDatabase(database, copy, &error, false) && !data_backup::isCompleteDatabaseFile(copy))
         throw DbError(QStringLiteral("cannot copy %1 before its upgrade: %2").arg(database.databaseName(), error));
 }
 
