@@ -463,13 +463,16 @@ bool TLExamMangF::CloseExamClick() {
     if (!t)
         return true;
     PostCurrentRow();
-    if (t->changed &&
-        showMessageBox(this, QStringLiteral("提示"),
-                       "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) +
-                           QStringLiteral("] 数据已更改，要保存吗？"),
-                       MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
-        !SaveClick())
-        return false;
+    if (t->changed) {
+        // Escape on the question (or its close button) keeps the tab with its work: only No drops the changes.
+        const auto answer = showMessageBox(this, QStringLiteral("提示"),
+                                           "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) +
+                                               QStringLiteral("] 数据已更改，要保存吗？"),
+                                           MsgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
+                                           QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !SaveClick()))
+            return false;
+    }
     const int index = ui->PageControl1->currentIndex();
     const QString working = t->working;
     {
@@ -664,7 +667,7 @@ void TLExamMangF::closeEvent(QCloseEvent* event) {
         runGuarded(this, [this] { CloseAllClick(); });
         closingAll_ = false;
     }
-    // A tab whose save failed keeps the window open.
+    // A tab that stays (its save question left with Escape, or its save failed) keeps the window open.
     if (ui->PageControl1->count() > 0)
         event->ignore();
     else

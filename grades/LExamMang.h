@@ -59,7 +59,7 @@ public:
     void OpenExam(int examId);
     void NewExamClick();
     void OpenExamClick();
-    // False when the tab stays (its save failed).
+    // False when the tab stays: its save question was left with Escape, or its save failed.
     bool CloseExamClick();
     void CloseAllClick();
     void SubjectsClick();

@@ -5,9 +5,11 @@
 #include "platform/RealBoxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QQueue>
 #include <algorithm>
@@ -37,9 +39,37 @@ QString scriptedFile(const QString& kind, const QString& caption, const QString&
     return g_files.isEmpty() ? QString() : g_files.dequeue();
 }
 
+// A message box whose Escape and own close button give a chosen answer, which need not be a button it shows.
+class EscapeAnswerBox : public QMessageBox {
+public:
+    EscapeAnswerBox(QWidget* parent, QMessageBox::StandardButton escapeAnswer)
+        : QMessageBox(parent), escapeAnswer_(escapeAnswer) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (escapeAnswer_ != NoButton && event->matches(QKeySequence::Cancel)) {
+            done(escapeAnswer_);
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (escapeAnswer_ == NoButton) {
+            QMessageBox::closeEvent(event);
+            return;
+        }
+        event->accept();
+        done(escapeAnswer_);
+    }
+
+private:
+    QMessageBox::StandardButton escapeAnswer_;
+};
+
 QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
-                                    const QString& cause) {
+                                    const QString& cause,
+                                    QMessageBox::StandardButton escapeButton = QMessageBox::NoButton) {
     if (icon == MsgIcon::Error)
         error_log::write(parent, text, cause);
     if (g_scripted)
@@ -49,7 +79,7 @@ QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const
             return g_answers.dequeue();
         return defaultAnswer(buttons, defaultButton);
     }
-    QMessageBox box(parent);
+    EscapeAnswerBox box(parent, escapeButton);
     box.setWindowTitle(title);
     // The texts use "\r" as a line break, as the program's messages always have.
     QString shown = text;
@@ -80,8 +110,9 @@ QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const
 
 QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
                                            QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton) {
-    return showBox(parent, title, text, icon, buttons, defaultButton, QString());
+                                           QMessageBox::StandardButton defaultButton,
+                                           QMessageBox::StandardButton escapeButton) {
+    return showBox(parent, title, text, icon, buttons, defaultButton, QString(), escapeButton);
 }
 
 void showInfo(QWidget* parent, const QString& text) {

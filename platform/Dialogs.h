@@ -16,9 +16,13 @@ class QWidget;
 
 enum class MsgIcon { None, Information, Question, Warning, Error };
 
+// escapeButton, when given, is the answer of Escape and of the box's own close button; it need not be one of the
+// buttons shown (a Yes/No question whose Escape answers Cancel, say). Without it Escape answers as Qt chooses: Cancel,
+// the only button, or the one rejecting button such as No.
 QMessageBox::StandardButton showMessageBox(QWidget* parent, const QString& title, const QString& text, MsgIcon icon,
                                            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                           QMessageBox::StandardButton escapeButton = QMessageBox::NoButton);
 
 // The usual "提示" boxes.
 void showInfo(QWidget* parent, const QString& text);

@@ -15,6 +15,7 @@
 #include "platform/Spreadsheet.h"
 #include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 
 using namespace grades;
 using namespace grades_test;
@@ -543,6 +545,91 @@ TEST_F(ExamCentre, ClosedExamIsReadOnlyAndAFailedSaveKeepsTheTab) {
     pushAnswer(QMessageBox::Yes);
     EXPECT_TRUE(centre->close());
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 50").toInt(), 6);
+}
+
+// Escape pressed in the centre's grid, with no cell editor open, as a user presses it.
+static void pressEscapeInGrid(TLExamMangF& centre) {
+    centre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&centre));
+    centre.CurrentGrid->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+// However the centre is closed with unsaved scores, its save question keeps the Yes/No it shows; Escape on it (or its
+// close button, both answering Cancel) keeps the centre open with the scores unsaved, Yes saves them and No drops them.
+TEST_F(ExamCentre, EscapeOnTheSaveQuestionKeepsTheCentreAndItsScores) {
+    struct Way {
+        const char* name;
+        std::function<void(TLExamMangF&)> close;
+        QMessageBox::StandardButton answer;
+        const char* stored; // the first row's A in the grade table afterwards
+    };
+    const auto escape = [](TLExamMangF& c) { pressEscapeInGrid(c); };
+    const auto quit = [this](TLExamMangF& c) { command(c, "ToolButton21")->trigger(); };
+    const auto closeBox = [](TLExamMangF& c) { c.close(); };
+    const Way ways[] = {
+        {"Escape, then Yes", escape, QMessageBox::Yes, "80"},
+        {"Escape, then No", escape, QMessageBox::No, "~"},
+        {"退出, then No", quit, QMessageBox::No, "~"},
+        {"close box, then Yes", closeBox, QMessageBox::Yes, "80"},
+    };
+    int made = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString name = QStringLiteral("考试%1").arg(++made);
+        const int id = createExam(name);
+        const QString table = markkeep::GradeTableNameOf(id);
+        auto centre = showCentre();
+        centre->OpenExam(id);
+        type(*centre, 0, 3, "80");
+        const QVariantMap first{{"ID", centre->CurrentQuery->value(0, "ID")}};
+        shownBoxes().clear();
+        pushAnswer(QMessageBox::Cancel);
+        way.close(*centre);
+        ASSERT_EQ(shownBoxes().size(), 1);
+        EXPECT_EQ(shownBoxes()[0].text, "[" + name + "] 数据已更改，要保存吗？");
+        EXPECT_EQ(shownBoxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(centre->isVisible());
+        EXPECT_EQ(centre->OpenExamIDs(), QList<int>{id});
+        EXPECT_TRUE(centre->CurrentChanged());
+        EXPECT_EQ(rowsOf(data, "SELECT A FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID", first),
+                  QStringList{"80"});
+        EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", first), QStringList{"~"});
+
+        pushAnswer(way.answer);
+        way.close(*centre);
+        EXPECT_EQ(shownBoxes().size(), 2);
+        EXPECT_FALSE(centre->isVisible());
+        EXPECT_TRUE(centre->OpenExamIDs().isEmpty());
+        EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", first), QStringList{way.stored});
+    }
+}
+
+// The same with the real box, which runs its own event loop: Escape on the centre brings the question, the Escape key
+// on the question leaves the centre open with its scores; 退出 and the box's 是 then save them and close it.
+TEST_F(ExamCentre, RealSaveQuestionLeftWithEscapeKeepsTheScores) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    type(*centre, 0, 3, "80");
+    const QVariantMap first{{"ID", centre->CurrentQuery->value(0, "ID")}};
+    test::RealMessageBoxes boxes;
+    boxes.pressEscape(true);
+    pressEscapeInGrid(*centre);
+    ASSERT_TRUE(boxes.waitFor(1));
+    EXPECT_EQ(boxes.pressed(), QStringList{"[期中考试] 数据已更改，要保存吗？"});
+    EXPECT_TRUE(centre->isVisible());
+    EXPECT_EQ(centre->OpenExamIDs(), QList<int>{id});
+    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT A FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID", first),
+              QStringList{"80"});
+
+    boxes.pressEscape(false);
+    command(*centre, "ToolButton21")->trigger();
+    ASSERT_TRUE(boxes.waitFor(2));
+    EXPECT_FALSE(centre->isVisible());
+    EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", first), QStringList{"80"});
 }
 
 TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {

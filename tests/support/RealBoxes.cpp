@@ -19,6 +19,7 @@ struct RealMessageBoxes::State {
     QTimer timer;
     QStringList pressed;
     QPointer<QMessageBox> pressing; // a box whose button press is on its way
+    bool escape = false;
 
     static QAbstractButton* buttonToPress(QMessageBox* box) {
         if (QAbstractButton* b = box->defaultButton())
@@ -37,7 +38,9 @@ struct RealMessageBoxes::State {
         pressing = box;
         QTimer::singleShot(0, box, [this, box] {
             pressed << box->text();
-            if (QAbstractButton* button = buttonToPress(box))
+            if (escape) // to the box's focused button, whence the key goes up to the box as a typed one does
+                QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+            else if (QAbstractButton* button = buttonToPress(box))
                 QTest::mouseClick(button, Qt::LeftButton);
             else
                 box->close();
@@ -54,6 +57,10 @@ RealMessageBoxes::RealMessageBoxes() : state_(std::make_unique<State>()) {
 
 RealMessageBoxes::~RealMessageBoxes() {
     dialog_script::setRealBoxes(false);
+}
+
+void RealMessageBoxes::pressEscape(bool on) {
+    state_->escape = on;
 }
 
 QStringList RealMessageBoxes::pressed() const {

@@ -21,7 +21,9 @@ public:
     RealMessageBoxes(const RealMessageBoxes&) = delete;
     RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
 
-    // The texts of the boxes pressed so far, in order.
+    // While on, a box that comes up is left with the Escape key, as a user leaves it, instead of a button press.
+    void pressEscape(bool on);
+    // The texts of the boxes pressed (or left with Escape) so far, in order.
     QStringList pressed() const;
     // Handles events until count boxes have been pressed and none is up any more; false (and a failure) when that
     // has not happened within the bound.
