@@ -107,7 +107,10 @@ private:
     void SetCommandsEnabled(bool enabled);
     void SetWaiting(bool waiting);
     void ApplyChosenUnits();
-    void BuildExamTab(const markkeep::TExamInfo& exam);
+    void BuildExamTab(const markkeep::TExamInfo& exam, std::unique_ptr<ExamUse> use);
+    // True, the clerk told, when the tab's examination was open in another program when the tab opened: its rows
+    // are not changed here.
+    bool RefusedHere(const ExamPage& t);
     void PageControl1Change();
     void FillTabMenu();
 
