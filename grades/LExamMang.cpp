@@ -273,11 +273,6 @@ QString TLExamMangF::CurrentWorkingTable() const {
     return t ? t->working : QString();
 }
 
-QList<TSubjectInfo> TLExamMangF::CurrentSubjects() const {
-    const ExamPage* t = activeTab();
-    return t ? t->subjects : QList<TSubjectInfo>();
-}
-
 bool TLExamMangF::CurrentChanged() const {
     const ExamPage* t = activeTab();
     return t && t->changed;

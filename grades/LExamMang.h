@@ -49,9 +49,8 @@ public:
 
     // The IDs of the open examinations, in tab order.
     QList<int> OpenExamIDs() const;
-    // The active tab's working table and subjects.
+    // The active tab's working table.
     QString CurrentWorkingTable() const;
-    QList<markkeep::TSubjectInfo> CurrentSubjects() const;
     // The active tab's changed flag.
     bool CurrentChanged() const;
     void SetCurrentChanged(bool changed);
