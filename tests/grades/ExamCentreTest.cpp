@@ -62,7 +62,7 @@ protected:
         auto centre = std::make_unique<TLExamMangF>();
         centre->show();
         centre->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(test::waitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
         return centre;
     }
     QAction* command(TLExamMangF& c, const char* name) { return c.findChild<QAction*>(name); }
@@ -79,7 +79,7 @@ protected:
     void type(TLExamMangF& c, int row, int column, const QString& text) {
         ScoreGrid* grid = c.CurrentGrid;
         grid->setCurrentIndex(grid->model()->index(row, column));
-        QApplication::processEvents();
+        ASSERT_TRUE(test::waitForPosted()); // a return to the column left, which the move may have posted
         grid->edit(grid->currentIndex());
         QLineEdit* line = editor(c);
         ASSERT_TRUE(line);
@@ -168,8 +168,7 @@ TEST_F(ExamCentre, NewExamDialogProposesChecksAndCreates) {
     // Entering the name box proposes again; a name used already is refused as typed.
     name->setText("  x  ");
     name->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(name->text(), dialog.ProposedName());
+    EXPECT_TRUE(test::waitFor([&] { return name->text() == dialog.ProposedName(); }));
     const QString existing = dialog.ProposedName();
     name->setText(" " + dialog.ProposedName() + " ");
     dialog.Button1Click();
@@ -267,8 +266,9 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     QTest::keyClicks(grid, "x7y");
     ASSERT_TRUE(editor(*centre));
     EXPECT_EQ(editor(*centre)->text(), "7");
-    QTest::keyClick(editor(*centre), Qt::Key_Escape);
-    QApplication::processEvents();
+    QLineEdit* escaped = editor(*centre);
+    QTest::keyClick(escaped, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
     grid->setCurrentIndex(grid->model()->index(0, 6));
     grid->edit(grid->currentIndex());
     auto* pick = grid->viewport()->findChild<QComboBox*>();
@@ -277,7 +277,7 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     QTest::keyClicks(pick->lineEdit(), "good");
     EXPECT_EQ(pick->currentText(), "good");
     QTest::keyClick(pick->lineEdit(), Qt::Key_Return);
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntilEditorClosed(pick));
     EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "good");
 
     // A 姓名 column dragged elsewhere goes back; a subject dragged onto index 1 lands at 3.
@@ -310,7 +310,7 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
         type(*centre, e.row, e.column, e.typed);
     // Leaving the second row writes it as the first was written.
     centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(2, 3));
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     for (const Entry& e : entries) {
         const QString field = e.column == 3 ? "A" : "B";
         EXPECT_EQ(db::scalar(data, "SELECT " + field + " FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
@@ -350,12 +350,6 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
 }
 
-// Keys typed into whatever holds the focus, as the user types them.
-static void typeKeys(const QString& text) {
-    for (const QChar c : text)
-        QTest::keyClicks(QApplication::focusWidget(), QString(c));
-}
-
 // Saving takes the row being edited along: the scores typed and ended with Enter in that row, and the text still in
 // an open editor when the save comes by its shortcut.
 TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
@@ -365,14 +359,10 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     centre->OpenExam(id);
     ScoreGrid* grid = centre->CurrentGrid;
     const QVariant first = centre->CurrentQuery->value(0, "ID"), second = centre->CurrentQuery->value(1, "ID");
-    centre->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
     grid->setCurrentIndex(grid->model()->index(0, 3));
-    grid->setFocus();
     for (const char* score : {"80", "70"}) {
-        typeKeys(score);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QApplication::processEvents(); // the editor ends once the key has been handled
+        test::typeIntoGrid(grid, {score});
+        ASSERT_TRUE(test::waitForPosted()); // a score cell ends its edit by Enter just after the key
     }
     EXPECT_EQ(cell(*centre), QPoint(0, 5)); // still in the row
     command(*centre, "ToolButton11")->trigger();
@@ -384,11 +374,12 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
     grid->setCurrentIndex(grid->model()->index(1, 3));
     grid->setFocus();
-    typeKeys("65");
-    ASSERT_TRUE(editor(*centre));
+    QTest::keyClicks(QApplication::focusWidget(), "6");
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QLineEdit* open = editor(*centre);
+    ASSERT_TRUE(open);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_FALSE(editor(*centre) && editor(*centre)->isVisible());
+    EXPECT_TRUE(test::waitUntilEditorClosed(open));
     EXPECT_FALSE(centre->CurrentChanged());
     EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", second}}), QStringList{"65"});
 }
@@ -592,8 +583,7 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
         w->findChild<QPushButton*>("Button2")->click();
         // The value page shows both of its columns whole.
         auto* grid = w->findChild<QTableView*>("DBGrid1");
-        QApplication::processEvents();
-        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(test::waitFor([grid] { return grid->horizontalScrollBar()->maximum() == 0; }));
         setValue(w, "A", "90");
         w->findChild<QPushButton*>("Button7")->click();
     });
@@ -689,15 +679,15 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         QTest::keyClicks(grid, "8");
         QTest::keyClicks(QApplication::focusWidget(), "5");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QApplication::processEvents();
-        EXPECT_EQ(valueOf("A"), "85");
+        EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
 
         // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
         grid->setFocus();
         grid->setCurrentIndex(valueCell("B"));
         QTest::keyClicks(grid, "7");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QApplication::processEvents();
+        QWidget* escaped = QApplication::focusWidget();
+        QTest::keyClick(escaped, Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(valueOf("B"), TLMultIptF::SkipValue());
@@ -854,7 +844,7 @@ TEST_F(ExamCentre, ChoicesDuringALoadWaitForIt) {
     });
     tree->setCurrentItem(test::treeNode(tree, "010"));
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->StatusPanel0()->text() == "[初一(2)班] 有 [2] 个学生。"; }));
+    EXPECT_TRUE(test::waitFor([&] { return centre->StatusPanel0()->text() == "[初一(2)班] 有 [2] 个学生。"; }));
     QStringList numbers;
     for (int r = 0; r < rows->rowCount(); ++r)
         numbers << rows->value(r, "StudentNo").toString();
