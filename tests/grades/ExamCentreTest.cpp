@@ -1,7 +1,13 @@
+#include "common/core/SoleDataUse.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "grades/DDataFromExcel.h"
 #include "grades/ExamUnits.h"
+#include "grades/ExamUse.h"
+#include "grades/GradeTransfer.h"
+#include "grades/LDataIn.h"
+#include "grades/LDataInMsg.h"
 #include "grades/LExamMang.h"
 #include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
@@ -15,11 +21,13 @@
 #include "platform/Spreadsheet.h"
 #include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,6 +37,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -41,6 +50,7 @@
 using namespace grades;
 using namespace grades_test;
 using dialog_script::pushAnswer;
+using dialog_script::pushFile;
 using dialog_script::shownBoxes;
 
 namespace {
@@ -854,4 +864,133 @@ TEST_F(ExamCentre, ChoicesDuringALoadWaitForIt) {
         EXPECT_TRUE(command(*centre, name)->isEnabled()) << name;
     EXPECT_TRUE(pages->tabBar()->isEnabled());
     EXPECT_TRUE(centre->close());
+}
+
+namespace {
+
+// Two programs on one examination: a second Markkeep (the peer process) that has the examination open in its exam
+// centre, or lets it go, or is killed.
+class ExamInUse : public ExamCentre {
+protected:
+    void SetUp() override {
+        ExamCentre::SetUp();
+        examId = createExam();
+        table = markkeep::GradeTableNameOf(examId);
+        ASSERT_EQ(peer.ask("markkeep " + install.dir()), "ok");
+        holder = holderName(peer.processId());
+    }
+    std::string hold() { return peer.ask("hold-exam " + QString::number(examId)); }
+    QString scores() { return rowsOf(data, "SELECT group_concat(ifnull(A, '~')) FROM " + table).join(""); }
+
+    test::PeerProcess peer;
+    int examId = 0;
+    QString table;
+    QString holder;
+};
+
+} // namespace
+
+// The second opener is told who has the examination and gets it read-only: it keeps no typed score and saves,
+// computes or deletes nothing over the scores the other program stores. An examination open here is refused to the
+// other program until its tab closes.
+TEST_F(ExamInUse, TheSecondOpenerIsToldAndCannotSaveOver) {
+    ASSERT_EQ(peer.ask("exam " + QString::number(examId)), "ok");
+    ASSERT_EQ(hold(), "ok held");
+    auto centre = showCentre();
+    shownBoxes().clear();
+    centre->OpenExam(examId);
+    const QString readOnly = examReadOnlyText("期中考试", holder);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes().last().title, "提示");
+    EXPECT_EQ(shownBoxes().last().text, readOnly);
+    EXPECT_TRUE(readOnly.contains(QString("（进程 %1）").arg(peer.processId())));
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    test::typeIntoGrid(grid, {"55"});
+    EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+
+    // The other program stores a score; nothing here replaces it.
+    const int student = centre->CurrentQuery->value(0, "StudentID").toInt();
+    ASSERT_EQ(peer.ask(QString("score %1 77").arg(student)), "ok");
+    const QString stored = scores();
+    ASSERT_TRUE(stored.contains("77"));
+    for (const char* name :
+         {"ToolButton11", "ToolButton10", "ToolButton8", "ToolButton9", "ToolButton7", "ToolButton5"}) {
+        shownBoxes().clear();
+        command(*centre, name)->trigger();
+        ASSERT_EQ(shownBoxes().size(), 1) << name;
+        EXPECT_EQ(shownBoxes().last().text, readOnly) << name;
+    }
+    EXPECT_FALSE(centre->SaveClick());
+    EXPECT_EQ(scores(), stored);
+    shownBoxes().clear();
+    EXPECT_TRUE(centre->CloseExamClick());
+    EXPECT_TRUE(shownBoxes().isEmpty());
+
+    // Once the other program has let it go, it opens here to be changed, and the other program is refused it.
+    ASSERT_EQ(peer.ask("release-exam " + QString::number(examId)), "ok");
+    centre->OpenExam(examId);
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_NE(centre->CurrentGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(hold(), "ok in use by " + holderName(QCoreApplication::applicationPid()).toStdString());
+    EXPECT_TRUE(centre->CloseExamClick());
+    EXPECT_EQ(hold(), "ok held");
+}
+
+// A score import, a transfer-in and a deletion of an examination the other program has open are refused naming it,
+// changing nothing; the use ends with the other program's process.
+TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
+    const QString outDir = install.path("DBOut/");
+    QDir().mkpath(outDir);
+    const QString transferFile = outDir + "成绩.MDB";
+    ExportGradeFile(install.dataPath(), transferFile, examId, table, {"01"});
+    ASSERT_EQ(hold(), "ok held");
+    const QString before = scores();
+
+    TDDataFromExcelF excel;
+    excel.ChooseFile(QStringLiteral(GRADES_FIXTURES "/scores.xls"));
+    excel.findChild<QAbstractButton*>("Button1")->click();
+    auto* fields = excel.findChild<QTreeWidget*>("ListView1");
+    auto* map = excel.findChild<QAbstractButton*>("SpeedButton1");
+    map->click(); // 学号 -> 1
+    fields->setCurrentItem(fields->topLevelItem(3));
+    excel.findChild<QSpinBox*>("Edit1")->setValue(3);
+    map->click(); // A -> 3
+    excel.findChild<QSpinBox*>("Edit2")->setValue(3);
+    excel.findChild<QSpinBox*>("Edit3")->setValue(5);
+    excel.findChild<QAbstractButton*>("Button3")->click();
+    ASSERT_EQ(excel.StagingRows().size(), 3);
+    excel.findChild<QAbstractButton*>("Button6")->click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "导入数据", holder));
+    EXPECT_FALSE(excel.LogWindow());
+    EXPECT_EQ(excel.StagingRows().size(), 3);
+
+    TLDataInF transfer;
+    pushFile(transferFile);
+    transfer.findChild<QToolButton*>("Button3")->click();
+    choose(transfer.findChild<QComboBox*>("ComboBox1"), 0);
+    pushAnswer(QMessageBox::Yes);
+    transfer.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "转入数据", holder));
+    EXPECT_FALSE(transfer.LogWindow());
+
+    TLOpenExamF list;
+    auto* exams = list.findChild<QTreeWidget*>("ListView1");
+    exams->setCurrentItem(exams->topLevelItem(1));
+    pushAnswer(QMessageBox::Yes);
+    list.Label1Click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "删除", holder));
+    EXPECT_EQ(FindExamInfo(data, examId).ID, examId);
+    EXPECT_EQ(scores(), before);
+    EXPECT_TRUE(holder.contains(QString("（进程 %1）").arg(peer.processId())));
+
+    // The other program is killed: its use is gone with it.
+    peer.kill();
+    excel.findChild<QAbstractButton*>("Button6")->click();
+    ASSERT_TRUE(excel.LogWindow());
+    EXPECT_NE(scores(), before);
+    pushAnswer(QMessageBox::Yes);
+    list.Label1Click();
+    EXPECT_EQ(FindExamInfo(data, examId).ID, -2);
 }
