@@ -1,4 +1,5 @@
 #include "grades/DDataFromExcel.h"
+#include "grades/ExamUse.h"
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
@@ -346,6 +347,11 @@ TLDataInMsgF* TDDataFromExcelF::LogWindow() const {
 void TDDataFromExcelF::ImportClick() {
     if (staging_.isEmpty() || !markkeep::LDmlF)
         return;
+    // Held while the rows are written, so that no other program saves its copy of the scores over them meanwhile.
+    std::unique_ptr<ExamUse> use =
+        takeExamUse(this, markkeep::LDmlF->dataDatabasePath(), examId_, examName_, QStringLiteral("导入数据"));
+    if (!use)
+        return;
     HourglassCursor hourglass;
     ui->DBGrid1->setEnabled(false);
     auto* log = new TLDataInMsgF(this);
@@ -356,7 +362,10 @@ void TDDataFromExcelF::ImportClick() {
     const QSqlDatabase connection = markkeep::LDmlF->ADOConnTeacher();
     RunLoggedImport(
         this, log,
-        [&](const TransferLog& hooks) { ImportStagedRows(connection, target, fields_, mappings, &staging_, hooks); },
+        [&](const TransferLog& hooks) {
+            const std::unique_ptr<ExamUse> held = std::move(use); // let go before a failure's message
+            ImportStagedRows(connection, target, fields_, mappings, &staging_, hooks);
+        },
         [this](const QString& cause) {
             error_log::write(this, QStringLiteral("导入数据失败!请重试"), cause);
             tell(this, kMessageTitle, QStringLiteral("导入数据失败!请重试"));

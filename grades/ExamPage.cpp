@@ -181,6 +181,12 @@ ExamPage::~ExamPage() {
     FreeTreeNodeData(tree);
 }
 
+void ExamPage::HoldUse(std::unique_ptr<ExamUse> examUse) {
+    use = std::move(examUse);
+    if (UsedElsewhere())
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
 void ExamPage::ReadSubjects() {
     const QSqlDatabase connection = dataConnection();
     subjects = ExamSubjects(connection, exam.ID);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/filter/LFilter.h"
+#include "grades/ExamUse.h"
 #include "markkeep/base/GradeTables.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DataSet;
@@ -116,6 +118,14 @@ public:
     FilterCondition filter; // the data filter on top of the unit, until the unit changes or it is cancelled
     // A node chosen in the tree while the centre waited: read once the wait has ended.
     bool unitChosen = false;
+    // The examination's use by this program while the tab is open (set by the centre).
+    std::unique_ptr<ExamUse> use;
+
+    // Takes the examination's use over; while another program has it, the grid is read-only, as for a closed
+    // examination, and the centre changes none of the tab's rows.
+    void HoldUse(std::unique_ptr<ExamUse> examUse);
+    // True when another program had the examination when the tab opened.
+    bool UsedElsewhere() const { return use && use->usedElsewhere(); }
 
 private:
     void BuildGridColumns();

@@ -3,6 +3,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/setup/StartupSchema.h"
+#include "grades/ExamUse.h"
 #include "grades/LDataInMsg.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
@@ -210,6 +211,15 @@ void TransferInForm::Button1Click() {
         return;
     if (!askYesNo(this, QString::fromUtf8(textsOf(kind_).question)))
         return;
+    // A grade import holds the examination while it writes, so that no other program saves its copy of the scores
+    // over them meanwhile.
+    std::unique_ptr<ExamUse> use;
+    if (kind_ == Kind::Grades) {
+        use = takeExamUse(this, markkeep::LDmlF->dataDatabasePath(), ids_.value(index).toInt(),
+                          ui->ComboBox1->currentText(), QStringLiteral("转入数据"));
+        if (!use)
+            return;
+    }
     ui->Button1->setEnabled(false);
     auto* log = new TLDataInMsgF(this);
     log_ = log;
@@ -219,8 +229,10 @@ void TransferInForm::Button1Click() {
     if (kind_ == Kind::Grades) {
         const GradeImportTarget target{ids_.value(index).toInt(), ui->ComboBox1->currentText(), tables_.value(index)};
         const QList<SubjectMapping> map = SubjectMap();
-        RunLoggedImport(this, log,
-                        [&](const TransferLog& hooks) { ImportGradeFile(connection, source_, target, map, hooks); });
+        RunLoggedImport(this, log, [&](const TransferLog& hooks) {
+            const std::unique_ptr<ExamUse> held = std::move(use); // let go before a failure's message
+            ImportGradeFile(connection, source_, target, map, hooks);
+        });
     } else {
         const SignUpImportTarget target{ids_.value(index).toInt(), ui->ComboBox1->currentText()};
         RunLoggedImport(this, log,

@@ -13,6 +13,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamStore.h"
+#include "grades/ExamUse.h"
 #include "grades/LExamNum.h"
 #include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
@@ -272,11 +273,6 @@ QString TLExamMangF::CurrentWorkingTable() const {
     return t ? t->working : QString();
 }
 
-QList<TSubjectInfo> TLExamMangF::CurrentSubjects() const {
-    const ExamPage* t = activeTab();
-    return t ? t->subjects : QList<TSubjectInfo>();
-}
-
 bool TLExamMangF::CurrentChanged() const {
     const ExamPage* t = activeTab();
     return t && t->changed;
@@ -332,23 +328,42 @@ void TLExamMangF::OpenExam(int examId) {
     const TExamInfo exam = FindExamInfo(connection, examId);
     if (exam.ID == -2)
         return;
-    HourglassCursor hourglass;
-    const QString table = exam.GradeTableName;
-    markkeep::QuotedGradeTable(examId, table); // refuses a row that names a table not its own
-    const QString working = WorkingTableName(table);
-    RunWaiting([&](const QSqlDatabase& c) { CreateWorkingTable(c, table, working); });
-    try {
-        BuildExamTab(exam);
-    } catch (...) {
-        DropWorkingTable(connection, working);
-        throw;
+    // The examination is this program's to change while its tab is open; one that another program has open is
+    // shown read-only, so that neither saves its copy of the scores over the other's.
+    auto use = std::make_unique<ExamUse>(dataPath(), examId);
+    if (!use->isHeld() && !use->usedElsewhere())
+        error_log::write(this, QStringLiteral("examination %1 not marked in use").arg(examId), use->error());
+    const QString holder = use->holder();
+    const bool readOnly = use->usedElsewhere();
+    {
+        HourglassCursor hourglass;
+        const QString table = exam.GradeTableName;
+        markkeep::QuotedGradeTable(examId, table); // refuses a row that names a table not its own
+        const QString working = WorkingTableName(table);
+        RunWaiting([&](const QSqlDatabase& c) { CreateWorkingTable(c, table, working); });
+        try {
+            BuildExamTab(exam, std::move(use));
+        } catch (...) {
+            DropWorkingTable(connection, working);
+            throw;
+        }
     }
+    if (readOnly)
+        showInfo(this, examReadOnlyText(exam.ExamName, holder));
 }
 
-void TLExamMangF::BuildExamTab(const TExamInfo& exam) {
+bool TLExamMangF::RefusedHere(const ExamPage& t) {
+    if (!t.UsedElsewhere())
+        return false;
+    showInfo(this, examReadOnlyText(t.exam.ExamName, t.use->holder()));
+    return true;
+}
+
+void TLExamMangF::BuildExamTab(const TExamInfo& exam, std::unique_ptr<ExamUse> use) {
     ExamPageHost& host = *this;
     auto owned = std::make_unique<ExamPage>(exam, host);
     ExamPage* t = owned.get();
+    t->HoldUse(std::move(use));
     t->ReadSubjects();
     {
         const QSignalBlocker blocker(ui->PageControl1);
@@ -411,13 +426,13 @@ void TLExamMangF::FillTabMenu() {
 // ---- Commands
 
 void TLExamMangF::DeleteParticipantClick() {
-    if (ExamPage* t = activeTab())
+    if (ExamPage* t = activeTab(); t && !RefusedHere(*t))
         t->DeleteCurrentRow();
 }
 
 void TLExamMangF::ComputeClick() {
     ExamPage* t = activeTab();
-    if (!t || !t->opened)
+    if (!t || !t->opened || RefusedHere(*t))
         return;
     if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要对当前考试成绩进行计算吗？"),
                        MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
@@ -438,6 +453,8 @@ bool TLExamMangF::SaveClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
+    if (RefusedHere(*t))
+        return false;
     PostCurrentRow(); // the row being edited is saved with the rest
     if (!t->changed) {
         statusText_->setText(QStringLiteral("数据没有更改，不用保存。"));
@@ -495,7 +512,7 @@ bool TLExamMangF::CloseExamClick() {
 
 void TLExamMangF::SubjectsClick() {
     ExamPage* t = activeTab();
-    if (!t)
+    if (!t || RefusedHere(*t))
         return;
     bool saved = false;
     {
@@ -524,7 +541,7 @@ void TLExamMangF::TeachersClick() {
 
 void TLExamMangF::BatchEntryClick() {
     ExamPage* t = activeTab();
-    if (!t || !t->opened)
+    if (!t || !t->opened || RefusedHere(*t))
         return;
     PostCurrentRow(); // the grid's pending edit reaches the working table before the batch writes there
     ScoreBatchSource source;
@@ -545,7 +562,7 @@ void TLExamMangF::HelpClick() {
 
 void TLExamMangF::ExamNumbersClick() {
     ExamPage* t = activeTab();
-    if (!t || !t->opened)
+    if (!t || !t->opened || RefusedHere(*t))
         return;
     PostCurrentRow();
     bool generated = false;

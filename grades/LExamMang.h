@@ -49,9 +49,8 @@ public:
 
     // The IDs of the open examinations, in tab order.
     QList<int> OpenExamIDs() const;
-    // The active tab's working table and subjects.
+    // The active tab's working table.
     QString CurrentWorkingTable() const;
-    QList<markkeep::TSubjectInfo> CurrentSubjects() const;
     // The active tab's changed flag.
     bool CurrentChanged() const;
     void SetCurrentChanged(bool changed);
@@ -107,7 +106,10 @@ private:
     void SetCommandsEnabled(bool enabled);
     void SetWaiting(bool waiting);
     void ApplyChosenUnits();
-    void BuildExamTab(const markkeep::TExamInfo& exam);
+    void BuildExamTab(const markkeep::TExamInfo& exam, std::unique_ptr<ExamUse> use);
+    // True, the clerk told, when the tab's examination was open in another program when the tab opened: its rows
+    // are not changed here.
+    bool RefusedHere(const ExamPage& t);
     void PageControl1Change();
     void FillTabMenu();
 

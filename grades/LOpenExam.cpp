@@ -35,6 +35,9 @@ OpenListSetup examListSetup() {
         return rows;
     };
     setup.remove = DeleteExam;
+    setup.takeUse = [](QWidget* parent, int id, const QString& name) {
+        return takeExamUse(parent, markkeep::LDmlF->dataDatabasePath(), id, name, QStringLiteral("删除"));
+    };
     return setup;
 }
 
@@ -102,6 +105,10 @@ void TLOpenExamF::Label1Click() {
     }
     if (showMessageBox(this, QStringLiteral("提示"), setup_.deleteQuestion, MsgIcon::Information,
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // An examination open in another program is not deleted under it.
+    const std::unique_ptr<ExamUse> use = setup_.takeUse ? setup_.takeUse(this, id, item->text(0)) : nullptr;
+    if (setup_.takeUse && !use)
         return;
     HourglassCursor hourglass;
     setup_.remove(markkeep::LDmlF->ADOConnTeacher(), id);

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "common/core/FormBase.h"
+#include "grades/ExamUse.h"
 
 #include <QDialog>
 #include <QList>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace grades {
@@ -29,6 +31,9 @@ struct OpenListSetup {
     // The records: ID and the texts of the columns.
     std::function<QList<std::pair<int, QStringList>>(const QSqlDatabase&)> load;
     std::function<void(const QSqlDatabase&, int)> remove;
+    // The use of the record that its deletion holds while it runs (record ID and first column's text); null refuses
+    // the deletion, the refusal shown over the dialog. Not set: the records need none.
+    std::function<std::unique_ptr<ExamUse>(QWidget* parent, int id, const QString& name)> takeUse;
 };
 
 // Lists the examinations so that one is opened, a new one is started (the first item), or one is deleted.

@@ -20,12 +20,16 @@ namespace {
 // can be found and named.
 constexpr off_t kUseByte = 0;
 constexpr off_t kSlotBase = 1;
+// The byte of record n is kRecordBase + n: above every process id the system gives (at most 2^22), so that a
+// record's user is never taken for a holder of a mark.
+constexpr off_t kRecordBase = off_t(1) << 32;
 
 // The lock file of one database as this process holds it.
 struct Entry {
     int fd = -1;
     int marks = 0;
     int soles = 0;
+    QHash<qint64, int> records; // the uses of each record held
 };
 
 QMutex g_mutex;
@@ -81,7 +85,7 @@ Entry* openedEntry(const QString& database, QString* error) {
 // Closes the lock file of an entry nothing holds any longer, which drops its locks.
 void releaseIfUnused(const QString& key) {
     const auto it = g_entries.find(key);
-    if (it == g_entries.end() || it->marks > 0 || it->soles > 0)
+    if (it == g_entries.end() || it->marks > 0 || it->soles > 0 || !it->records.isEmpty())
         return;
     if (it->fd >= 0)
         ::close(it->fd);
@@ -155,7 +159,7 @@ SoleUse::SoleUse(const QString& database) : key_(keyOf(database)) {
     if (entry->soles == 0 && !setLock(entry->fd, F_WRLCK, kUseByte, false)) {
         if (errno != EAGAIN && errno != EACCES)
             error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
-        findHolders(entry->fd, kSlotBase, -1, &others_);
+        findHolders(entry->fd, kSlotBase, kRecordBase, &others_);
         releaseIfUnused(key_);
         return;
     }
@@ -176,6 +180,55 @@ SoleUse::~SoleUse() {
         setLock(it->fd, F_RDLCK, kUseByte, false);
     else
         releaseIfUnused(key_);
+}
+
+RecordUse::RecordUse(const QString& database, qint64 record) : key_(keyOf(database)), record_(record) {
+    const QMutexLocker lock(&g_mutex);
+    Entry* entry = openedEntry(key_, &error_);
+    if (!entry)
+        return;
+    if (!entry->records.contains(record_)) {
+        // The holder found when the lock is refused may let go in between: then the lock is tried again.
+        const off_t byte = kRecordBase + off_t(record_);
+        bool locked = false;
+        for (int attempt = 0; attempt < 3 && !locked && holder_ == 0; ++attempt) {
+            locked = setLock(entry->fd, F_WRLCK, byte, false);
+            if (locked)
+                continue;
+            struct flock probe {};
+            probe.l_type = F_WRLCK;
+            probe.l_whence = SEEK_SET;
+            probe.l_start = byte;
+            probe.l_len = 1;
+            if ((errno != EAGAIN && errno != EACCES) || ::fcntl(entry->fd, F_GETLK, &probe) != 0) {
+                error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+                break;
+            }
+            if (probe.l_type != F_UNLCK)
+                holder_ = probe.l_pid;
+        }
+        if (!locked) {
+            releaseIfUnused(key_);
+            return;
+        }
+    }
+    ++entry->records[record_];
+    held_ = true;
+}
+
+RecordUse::~RecordUse() {
+    if (!held_)
+        return;
+    const QMutexLocker lock(&g_mutex);
+    const auto it = g_entries.find(key_);
+    if (it == g_entries.end())
+        return;
+    const auto use = it->records.find(record_);
+    if (use == it->records.end() || --*use > 0)
+        return;
+    it->records.erase(use);
+    setLock(it->fd, F_UNLCK, kRecordBase + off_t(record_), false);
+    releaseIfUnused(key_);
 }
 
 } // namespace database_use

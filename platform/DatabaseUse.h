@@ -1,4 +1,4 @@
-// Which processes use a database: the mark of each program that has it open, and the sole use of a wholesale change.
+// Which processes use a database: each program's mark, the sole use of a wholesale change, the use of one record.
 #pragma once
 
 #include <QList>
@@ -12,6 +12,10 @@
 // A process never stands in its own way: its own marks, however many, leave its sole use free. The marks of one
 // process on one database share one descriptor of the lock file, which the process never opens twice (the system
 // drops a process's locks on a file when any of its descriptors of that file is closed).
+//
+// One record of a database that a program edits as a whole for a while (an examination's scores) is used by one
+// process at a time: a write lock on a byte of its own in the same lock file, far above the marks' bytes, which the
+// system drops with the process too.
 namespace database_use {
 
 // The process's mark on a database while the object lives. Waits while another process holds the sole use.
@@ -51,6 +55,30 @@ private:
     QString key_;
     bool held_ = false;
     QList<qint64> others_;
+    QString error_;
+};
+
+// The use of one record of a database (by its number, 0 or more) by this process while the object lives, when
+// isHeld(). Never waits: while another process uses the record it is not held, and holder() names that process. The
+// uses of one record within this process share one lock.
+class RecordUse {
+public:
+    RecordUse(const QString& database, qint64 record);
+    ~RecordUse();
+    RecordUse(const RecordUse&) = delete;
+    RecordUse& operator=(const RecordUse&) = delete;
+
+    bool isHeld() const { return held_; }
+    // When not held: the reason when the lock file could not be opened or locked; otherwise another process uses the
+    // record, and holder() is its id (0 when it could not be found).
+    qint64 holder() const { return holder_; }
+    QString error() const { return error_; }
+
+private:
+    QString key_;
+    qint64 record_;
+    bool held_ = false;
+    qint64 holder_ = 0;
     QString error_;
 };
 

@@ -33,12 +33,14 @@ QString programOfProcess(qint64 pid) {
 
 } // namespace
 
+QString holderName(qint64 pid) {
+    return programOfProcess(pid) + QStringLiteral("（进程 %1）").arg(pid);
+}
+
 QString soleUseRefusal(const QString& action, const QList<qint64>& others) {
     QStringList holders;
-    for (const qint64 pid : others) {
-        const QString program = programOfProcess(pid);
-        holders << program + QStringLiteral("（进程 %1）").arg(pid);
-    }
+    for (const qint64 pid : others)
+        holders << holderName(pid);
     QString text = QStringLiteral("其他程序正在使用用户数据库，不能") + action + QStringLiteral("！\r\r");
     if (!holders.isEmpty())
         text += holders.join('\r') + QStringLiteral("\r\r");

@@ -1,7 +1,13 @@
+#include "common/core/SoleDataUse.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "grades/DDataFromExcel.h"
 #include "grades/ExamUnits.h"
+#include "grades/ExamUse.h"
+#include "grades/GradeTransfer.h"
+#include "grades/LDataIn.h"
+#include "grades/LDataInMsg.h"
 #include "grades/LExamMang.h"
 #include "grades/LMultIpt.h"
 #include "grades/LNewExam.h"
@@ -15,12 +21,14 @@
 #include "platform/Spreadsheet.h"
 #include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +38,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,6 +52,7 @@
 using namespace grades;
 using namespace grades_test;
 using dialog_script::pushAnswer;
+using dialog_script::pushFile;
 using dialog_script::shownBoxes;
 
 namespace {
@@ -64,7 +74,7 @@ protected:
         auto centre = std::make_unique<TLExamMangF>();
         centre->show();
         centre->activateWindow();
-        EXPECT_TRUE(QTest::qWaitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
+        EXPECT_TRUE(test::waitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
         return centre;
     }
     QAction* command(TLExamMangF& c, const char* name) { return c.findChild<QAction*>(name); }
@@ -81,7 +91,7 @@ protected:
     void type(TLExamMangF& c, int row, int column, const QString& text) {
         ScoreGrid* grid = c.CurrentGrid;
         grid->setCurrentIndex(grid->model()->index(row, column));
-        QApplication::processEvents();
+        ASSERT_TRUE(test::waitForPosted()); // a return to the column left, which the move may have posted
         grid->edit(grid->currentIndex());
         QLineEdit* line = editor(c);
         ASSERT_TRUE(line);
@@ -170,8 +180,7 @@ TEST_F(ExamCentre, NewExamDialogProposesChecksAndCreates) {
     // Entering the name box proposes again; a name used already is refused as typed.
     name->setText("  x  ");
     name->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(name->text(), dialog.ProposedName());
+    EXPECT_TRUE(test::waitFor([&] { return name->text() == dialog.ProposedName(); }));
     const QString existing = dialog.ProposedName();
     name->setText(" " + dialog.ProposedName() + " ");
     dialog.Button1Click();
@@ -269,8 +278,9 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     QTest::keyClicks(grid, "x7y");
     ASSERT_TRUE(editor(*centre));
     EXPECT_EQ(editor(*centre)->text(), "7");
-    QTest::keyClick(editor(*centre), Qt::Key_Escape);
-    QApplication::processEvents();
+    QLineEdit* escaped = editor(*centre);
+    QTest::keyClick(escaped, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
     grid->setCurrentIndex(grid->model()->index(0, 6));
     grid->edit(grid->currentIndex());
     auto* pick = grid->viewport()->findChild<QComboBox*>();
@@ -279,7 +289,7 @@ TEST_F(ExamCentre, EntryRangeTestsAndEnterMoves) {
     QTest::keyClicks(pick->lineEdit(), "good");
     EXPECT_EQ(pick->currentText(), "good");
     QTest::keyClick(pick->lineEdit(), Qt::Key_Return);
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntilEditorClosed(pick));
     EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "good");
 
     // A 姓名 column dragged elsewhere goes back; a subject dragged onto index 1 lands at 3.
@@ -312,7 +322,7 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
         type(*centre, e.row, e.column, e.typed);
     // Leaving the second row writes it as the first was written.
     centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(2, 3));
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     for (const Entry& e : entries) {
         const QString field = e.column == 3 ? "A" : "B";
         EXPECT_EQ(db::scalar(data, "SELECT " + field + " FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
@@ -352,12 +362,6 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     EXPECT_EQ(centre->OpenExamIDs(), QList<int>());
 }
 
-// Keys typed into whatever holds the focus, as the user types them.
-static void typeKeys(const QString& text) {
-    for (const QChar c : text)
-        QTest::keyClicks(QApplication::focusWidget(), QString(c));
-}
-
 // Saving takes the row being edited along: the scores typed and ended with Enter in that row, and the text still in
 // an open editor when the save comes by its shortcut.
 TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
@@ -367,14 +371,10 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     centre->OpenExam(id);
     ScoreGrid* grid = centre->CurrentGrid;
     const QVariant first = centre->CurrentQuery->value(0, "ID"), second = centre->CurrentQuery->value(1, "ID");
-    centre->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
     grid->setCurrentIndex(grid->model()->index(0, 3));
-    grid->setFocus();
     for (const char* score : {"80", "70"}) {
-        typeKeys(score);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QApplication::processEvents(); // the editor ends once the key has been handled
+        test::typeIntoGrid(grid, {score});
+        ASSERT_TRUE(test::waitForPosted()); // a score cell ends its edit by Enter just after the key
     }
     EXPECT_EQ(cell(*centre), QPoint(0, 5)); // still in the row
     command(*centre, "ToolButton11")->trigger();
@@ -386,11 +386,12 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
     grid->setCurrentIndex(grid->model()->index(1, 3));
     grid->setFocus();
-    typeKeys("65");
-    ASSERT_TRUE(editor(*centre));
+    QTest::keyClicks(QApplication::focusWidget(), "6");
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QLineEdit* open = editor(*centre);
+    ASSERT_TRUE(open);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    QApplication::processEvents();
-    EXPECT_FALSE(editor(*centre) && editor(*centre)->isVisible());
+    EXPECT_TRUE(test::waitUntilEditorClosed(open));
     EXPECT_FALSE(centre->CurrentChanged());
     EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", second}}), QStringList{"65"});
 }
@@ -679,8 +680,7 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
         w->findChild<QPushButton*>("Button2")->click();
         // The value page shows both of its columns whole.
         auto* grid = w->findChild<QTableView*>("DBGrid1");
-        QApplication::processEvents();
-        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(test::waitFor([grid] { return grid->horizontalScrollBar()->maximum() == 0; }));
         setValue(w, "A", "90");
         w->findChild<QPushButton*>("Button7")->click();
     });
@@ -776,15 +776,15 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         QTest::keyClicks(grid, "8");
         QTest::keyClicks(QApplication::focusWidget(), "5");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QApplication::processEvents();
-        EXPECT_EQ(valueOf("A"), "85");
+        EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
 
         // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
         grid->setFocus();
         grid->setCurrentIndex(valueCell("B"));
         QTest::keyClicks(grid, "7");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QApplication::processEvents();
+        QWidget* escaped = QApplication::focusWidget();
+        QTest::keyClick(escaped, Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
         QTest::keyClick(grid, Qt::Key_Escape);
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(valueOf("B"), TLMultIptF::SkipValue());
@@ -941,7 +941,7 @@ TEST_F(ExamCentre, ChoicesDuringALoadWaitForIt) {
     });
     tree->setCurrentItem(test::treeNode(tree, "010"));
     ASSERT_TRUE(ran);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->StatusPanel0()->text() == "[初一(2)班] 有 [2] 个学生。"; }));
+    EXPECT_TRUE(test::waitFor([&] { return centre->StatusPanel0()->text() == "[初一(2)班] 有 [2] 个学生。"; }));
     QStringList numbers;
     for (int r = 0; r < rows->rowCount(); ++r)
         numbers << rows->value(r, "StudentNo").toString();
@@ -951,4 +951,133 @@ TEST_F(ExamCentre, ChoicesDuringALoadWaitForIt) {
         EXPECT_TRUE(command(*centre, name)->isEnabled()) << name;
     EXPECT_TRUE(pages->tabBar()->isEnabled());
     EXPECT_TRUE(centre->close());
+}
+
+namespace {
+
+// Two programs on one examination: a second Markkeep (the peer process) that has the examination open in its exam
+// centre, or lets it go, or is killed.
+class ExamInUse : public ExamCentre {
+protected:
+    void SetUp() override {
+        ExamCentre::SetUp();
+        examId = createExam();
+        table = markkeep::GradeTableNameOf(examId);
+        ASSERT_EQ(peer.ask("markkeep " + install.dir()), "ok");
+        holder = holderName(peer.processId());
+    }
+    std::string hold() { return peer.ask("hold-exam " + QString::number(examId)); }
+    QString scores() { return rowsOf(data, "SELECT group_concat(ifnull(A, '~')) FROM " + table).join(""); }
+
+    test::PeerProcess peer;
+    int examId = 0;
+    QString table;
+    QString holder;
+};
+
+} // namespace
+
+// The second opener is told who has the examination and gets it read-only: it keeps no typed score and saves,
+// computes or deletes nothing over the scores the other program stores. An examination open here is refused to the
+// other program until its tab closes.
+TEST_F(ExamInUse, TheSecondOpenerIsToldAndCannotSaveOver) {
+    ASSERT_EQ(peer.ask("exam " + QString::number(examId)), "ok");
+    ASSERT_EQ(hold(), "ok held");
+    auto centre = showCentre();
+    shownBoxes().clear();
+    centre->OpenExam(examId);
+    const QString readOnly = examReadOnlyText("期中考试", holder);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes().last().title, "提示");
+    EXPECT_EQ(shownBoxes().last().text, readOnly);
+    EXPECT_TRUE(readOnly.contains(QString("（进程 %1）").arg(peer.processId())));
+    ScoreGrid* grid = centre->CurrentGrid;
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    test::typeIntoGrid(grid, {"55"});
+    EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+
+    // The other program stores a score; nothing here replaces it.
+    const int student = centre->CurrentQuery->value(0, "StudentID").toInt();
+    ASSERT_EQ(peer.ask(QString("score %1 77").arg(student)), "ok");
+    const QString stored = scores();
+    ASSERT_TRUE(stored.contains("77"));
+    for (const char* name :
+         {"ToolButton11", "ToolButton10", "ToolButton8", "ToolButton9", "ToolButton7", "ToolButton5"}) {
+        shownBoxes().clear();
+        command(*centre, name)->trigger();
+        ASSERT_EQ(shownBoxes().size(), 1) << name;
+        EXPECT_EQ(shownBoxes().last().text, readOnly) << name;
+    }
+    EXPECT_FALSE(centre->SaveClick());
+    EXPECT_EQ(scores(), stored);
+    shownBoxes().clear();
+    EXPECT_TRUE(centre->CloseExamClick());
+    EXPECT_TRUE(shownBoxes().isEmpty());
+
+    // Once the other program has let it go, it opens here to be changed, and the other program is refused it.
+    ASSERT_EQ(peer.ask("release-exam " + QString::number(examId)), "ok");
+    centre->OpenExam(examId);
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_NE(centre->CurrentGrid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(hold(), "ok in use by " + holderName(QCoreApplication::applicationPid()).toStdString());
+    EXPECT_TRUE(centre->CloseExamClick());
+    EXPECT_EQ(hold(), "ok held");
+}
+
+// A score import, a transfer-in and a deletion of an examination the other program has open are refused naming it,
+// changing nothing; the use ends with the other program's process.
+TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
+    const QString outDir = install.path("DBOut/");
+    QDir().mkpath(outDir);
+    const QString transferFile = outDir + "成绩.MDB";
+    ExportGradeFile(install.dataPath(), transferFile, examId, table, {"01"});
+    ASSERT_EQ(hold(), "ok held");
+    const QString before = scores();
+
+    TDDataFromExcelF excel;
+    excel.ChooseFile(QStringLiteral(GRADES_FIXTURES "/scores.xls"));
+    excel.findChild<QAbstractButton*>("Button1")->click();
+    auto* fields = excel.findChild<QTreeWidget*>("ListView1");
+    auto* map = excel.findChild<QAbstractButton*>("SpeedButton1");
+    map->click(); // 学号 -> 1
+    fields->setCurrentItem(fields->topLevelItem(3));
+    excel.findChild<QSpinBox*>("Edit1")->setValue(3);
+    map->click(); // A -> 3
+    excel.findChild<QSpinBox*>("Edit2")->setValue(3);
+    excel.findChild<QSpinBox*>("Edit3")->setValue(5);
+    excel.findChild<QAbstractButton*>("Button3")->click();
+    ASSERT_EQ(excel.StagingRows().size(), 3);
+    excel.findChild<QAbstractButton*>("Button6")->click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "导入数据", holder));
+    EXPECT_FALSE(excel.LogWindow());
+    EXPECT_EQ(excel.StagingRows().size(), 3);
+
+    TLDataInF transfer;
+    pushFile(transferFile);
+    transfer.findChild<QToolButton*>("Button3")->click();
+    choose(transfer.findChild<QComboBox*>("ComboBox1"), 0);
+    pushAnswer(QMessageBox::Yes);
+    transfer.findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "转入数据", holder));
+    EXPECT_FALSE(transfer.LogWindow());
+
+    TLOpenExamF list;
+    auto* exams = list.findChild<QTreeWidget*>("ListView1");
+    exams->setCurrentItem(exams->topLevelItem(1));
+    pushAnswer(QMessageBox::Yes);
+    list.Label1Click();
+    EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "删除", holder));
+    EXPECT_EQ(FindExamInfo(data, examId).ID, examId);
+    EXPECT_EQ(scores(), before);
+    EXPECT_TRUE(holder.contains(QString("（进程 %1）").arg(peer.processId())));
+
+    // The other program is killed: its use is gone with it.
+    peer.kill();
+    excel.findChild<QAbstractButton*>("Button6")->click();
+    ASSERT_TRUE(excel.LogWindow());
+    EXPECT_NE(scores(), before);
+    pushAnswer(QMessageBox::Yes);
+    list.Label1Click();
+    EXPECT_EQ(FindExamInfo(data, examId).ID, -2);
 }

@@ -17,11 +17,15 @@
 //                        connection of its own, as the exam centre saves
 //   hold-backups         every backup begun later stops before its copy is written, answering "held", and waits
 //                        there until the process is killed
+//   hold-exam ID         Markkeep's exam centre opens an examination: its use is taken and kept; answers "held", or
+//                        "in use by" and the holder as the refusals name it
+//   release-exam ID      lets the use go, as the centre's closing of the tab does
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
 #include "grades/ExamStore.h"
+#include "grades/ExamUse.h"
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
@@ -34,6 +38,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -160,6 +165,19 @@ private:
             });
             return {};
         }
+        if (command == "hold-exam") {
+            auto use = std::make_unique<grades::ExamUse>(module().dataDatabasePath(), arg(0).toInt());
+            if (use->usedElsewhere())
+                return "in use by " + use->holder();
+            if (!use->isHeld())
+                throw std::runtime_error(use->error().toStdString());
+            examUses_[arg(0).toInt()] = std::move(use);
+            return "held";
+        }
+        if (command == "release-exam") {
+            examUses_.erase(arg(0).toInt());
+            return {};
+        }
         throw std::runtime_error("unknown command");
     }
 
@@ -174,6 +192,7 @@ private:
     }
 
     std::unique_ptr<TLDmlBase> dml_;
+    std::map<int, std::unique_ptr<grades::ExamUse>> examUses_;
     QString gradeTable_;
     QString subject_;
 };
