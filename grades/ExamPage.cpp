@@ -16,7 +16,6 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -107,12 +106,7 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void ScoreGrid::CommitOpenEditor() {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    // The open editor holds the focus: it is the child of the viewport the focus lies in.
-    QWidget* editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != viewport())
-        editor = editor->parentWidget();
+    QWidget* editor = GridEnterKeys::openEditor(this);
     if (!editor)
         return;
     commitData(editor);

@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/EscapeQuestion.h"
+#include "common/core/GridEnterKeys.h"
 #include "platform/Clock.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
@@ -19,7 +20,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QValidator>
 #include <algorithm>
 
@@ -80,10 +80,10 @@ public:
     }
 };
 
-// The value editor: a line edit that takes at most the width, and Enter handed to the dialog once the value is in.
-class ValueDelegate : public QStyledItemDelegate {
+// The value editor: a line edit that takes at most the width. Enter commits it and moves on as in every grid.
+class ValueDelegate : public PickListDelegate {
 public:
-    ValueDelegate(AttributeGridDialog* dialog, QObject* parent) : QStyledItemDelegate(parent), dialog_(dialog) {}
+    using PickListDelegate::PickListDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* edit = new QLineEdit(parent);
@@ -91,24 +91,6 @@ public:
         edit->setValidator(new ByteLimit(edit));
         return edit;
     }
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        auto* editor = qobject_cast<QWidget*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                emit commitData(editor);
-                emit closeEditor(editor, NoHint);
-                dialog_->DBGrid1KeyDown(key, Qt::NoModifier);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    AttributeGridDialog* dialog_;
 };
 
 // A pick-list item: its caption is the value exactly (no accelerator marks).
@@ -185,7 +167,10 @@ AttributeGridDialog::AttributeGridDialog(const AttributeDialogSetup& setup, cons
     QTableView* grid = ui->DBGrid1;
     grid->setModel(model_);
     model_->applyToView(grid);
-    grid->setItemDelegateForColumn(model_->modelColumn("F2"), new ValueDelegate(this, grid));
+    grid->setItemDelegate(new ValueDelegate(grid));
+    // Enter walks down, and on from the last row to the top of the value column.
+    (new GridEnterKeys(grid, 1))->setMode(1);
+    GridEnterKeys::setEditable(grid, true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->installEventFilter(this);
@@ -313,24 +298,7 @@ void AttributeGridDialog::pickClass(int row, QAction* item) {
 // ---- Keys
 
 bool AttributeGridDialog::DBGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (key == Qt::Key_Delete && modifiers.testFlag(Qt::ControlModifier))
-        return true;
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
-        return false;
-    QTableView* grid = ui->DBGrid1;
-    const QModelIndex current = grid->currentIndex();
-    if (!current.isValid())
-        return true;
-    const int rows = model_->rowCount();
-    if (current.row() + 1 < rows) {
-        grid->setCurrentIndex(model_->index(current.row() + 1, current.column()));
-        return true;
-    }
-    // From the last row: the top of the next column, or of the first editable column after the last.
-    const int valueColumn = model_->modelColumn("F2");
-    const int next = current.column() < valueColumn ? current.column() + 1 : valueColumn;
-    grid->setCurrentIndex(model_->index(0, next));
-    return true;
+    return key == Qt::Key_Delete && modifiers.testFlag(Qt::ControlModifier);
 }
 
 bool AttributeGridDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -93,7 +93,7 @@ public slots:
     void Button2Click();
     void DBGrid1DblClick();
     void DBGrid1MouseUp(const QPoint& gridPos);
-    // Enter moves on; Ctrl+Delete is swallowed. True when the key was handled.
+    // Ctrl+Delete is swallowed (Enter is the grid's, as in every editing grid). True when the key was handled.
     bool DBGrid1KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
 public:

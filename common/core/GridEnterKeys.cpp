@@ -5,9 +5,13 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <algorithm>
@@ -21,7 +25,89 @@ bool isEnterKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// The line a cell editor takes its text in: the editor itself, or the line of a combo box, spin box or date editor.
+QLineEdit* lineOf(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line;
+    return editor ? editor->findChild<QLineEdit*>() : nullptr;
+}
+
+// Hands an editor's value to the model and closes it as Enter does, without a move.
+void commitEditor(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+        spin->interpretText();
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(cell);
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// Ctrl+V in an editing grid, on the grid or in a cell editor. Each editor is watched, with the widgets it is made
+// of (the line of a combo box takes the keys itself), once it is ready to be shown.
+class PasteKeys : public QObject {
+public:
+    explicit PasteKeys(QTableView* grid) : QObject(grid), grid_(grid) {
+        setObjectName(QStringLiteral("GridPasteKeys"));
+        grid_->installEventFilter(this);
+        grid_->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished && watched == grid_->viewport()) {
+            if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                editor->installEventFilter(this);
+                for (QWidget* part : editor->findChildren<QWidget*>())
+                    part->installEventFilter(this);
+            }
+        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            if (pasteIntoGrid(grid_, QGuiApplication::clipboard()->text()))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* grid_;
+};
+
 } // namespace
+
+bool pasteIntoGrid(QTableView* grid, const QString& text) {
+    const QModelIndex current = grid->currentIndex();
+    QWidget* open = GridEnterKeys::openEditor(grid);
+    if (text.isEmpty() || !current.isValid() || (!open && !(grid->editTriggers() & QAbstractItemView::EditKeyPressed)))
+        return false;
+    QString line = text.section('\n', 0, 0);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QStringList values = line.split('\t');
+    const QList<int> shown = grid_columns::shownColumns(grid);
+    const int at = int(shown.indexOf(current.column()));
+    if (at < 0)
+        return false;
+    bool taken = false;
+    for (int i = 0; i < values.size() && at + i < shown.size(); ++i) {
+        const QModelIndex cell = current.siblingAtColumn(shown[at + i]);
+        QWidget* editor = i == 0 ? open : nullptr;
+        const bool opened = !editor;
+        if (opened) {
+            if (!(cell.flags() & Qt::ItemIsEditable))
+                continue;
+            grid->edit(cell);
+            editor = grid->indexWidget(cell);
+        }
+        if (QLineEdit* input = lineOf(editor)) {
+            // In an editor opened for it the value takes the place of the cell's text.
+            if (opened)
+                input->selectAll();
+            input->insert(values[i]);
+        }
+        if (editor && values.size() > 1)
+            commitEditor(grid, cell, editor);
+        taken = taken || editor;
+    }
+    return taken;
+}
 
 GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapColumn,
                         const std::function<bool(int)>& enters) {
@@ -99,19 +185,21 @@ void GridEnterKeys::moveOn() {
                       [&] { grid_->setCurrentIndex(grid_->model()->index(next.row, shown[next.column])); });
 }
 
-void GridEnterKeys::setEditable(QTableView* grid, bool editable, bool doubleClick) {
-    QAbstractItemView::EditTriggers triggers = QAbstractItemView::NoEditTriggers;
-    if (editable)
-        triggers = QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
-    if (editable && doubleClick)
-        triggers |= QAbstractItemView::DoubleClicked;
-    grid->setEditTriggers(triggers);
+void GridEnterKeys::setEditable(QTableView* grid, bool editable) {
+    grid->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                   : QAbstractItemView::NoEditTriggers);
+    if (editable && !grid->findChild<QObject*>(QStringLiteral("GridPasteKeys"), Qt::FindDirectChildrenOnly))
+        new PasteKeys(grid);
+}
+
+QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {
+    return grid->indexWidget(grid->currentIndex());
 }
 
 bool GridEnterKeys::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_ && isEnterKey(event)) {
         // Enter that an open editor let through ends that edit; the move follows its close.
-        if (!grid_->indexWidget(grid_->currentIndex()))
+        if (!openEditor(grid_))
             moveOn();
         return true;
     }

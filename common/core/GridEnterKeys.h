@@ -1,4 +1,4 @@
-// The Enter key of a grid with the two Enter modes: the cell being typed is committed, then the cursor moves on.
+// The keys of an editing grid: Enter with its two modes (the cell typed is committed, then the cursor moves on), paste.
 #pragma once
 
 #include <QObject>
@@ -6,6 +6,7 @@
 
 class QAbstractButton;
 class QAbstractItemDelegate;
+class QAbstractItemView;
 class QAction;
 class QMenu;
 class QTableView;
@@ -41,7 +42,6 @@ public:
     // The mode is the one source gives at each move (a window whose grids share one mode); the controls are the
     // window's then.
     void followMode(std::function<int()> source) { modeSource_ = std::move(source); }
-    void setWrapColumn(int column) { wrapColumn_ = column; }
     // Which columns (logical indexes of the model) a move may stop in; by default every column shown.
     void setEnters(std::function<bool(int column)> enters) { enters_ = std::move(enters); }
 
@@ -55,8 +55,12 @@ public:
 
     // The edits of a grid that takes typed values: a key typed on a cell opens its editor with that key, F2 opens
     // it too. A click on the current cell opens none: Qt would wait out the double-click time before opening it and
-    // drop the keys typed meanwhile. doubleClick: a double-click opens the editor too.
-    static void setEditable(QTableView* grid, bool editable, bool doubleClick = false);
+    // drop the keys typed meanwhile. Ctrl+V pastes, in a cell editor or on the current cell, as pasteIntoGrid says.
+    static void setEditable(QTableView* grid, bool editable);
+
+    // The cell editor open in a grid, or null. An editor is open on the current cell only (a move of the current
+    // cell closes it), and the grid knows it wherever the focus is. The grids set no widgets of their own on cells.
+    static QWidget* openEditor(const QAbstractItemView* grid);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,3 +74,12 @@ private:
     QAbstractButton* buttons_[2] = {nullptr, nullptr};
     QAction* items_[2] = {nullptr, nullptr};
 };
+
+// Pastes text into a grid as typing would: the values of its first line, parted by tabs (as a spreadsheet copies a
+// row), go into the current cell and the cells to its right, each through the cell's editor, so its input checks
+// and the delegate's commit apply to each as to a typed value; a value refused stays out and the cell keeps what it
+// had. One value goes into the open editor at its cursor, or into an editor opened on the current cell in place of
+// the cell's value, which stays open for the user to end as a typed value. Several values are committed cell by
+// cell, the current cell staying where it was; cells that take no entries and values past the last column are
+// left. Nothing happens where the grid takes no edits now. True when the grid took the paste.
+bool pasteIntoGrid(QTableView* grid, const QString& text);

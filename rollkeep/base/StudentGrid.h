@@ -154,7 +154,6 @@ public:
     void addEnterModeControls(QAbstractButton* right, QAbstractButton* down, QMenu* menu) {
         enterKeys_->addModeControls(right, down, menu);
     }
-    void moveOnEnter() { enterKeys_->moveOn(); }
 
     // The current row of the rows (-1: none); the grid shows it as its current row.
     int currentRow() const;

@@ -3,10 +3,12 @@
 #include "cards/DKpglPL.h"
 #include "cards/DStu_Health.h"
 #include "common/core/DictColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/filter/LFilter.h"
 #include "tests/cards/CardFixture.h"
 #include "tests/support/WindowTesting.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -352,6 +354,37 @@ TEST_F(CardWindow, TypedValuesGoIntoSuccessiveCells) {
         EXPECT_TRUE(w->Modified);
         w->rows().CancelUpdates();
         w->SetModified(false);
+    }
+}
+
+// Ctrl+V on a health cell without an editor pastes as typing does: one value into the cell's editor, ended by Enter,
+// values parted by tabs into the cell and the cells to its right.
+TEST_F(CardWindow, CtrlVPastesAsTypingDoes) {
+    addRow("XHealth", {{"StudentID", d.studentsA1[0]}, {"SG_Stature", 100}});
+    struct Case {
+        QString clipboard;
+        QString row; // SG_Stature|TZ_Avoirdupois afterwards
+    };
+    const Case cases[] = {
+        {"121", "121|"},
+        {"121\t23\n", "121|23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard.toStdString());
+        TDStu_HealthF w;
+        QTableView* grid = w.activeGrid();
+        ASSERT_EQ(w.rows().rowCount(), 1);
+        grid->setCurrentIndex(w.activeModel()->index(0, w.activeModel()->modelColumn("SG_Stature")));
+        test::typeIntoGrid(grid, {}); // the window active, the grid with the focus
+        QApplication::clipboard()->setText(c.clipboard);
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        if (QWidget* editor = GridEnterKeys::openEditor(grid)) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(test::waitUntilEditorClosed(editor));
+        }
+        EXPECT_EQ(setRows(w.rows(), {"SG_Stature", "TZ_Avoirdupois"}), QStringList({c.row}));
+        w.rows().CancelUpdates();
+        w.SetModified(false);
     }
 }
 

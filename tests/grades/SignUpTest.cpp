@@ -170,8 +170,7 @@ TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
     auto* states = dialog.findChild<StateCheckList*>("ListView1");
     EXPECT_EQ(dialog.windowTitle(), "新增招生报名登记册");
     name->setFocus();
-    QApplication::processEvents();
-    EXPECT_EQ(name->text(), "2024年招生报名登记册");
+    EXPECT_TRUE(test::waitFor([name] { return name->text() == "2024年招生报名登记册"; })) << name->text().toStdString();
     EXPECT_FALSE(ok->isEnabled()); // no unit, no state
     dialog_script::clear();
     QTest::keyClick(name, Qt::Key_Escape); // the proposed name is no entry: Escape closes at once

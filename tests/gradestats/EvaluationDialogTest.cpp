@@ -110,7 +110,7 @@ TEST_F(EvaluationDialogTest, LeavingAnEditChecksItsText) {
         QLineEdit* e = edit(dialog, c.edit);
         e->setText(QString::fromUtf8(c.typed));
         edits->CheckEdit(e);
-        QApplication::processEvents(); // a message comes once the focus change is over
+        ASSERT_TRUE(test::waitForPosted()); // a message comes once the focus change is over
         EXPECT_EQ(e->text(), QString::fromUtf8(c.shown)) << c.edit << " " << c.typed;
         EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(c.message)) << c.edit << " " << c.typed;
     }
@@ -128,7 +128,7 @@ TEST_F(EvaluationDialogTest, TypingAndFocusAsTheUserMeetsThem) {
     QTest::keyClicks(last, "1x0.5678"); // letters are dropped, five characters at most
     EXPECT_EQ(last->text(), "10.56");
     QTest::keyClick(last, Qt::Key_Return); // to the next control: the sum check refuses and goes to the first weight
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(dialog_script::lastText(), "各项总和不为100分，请重新设置!");
     EXPECT_EQ(last->text(), "5.00");
     EXPECT_TRUE(first->hasFocus());
@@ -143,7 +143,7 @@ TEST_F(EvaluationDialogTest, TypingAndFocusAsTheUserMeetsThem) {
         dialog_script::clear();
         archive->setText(typed);
         senior.settingEdits()->CheckEdit(archive);
-        QApplication::processEvents();
+        ASSERT_TRUE(test::waitForPosted());
         EXPECT_EQ(archive->text(), shown);
         EXPECT_EQ(dialog_script::lastText(), QString::fromUtf8(message));
     }

@@ -97,7 +97,7 @@ protected:
         edit->setText(text);
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
         QCoreApplication::sendEvent(edit, &out);
-        QCoreApplication::processEvents(); // a message comes once the focus change is over
+        ASSERT_TRUE(test::waitForPosted()); // a message comes once the focus change is over
     }
 
     TestInstall install;
@@ -314,7 +314,6 @@ TEST_F(SchoolKindsTest, WeightSumSendsTheFocusToTheFirstWeight) {
     auto* last = dialog.findChild<QLineEdit*>("Edit9");
     last->setFocus();
     leave(last, "10"); // 10 + 20 + 20 + 20 + 25 + 10 = 105
-    QCoreApplication::processEvents();
     EXPECT_EQ(dialog_script::lastText(), "各项总和不为100分，请重新设置!");
     EXPECT_EQ(last->text(), "5.00");
     EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QLineEdit*>("Edit4"));

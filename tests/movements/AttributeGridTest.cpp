@@ -3,6 +3,7 @@
 #include "movements/DStuPunish.h"
 #include "movements/MovementRecords.h"
 #include "tests/movements/MovementFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -145,6 +146,28 @@ TEST_F(AttributeGrid, EnterWalksDownTheValueColumn) {
     EXPECT_EQ(g->currentIndex(), g->model()->index(0, 1));
     QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(g->model()->rowCount(), 4);
+}
+
+// Keys typed at once after a click on the current cell go into it: each value typed and ended with Enter lands in
+// its row, Enter walking down, and OK writes the values typed.
+TEST_F(AttributeGrid, KeysTypedRightAfterAClickReachTheRecord) {
+    TDHorttF dialog(chosen({d.studentsA1[0]}));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTableView* g = grid(dialog);
+    const QModelIndex first = g->model()->index(0, 1);
+    ASSERT_EQ(g->currentIndex(), first);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(first).center());
+    test::typeIntoGrid(g, {"Merit", "Town", "2025-3-9", "ok"});
+    EXPECT_EQ(g->currentIndex(), first);
+    QList<movement::LogLine> log;
+    keepNextLog(&log);
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    dialog.Button1Click();
+    EXPECT_EQ(log.value(2).text, "学生 [张伟] 已成功进行奖励！");
+    EXPECT_EQ(row(data, "SELECT Kind, ByUnit, HortationDate, Note FROM XHortation"),
+              QVariantMap({{"Kind", "Merit"}, {"ByUnit", "Town"}, {"HortationDate", "2025-03-09"}, {"Note", "ok"}}));
 }
 
 // Escape closes a dialog at once while nothing is entered; with a value entered it asks first, and No keeps the

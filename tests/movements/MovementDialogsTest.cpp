@@ -192,7 +192,7 @@ TEST_F(MovementDialogs, DistrictDateBoxes) {
         EXPECT_EQ(dialog.DateText, "2025-02-01");
         day->setText(bad);
         dialog.BornDateExit(day, 31);
-        QApplication::processEvents(); // the message comes once the focus change is over
+        ASSERT_TRUE(test::waitForPosted()); // the message comes once the focus change is over
         EXPECT_EQ(dialog.DateText, "") << bad;
         EXPECT_EQ(dialog_script::lastText(), "你录入的日期型数据有误，请重新录入！");
     }

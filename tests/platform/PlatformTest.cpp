@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
@@ -285,8 +286,8 @@ TEST(Database, AReadThenWriteCommandWaitsForAnotherConnectionsWriteAndSucceeds) 
                 // This connection waits once it stands in line for the lock (bounded: when it never waits, the
                 // test fails below).
                 const QDeadlineTimer bound(10000);
-                while (!bound.hasExpired() && !QFileInfo::exists(path + "-turn")) {
-                }
+                while (!bound.hasExpired() && !QFileInfo::exists(path + "-turn"))
+                    QThread::yieldCurrentThread();
                 tx.commit();
             }
             shake.committed.set_value();

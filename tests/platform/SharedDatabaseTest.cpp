@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,8 +93,8 @@ TEST_F(SharedFile, ASaveWaitsItsTurnWhileOthersWriteTransactionAfterTransaction)
         // Reading never waits for a writer; both programs are writing once both have rows.
         const QDeadlineTimer bound(30000);
         while (!bound.hasExpired() &&
-               db::scalar(d, "SELECT count(DISTINCT Who) FROM Marks WHERE Who IN ('first','second')").toInt() < 2) {
-        }
+               db::scalar(d, "SELECT count(DISTINCT Who) FROM Marks WHERE Who IN ('first','second')").toInt() < 2)
+            QThread::yieldCurrentThread();
         ASSERT_FALSE(bound.hasExpired());
         EXPECT_NO_THROW({
             db::Transaction transaction(d);

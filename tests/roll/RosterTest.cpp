@@ -1,3 +1,4 @@
+#include "common/core/GridEnterKeys.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "common/filter/LFilter.h"
 #include "roll/LChgClass.h"
@@ -5,6 +6,7 @@
 #include "tests/roll/RollTest.h"
 #include "tests/support/WindowTesting.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,7 +129,7 @@ TEST_F(Roster, LargeLoadsShowTheFirstScreenAndTakeTheRestWhenComplete) {
     w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
     ASSERT_TRUE(g.loading());
     g.finishLoading();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     const QStringList district = names(g);
     EXPECT_EQ(district.size(), 6);
     g.setRowsReadAtOnce(1000);
@@ -458,6 +460,59 @@ TEST_F(Roster, TypedValuesGoIntoSuccessiveCells) {
             const QStringList parts = expected.split(QRegularExpression("[,=]"));
             EXPECT_EQ(cell(g, parts[0].toInt(), parts[1]), parts[2]) << expected.toStdString();
         }
+    }
+    EXPECT_TRUE(w.Changed);
+}
+
+// Ctrl+V pastes as typing does, with or without a cell editor open: one value opens the cell's editor holding it,
+// for Enter to end; values parted by tabs go into the cell and the cells to its right, a read-only cell keeping its
+// value; a date refused when typed is refused when pasted, with the same message.
+TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    const QString name1 = cell(g, 1, "Name");
+    w.DBGrid1->setCurrentIndex(g.model()->index(0, column(g, "Tel")));
+    QApplication::clipboard()->setText("5551234");
+    QTest::keyClick(w.DBGrid1, Qt::Key_V, Qt::ControlModifier);
+    QWidget* editor = GridEnterKeys::openEditor(w.DBGrid1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), "5551234");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntilEditorClosed(editor));
+    EXPECT_EQ(cell(g, 0, "Tel"), "5551234");
+
+    struct Case {
+        const char* from;
+        bool inEditor; // F2 first
+        QString clipboard;
+        QStringList cells; // Name, Sex, BornDate of the second row afterwards
+        QString message;
+    };
+    const Case cases[] = {
+        {"Name", false, "X\t男\t2012-3-4\r\n", {name1, "男", "2012-03-04"}, ""},
+        {"Sex", true, "女\t2012-13-01", {name1, "女", ""}, "日期格式不对，请重新录入！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard.toStdString());
+        const QModelIndex from = g.model()->index(1, column(g, c.from));
+        w.DBGrid1->setCurrentIndex(from);
+        if (c.inEditor) { // its text selected, as a user does before pasting over it
+            QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        }
+        ASSERT_EQ(GridEnterKeys::openEditor(w.DBGrid1) != nullptr, c.inEditor);
+        dialog_script::clear();
+        QApplication::clipboard()->setText(c.clipboard);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(QStringList({cell(g, 1, "Name"), cell(g, 1, "Sex"), cell(g, 1, "BornDate")}), c.cells);
+        EXPECT_EQ(dialog_script::lastText(), c.message);
+        EXPECT_EQ(w.DBGrid1->currentIndex(), from);
+        EXPECT_EQ(GridEnterKeys::openEditor(w.DBGrid1), nullptr);
     }
     EXPECT_TRUE(w.Changed);
 }

@@ -3,6 +3,7 @@
 #include "roll/LTopNode.h"
 #include "roll/UnitImages.h"
 #include "tests/roll/UnitSetFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QLabel>
@@ -131,7 +132,7 @@ TEST_F(UnitWindow, RenameInPlace) {
     EXPECT_EQ(tree->currentItem(), node("0100"));
     edit->setText("初一'(5)班");
     QTest::keyClick(edit, Qt::Key_Return);
-    QApplication::processEvents(); // the editor hands its text on once the key is through
+    ASSERT_TRUE(test::waitUntilEditorClosed(edit)); // the editor hands its text on once the key is through
     EXPECT_EQ(db::scalar(data, "SELECT UnitCode_c FROM XClassStru WHERE ID=:i", {{"i", d.classA1}}).toString(),
               "初一'(5)班");
     EXPECT_EQ(node("01000")->text(0), "初一'(5)班");
@@ -166,7 +167,7 @@ TEST_F(UnitWindow, RenameRefusals) {
         const int id = nodeInfo(it)->ID;
         dialog_script::clear();
         w->ListView1Edited(it, c.text);
-        QApplication::processEvents(); // a message comes once the editor's commit is over
+        ASSERT_TRUE(test::waitForPosted()); // a message comes once the editor's commit is over
         EXPECT_EQ(dialog_script::lastText(), c.message);
         EXPECT_EQ(it->text(), c.stored);
         EXPECT_EQ(db::scalar(data, "SELECT UnitCode_c FROM XClassStru WHERE ID=:i", {{"i", id}}).toString(), c.stored);

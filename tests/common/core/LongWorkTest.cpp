@@ -2,6 +2,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -228,6 +229,6 @@ TEST(BackgroundWork, HandsItsEndOrFailureToTheReceiverAndNothingOnceCancelled) {
     ASSERT_EQ(started->get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     work.cancel();
     work.finish();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_FALSE(done);
 }

@@ -11,6 +11,7 @@
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -396,11 +397,10 @@ TEST_F(StatsFrame, APrintedStatisticIsItsTitleAndTableWithTotalsOnlyOfCounts) {
 
 TEST_F(StatsFrame, TheNewStatisticCommandRunsWhenTheCentreIsFirstShown) {
     centre.show();
-    QApplication::processEvents();
-    EXPECT_EQ(centre.newTotals, 1);
+    EXPECT_TRUE(test::waitFor([this] { return centre.newTotals == 1; }));
     centre.hide();
     centre.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(centre.newTotals, 1);
     centre.ToolButton1Click();
     EXPECT_EQ(centre.newTotals, 2);

@@ -2,6 +2,7 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -26,8 +27,9 @@ QStringList captionsOf(const QTreeWidget* list) {
 // Double-clicks the school's row, types text into the editor that opens and confirms it.
 void enter(TDSetlLayQtyF& window, int row, const QString& text) {
     auto* list = window.findChild<QTreeWidget*>("ListView1");
-    QApplication::processEvents(); // the list laid out
     QTreeWidgetItem* item = list->topLevelItem(row);
+    // The list laid out: the row lies inside the list's viewport.
+    ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(list->visualItemRect(item)); }));
     const QRect cell = list->visualItemRect(item);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
@@ -36,7 +38,7 @@ void enter(TDSetlLayQtyF& window, int row, const QString& text) {
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitUntilEditorClosed(editor));
 }
 
 double stored(const QSqlDatabase& d, const char* column, int id) {
@@ -87,7 +89,8 @@ TEST(SchoolCoefficients, WithoutSchoolsOnlyThePlaceholderShows) {
     EXPECT_EQ(captionsOf(list), QStringList({"没有学校。|请导入下属学校及其班级后再进行设置"}));
     EXPECT_EQ(list->headerItem()->text(0), "升应/毕实系数");
     EXPECT_FALSE(window.findChild<QPushButton*>("Button1")->isEnabled());
-    QApplication::processEvents();
+    ASSERT_TRUE(test::waitFor(
+        [list] { return list->viewport()->rect().contains(list->visualItemRect(list->topLevelItem(0))); }));
     const QPoint placeholder = list->visualItemRect(list->topLevelItem(0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, placeholder);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, placeholder);

@@ -7,6 +7,7 @@
 #include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -331,8 +332,7 @@ TEST_F(MainWindow, CommandsOpenTheirWindowsModally) {
         action(w, c.action)->trigger();
         EXPECT_EQ(shown, QString::fromUtf8(c.title)) << c.action;
         // The main window has the keyboard again once the window is closed.
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), &w) << c.action;
+        EXPECT_TRUE(test::waitFor([&w] { return QApplication::activeWindow() == &w; })) << c.action;
     }
     w.close();
 }

@@ -1,3 +1,4 @@
+#include "common/core/GridEnterKeys.h"
 #include "common/startup/Startup.h"
 #include "platform/Dialogs.h"
 #include "roll/LStuMang.h"
@@ -7,6 +8,7 @@
 #include "tests/roll/RollTest.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,11 +71,14 @@ TEST(RealBoxSession, AWrongDateInARosterCellKeepsTheWindowAndTheEdits) {
         auto* roster = static_cast<TLStuMangF*>(window);
         StudentGrid& g = *roster->Students;
         g.finishLoading();
-        QApplication::processEvents();
+        // The grid takes edits once every row is in.
+        ASSERT_TRUE(
+            test::waitFor([&] { return roster->DBGrid1->editTriggers().testFlag(QAbstractItemView::AnyKeyPressed); }));
         const int row = g.rows().findRow({"ID"}, {zhang});
         ASSERT_GE(row, 0);
         typeIntoCell(roster->DBGrid1, g.model()->index(row, rolltest::column(g, "HomeAddress")), "东街1号");
-        QApplication::processEvents();
+        ASSERT_TRUE(test::waitFor([&] { return !GridEnterKeys::openEditor(roster->DBGrid1); }));
+        ASSERT_TRUE(test::waitForPosted()); // what the editor's close posted
         typeIntoCell(roster->DBGrid1, g.model()->index(row, rolltest::column(g, "BornDate")), "2014-13-45");
         ASSERT_TRUE(boxes.waitFor(1));
         EXPECT_EQ(boxes.pressed(), QStringList({"日期格式不对，请重新录入！"}));

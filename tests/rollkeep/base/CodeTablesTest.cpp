@@ -10,6 +10,7 @@
 #include "rollkeep/base/StudentNumbers.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,7 +213,7 @@ TEST(CodeTables, ValuesAreAddedChangedAndDeletedWithoutDuplicates) {
     seen = answerInputBox("x", false);
     QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {}, belowRows);
     QTest::mouseDClick(f.grid->viewport(), Qt::LeftButton, {}, belowRows);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_TRUE(seen->caption.isEmpty());
     seen->script.cancel(); // no box came up
 
