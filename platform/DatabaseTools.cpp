@@ -3,6 +3,8 @@
 #include "platform/Database.h"
 #include "platform/Leftovers.h"
 #include "platform/Secrets.h"
+#include "platform/SideFiles.h"
+#include "platform/WriteTurn.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,7 +175,7 @@ bool decryptFile(const QString& path, const QString& password, const QString& pl
 
 // The journal and log SQLite keeps beside a database file, and the line of its waiting writers (db::beginWrite).
 void removeSideFiles(const QString& path) {
-    for (const char* suffix : {"-journal", "-wal", "-shm", "-turn"})
+    for (const QString& suffix : db::writeSideSuffixes())
         QFile::remove(path + suffix);
 }
 

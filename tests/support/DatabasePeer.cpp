@@ -17,6 +17,9 @@
 //                        connection of its own, as the exam centre saves
 //   hold-backups         every backup begun later stops before its copy is written, answering "held", and waits
 //                        there until the process is killed
+//   sole PATH            takes the sole use of a database (answers 1 when held, 0 when refused)
+//   release              gives the sole use up
+//   use-wait MS          how long a later start waits for another process's sole use
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
@@ -26,6 +29,7 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 
@@ -160,6 +164,18 @@ private:
             });
             return {};
         }
+        if (command == "sole") {
+            sole_ = std::make_unique<database_use::SoleUse>(arg(0));
+            return sole_->isHeld() ? "1" : "0";
+        }
+        if (command == "release") {
+            sole_.reset();
+            return {};
+        }
+        if (command == "use-wait") {
+            database_use::setMarkWaitLimit(arg(0).toInt());
+            return {};
+        }
         throw std::runtime_error("unknown command");
     }
 
@@ -174,6 +190,7 @@ private:
     }
 
     std::unique_ptr<TLDmlBase> dml_;
+    std::unique_ptr<database_use::SoleUse> sole_;
     QString gradeTable_;
     QString subject_;
 };
