@@ -455,6 +455,10 @@ bool makeOwnerAndGroupOnly(const QString& path) {
                                  ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
 }
 
+bool openForOwnerAndGroup(QSaveFile& file) {
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(ownerAndGroupFileMode());
+}
+
 int RemoveDeadRunsPrivateFolders() {
     return leftovers::removeDeadRunsEntries(QDir::tempPath(), QString::fromLatin1(kPrivateFolderPrefix));
 }
