@@ -292,7 +292,11 @@ void TLMainF::CustomItem27Click() {
 void TLMainF::CustomItem26Click() {
     if (!rollkeep::LDmlF || !askInformation(this, kClearQuestion))
         return;
-    const bool keepStructure = askInformation(this, kKeepStructureQuestion);
+    bool keepStructure = false;
+    {
+        HourglassCursor wait;
+        keepStructure = askInformation(this, kKeepStructureQuestion);
+    }
     bool cleared = false;
     {
         // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
