@@ -1,4 +1,4 @@
-// The programs' application object, which stops and shows an error that escaped its handler.
+// The programs' application object: stops and shows an error that escaped its handler, keeps freed memory for reuse.
 #pragma once
 
 #include <QApplication>

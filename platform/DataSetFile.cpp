@@ -29,6 +29,7 @@
 #include "platform/DataSet.h"
 
 #include "platform/DataSetPrivate.h"
+#include "platform/DatabaseTools.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -118,7 +119,7 @@ void DataSet::SaveToFile(const QString& path) const {
         h << kFileVersion << quint64(payload.size());
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openForOwnerAndGroup(file))
         throw DataSetError(QString("cannot write %1: %2").arg(path, file.errorString()));
     file.write(header);
     file.write(payload);

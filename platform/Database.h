@@ -89,9 +89,11 @@ QVariant scalar(const QSqlDatabase& database, const QString& sql, const QVariant
 // Runs a script of statements separated by ';' at line ends (comments "--" allowed). Throws DbError.
 void runScript(const QSqlDatabase& database, const QString& script);
 
-// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed. Beginning waits, up to the busy timeout,
-// while another connection writes. Begun inside another transaction of the same connection it is a savepoint of
-// that one: its commit keeps its work for the outer transaction to commit, its rollback undoes only its own work.
+// A write transaction (BEGIN IMMEDIATE) that rolls back unless committed. Beginning waits its turn in the line of the
+// database's writers (db::beginWrite) while another connection writes: up to ten seconds to reach the head of the
+// line, and as long again there for the lock; then it throws. Begun inside another transaction of the same connection
+// it is a savepoint of that one: its commit keeps its work for the outer transaction to commit, its rollback undoes
+// only its own work.
 class Transaction {
 public:
     explicit Transaction(QSqlDatabase database);

@@ -3,6 +3,8 @@
 #include "platform/Database.h"
 #include "platform/Leftovers.h"
 #include "platform/Secrets.h"
+#include "platform/SideFiles.h"
+#include "platform/WriteTurn.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,7 +175,7 @@ bool decryptFile(const QString& path, const QString& password, const QString& pl
 
 // The journal and log SQLite keeps beside a database file, and the line of its waiting writers (db::beginWrite).
 void removeSideFiles(const QString& path) {
-    for (const char* suffix : {"-journal", "-wal", "-shm", "-turn"})
+    for (const QString& suffix : db::writeSideSuffixes())
         QFile::remove(path + suffix);
 }
 
@@ -338,20 +340,61 @@ bool copyContent(sqlite3* source, sqlite3* destination) {
     return step == SQLITE_DONE && finish == SQLITE_OK;
 }
 
-// Compacts a plain database through scratch (which must not exist or be empty): the compacted copy is checked and
-// then becomes the database's content in one transaction.
+// How many copies a compaction makes, one after the other, while other connections save between a copy and its write.
+constexpr int kCompactionCopies = 3;
+
+enum class Replaced { Yes, Changed, Failed };
+
+// Makes the compacted copy the content of target's database in one write. The write waits its turn in the line of the
+// database's writers (other programs may be saving into it); its first step takes the database's lock and copies
+// nothing. The copy holds what reader saw when its data_version was seen: when another connection has committed since
+// then, writing the copy would undo that, and the write stops before it has written anything (Changed).
+Replaced replaceWithCopy(RawDb& target, RawDb& reader, const QString& seen, const QString& copy) {
+    RawDb compacted;
+    if (!compacted.open(copy, SQLITE_OPEN_READONLY))
+        return Replaced::Failed;
+    sqlite3_backup* backup = sqlite3_backup_init(target.handle(), "main", compacted.handle(), "main");
+    if (!backup)
+        return Replaced::Failed;
+    int step = db::writeInTurn(
+        target.handle(), [backup] { return sqlite3_backup_step(backup, 0); }, g_lockWaitMs);
+    const bool locked = step == SQLITE_OK;
+    const bool unchanged = locked && reader.text("PRAGMA data_version") == seen;
+    if (unchanged)
+        step = sqlite3_backup_step(backup, -1);
+    // Finishing before the last step rolls the write back.
+    const int finish = sqlite3_backup_finish(backup);
+    if (locked && !unchanged)
+        return Replaced::Changed;
+    return step == SQLITE_DONE && finish == SQLITE_OK ? Replaced::Yes : Replaced::Failed;
+}
+
+// Compacts a plain database through scratch (which must not exist or be empty): a compacted copy is made and checked,
+// and then becomes the database's content in one write, unless another connection saved in the meantime; then a new
+// copy is made, a few times at most.
 bool compactPlain(const QString& database, const QString& scratch) {
     if (!db::isSqliteFile(database))
         return false;
     RawDb target;
-    if (!target.open(database, SQLITE_OPEN_READWRITE) || !compactInto(target, scratch))
+    RawDb reader;
+    if (!target.open(database, SQLITE_OPEN_READWRITE) || !reader.open(database, SQLITE_OPEN_READWRITE))
         return false;
-    RawDb compacted;
-    if (!compacted.open(scratch, SQLITE_OPEN_READONLY) || !copyContent(compacted.handle(), target.handle()))
-        return false;
-    // Gives the freed pages back to the file system where no reader still needs the log.
-    target.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    return true;
+    for (int copy = 0; copy < kCompactionCopies; ++copy) {
+        removeDatabaseFiles(scratch);
+        const QString seen = reader.text("PRAGMA data_version");
+        if (seen.isEmpty() || !compactInto(reader, scratch))
+            return false;
+        const Replaced replaced = replaceWithCopy(target, reader, seen, scratch);
+        if (replaced == Replaced::Failed)
+            return false;
+        if (replaced == Replaced::Yes) {
+            // Gives the freed pages back to the file system where no reader still needs the log.
+            sqlite3_busy_timeout(target.handle(), g_lockWaitMs);
+            target.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            return true;
+        }
+    }
+    return false;
 }
 
 // Holds a plain database exclusively (no other connection may have it open), so its file can be read as it
@@ -410,6 +453,10 @@ bool makeOwnerAndGroupOnly(const QString& path) {
     const QFileDevice::Permissions folder = QFile::ExeOwner | QFile::ExeGroup;
     return QFile::setPermissions(path,
                                  ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
+}
+
+bool openForOwnerAndGroup(QSaveFile& file) {
+    return file.open(QIODevice::WriteOnly) && file.setPermissions(ownerAndGroupFileMode());
 }
 
 int RemoveDeadRunsPrivateFolders() {

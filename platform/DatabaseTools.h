@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+class QSaveFile;
+
 // Database file tools: temporary names, compaction, protected databases, and the rights of the files written.
 //
 // A protected database is an authenticated, encrypted file: the plain SQLite database encrypted with
@@ -32,6 +34,9 @@ int RemoveDeadRunsPrivateFolders();
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights; false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
+// Opens a file that is written anew (QSaveFile) for writing, with those rights whatever the umask; false when it
+// cannot be opened or given them (the file's errorString() says why).
+bool openForOwnerAndGroup(QSaveFile& file);
 
 // Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
 // every case), then makes the compacted copy the content of database in one transaction, so other

@@ -1,14 +1,23 @@
 #include "platform/DatabaseUse.h"
 
+#include "platform/SideFiles.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QStringList>
+#include <QTimer>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace database_use {
@@ -55,6 +64,21 @@ bool setLock(int fd, short type, off_t start, bool wait) {
         if (errno != EINTR)
             return false;
     }
+}
+
+// A mark waiting for the sole use tries again this often.
+constexpr int kWaitPollMs = 50;
+std::atomic<int> g_waitLimitMs{kMarkWaitLimitMs};
+
+// Waits a while, handling the thread's events meanwhile when it has an event loop to run.
+void pause(int milliseconds) {
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 off_t slotOfThisProcess() {
@@ -115,27 +139,70 @@ void findHolders(int fd, off_t start, off_t end, QList<qint64>* pids) {
 
 } // namespace
 
-QString lockFileOf(const QString& database) {
-    return database + QStringLiteral("-users");
+void setMarkWaitLimit(int milliseconds) {
+    g_waitLimitMs = milliseconds > 0 ? milliseconds : kMarkWaitLimitMs;
 }
 
-Mark::Mark(const QString& database) : key_(keyOf(database)) {
-    const QMutexLocker lock(&g_mutex);
-    Entry* entry = openedEntry(key_, &error_);
-    if (!entry)
-        return;
-    // The first mark of this process locks its byte and then the use (the process's own sole use already covers the
-    // use); later ones only count.
-    if (entry->marks == 0) {
-        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess(), false) ||
-            (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte, true))) {
-            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+QString lockFileOf(const QString& database) {
+    return database + QLatin1String(db::kUsersSuffix);
+}
+
+Mark::Mark(const QString& database, const std::function<void()>& onWait) : key_(keyOf(database)) {
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (Attempt attempt = tryMark(); attempt != Attempt::Marked; attempt = tryMark()) {
+        if (attempt == Attempt::Failed)
+            return;
+        if (waited.elapsed() >= g_waitLimitMs.load()) {
+            const QMutexLocker lock(&g_mutex);
+            QList<qint64> holders;
+            if (const auto it = g_entries.constFind(key_); it != g_entries.constEnd())
+                findHolders(it->fd, kUseByte, kUseByte + 1, &holders);
+            QStringList ids;
+            for (const qint64 pid : holders)
+                ids << QString::number(pid);
+            error_ = QStringLiteral("the sole use of %1 was held for %2 ms (process %3)")
+                         .arg(key_)
+                         .arg(waited.elapsed())
+                         .arg(ids.isEmpty() ? QStringLiteral("unknown") : ids.join(", "));
+            timedOut_ = true;
             releaseIfUnused(key_);
             return;
         }
+        if (!told && onWait) {
+            told = true;
+            onWait();
+        }
+        pause(kWaitPollMs);
+    }
+    held_ = true;
+}
+
+// The first mark of this process locks its byte and then the use (the process's own sole use already covers the use);
+// later ones only count. Busy while another process holds the sole use: the lock file stays open, with this process's
+// byte locked, for the next try.
+Mark::Attempt Mark::tryMark() {
+    const QMutexLocker lock(&g_mutex);
+    Entry* entry = openedEntry(key_, &error_);
+    if (!entry)
+        return Attempt::Failed;
+    if (entry->marks == 0) {
+        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess(), false)) {
+            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+            releaseIfUnused(key_);
+            return Attempt::Failed;
+        }
+        if (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte, false)) {
+            if (errno == EAGAIN || errno == EACCES)
+                return Attempt::Busy;
+            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
+            releaseIfUnused(key_);
+            return Attempt::Failed;
+        }
     }
     ++entry->marks;
-    held_ = true;
+    return Attempt::Marked;
 }
 
 Mark::~Mark() {

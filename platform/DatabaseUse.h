@@ -3,12 +3,14 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // A program that has a database open marks it, through a lock on a small file beside it ("<database>-users") that the
 // system drops when the process ends, however it ends. A change of the database's whole contents (a restore, a data
 // clear) takes the sole use first: it is refused while another process holds a mark, and while it is held a process
-// that comes to mark the database waits until it ends, so no other program reads or saves rows the change replaces.
+// that comes to mark the database waits until it ends (up to a limit), so no other program reads or saves rows the
+// change replaces.
 // A process never stands in its own way: its own marks, however many, leave its sole use free. The marks of one
 // process on one database share one descriptor of the lock file, which the process never opens twice (the system
 // drops a process's locks on a file when any of its descriptors of that file is closed).
@@ -18,10 +20,17 @@
 // system drops with the process too.
 namespace database_use {
 
-// The process's mark on a database while the object lives. Waits while another process holds the sole use.
+// How long a mark waits for another process's sole use to end before it gives up.
+inline constexpr int kMarkWaitLimitMs = 60000;
+// Sets that limit for the marks made later (tests shorten it); 0 or less sets kMarkWaitLimitMs again.
+void setMarkWaitLimit(int milliseconds);
+
+// The process's mark on a database while the object lives. While another process holds the sole use it waits, up to
+// the limit, trying again every few hundredths of a second and handling the process's events in between, so that its
+// windows keep painting; onWait (when given) runs once when the wait begins, to tell the user.
 class Mark {
 public:
-    explicit Mark(const QString& database);
+    explicit Mark(const QString& database, const std::function<void()>& onWait = {});
     ~Mark();
     Mark(const Mark&) = delete;
     Mark& operator=(const Mark&) = delete;
@@ -30,10 +39,17 @@ public:
     // unmarked, as a program that knows no marks would.
     bool isHeld() const { return held_; }
     QString error() const { return error_; }
+    // True when another process's sole use did not end within the limit (error() names it): the mark is not held,
+    // and the database must not be used, for its whole contents are being replaced.
+    bool timedOut() const { return timedOut_; }
 
 private:
+    enum class Attempt { Marked, Busy, Failed };
+    Attempt tryMark();
+
     QString key_;
     bool held_ = false;
+    bool timedOut_ = false;
     QString error_;
 };
 

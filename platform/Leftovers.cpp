@@ -1,5 +1,7 @@
 #include "platform/Leftovers.h"
 
+#include "platform/SideFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +24,11 @@ QString markedTemplate(const QString& base) {
 }
 
 int removeDeadRunsEntries(const QString& folder, const QString& prefix) {
-    const QRegularExpression marked('^' + QRegularExpression::escape(prefix) +
-                                    ".*~(\\d+)-[A-Za-z0-9]{6}(-journal|-wal|-shm|-turn)?$");
+    QStringList sideFiles;
+    for (const QString& suffix : db::writeSideSuffixes())
+        sideFiles << QRegularExpression::escape(suffix);
+    const QRegularExpression marked('^' + QRegularExpression::escape(prefix) + ".*~(\\d+)-[A-Za-z0-9]{6}(" +
+                                    sideFiles.join('|') + ")?$");
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& entry :

@@ -18,9 +18,8 @@ bool processRuns(qint64 pid);
 QString markedTemplate(const QString& base);
 
 // Removes the entries directly in folder, files and folders (with everything in them) alike, whose names begin
-// with prefix and end in the mark of a run that no longer runs (SQLite's "-journal", "-wal" or "-shm" and the
-// writers' line "-turn" after the mark included). Only the current user's entries are touched. The number of entries
-// removed.
+// with prefix and end in the mark of a run that no longer runs (the side files of its writes, db::writeSideSuffixes,
+// after the mark included). Only the current user's entries are touched. The number of entries removed.
 int removeDeadRunsEntries(const QString& folder, const QString& prefix);
 
 } // namespace leftovers

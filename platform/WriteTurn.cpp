@@ -1,8 +1,13 @@
 #include "platform/WriteTurn.h"
 
+#include "platform/SideFiles.h"
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -29,16 +34,47 @@ int busyWait(void*, int tries) {
     return 1;
 }
 
-// The line of write transactions waiting for a database: a file beside it ("<database>-turn") whose first byte the
-// transaction at the head of the line holds locked. Its lock belongs to the open file (not to the process), so two
-// connections of one program stand in line like two programs, and it goes when the file is closed or the program
-// ends. The file is made by the first transaction that has to wait.
+// The file beside a database that holds its line of writers, and its turn of upgrades ("<database>-turn"). Its locks
+// belong to the open file (not to the process), so two connections of one program stand in line like two programs,
+// and they go when the file is closed or the program ends.
+constexpr off_t kLineByte = 0;
+constexpr off_t kUpgradeByte = 1;
+
+QByteArray lineFileOf(const QByteArray& database) {
+    return database.isEmpty() ? QByteArray() : database + kTurnSuffix;
+}
+
+// The line file opened for reading and writing; made (for the owner and group) when create says so. -1 when it is not
+// there or cannot be opened.
+int openLineFile(const QByteArray& path, bool create) {
+    if (path.isEmpty())
+        return -1;
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && create) {
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+        if (fd >= 0)
+            ::fchmod(fd, 0660);
+    }
+    return fd;
+}
+
+struct flock byteLock(short type, off_t byte) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return lock;
+}
+
+// The line of write transactions waiting for a database: the first byte of the line file, which the transaction at
+// the head of the line holds locked. The file is made by the first transaction that has to wait.
 class Turn {
 public:
     explicit Turn(sqlite3* h) {
         const char* file = sqlite3_db_filename(h, "main");
-        if (file && *file)
-            path_ = QByteArray(file) + "-turn";
+        if (file)
+            path_ = lineFileOf(QByteArray(file));
     }
     ~Turn() {
         if (fd_ >= 0)
@@ -51,7 +87,7 @@ public:
     bool taken() {
         if (!open(false))
             return false;
-        struct flock lock = firstByte(F_WRLCK);
+        struct flock lock = byteLock(F_WRLCK, kLineByte);
         return ::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     }
     // Goes to the head of the line when it is free. True then, and also when no line can be kept (the folder is
@@ -59,28 +95,14 @@ public:
     bool take() {
         if (!open(true))
             return true;
-        struct flock lock = firstByte(F_WRLCK);
+        struct flock lock = byteLock(F_WRLCK, kLineByte);
         return ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
     }
 
 private:
-    static struct flock firstByte(short type) {
-        struct flock lock {};
-        lock.l_type = type;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        return lock;
-    }
     bool open(bool create) {
-        if (fd_ < 0 && !path_.isEmpty()) {
-            fd_ = ::open(path_.constData(), O_RDWR | O_CLOEXEC);
-            if (fd_ < 0 && create) {
-                fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-                if (fd_ >= 0)
-                    ::fchmod(fd_, 0660);
-            }
-        }
+        if (fd_ < 0)
+            fd_ = openLineFile(path_, create);
         return fd_ >= 0;
     }
 
@@ -88,7 +110,7 @@ private:
     int fd_ = -1;
 };
 
-// The connection's busy handler is off while beginWrite waits in its own way.
+// The connection's busy handler is off while a write waits in its own way.
 class BusyHandlerOff {
 public:
     explicit BusyHandlerOff(sqlite3* h) : h_(h) { sqlite3_busy_handler(h_, nullptr, nullptr); }
@@ -99,6 +121,7 @@ public:
 private:
     sqlite3* h_;
 };
+
 } // namespace
 
 void waitWhenBusy(sqlite3* handle) {
@@ -106,13 +129,11 @@ void waitWhenBusy(sqlite3* handle) {
 }
 
 // SQLite keeps no order among the connections waiting for the write lock: whoever tries first after a commit gets
-// it, and a program writing transaction after transaction tries first every time. So the transactions that wait
-// stand in line (Turn): the one at its head tries every millisecond, and a transaction that begins while another
-// waits joins the line behind it instead of taking the lock first. The one at the head waits up to the busy timeout
-// for the lock, and as long again to reach the head.
-QString beginWrite(sqlite3* h) {
-    if (!h)
-        return QStringLiteral("no database connection");
+// it, and a program writing transaction after transaction tries first every time. So the writes that wait stand in
+// line (Turn): the one at its head tries every millisecond, and a write that begins while another waits joins the
+// line behind it instead of taking the lock first. The one at the head waits up to waitMs for the lock, and as long
+// again to reach the head. write answers SQLite's code; SQLITE_BUSY once the wait has run out.
+int writeInTurn(sqlite3* h, const std::function<int()>& write, int waitMs) {
     Turn turn(h);
     BusyHandlerOff own(h);
     QElapsedTimer waited;
@@ -120,21 +141,49 @@ QString beginWrite(sqlite3* h) {
     bool atHead = false;
     for (;;) {
         if (atHead || !turn.taken()) {
-            const int rc = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                return QString();
+            const int rc = write();
             // Only a lock held elsewhere is waited for: a snapshot made stale stays stale, however long one waits.
-            if ((rc & 0xff) != SQLITE_BUSY || sqlite3_extended_errcode(h) == SQLITE_BUSY_SNAPSHOT)
-                return QString::fromUtf8(sqlite3_errmsg(h));
+            if ((rc & 0xff) != SQLITE_BUSY || rc == SQLITE_BUSY_SNAPSHOT)
+                return rc;
         }
         if (!atHead && turn.take()) {
             atHead = true;
             waited.restart();
         }
-        if (waited.elapsed() >= kBusyTimeoutMs)
-            return QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
+        if (waited.elapsed() >= waitMs)
+            return SQLITE_BUSY;
         std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
     }
+}
+
+QString beginWrite(sqlite3* h) {
+    if (!h)
+        return QStringLiteral("no database connection");
+    const auto begin = [h] {
+        const int begun = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        return (begun & 0xff) == SQLITE_BUSY ? sqlite3_extended_errcode(h) : begun;
+    };
+    const int rc = writeInTurn(h, begin, kBusyTimeoutMs);
+    if (rc == SQLITE_OK)
+        return QString();
+    return rc == SQLITE_BUSY ? QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)) : QString::fromUtf8(sqlite3_errmsg(h));
+}
+
+UpgradeTurn::UpgradeTurn(const QString& database) : fd_(openLineFile(lineFileOf(QFile::encodeName(database)), true)) {
+    if (fd_ < 0)
+        return;
+    struct flock lock = byteLock(F_WRLCK, kUpgradeByte);
+    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0)
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+}
+
+UpgradeTurn::~UpgradeTurn() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace db

@@ -1,7 +1,8 @@
-// Waiting for a database's write lock: short retries, and a line in which waiting write transactions take turns.
+// Waiting for a database's write lock: short retries, a line in which writes take turns, one upgrade at a time.
 #pragma once
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -13,8 +14,29 @@ void waitWhenBusy(sqlite3* handle);
 
 // Begins a write transaction (BEGIN IMMEDIATE) on a connection outside any transaction. While other connections or
 // programs write, it waits its turn: a transaction that begins while another waits lets that one go first, so a
-// program writing transaction after transaction cannot keep the lock from the others. Empty when begun; else the
-// database's error text (the lock stayed taken for the busy timeout, or another error).
+// program writing transaction after transaction cannot keep the lock from the others. It waits up to the busy timeout
+// to reach the head of the line, and as long again there for the lock. Empty when begun; else the database's error
+// text (the lock stayed taken that long, or another error).
 QString beginWrite(sqlite3* handle);
+
+// Runs a write that takes the database's write lock itself (a step of a copy into the database) in the line of the
+// database's writers, as beginWrite begins its transaction: write is tried again while it answers SQLITE_BUSY, up to
+// waitMs to reach the head of the line and as long again there. SQLite's code of the last try (SQLITE_BUSY when the
+// wait ran out).
+int writeInTurn(sqlite3* handle, const std::function<int()>& write, int waitMs);
+
+// The turn of a database's schema upgrade while the object lives: one start at a time upgrades a database, and
+// another that comes to upgrade it waits until the one holding the turn is done (or has ended, however it ended).
+// Where the line file beside the database cannot be opened (a read-only folder) nothing is held and nothing waits.
+class UpgradeTurn {
+public:
+    explicit UpgradeTurn(const QString& database);
+    ~UpgradeTurn();
+    UpgradeTurn(const UpgradeTurn&) = delete;
+    UpgradeTurn& operator=(const UpgradeTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace db

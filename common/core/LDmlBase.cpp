@@ -9,6 +9,9 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 
 namespace {
 TLDmlBase* g_shared = nullptr;
@@ -21,6 +24,24 @@ void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) 
         db::run(dml.ADOConnSys(), "UPDATE LUsers SET OnLine=:online WHERE UserID=:id",
                 {{"online", online}, {"id", id}});
 }
+
+// The notice shown, above the splash, while the start waits for a restore or a data clear in another program.
+std::unique_ptr<QWidget> showUseWaitNotice() {
+    auto notice = std::make_unique<QLabel>(QString::fromUtf8(TLDmlBase::kUseWaitNotice));
+    notice->setObjectName(QStringLiteral("UseWaitNotice"));
+    notice->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    notice->setFrameStyle(QFrame::Box | QFrame::Plain);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setMargin(24);
+    notice->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        notice->move(screen->geometry().center() - notice->rect().center());
+    notice->show();
+    notice->raise();
+    notice->repaint();
+    return notice;
+}
+
 } // namespace
 
 TLDmlBase* sharedDml() {
@@ -89,7 +110,15 @@ bool TLDmlBase::openConnections(QString* error) {
     }
     if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", error).isOpen())
         return false;
-    dataUse_ = std::make_unique<database_use::Mark>(dataDatabasePath());
+    // A restore or a data clear in another program holds the data database to itself for a while: the start waits
+    // for it, saying so, and gives up when it does not end.
+    std::unique_ptr<QWidget> notice;
+    dataUse_ = std::make_unique<database_use::Mark>(dataDatabasePath(), [&notice] { notice = showUseWaitNotice(); });
+    notice.reset();
+    if (dataUse_->timedOut()) {
+        *error = dataUse_->error();
+        return false;
+    }
     if (!dataUse_->isHeld())
         error_log::write(this, QStringLiteral("the data database is used unmarked"), dataUse_->error());
     return db::openDatabase(dataConn_, dataDatabasePath(), error).isOpen();
@@ -102,7 +131,8 @@ bool TLDmlBase::DataModuleCreate() {
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");
     QString error;
     if (!openConnections(&error)) {
-        showError(nullptr, QString::fromUtf8(kConnectError), error);
+        const bool waitedOut = dataUse_ && dataUse_->timedOut();
+        showError(nullptr, QString::fromUtf8(waitedOut ? kDataInUseError : kConnectError), error);
         db::closeDatabase(sysConn_);
         db::closeDatabase(dataConn_);
         dataUse_.reset();

@@ -50,7 +50,8 @@ public:
     DbQuery ADOQyCodeKind;
     SkinEngine* SeSkinEngine1 = nullptr;
 
-    // Runs the creation sequence. False when the settings are incomplete or a database cannot be opened: the
+    // Runs the creation sequence. False when the settings are incomplete, a database cannot be opened or another
+    // program's restore or data clear did not end within the wait's limit (database_use::kMarkWaitLimitMs): the
     // error box has then been shown and the program must end.
     bool DataModuleCreate();
     // Marks the user offline and closes the connections (also run by the destructor).
@@ -68,6 +69,10 @@ public:
     QString dataDatabasePath() const { return DataDir + "Quilldata.mdb"; }
 
     static constexpr const char* kConnectError = "数据库属性配置不正确，系统不能连接到数据库！\r\r请与系统管理员联系！";
+    // Shown while the start waits for a restore or a data clear in another program, and when it gives up waiting.
+    static constexpr const char* kUseWaitNotice = "正在恢复或清空数据，请稍候……";
+    static constexpr const char* kDataInUseError =
+        "其他程序正在恢复或清空数据，系统不能连接到数据库！\r\r请等其完成以后，再启动本系统！";
 
 protected:
     // Folder of saved statistics tables: "Totals" in Rollkeep, "GradeTotals" in Markkeep.

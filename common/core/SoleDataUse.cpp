@@ -31,6 +31,13 @@ QString programOfProcess(qint64 pid) {
     return name;
 }
 
+// The refusal's text when the database's lock file cannot be opened or locked, naming the file.
+QString useFileRefusal(const QString& action, const QString& database) {
+    return QStringLiteral("不能打开或锁定用户数据库的锁文件，不能") + action + QStringLiteral("！\r\r") +
+           database_use::lockFileOf(database) +
+           QStringLiteral("\r\r请检查该文件及其文件夹的读写权限，或与系统管理员联系！");
+}
+
 } // namespace
 
 QString holderName(qint64 pid) {
@@ -51,12 +58,14 @@ std::unique_ptr<database_use::SoleUse> takeSoleDataUse(QWidget* parent, const TL
     auto sole = std::make_unique<database_use::SoleUse>(dml.dataDatabasePath());
     if (sole->isHeld())
         return sole;
+    if (!sole->error().isEmpty()) {
+        showFailure(parent, useFileRefusal(action, dml.dataDatabasePath()), sole->error());
+        return nullptr;
+    }
     QStringList ids;
     for (const qint64 pid : sole->others())
         ids << QString::number(pid);
-    const QString cause = sole->error().isEmpty()
-                              ? QStringLiteral("the data database is open in other processes: ") + ids.join(", ")
-                              : sole->error();
-    showFailure(parent, soleUseRefusal(action, sole->others()), cause);
+    showFailure(parent, soleUseRefusal(action, sole->others()),
+                QStringLiteral("the data database is open in other processes: ") + ids.join(", "));
     return nullptr;
 }

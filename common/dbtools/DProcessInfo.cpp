@@ -1,6 +1,7 @@
 #include "common/dbtools/DProcessInfo.h"
 
 #include "common/core/LDmlBase.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "ui_DProcessInfo.h"
 
@@ -120,7 +121,7 @@ void AddProcessInfo(const QString& text, int imageIndex) {
 
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error) {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
+    if (openForOwnerAndGroup(file)) {
         for (const QString& line : lines) {
             file.write(line.toUtf8());
             file.write("\r\n");

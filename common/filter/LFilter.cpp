@@ -7,6 +7,7 @@
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
 
@@ -243,7 +244,7 @@ bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error)
                            {"indexes", QJsonArray{QJsonObject{{"name", "Index1"}, {"fields", "FID"}}}},
                            {"rows", data}};
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    if (!openForOwnerAndGroup(file) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
         if (error)
             *error =
                 QString("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());

@@ -7,6 +7,7 @@
 #include "common/report/LReportG1.h"
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "ui_LRepGrid.h"
@@ -202,7 +203,7 @@ void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
         return;
     QSaveFile file(path);
     const QByteArray bytes = info->toStream();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!openForOwnerAndGroup(file) || file.write(bytes) != bytes.size() || !file.commit())
         throw RepStreamError(QString("Cannot create file \"%1\". %2").arg(path, file.errorString()));
 }
 

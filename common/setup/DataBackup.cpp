@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Leftovers.h"
+#include "platform/SideFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -442,7 +443,7 @@ bool isDataDatabase(const QString& path, const QList<TableColumns>& current, boo
 bool isCompleteDatabaseFile(const QString& path) {
     if (!QFileInfo::exists(path))
         return false;
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const char* suffix : db::kJournalSuffixes)
         if (QFileInfo::exists(path + suffix))
             return false;
     RawConnection file;

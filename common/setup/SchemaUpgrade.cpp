@@ -5,6 +5,8 @@
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
 #include "platform/Leftovers.h"
+#include "platform/SideFiles.h"
+#include "platform/WriteTurn.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -250,9 +252,6 @@ void giveStartupTablesCollations(const QSqlDatabase& database, Schema schema) {
         giveCollations(database, newDatabaseCollations(schema, true));
 }
 
-// The files SQLite may keep beside a database file while it writes it.
-const QStringList kJournalSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-
 // Keeps the database as it is now at copy, unless a whole copy is there already (made by a start whose upgrade then
 // failed: the database as it was before any step); one cut off by a killed start is removed first. The copy is written
 // under a temporary name beside it and takes its name only once complete, so that a start killed while copying never
@@ -260,12 +259,13 @@ const QStringList kJournalSuffixes = {QStringLiteral("-journal"), QStringLiteral
 void keepCopy(const QSqlDatabase& database, const QString& copy) {
     if (data_backup::isCompleteDatabaseFile(copy))
         return;
-    const QStringList files = QStringList{QString()} + kJournalSuffixes;
+    QStringList files{copy};
+    for (const char* suffix : db::kJournalSuffixes)
+        files << copy + suffix;
     for (const QString& file : files)
-        if (QFileInfo::exists(copy + file) && !QFile::remove(copy + file))
-            throw DbError(QStringLiteral("cannot remove the unfinished copy ") + copy + file);
-    // The copy never replaces one that is there: when two programs start at once, the copy that takes the name
-    // first was read before either ran a step, and the other program goes on with it.
+        if (QFileInfo::exists(file) && !QFile::remove(file))
+            throw DbError(QStringLiteral("cannot remove the unfinished copy ") + file);
+    // The copy never replaces one that is there.
     QString error;
     if (!data_backup::backupDatabase(database, copy, &error, false) && !data_backup::isCompleteDatabaseFile(copy))
         throw DbError(QStringLiteral("cannot copy %1 before its upgrade: %2").arg(database.databaseName(), error));
@@ -290,6 +290,11 @@ void markCurrent(const QSqlDatabase& database, Schema schema) {
 int upgrade(const QSqlDatabase& database, Schema schema) {
     const QString path = database.databaseName();
     removeDeadRunsCopies(path);
+    if (userVersion(database) >= currentVersion(schema))
+        return 0;
+    // One start at a time: a start that waited while another upgraded finds the database up to date and neither copies
+    // nor runs a step, and no start takes or removes a copy while another is at its steps.
+    const db::UpgradeTurn turn(path);
     const int from = userVersion(database);
     if (from >= currentVersion(schema))
         return 0;

@@ -271,12 +271,13 @@ void TLMainF::CustomItem14Click() {
     if (!LDmlF || showMessageBox(this, QStringLiteral("提示"), QString::fromUtf8(kClearQuestion), MsgIcon::Information,
                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
-    const auto sole = takeSoleDataUse(this, *LDmlF, QStringLiteral("清空数据"));
-    if (!sole)
-        return;
     bool cleared = false;
     {
+        // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
+        // Held for the work only: a program that starts meanwhile waits for it, never for a box.
+        const auto sole = takeSoleDataUse(this, *LDmlF, QStringLiteral("清空数据"));
+        if (!sole)
+            return;
         HourglassCursor hourglass;
         const QString dataFile = LDmlF->dataDatabasePath();
         const QString examinations = LDmlF->LQyExams.sql();

@@ -292,14 +292,19 @@ void TLMainF::CustomItem27Click() {
 void TLMainF::CustomItem26Click() {
     if (!rollkeep::LDmlF || !askInformation(this, kClearQuestion))
         return;
-    // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
-    const auto sole = takeSoleDataUse(this, *rollkeep::LDmlF, QStringLiteral("清空数据"));
-    if (!sole)
-        return;
-    bool cleared = false;
+    bool keepStructure = false;
     {
         HourglassCursor wait;
-        const bool keepStructure = askInformation(this, kKeepStructureQuestion);
+        keepStructure = askInformation(this, kKeepStructureQuestion);
+    }
+    bool cleared = false;
+    {
+        // Not while another program or copy has the data open: it would go on showing and saving what is cleared.
+        // Held for the work only: a program that starts meanwhile waits for it, never for a box.
+        const auto sole = takeSoleDataUse(this, *rollkeep::LDmlF, QStringLiteral("清空数据"));
+        if (!sole)
+            return;
+        HourglassCursor wait;
         const QString dataFile = rollkeep::LDmlF->dataDatabasePath();
         const QString examinations = rollkeep::LDmlF->LQyExams.sql();
         try {

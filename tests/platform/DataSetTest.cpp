@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -738,4 +739,24 @@ TEST_F(DataSetDb, TheGridModelKeepsQtsProtocolWhenRowsAndColumnsChange) {
     EXPECT_EQ(model.rowCount(), 4);
     ds.appendRow({{"Name", "新生"}});
     EXPECT_EQ(model.rowCount(), 5);
+}
+
+// A saved table is for the install's owner and group only, as every other file it holds, whatever the umask and
+// whatever rights the file it replaces had.
+TEST(DataSetFile, ASavedTableIsForOwnerAndGroupOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.QKT");
+    DataSet ds;
+    ds.addColumn("Name", Type::Text, 10);
+    ds.appendRow({{"Name", "第一中学"}});
+    const mode_t before = ::umask(0022);
+    for (const char* what : {"a new file", "over a file others may read"}) {
+        SCOPED_TRACE(what);
+        ds.SaveToFile(path);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0660u);
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+    }
+    ::umask(before);
 }

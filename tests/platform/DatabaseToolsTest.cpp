@@ -2,12 +2,15 @@
 #include "FileHelpers.h"
 #include "platform/Database.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -145,6 +148,39 @@ TEST_F(DatabaseTools, CompactionShrinksTheDatabaseAndKeepsItsRowsAndOtherConnect
     reader = QSqlDatabase();
     db::closeDatabase("tools-reader");
     EXPECT_EQ(plainRowCount(database), 101);
+}
+
+// Another program saving while the database is compacted: the compaction waits its turn in the line of the writers,
+// and what the other program saved meanwhile is kept, not undone by a copy made before it.
+TEST_F(DatabaseTools, CompactionWaitsItsTurnAndKeepsWhatAnotherConnectionSavedMeanwhile) {
+    const QString database = path("Quilldata.mdb");
+    const QString scratch = path("QLCompact.MDB");
+    makeDatabase(database, 3000, 100);
+    ASSERT_FALSE(QFileInfo::exists(database + "-turn"));
+    const qint64 before = QFileInfo(database).size();
+    setDatabaseToolsLockWait(5000);
+    // The other connection, in a thread of its own, holds the lock with a row not yet committed, and commits once the
+    // compaction stands in line for the lock (bounded: when it never does, the row is committed late and the
+    // compaction fails).
+    std::promise<void> holding;
+    std::thread holder([&] {
+        {
+            QSqlDatabase h = db::openDatabase("tools-holder", database);
+            db::Transaction transaction(h);
+            db::run(h, "INSERT INTO Pupils (Name) VALUES ('保存中')");
+            holding.set_value();
+            const QDeadlineTimer bound(10000);
+            while (!bound.hasExpired() && !QFileInfo::exists(database + "-turn"))
+                std::this_thread::yield();
+            transaction.commit();
+        }
+        db::closeDatabase("tools-holder");
+    });
+    holding.get_future().wait();
+    EXPECT_TRUE(CompactDatabase(database, scratch));
+    holder.join();
+    EXPECT_EQ(plainRowCount(database), 101);
+    EXPECT_LT(QFileInfo(database).size(), before / 4);
 }
 
 TEST_F(DatabaseTools, CompactionFailsWhileAnotherConnectionWritesAndLeavesTheDatabaseIntact) {

@@ -20,6 +20,9 @@
 //   hold-exam ID         Markkeep's exam centre opens an examination: its use is taken and kept; answers "held", or
 //                        "in use by" and the holder as the refusals name it
 //   release-exam ID      lets the use go, as the centre's closing of the tab does
+//   sole PATH            takes the sole use of a database (answers 1 when held, 0 when refused)
+//   release              gives the sole use up
+//   use-wait MS          how long a later start waits for another process's sole use
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
@@ -30,6 +33,7 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 
@@ -178,6 +182,18 @@ private:
             examUses_.erase(arg(0).toInt());
             return {};
         }
+        if (command == "sole") {
+            sole_ = std::make_unique<database_use::SoleUse>(arg(0));
+            return sole_->isHeld() ? "1" : "0";
+        }
+        if (command == "release") {
+            sole_.reset();
+            return {};
+        }
+        if (command == "use-wait") {
+            database_use::setMarkWaitLimit(arg(0).toInt());
+            return {};
+        }
         throw std::runtime_error("unknown command");
     }
 
@@ -193,6 +209,7 @@ private:
 
     std::unique_ptr<TLDmlBase> dml_;
     std::map<int, std::unique_ptr<grades::ExamUse>> examUses_;
+    std::unique_ptr<database_use::SoleUse> sole_;
     QString gradeTable_;
     QString subject_;
 };

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <sys/stat.h>
 
 using namespace report_test;
 
@@ -179,6 +180,19 @@ TEST_F(LayoutFile, AnEmptyTitleIsLeftOutAndReadsBackEmpty) {
     TLRepGridF::LoadRepInfo(reportPath("NoTitle.rep"), &target);
     EXPECT_EQ(target.TitleText, "");
     EXPECT_EQ(target.PageHeaderText, "报表页眉");
+}
+
+// A saved layout is for the install's owner and group only, as every other file it holds, whatever the umask.
+TEST_F(LayoutFile, ASavedLayoutIsForOwnerAndGroupOnly) {
+    TRepInfo info;
+    TLRepGridF::SetDefaults(&info);
+    QDir().mkpath(dir.path() + "/Reports");
+    const mode_t before = ::umask(0022);
+    TLRepGridF::SaveRepInfo(reportPath("Rights.rep"), &info);
+    ::umask(before);
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(reportPath("Rights.rep")).constData(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0660u);
 }
 
 TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValues) {

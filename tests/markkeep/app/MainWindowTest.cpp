@@ -8,7 +8,9 @@
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
+#include "platform/RealBoxes.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -24,6 +26,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using markkeep::TLMainF;
 using test::TestInstall;
@@ -430,4 +434,30 @@ TEST_F(MarkkeepMainWindow, ToolIconsFillTheirButtons) {
             EXPECT_EQ(a->icon().actualSize(bar->iconSize()), bar->iconSize()) << a->objectName().toStdString();
         }
     }
+}
+
+// The data is held to the clear alone for its work only: at its question and at its result another program can start
+// on the data (a start kept waiting would give up within the peer's shortened limit).
+TEST_F(MarkkeepMainWindow, ClearingHoldsTheDataToItselfOnlyForTheWork) {
+    test::insertRow(t.data(), "CExam",
+                    {{"ID", 1}, {"ExamName", "期中考试"}, {"GradeTableName", markkeep::GradeTableNameOf(1)}});
+    test::PeerProcess rollkeep;
+    ASSERT_EQ(rollkeep.ask("use-wait 2000"), "ok");
+    std::vector<std::string> starts;
+    TLMainF w;
+    dialog_script::clear();
+    dialog_script::setRealBoxes(true);
+    test::ModalScript modal;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Ok})
+        modal.then("QMessageBox", [&, answer](QWidget* window) {
+            starts.push_back(rollkeep.ask("rollkeep " + t.dir()));
+            EXPECT_EQ(rollkeep.ask("end"), "ok");
+            static_cast<QMessageBox*>(window)->button(answer)->click();
+        });
+    action(w, "CustomItem14")->trigger();
+    dialog_script::setRealBoxes(false);
+    EXPECT_TRUE(modal.done());
+    EXPECT_EQ(starts, std::vector<std::string>({"ok", "ok"}));
+    EXPECT_EQ(dialog_script::lastText(), "成绩数据已全部清空！");
+    EXPECT_EQ(count(t.data(), "SELECT count(*) FROM CExam"), 0);
 }

@@ -1,13 +1,20 @@
 #include "platform/Dialogs.h"
+#include "platform/RealBoxes.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMap>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using test::TestInstall;
 
@@ -174,7 +181,7 @@ TEST(DataClear, AnExaminationWhoseScoreTableIsGoneDoesNotStopTheClear) {
     EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM XStudents").toInt(), 0);
 }
 
-// While another program has the data open the clear is refused after the first question, naming it, and nothing is
+// While another program has the data open the clear is refused after its questions, naming it, and nothing is
 // cleared; once it has ended the clear goes ahead.
 TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
     Bench b;
@@ -183,11 +190,11 @@ TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
         ASSERT_EQ(markkeep.ask("markkeep " + b.t.dir()), "ok");
         b.clear(QMessageBox::Yes, QMessageBox::Yes);
         const auto& boxes = dialog_script::shownBoxes();
-        ASSERT_EQ(boxes.size(), 2);
-        EXPECT_TRUE(boxes[1].text.startsWith("其他程序正在使用用户数据库，不能清空数据！") &&
-                    boxes[1].text.contains(QString("（进程 %1）").arg(markkeep.processId())))
-            << boxes[1].text.toStdString();
-        EXPECT_EQ(boxes[1].icon, MsgIcon::Information);
+        ASSERT_EQ(boxes.size(), 3);
+        EXPECT_TRUE(boxes[2].text.startsWith("其他程序正在使用用户数据库，不能清空数据！") &&
+                    boxes[2].text.contains(QString("（进程 %1）").arg(markkeep.processId())))
+            << boxes[2].text.toStdString();
+        EXPECT_EQ(boxes[2].icon, MsgIcon::Information);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(rowCounts(b.t.data()), b.before);
         EXPECT_EQ(markkeep.ask("end"), "ok");
@@ -195,4 +202,55 @@ TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
     b.clear(QMessageBox::Yes, QMessageBox::Yes);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
     EXPECT_EQ(dialog_script::shownBoxes()[2].text, kDone);
+}
+
+// A lock file beside the data database that cannot be opened: the refusal says so, naming the file, and does not
+// blame another program.
+TEST(DataClear, IsRefusedNamingTheLockFileThatCannotBeUsed) {
+    TestInstall t;
+    const QString lockFile = t.dataPath() + "-users";
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    const auto dml = t.createDml();
+    TLMainF window;
+    dialog_script::clear();
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    window.findChild<QAction*>("CustomItem26")->trigger();
+    const QString refusal = "不能打开或锁定用户数据库的锁文件，不能清空数据！\r\r" + lockFile +
+                            "\r\r请检查该文件及其文件夹的读写权限，或与系统管理员联系！";
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+    EXPECT_EQ(dialog_script::shownBoxes()[2].text, refusal);
+    const QString logged = t.logText();
+    EXPECT_TRUE(logged.contains("[TLMainF] 不能打开或锁定用户数据库的锁文件，不能清空数据！") &&
+                logged.contains(" -- cause: cannot open " + lockFile + ": Is a directory"))
+        << logged.toStdString();
+    EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XClassStru").toInt(), 0);
+}
+
+// The data is held to the clear alone for its work only: at each of its boxes, both questions and the result, another
+// program can start on the data (a start kept waiting would give up within the peer's shortened limit).
+TEST(DataClear, HoldsTheDataToItselfOnlyForTheWork) {
+    Bench b;
+    test::PeerProcess markkeep;
+    ASSERT_EQ(markkeep.ask("use-wait 2000"), "ok");
+    const QString dir = b.t.dir();
+    std::vector<std::string> starts;
+    dialog_script::clear();
+    dialog_script::setRealBoxes(true);
+    test::ModalScript modal;
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
+        modal.then("QMessageBox", [&, answer](QWidget* window) {
+            starts.push_back(markkeep.ask("markkeep " + dir));
+            EXPECT_EQ(markkeep.ask("end"), "ok");
+            static_cast<QMessageBox*>(window)->button(answer)->click();
+        });
+    b.window->findChild<QAction*>("CustomItem26")->trigger();
+    dialog_script::setRealBoxes(false);
+    EXPECT_TRUE(modal.done());
+    EXPECT_EQ(starts, std::vector<std::string>({"ok", "ok", "ok"}));
+    const auto& boxes = dialog_script::shownBoxes();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[1].text, kKeepQuestion);
+    EXPECT_EQ(boxes[2].text, kDone);
+    EXPECT_EQ(db::scalar(b.t.data(), "SELECT count(*) FROM XStudents").toInt(), 0);
 }

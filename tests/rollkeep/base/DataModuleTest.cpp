@@ -1,8 +1,10 @@
 #include "common/setup/InstallSetup.h"
+#include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -10,7 +12,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSqlQuery>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using test::TestInstall;
@@ -55,6 +60,88 @@ TEST(DataModule, RefusesIncompleteSettingsAndMissingOrForeignDatabases) {
     rollkeep::TLDmlF dml(t.dir());
     dml.DataModuleCreate();
     EXPECT_FALSE(QFileInfo::exists(t.dataPath()));
+}
+
+namespace {
+
+// Does something once, as soon as the start shows its wait notice, and keeps the notice's text as it was then.
+class WhenWaitNoticeShown {
+public:
+    explicit WhenWaitNoticeShown(std::function<void()> act) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == "UseWaitNotice" && window->isVisible()) {
+                    timer_.stop();
+                    shown_ = static_cast<QLabel*>(window)->text();
+                    act();
+                    return;
+                }
+        });
+        timer_.start(1);
+    }
+    QString shown() const { return shown_; }
+
+private:
+    QTimer timer_;
+    QString shown_;
+};
+
+bool waitNoticeUp() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return w->objectName() == "UseWaitNotice" && w->isVisible(); });
+}
+
+} // namespace
+
+// While another program restores or clears the data, a start waits, saying so, and goes on once that has ended; when
+// it does not end within the limit, the start gives up and says why. Either way nothing waits once the notice is gone.
+TEST(DataModule, AStartWaitsForARestoreOrClearInAnotherProgram) {
+    struct LimitBack {
+        ~LimitBack() { database_use::setMarkWaitLimit(0); }
+    } limitBack;
+    const QString notice = QString::fromUtf8(TLDmlBase::kUseWaitNotice);
+    {
+        SCOPED_TRACE("the restore ends while the start waits");
+        TestInstall t;
+        test::PeerProcess restoring;
+        ASSERT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
+        WhenWaitNoticeShown release([&restoring] { EXPECT_EQ(restoring.ask("release"), "ok"); });
+        rollkeep::TLDmlF dml(t.dir());
+        EXPECT_TRUE(dml.DataModuleCreate());
+        EXPECT_EQ(release.shown(), notice);
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+        EXPECT_TRUE(dml.ADOConnTeacher().isOpen());
+        EXPECT_FALSE(waitNoticeUp());
+        // Now this program's mark stands in the way of another restore.
+        EXPECT_EQ(restoring.ask("sole " + t.dataPath()), "ok 0");
+    }
+    {
+        SCOPED_TRACE("the restore goes on past the limit");
+        TestInstall t;
+        test::PeerProcess restoring;
+        ASSERT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
+        database_use::setMarkWaitLimit(300);
+        WhenWaitNoticeShown seen([] {});
+        rollkeep::TLDmlF dml(t.dir());
+        EXPECT_FALSE(dml.DataModuleCreate());
+        EXPECT_EQ(seen.shown(), notice);
+        EXPECT_FALSE(waitNoticeUp());
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+        const auto& box = dialog_script::shownBoxes().front();
+        EXPECT_EQ(box.title, "提示");
+        EXPECT_EQ(box.text, "其他程序正在恢复或清空数据，系统不能连接到数据库！\r\r请等其完成以后，再启动本系统！");
+        EXPECT_EQ(box.icon, MsgIcon::Error);
+        EXPECT_TRUE(t.logText().contains(QString("(process %1)").arg(restoring.processId())))
+            << t.logText().toStdString();
+        EXPECT_FALSE(dml.ADOConnTeacher().isOpen());
+        // The start that gave up holds nothing: the restore can go on, and a start after it opens the data.
+        EXPECT_EQ(restoring.ask("release"), "ok");
+        EXPECT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
+        EXPECT_EQ(restoring.ask("release"), "ok");
+        dialog_script::clear();
+        EXPECT_TRUE(t.createDml()->ADOConnTeacher().isOpen());
+    }
 }
 
 TEST(DataModule, FoldersAndConnections) {

@@ -5,14 +5,17 @@
 #include "rollkeep/base/LDml.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 using test::TestInstall;
 
@@ -108,6 +111,29 @@ void expectWholeCopy(const TestInstall& t) {
     }
     db::closeDatabase(conn);
 }
+
+// Starts Rollkeep on the install in a process of its own and holds it there once its copy of the database is under
+// way, with the upgrade's turn.
+void startHeldWhileCopying(test::PeerProcess& rollkeep, const TestInstall& t) {
+    ASSERT_EQ(rollkeep.ask("hold-backups"), "ok");
+    rollkeep.send("rollkeep " + t.dir());
+    ASSERT_EQ(rollkeep.answer(), "held");
+}
+
+// True when a process waits for a lock on the given byte of the file (a blocked request in the system's lock table).
+bool lockAwaited(const QString& file, int byte) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+        return false;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QString range = QStringLiteral(":%1 %2 %2").arg(info.st_ino).arg(byte);
+    for (const QString& line : QString::fromLatin1(locks.readAll()).split('\n'))
+        if (line.contains(" -> ") && line.endsWith(range))
+            return true;
+    return false;
+}
 } // namespace
 
 TEST(SchemaUpgrade, OlderDataDatabaseGetsCollationsOnceAndKeepsRowsIndexesViewsAndIds) {
@@ -178,9 +204,7 @@ TEST(SchemaUpgrade, StartKilledWhileCopyingLeavesNoHalfCopyAndTheNextStartMakesA
     {
         // Rollkeep starts in a process of its own and is killed once its copy of the database is under way.
         test::PeerProcess rollkeep;
-        ASSERT_EQ(rollkeep.ask("hold-backups"), "ok");
-        rollkeep.send("rollkeep " + t.dir());
-        ASSERT_EQ(rollkeep.answer(), "held");
+        ASSERT_NO_FATAL_FAILURE(startHeldWhileCopying(rollkeep, t));
         const QString unfinished = QStringLiteral("Quilldata.mdb.v0.bak.~%1-").arg(rollkeep.processId());
         rollkeep.kill();
         const QStringList left = copyFiles(t);
@@ -195,6 +219,35 @@ TEST(SchemaUpgrade, StartKilledWhileCopyingLeavesNoHalfCopyAndTheNextStartMakesA
     auto dml = t.createDml();
     EXPECT_EQ(count(t.data(), "PRAGMA user_version"), schema_upgrade::currentVersion(schema_upgrade::Schema::Data));
     expectWholeCopy(t);
+}
+
+// Two starts upgrading one install at once take turns: the second waits while the first copies and upgrades, and
+// then finds the database up to date, so it neither copies nor runs a step.
+TEST(SchemaUpgrade, TwoStartsUpgradeOneAtATime) {
+    TestInstall t;
+    writeOlderDataDatabase(t.dataPath());
+    test::PeerProcess first;
+    ASSERT_NO_FATAL_FAILURE(startHeldWhileCopying(first, t));
+
+    std::atomic<int> stepsRun{-1};
+    std::thread second([&t, &stepsRun] {
+        const QString conn = QStringLiteral("second-start");
+        {
+            const QSqlDatabase data = db::openDatabase(conn, t.dataPath());
+            stepsRun = schema_upgrade::upgrade(data, schema_upgrade::Schema::Data);
+        }
+        db::closeDatabase(conn);
+    });
+    EXPECT_TRUE(test::waitFor([&t] { return lockAwaited(t.dataPath() + "-turn", 1); }));
+    EXPECT_EQ(stepsRun, -1);
+    // The first start's upgrade is done when it ends.
+    db::run(
+        t.data(),
+        QStringLiteral("PRAGMA user_version = %1").arg(schema_upgrade::currentVersion(schema_upgrade::Schema::Data)));
+    first.kill();
+    second.join();
+    EXPECT_EQ(stepsRun, 0);
+    EXPECT_FALSE(QFileInfo::exists(t.dataPath() + ".v0.bak"));
 }
 
 TEST(SchemaUpgrade, CopyCutOffUnderItsOwnNameIsMadeAgain) {
