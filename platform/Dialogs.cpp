@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QQueue>
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool g_scripted = false;
@@ -19,6 +20,7 @@ QQueue<QMessageBox::StandardButton> g_answers;
 QQueue<QString> g_files;
 QVector<dialog_script::ShownBox> g_shown;
 QVector<dialog_script::FileRequest> g_requests;
+std::function<void(const dialog_script::ShownBox&)> g_boxHook;
 
 QMessageBox::StandardButton defaultAnswer(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
     if (def != QMessageBox::NoButton)
@@ -42,8 +44,13 @@ QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const
                                     const QString& cause) {
     if (icon == MsgIcon::Error)
         error_log::write(parent, text, cause);
-    if (g_scripted)
+    if (g_scripted) {
         g_shown.push_back({title, text, icon, buttons});
+        if (g_boxHook) {
+            const dialog_script::ShownBox shown = g_shown.back();
+            g_boxHook(shown);
+        }
+    }
     if (g_scripted && !g_realBoxes) {
         if (!g_answers.isEmpty())
             return g_answers.dequeue();
@@ -179,6 +186,9 @@ bool scripted() {
 }
 void setRealBoxes(bool on) {
     g_realBoxes = on;
+}
+void setBoxHook(std::function<void(const ShownBox&)> hook) {
+    g_boxHook = std::move(hook);
 }
 void pushAnswer(QMessageBox::StandardButton answer) {
     g_answers.enqueue(answer);
