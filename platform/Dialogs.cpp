@@ -128,16 +128,22 @@ QString shownErrorText(const std::exception& error) {
 
 namespace {
 
-// The files of a file dialog with their modification times in the program's own locale: Qt's file list writes them
-// in the system's, whose month names are English on a machine set to the C locale.
-class LocalDatesProxy : public QIdentityProxyModel {
+// The files of a file dialog with their sizes and modification times in the program's own locale: Qt's file list
+// writes them in the system's, which says "471 bytes" and names the months in English on a machine set to the C
+// locale.
+class ProgramLocaleProxy : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
-        constexpr int kModifiedColumn = 3;
-        if (role == Qt::DisplayRole && index.column() == kModifiedColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        constexpr int kSizeColumn = 1, kModifiedColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex file = mapToSource(index);
+            if (index.column() == kSizeColumn && !files->isDir(file))
+                return QLocale().formattedDataSize(files->size(file));
+            if (index.column() == kModifiedColumn)
+                return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -150,7 +156,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setProxyModel(new LocalDatesProxy(&dialog));
+    dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
