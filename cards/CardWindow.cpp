@@ -331,11 +331,11 @@ void TCardWindow::PageChange(int index) {
         return;
     showAfterEvent(this, [this] {
         runGuarded(this, [this] {
-            const int index = std::exchange(askingTab_, -1);
-            if (index < 0 || index == currentTab_ || !confirmLeave())
+            const int asked = std::exchange(askingTab_, -1);
+            if (asked < 0 || asked == currentTab_ || !confirmLeave())
                 return;
-            showPage(index);
-            openTab(index);
+            showPage(asked);
+            openTab(asked);
         });
     });
 }

@@ -331,7 +331,7 @@ TEST_F(CardWindow, TheLeftTabStaysInFrontWhileTheSaveQuestionWaits) {
         ASSERT_TRUE(test::waitForPosted());
         EXPECT_EQ(dialog_script::lastText(), "【个人简历】表数据已更改，您要保存当前数据吗？");
         EXPECT_EQ(shownPage, grid);
-        EXPECT_EQ(shownTitles, resume);
+        EXPECT_EQ(shownTitles.join("|").toStdString(), resume.join("|").toStdString());
 
         EXPECT_EQ(page->currentIndex(), c.tabAfter);
         EXPECT_EQ(w.activeTab(), c.tabAfter);
@@ -339,7 +339,7 @@ TEST_F(CardWindow, TheLeftTabStaysInFrontWhileTheSaveQuestionWaits) {
         for (int col = 0; col < w.activeModel()->columnCount(); ++col)
             if (!w.activeGrid()->isColumnHidden(col))
                 titles << w.activeModel()->headerData(col, Qt::Horizontal).toString();
-        EXPECT_EQ(titles, c.tabAfter == 0 ? resume : family);
+        EXPECT_EQ(titles.join("|").toStdString(), (c.tabAfter == 0 ? resume : family).join("|").toStdString());
         EXPECT_EQ(w.Modified, c.answer == QMessageBox::Cancel);
         EXPECT_EQ(db::scalar(data(), "Select InSchool From XResume Where ID=:I", {{"I", resumeA}}).toString(),
                   c.stored);
