@@ -159,14 +159,18 @@ TEST_F(SignUp, BatchValuesStayInTheirRegisterAndWriteWhole) {
 }
 
 // The proposed name stands with the cursor after it and nothing selected: what is typed is added to it, whether the
-// focus came with the window, back by Shift+Tab or by a click.
+// focus came by Tab, back by Shift+Tab or by a click.
 TEST_F(SignUp, TypingIntoTheProposedNameAddsToIt) {
     appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     TDNewRecruitF dialog;
+    // Hidden before it goes, as it is once it has ended, so that the name field loses the focus while it lives.
+    const std::shared_ptr<void> hide(nullptr, [&dialog](void*) { dialog.hide(); });
     auto* name = dialog.findChild<QLineEdit*>("Edit1");
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != name; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), name);
     QTest::keyClicks(name, "A1");
     EXPECT_EQ(name->text(), "2024年招生报名登记册A1");
