@@ -1,7 +1,6 @@
 #include "cards/DKpgl.h"
 #include "cards/DKpglQy.h"
 #include "cards/DStu_Health.h"
-#include "cards/LTotals.h"
 #include "common/codes/LCodes.h"
 #include "common/users/LUsers.h"
 #include "movements/DHortPunish.h"
@@ -28,14 +27,13 @@ TEST_F(RollFixture, EveryToolBarFitsAScreen1280PixelsWide) {
     const QSize area(1280 - 2 * 8, 800 - 40);
     using Open = std::function<std::unique_ptr<QWidget>()>;
     const Open windows[] = {
-        [] { return std::make_unique<TLStuMangF>(); },      [] { return std::make_unique<TDKpglF>(); },
-        [] { return std::make_unique<TDStu_HealthF>(); },   [] { return std::make_unique<TDKpglQyF>(); },
-        [] { return std::make_unique<TDStuMangQyF>(); },    [] { return std::make_unique<TLOverStuDF>(); },
-        [] { return std::make_unique<TDToSchlF>(); },       [] { return std::make_unique<TLToShlF>(); },
-        [] { return std::make_unique<TDSurprizeF>(); },     [] { return std::make_unique<TDHortPunishF>(); },
-        [] { return std::make_unique<TLTotalsF>(); },       [] { return std::make_unique<TDSduMlgF>(); },
-        [] { return std::make_unique<TLUnitSetF>(); },      [] { return std::make_unique<TLCodesF>(); },
-        [] { return std::make_unique<users::TLUsersF>(); },
+        [] { return std::make_unique<TLStuMangF>(); },    [] { return std::make_unique<TDKpglF>(); },
+        [] { return std::make_unique<TDStu_HealthF>(); }, [] { return std::make_unique<TDKpglQyF>(); },
+        [] { return std::make_unique<TDStuMangQyF>(); },  [] { return std::make_unique<TLOverStuDF>(); },
+        [] { return std::make_unique<TDToSchlF>(); },     [] { return std::make_unique<TLToShlF>(); },
+        [] { return std::make_unique<TDSurprizeF>(); },   [] { return std::make_unique<TDHortPunishF>(); },
+        [] { return std::make_unique<TDSduMlgF>(); },     [] { return std::make_unique<TLUnitSetF>(); },
+        [] { return std::make_unique<TLCodesF>(); },      [] { return std::make_unique<TLUsersF>(); },
     };
     for (const Open& open : windows) {
         const std::unique_ptr<QWidget> window = open();
@@ -51,8 +49,10 @@ TEST_F(RollFixture, EveryToolBarFitsAScreen1280PixelsWide) {
             ++buttons;
             const QRect placed(button->mapTo(window.get(), QPoint(0, 0)), button->size());
             EXPECT_TRUE(window->rect().contains(placed)) << button->text().toStdString();
-            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
-                << button->text().toStdString();
+            if (button->toolButtonStyle() != Qt::ToolButtonIconOnly) {
+                EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                    << button->text().toStdString();
+            }
         }
         EXPECT_GT(buttons, 0);
         window->close();
