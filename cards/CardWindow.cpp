@@ -1,5 +1,6 @@
 #include "cards/CardWindow.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
@@ -29,6 +30,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -316,12 +318,35 @@ void TCardWindow::restrictToUnit() {
 void TCardWindow::PageChange(int index) {
     if (reverting_ || index < 0 || index == currentTab_)
         return;
-    if (!confirmLeave()) {
-        reverting_ = true;
-        ui->Page->setCurrentIndex(currentTab_);
-        reverting_ = false;
+    if (!Modified) {
+        openTab(index);
         return;
     }
+    // The rows are still the left tab's: its grid stays in front while the save question waits, and the question
+    // comes once the tab bar's event (a click, a key, the focus leaving an editor) has ended.
+    showPage(currentTab_);
+    const bool asking = askingTab_ >= 0;
+    askingTab_ = index;
+    if (asking)
+        return;
+    showAfterEvent(this, [this] {
+        runGuarded(this, [this] {
+            const int asked = std::exchange(askingTab_, -1);
+            if (asked < 0 || asked == currentTab_ || !confirmLeave())
+                return;
+            showPage(asked);
+            openTab(asked);
+        });
+    });
+}
+
+void TCardWindow::showPage(int index) {
+    reverting_ = true;
+    ui->Page->setCurrentIndex(index);
+    reverting_ = false;
+}
+
+void TCardWindow::openTab(int index) {
     currentTab_ = index;
     CardTable = setup_.tabs[index].table;
     CardView = setup_.tabs[index].view;

@@ -145,6 +145,10 @@ private:
     void setAllChecked(bool checked);
     // The save question before the rows are read anew; true when the window may go on.
     bool confirmLeave();
+    // Brings a tab's page to the front without the tab change's handling.
+    void showPage(int index);
+    // Makes a tab the active one and reads its rows.
+    void openTab(int index);
     void restrictToUnit();
     void ShowAppHint(const QString& hint);
     void dataChanged();
@@ -160,6 +164,7 @@ private:
     bool treeReady_ = false;
     bool reverting_ = false;
     int currentTab_ = 0;
+    int askingTab_ = -1; // the tab asked for while the save question is on its way
     QPoint lastMouseUp_;
     bool mouseUpNew_ = false;
     QPoint menuPoint_;

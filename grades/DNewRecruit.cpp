@@ -13,6 +13,8 @@
 #include "ui_DNewRecruit.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <utility>
 
 namespace grades {
 
@@ -78,9 +80,19 @@ void TDNewRecruitF::UpdateButton() {
 }
 
 bool TDNewRecruitF::eventFilter(QObject* watched, QEvent* event) {
-    // An empty name is proposed as this year's register.
-    if (watched == ui->Edit1 && event->type() == QEvent::FocusIn && ui->Edit1->text().isEmpty())
+    // An empty name is proposed as this year's register, with the cursor after it and nothing selected, so that what
+    // is typed next is added to it. The field takes the focus first (which selects its text when the focus comes by
+    // Tab), while it is still empty; a click that gives it the focus does not then put the cursor inside the name.
+    if (watched == ui->Edit1 && event->type() == QEvent::FocusIn && ui->Edit1->text().isEmpty()) {
+        static_cast<QObject*>(ui->Edit1)->event(event);
         ui->Edit1->setText(ProposedName());
+        proposedByClick_ = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
+        return true;
+    }
+    if (watched == ui->Edit1 && event->type() == QEvent::MouseButtonPress && std::exchange(proposedByClick_, false))
+        return true;
+    if (watched == ui->Edit1 && event->type() == QEvent::FocusOut)
+        proposedByClick_ = false;
     return FormBase::eventFilter(watched, event);
 }
 

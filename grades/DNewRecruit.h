@@ -39,6 +39,8 @@ protected:
 private:
     void FormCreate();
     void UpdateButton();
+
+    bool proposedByClick_ = false; // the click that gave the name field the focus has yet to come
 };
 
 extern TDNewRecruitF* DNewRecruitF;

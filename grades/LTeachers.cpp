@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
+#include "common/core/SharedRoutines.h"
 #include "grades/ExamStore.h"
 #include "grades/TeacherCodes.h"
 #include "markkeep/base/LDml.h"
@@ -260,6 +261,7 @@ void TLTeachersF::LoadExam(const TExamInfo& exam) {
     model_->setColumnReadOnly(kClassField, true);
     ui->DBGrid1->setModel(model_);
     model_->applyToView(ui->DBGrid1);
+    WidenGridColumnsToFit(ui->DBGrid1); // "第1小学:1年级(1)班" whole, told from its "(2)班"
 
     PopupMenu1->clear();
     for (const TeacherCode& t : LoadTeacherCodes(connection)) {

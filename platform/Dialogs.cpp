@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QQueue>
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool g_scripted = false;
@@ -21,6 +22,7 @@ QQueue<QMessageBox::StandardButton> g_answers;
 QQueue<QString> g_files;
 QVector<dialog_script::ShownBox> g_shown;
 QVector<dialog_script::FileRequest> g_requests;
+std::function<void(const dialog_script::ShownBox&)> g_boxHook;
 
 QMessageBox::StandardButton defaultAnswer(QMessageBox::StandardButtons buttons, QMessageBox::StandardButton def) {
     if (def != QMessageBox::NoButton)
@@ -72,8 +74,13 @@ QMessageBox::StandardButton showBox(QWidget* parent, const QString& title, const
                                     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton) {
     if (icon == MsgIcon::Error)
         error_log::write(parent, text, cause);
-    if (g_scripted)
+    if (g_scripted) {
         g_shown.push_back({title, text, icon, buttons});
+        if (g_boxHook) {
+            const dialog_script::ShownBox shown = g_shown.back();
+            g_boxHook(shown);
+        }
+    }
     if (g_scripted && !g_realBoxes) {
         if (!g_answers.isEmpty())
             return g_answers.dequeue();
@@ -152,16 +159,22 @@ QString shownErrorText(const std::exception& error) {
 
 namespace {
 
-// The files of a file dialog with their modification times in the program's own locale: Qt's file list writes them
-// in the system's, whose month names are English on a machine set to the C locale.
-class LocalDatesProxy : public QIdentityProxyModel {
+// The files of a file dialog with their sizes and modification times in the program's own locale: Qt's file list
+// writes them in the system's, which says "471 bytes" and names the months in English on a machine set to the C
+// locale.
+class ProgramLocaleProxy : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
-        constexpr int kModifiedColumn = 3;
-        if (role == Qt::DisplayRole && index.column() == kModifiedColumn)
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        constexpr int kSizeColumn = 1, kModifiedColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role == Qt::DisplayRole && files) {
+            const QModelIndex file = mapToSource(index);
+            if (index.column() == kSizeColumn && !files->isDir(file))
+                return QLocale().formattedDataSize(files->size(file));
+            if (index.column() == kModifiedColumn)
+                return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
+        }
         return QIdentityProxyModel::data(index, role);
     }
 };
@@ -174,7 +187,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setProxyModel(new LocalDatesProxy(&dialog));
+    dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -210,6 +223,9 @@ bool scripted() {
 }
 void setRealBoxes(bool on) {
     g_realBoxes = on;
+}
+void setBoxHook(std::function<void(const ShownBox&)> hook) {
+    g_boxHook = std::move(hook);
 }
 void pushAnswer(QMessageBox::StandardButton answer) {
     g_answers.enqueue(answer);

@@ -148,6 +148,8 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     ui->ToolButton9->setPopupMode(QToolButton::InstantPopup);
     for (QMenu* menu : {PopupMenu4, ClassSubmenu})
         connectGuarded(menu, &QMenu::aboutToShow, this, &TLStuMangF::fillClassMenus);
+    // Nineteen buttons: on a screen 1280 pixels wide they close up rather than push 退出 out of the window.
+    LetToolButtonsShrink(ui->ToolBar1);
 
     connectGuarded(ui->ToolButton1, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);
     connectGuarded(ui->ToolButton2, &QToolButton::clicked, this, &TLStuMangF::ToolButton1Click);

@@ -231,6 +231,21 @@ void FillAvailableScreen(QWidget* window) {
     filler->fit();
 }
 
+void LetToolButtonsShrink(QWidget* bar) {
+    if (!bar)
+        return;
+    for (QToolButton* button : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->toolButtonStyle() == Qt::ToolButtonIconOnly || button->text().isEmpty())
+            continue;
+        // A tool button's width holds a space either side of its text, within the style's own margins.
+        const int blank = 2 * button->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        button->setMinimumWidth(button->sizeHint().width() - blank);
+        QSizePolicy policy = button->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Maximum);
+        button->setSizePolicy(policy);
+    }
+}
+
 void SaveFormPlacement(QWidget* form, const QString& iniPath) {
     if (!form)
         return;

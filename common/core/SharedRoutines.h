@@ -1,4 +1,4 @@
-// Small shared routines: sort-order controls, fitting grid columns, list drops, window placement, help.
+// Small shared routines: sort-order controls, fitting grid columns, list drops, window placement, tool bars, help.
 #pragma once
 
 #include <QPoint>
@@ -47,6 +47,11 @@ bool handleItemDrop(QEvent* event, const std::function<bool(QObject* source, con
 // size is fitted again whenever its frame turns out different from the one it was last fitted to, as long as the
 // window is neither maximised, minimised nor full-screen.
 void FillAvailableScreen(QWidget* window);
+
+// Lets the tool buttons of a row of them (a window's tool bar made of buttons in a layout) give up the blank Qt keeps
+// beside their texts when the window is narrower than the row, so that a window placed over a screen 1280 pixels
+// wide shows the row's last button whole. With room enough they keep their look; texts and icons are never cut.
+void LetToolButtonsShrink(QWidget* bar);
 
 // Writes the window's placement into the INI file, in the section named after the window's objectName.
 void SaveFormPlacement(QWidget* form, const QString& iniPath);

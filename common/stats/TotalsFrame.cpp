@@ -32,8 +32,7 @@
 
 namespace {
 
-const char* const kSaveFilter = "Quillmark Total File(*.QKT)";
-const char* const kOpenFilter = "Quillmark Total Files(*.QKT)";
+const char* const kTotalFileFilter = "统计表文件(*.QKT)";
 const char* const kNothingToPrint = "没有可打印的数据！";
 const char* const kNothingToExport = "没有可导出的数据！";
 const char* const kDamagedFile = "统计表文件 %1 已损坏或格式不对，不能打开！";
@@ -410,7 +409,7 @@ void TTotalsFrame::ToolButton1Click() {
 }
 
 void TTotalsFrame::ToolButton2Click() {
-    const QString path = chooseOpenFile(this, QString(), totalsFolder(), QString::fromUtf8(kOpenFilter));
+    const QString path = chooseOpenFile(this, QString(), totalsFolder(), QString::fromUtf8(kTotalFileFilter));
     if (path.isEmpty())
         return;
     QString why;
@@ -440,7 +439,8 @@ void TTotalsFrame::ToolButton6Click() {
     QWidget* page = activeTab();
     if (!page)
         return;
-    QString path = chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page), QString::fromUtf8(kSaveFilter));
+    QString path =
+        chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page), QString::fromUtf8(kTotalFileFilter));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -5,6 +5,7 @@
 #include "common/core/DictColumns.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/filter/LFilter.h"
+#include "platform/RealBoxes.h"
 #include "tests/cards/CardFixture.h"
 #include "tests/support/WindowTesting.h"
 
@@ -258,14 +259,17 @@ TEST_F(CardWindow, PickListAndTheSaveQuestionOnATabOrNodeChange) {
     w.GridDblClick();
     EXPECT_TRUE(pick->actions().isEmpty());
 
-    // Cancel keeps the tab and the change; No changes the tab and drops it.
+    // Cancel keeps the tab and the change; No changes the tab and drops it. The question comes after the tab change's
+    // own event.
     dialog_script::pushAnswer(QMessageBox::Cancel);
     page->setCurrentIndex(0);
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(page->currentIndex(), 2);
     EXPECT_EQ(dialog_script::lastText(), "【学年评语】表数据已更改，您要保存当前数据吗？");
     EXPECT_TRUE(w.Modified);
     dialog_script::pushAnswer(QMessageBox::No);
     page->setCurrentIndex(0);
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(page->currentIndex(), 0);
     EXPECT_FALSE(w.Modified);
     EXPECT_TRUE(db::scalar(data(), "Select Term From XRemark").isNull());
@@ -287,6 +291,64 @@ TEST_F(CardWindow, PickListAndTheSaveQuestionOnATabOrNodeChange) {
     dialog_script::pushAnswer(QMessageBox::No);
     w.ListView1DblClick(list->item(1)); // 王芳
     EXPECT_EQ(setRows(w.rows(), {"InSchool"}), QStringList({"三小"}));
+}
+
+// While the save question of a tab change waits, the window shows the grid of the tab being left, with its own
+// titles; the answer decides which tab's rows come next.
+TEST_F(CardWindow, TheLeftTabStaysInFrontWhileTheSaveQuestionWaits) {
+    addRow("XFamilial", {{"StudentID", d.studentsA1[0]}, {"Name", "张父"}});
+    const QStringList resume{"姓名", "学号", "何年何月至何年何月", "在何校学习"};
+    const QStringList family{"姓名", "学号",     "家庭成员关系",         "成员姓名",
+                             "年龄", "政治面貌", "工作单位、职务、地址", "联系电话"};
+    struct Case {
+        QMessageBox::StandardButton answer;
+        int tabAfter;
+        const char* stored; // the résumé cell typed into, afterwards
+    };
+    const Case cases[] = {{QMessageBox::Cancel, 0, "一小"}, {QMessageBox::No, 1, "一小"}, {QMessageBox::Yes, 1, "No9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TDKpglF w;
+        auto* page = w.findChild<QTabWidget*>("Page");
+        QTableView* grid = w.activeGrid();
+        grid->setCurrentIndex(w.activeModel()->index(0, w.activeModel()->modelColumn("InSchool")));
+        test::typeIntoGrid(grid, {"No9"});
+        ASSERT_TRUE(w.Modified);
+
+        // What the window shows as the box is asked: the page in front and its visible titles.
+        QWidget* shownPage = nullptr;
+        QStringList shownTitles;
+        const std::shared_ptr<void> unhook(nullptr, [](void*) { dialog_script::setBoxHook({}); });
+        dialog_script::setBoxHook([&](const dialog_script::ShownBox&) {
+            auto* front = qobject_cast<QTableView*>(page->currentWidget());
+            shownPage = front;
+            for (int col = 0; front && col < front->model()->columnCount(); ++col)
+                if (!front->isColumnHidden(col))
+                    shownTitles << front->model()->headerData(col, Qt::Horizontal).toString();
+        });
+        dialog_script::pushAnswer(c.answer);
+        QTabBar* tabs = page->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_TRUE(test::waitFor([] { return !dialog_script::shownBoxes().isEmpty(); }));
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(dialog_script::lastText(), "【个人简历】表数据已更改，您要保存当前数据吗？");
+        EXPECT_EQ(shownPage, grid);
+        EXPECT_EQ(shownTitles.join("|").toStdString(), resume.join("|").toStdString());
+
+        EXPECT_EQ(page->currentIndex(), c.tabAfter);
+        EXPECT_EQ(w.activeTab(), c.tabAfter);
+        QStringList titles;
+        for (int col = 0; col < w.activeModel()->columnCount(); ++col)
+            if (!w.activeGrid()->isColumnHidden(col))
+                titles << w.activeModel()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_EQ(titles.join("|").toStdString(), (c.tabAfter == 0 ? resume : family).join("|").toStdString());
+        EXPECT_EQ(w.Modified, c.answer == QMessageBox::Cancel);
+        EXPECT_EQ(db::scalar(data(), "Select InSchool From XResume Where ID=:I", {{"I", resumeA}}).toString(),
+                  c.stored);
+        w.rows().CancelUpdates();
+        w.SetModified(false);
+        dialog_script::clear();
+    }
 }
 
 TEST_F(CardWindow, EnterMovesAndCtrlDeleteDoesNothing) {

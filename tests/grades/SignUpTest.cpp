@@ -158,6 +158,46 @@ TEST_F(SignUp, BatchValuesStayInTheirRegisterAndWriteWhole) {
     EXPECT_EQ(rowsOf(data, sql, {{"S", id}}), QStringList({"1|~|3", "0|~|~"}));
 }
 
+// The proposed name stands with the cursor after it and nothing selected: what is typed is added to it, whether the
+// focus came by Tab, back by Shift+Tab or by a click.
+TEST_F(SignUp, TypingIntoTheProposedNameAddsToIt) {
+    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    TDNewRecruitF dialog;
+    // Hidden before it goes, as it is once it has ended, so that the name field loses the focus while it lives.
+    const std::shared_ptr<void> hide(nullptr, [&dialog](void*) { dialog.hide(); });
+    auto* name = dialog.findChild<QLineEdit*>("Edit1");
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != name; ++tabs)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, "A1");
+    EXPECT_EQ(name->text(), "2024年招生报名登记册A1");
+
+    name->clear();
+    QTest::keyClick(name, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    EXPECT_FALSE(name->hasSelectedText());
+    QTest::keyClicks(name, "B");
+    EXPECT_EQ(name->text(), "2024年招生报名登记册B");
+
+    // A click at the field's left end gives it the focus: the cursor is still after the name.
+    name->clear();
+    QTest::keyClick(name, Qt::Key_Tab);
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(4, name->height() / 2));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    QTest::keyClicks(name, "C");
+    EXPECT_EQ(name->text(), "2024年招生报名登记册C");
+    // The next click puts the cursor where it is given, as always.
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(2, name->height() / 2));
+    QTest::keyClicks(name, "D");
+    EXPECT_EQ(name->text(), "D2024年招生报名登记册C");
+    appclock::setFixed(QDateTime());
+}
+
 TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
     appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     createSign("2024年招生报名登记册");

@@ -88,6 +88,12 @@ TEST_F(SubjectTeachers, ChoosingTypingAndSavingWithNamesCutToTheirWidth) {
     EXPECT_EQ(shown(form, district.classA1, "班级"), "第一中学:初一(1)班");
     EXPECT_EQ(shown(form, district.classB1, "班级"), "实验小学:一年级(1)班");
     EXPECT_EQ(shown(form, district.classA1, "语文"), "王老师");
+    // The class column opens wide enough to show every class whole.
+    const int classColumn = model->modelColumn("班级");
+    for (int r = 0; r < model->rowCount(); ++r)
+        EXPECT_GT(grid->columnWidth(classColumn),
+                  grid->fontMetrics().horizontalAdvance(model->index(r, classColumn).data().toString()))
+            << r;
     EXPECT_TRUE(model->isColumnReadOnly(model->modelColumn("班级")));
     // The only examination: the history menu has nothing to offer.
     ASSERT_EQ(form.HistoryMenu()->actions().size(), 1);

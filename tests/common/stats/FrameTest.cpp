@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
@@ -266,6 +269,43 @@ TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
     dialog_script::pushFile("");
     centre.ToolButton6Click();
     EXPECT_EQ(centre.tabCount(), 2);
+    EXPECT_EQ(dialog_script::fileRequests()[0].filter, "统计表文件(*.QKT)");
+    EXPECT_EQ(dialog_script::fileRequests()[1].filter, "统计表文件(*.QKT)");
+}
+
+// The real open dialog, in the program's Chinese locale on a machine set to another: its filter and its file list's
+// sizes are Chinese.
+TEST_F(StatsFrame, TheOpenDialogSpeaksChinese) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    const std::shared_ptr<void> restore(nullptr, [before](void*) {
+        QLocale::setDefault(before);
+        dialog_script::setScripted(true);
+    });
+    const QString file = dml->TotalsDir + "年龄表.QKT";
+    ASSERT_TRUE(writeFile(file, QByteArray(471, 'x')));
+    QString filter, size;
+    test::ModalScript modal;
+    modal.then("QFileDialog", [&](QWidget* dialog) {
+        filter = dialog->findChild<QComboBox*>("fileTypeCombo")->currentText();
+        auto* files = dialog->findChild<QTreeView*>("treeView");
+        QAbstractItemModel* model = files->model();
+        QModelIndex row;
+        test::waitFor([&] {
+            const QModelIndexList found =
+                model->match(model->index(0, 0, files->rootIndex()), Qt::DisplayRole, "年龄表.QKT");
+            row = found.value(0);
+            return row.isValid();
+        });
+        size = row.siblingAtColumn(1).data().toString();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    dialog_script::setScripted(false);
+    centre.ToolButton2Click();
+    EXPECT_TRUE(modal.done());
+    EXPECT_EQ(filter, "统计表文件(*.QKT)");
+    EXPECT_EQ(size, "471 字节");
+    EXPECT_EQ(centre.tabCount(), 0);
 }
 
 // A text column is as wide as its width in bytes, an integer column as ten digits, a column never narrower than its
