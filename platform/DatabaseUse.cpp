@@ -52,18 +52,15 @@ QString systemError(const QString& what) {
     return what + ": " + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool setLock(int fd, short type, off_t start, bool wait) {
+// Sets or clears a lock on one byte of the lock file without waiting: false when another process's lock is in the way
+// (errno EAGAIN or EACCES) or the call fails.
+bool setLock(int fd, short type, off_t start) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = start;
     lock.l_len = 1;
-    for (;;) {
-        if (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
 }
 
 // A mark waiting for the sole use tries again this often.
@@ -188,12 +185,12 @@ Mark::Attempt Mark::tryMark() {
     if (!entry)
         return Attempt::Failed;
     if (entry->marks == 0) {
-        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess(), false)) {
+        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess())) {
             error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
             releaseIfUnused(key_);
             return Attempt::Failed;
         }
-        if (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte, false)) {
+        if (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte)) {
             if (errno == EAGAIN || errno == EACCES)
                 return Attempt::Busy;
             error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
@@ -213,7 +210,7 @@ Mark::~Mark() {
     if (it == g_entries.end() || --it->marks > 0)
         return;
     if (it->soles > 0)
-        setLock(it->fd, F_UNLCK, slotOfThisProcess(), false);
+        setLock(it->fd, F_UNLCK, slotOfThisProcess());
     else
         releaseIfUnused(key_);
 }
@@ -223,7 +220,7 @@ SoleUse::SoleUse(const QString& database) : key_(keyOf(database)) {
     Entry* entry = openedEntry(key_, &error_);
     if (!entry)
         return;
-    if (entry->soles == 0 && !setLock(entry->fd, F_WRLCK, kUseByte, false)) {
+    if (entry->soles == 0 && !setLock(entry->fd, F_WRLCK, kUseByte)) {
         if (errno != EAGAIN && errno != EACCES)
             error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
         findHolders(entry->fd, kSlotBase, kRecordBase, &others_);
@@ -244,7 +241,7 @@ SoleUse::~SoleUse() {
     // Back to this process's mark when it has one (turning the write lock into a read lock is one step, so no other
     // process takes the sole use in between), otherwise nothing.
     if (it->marks > 0)
-        setLock(it->fd, F_RDLCK, kUseByte, false);
+        setLock(it->fd, F_RDLCK, kUseByte);
     else
         releaseIfUnused(key_);
 }
@@ -259,7 +256,7 @@ RecordUse::RecordUse(const QString& database, qint64 record) : key_(keyOf(databa
         const off_t byte = kRecordBase + off_t(record_);
         bool locked = false;
         for (int attempt = 0; attempt < 3 && !locked && holder_ == 0; ++attempt) {
-            locked = setLock(entry->fd, F_WRLCK, byte, false);
+            locked = setLock(entry->fd, F_WRLCK, byte);
             if (locked)
                 continue;
             struct flock probe {};
@@ -294,7 +291,7 @@ RecordUse::~RecordUse() {
     if (use == it->records.end() || --*use > 0)
         return;
     it->records.erase(use);
-    setLock(it->fd, F_UNLCK, kRecordBase + off_t(record_), false);
+    setLock(it->fd, F_UNLCK, kRecordBase + off_t(record_));
     releaseIfUnused(key_);
 }
 
