@@ -1,11 +1,11 @@
 #include "grades/DDataFromExcel.h"
-#include "grades/ExamUse.h"
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
+#include "grades/ExamUse.h"
 #include "grades/LDataInMsg.h"
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"

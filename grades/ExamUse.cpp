@@ -30,17 +30,21 @@ QString examInUseRefusal(const QString& examName, const QString& action, const Q
            QStringLiteral("！\r\r") + holderLines(holder) + QStringLiteral("请先在该程序中关闭这个考试，然后重试。");
 }
 
-std::unique_ptr<ExamUse> takeExamUse(QWidget* parent, const QString& dataPath, int examId, const QString& examName,
-                                     const QString& action) {
+std::unique_ptr<ExamUse> markExamUse(QWidget* parent, const QString& dataPath, int examId) {
     auto use = std::make_unique<ExamUse>(dataPath, examId);
-    if (use->usedElsewhere()) {
-        showFailure(parent, examInUseRefusal(examName, action, use->holder()),
-                    QStringLiteral("examination %1 is in use by another process").arg(examId));
-        return nullptr;
-    }
-    if (!use->isHeld())
+    if (!use->isHeld() && !use->usedElsewhere())
         error_log::write(parent, QStringLiteral("examination %1 not marked in use").arg(examId), use->error());
     return use;
+}
+
+std::unique_ptr<ExamUse> takeExamUse(QWidget* parent, const QString& dataPath, int examId, const QString& examName,
+                                     const QString& action) {
+    auto use = markExamUse(parent, dataPath, examId);
+    if (!use->usedElsewhere())
+        return use;
+    showFailure(parent, examInUseRefusal(examName, action, use->holder()),
+                QStringLiteral("examination %1 is in use by another process").arg(examId));
+    return nullptr;
 }
 
 } // namespace grades

@@ -37,6 +37,10 @@ QString examReadOnlyText(const QString& examName, const QString& holder);
 // The refusal of work on an examination another program uses; action: what is refused ("导入数据").
 QString examInUseRefusal(const QString& examName, const QString& action, const QString& holder);
 
+// The use of an examination of the data database at dataPath, held here or found held by another program. Where the
+// lock file cannot be used, the cause is written to the error log and the examination goes unmarked.
+std::unique_ptr<ExamUse> markExamUse(QWidget* parent, const QString& dataPath, int examId);
+
 // Takes the use of an examination of the data database at dataPath for work that writes its scores. While another
 // program uses it the work is refused: the refusal naming that program is shown over parent and written to the error
 // log, and nothing is returned. Where the lock file cannot be used, the cause is written to the error log and the

@@ -330,9 +330,7 @@ void TLExamMangF::OpenExam(int examId) {
         return;
     // The examination is this program's to change while its tab is open; one that another program has open is
     // shown read-only, so that neither saves its copy of the scores over the other's.
-    auto use = std::make_unique<ExamUse>(dataPath(), examId);
-    if (!use->isHeld() && !use->usedElsewhere())
-        error_log::write(this, QStringLiteral("examination %1 not marked in use").arg(examId), use->error());
+    auto use = markExamUse(this, dataPath(), examId);
     const QString holder = use->holder();
     const bool readOnly = use->usedElsewhere();
     {
