@@ -1,6 +1,6 @@
 #include "grades/ExamUse.h"
 
-#include "common/core/SoleDataUse.h"
+#include "common/core/ProgramTitles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 

@@ -19,7 +19,3 @@ std::unique_ptr<database_use::SoleUse> takeSoleDataUse(QWidget* parent, const TL
 
 // The refusal's text, naming the programs of the given processes.
 QString soleUseRefusal(const QString& action, const QList<qint64>& others);
-
-// A process as the refusals name it: its program's title (the name of its executable for another program), then its
-// id: "Quillmark成绩管理系统（进程 123）".
-QString holderName(qint64 pid);

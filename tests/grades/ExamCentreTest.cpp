@@ -1,4 +1,4 @@
-#include "common/core/SoleDataUse.h"
+#include "common/core/ProgramTitles.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
