@@ -1,231 +1,186 @@
 #include "platform/DatabaseUse.h"
 
+#include "platform/ByteLock.h"
 #include "platform/SideFiles.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringList>
-#include <QTimer>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
+#include <map>
 
 namespace database_use {
 
 namespace {
 
-// Byte 0 of the lock file is the use itself: every mark holds a read lock on it, the sole use a write lock. Each
-// marking process also holds a write lock on a byte of its own, kSlotBase + its id, so that the holders of marks
-// can be found and named.
+using byte_lock::kPidLimit;
+using byte_lock::Outcome;
+
+// Byte 0 of the lock file is the use itself: every mark holds a read lock on it, the sole use a write lock. Every
+// holder also locks a byte of its own, a range's base plus its process id, by which it is found and named: a marking
+// process in the marks' range, the sole use's holder in a range of its own, the user of record n in that record's
+// range. The byte of record n (kRecordBase + n), locked for writing, is the record's use itself.
 constexpr off_t kUseByte = 0;
-constexpr off_t kSlotBase = 1;
-// The byte of record n is kRecordBase + n: above every process id the system gives (at most 2^22), so that a
-// record's user is never taken for a holder of a mark.
+constexpr off_t kMarkBase = 1;
+constexpr off_t kSoleBase = off_t(1) << 23;
 constexpr off_t kRecordBase = off_t(1) << 32;
+constexpr qint64 kRecordLimit = qint64(1) << 31;
+constexpr off_t kRecordHolderBase = off_t(1) << 33;
+static_assert(kMarkBase + kPidLimit <= kSoleBase && kSoleBase + kPidLimit <= kRecordBase &&
+              kRecordBase + kRecordLimit <= kRecordHolderBase);
+
+off_t recordHolders(qint64 record) {
+    return kRecordHolderBase + off_t(record) * kPidLimit;
+}
+
+// This process's byte of a holders' range.
+off_t ownByte(off_t base) {
+    return base + off_t(QCoreApplication::applicationPid());
+}
 
 // The lock file of one database as this process holds it.
 struct Entry {
-    int fd = -1;
+    byte_lock::LockFile file;
     int marks = 0;
     int soles = 0;
     QHash<qint64, int> records; // the uses of each record held
 };
 
 QMutex g_mutex;
-QHash<QString, Entry> g_entries; // by the database's absolute path
+std::map<QString, Entry> g_entries; // by the database's absolute path
 
 QString keyOf(const QString& database) {
     return QFileInfo(database).absoluteFilePath();
 }
 
-QString systemError(const QString& what) {
-    return what + ": " + QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Sets or clears a lock on one byte of the lock file without waiting: false when another process's lock is in the way
-// (errno EAGAIN or EACCES) or the call fails.
-bool setLock(int fd, short type, off_t start) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
-}
-
-// A mark waiting for the sole use tries again this often.
-constexpr int kWaitPollMs = 50;
-std::atomic<int> g_waitLimitMs{kMarkWaitLimitMs};
-
-// Waits a while, handling the thread's events meanwhile when it has an event loop to run.
-void pause(int milliseconds) {
-    if (!QCoreApplication::instance()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        return;
-    }
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-off_t slotOfThisProcess() {
-    return kSlotBase + off_t(QCoreApplication::applicationPid());
+QString systemError(const QString& what, const QString& key) {
+    return what + lockFileOf(key) + ": " + QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // The entry of a database, with its lock file open (made for the owner and group only when it is new); nullptr, with
 // *error, when the file cannot be opened.
-Entry* openedEntry(const QString& database, QString* error) {
-    Entry& entry = g_entries[database];
-    if (entry.fd >= 0)
-        return &entry;
-    const QByteArray path = QFile::encodeName(lockFileOf(database));
-    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
-    if (fd >= 0)
-        ::fchmod(fd, 0660); // whatever the umask took away
-    else if (errno == EEXIST)
-        fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        *error = systemError(QStringLiteral("cannot open ") + lockFileOf(database));
-        g_entries.remove(database);
-        return nullptr;
-    }
-    entry.fd = fd;
-    return &entry;
+Entry* openedEntry(const QString& key, QString* error) {
+    const auto it = g_entries.try_emplace(key).first;
+    if (!it->second.file.isOpen())
+        it->second.file = byte_lock::LockFile(QFile::encodeName(lockFileOf(key)), true);
+    if (it->second.file.isOpen())
+        return &it->second;
+    *error = systemError(QStringLiteral("cannot open "), key);
+    g_entries.erase(it);
+    return nullptr;
 }
 
 // Closes the lock file of an entry nothing holds any longer, which drops its locks.
 void releaseIfUnused(const QString& key) {
     const auto it = g_entries.find(key);
-    if (it == g_entries.end() || it->marks > 0 || it->soles > 0 || !it->records.isEmpty())
-        return;
-    if (it->fd >= 0)
-        ::close(it->fd);
-    g_entries.erase(it);
+    if (it != g_entries.end() && it->second.marks == 0 && it->second.soles == 0 && it->second.records.isEmpty())
+        g_entries.erase(it);
 }
 
-// The processes holding a write lock on a byte of [start, end) (end -1: no end), one found at a time: each
-// answer names one holder and splits the range around its byte.
-void findHolders(int fd, off_t start, off_t end, QList<qint64>* pids) {
-    if (end >= 0 && end <= start)
+// Lets one use of a database go: release unlocks what the entry no longer holds, and the lock file is closed once
+// nothing is held.
+template <class Release> void letGo(const QString& key, Release release) {
+    const QMutexLocker lock(&g_mutex);
+    const auto it = g_entries.find(key);
+    if (it == g_entries.end())
         return;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = start;
-    probe.l_len = end < 0 ? 0 : end - start;
-    if (::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type == F_UNLCK)
-        return;
-    if (!pids->contains(probe.l_pid))
-        pids->append(probe.l_pid);
-    const off_t lockStart = qMax(probe.l_start, start);
-    const off_t lockEnd = probe.l_len == 0 ? -1 : probe.l_start + probe.l_len;
-    findHolders(fd, start, lockStart, pids);
-    if (lockEnd >= 0)
-        findHolders(fd, lockEnd, end, pids);
+    release(it->second);
+    releaseIfUnused(key);
+}
+
+// One try of a mark. The first mark of this process locks its byte and then the use (the process's own sole use
+// already covers the use); later ones only count. Busy while another process holds the sole use: the lock file stays
+// open, with this process's byte locked, for the next try.
+Outcome markOnce(const QString& key, QString* error) {
+    const QMutexLocker lock(&g_mutex);
+    Entry* entry = openedEntry(key, error);
+    if (!entry)
+        return Outcome::Failed;
+    if (entry->marks == 0) {
+        Outcome outcome = entry->file.set(F_WRLCK, ownByte(kMarkBase));
+        if (outcome == Outcome::Done && entry->soles == 0)
+            outcome = entry->file.set(F_RDLCK, kUseByte);
+        else if (outcome == Outcome::Busy) // this process's own byte: never another's
+            outcome = Outcome::Failed;
+        if (outcome == Outcome::Busy)
+            return outcome;
+        if (outcome == Outcome::Failed) {
+            *error = systemError(QStringLiteral("cannot lock "), key);
+            releaseIfUnused(key);
+            return outcome;
+        }
+    }
+    ++entry->marks;
+    return Outcome::Done;
+}
+
+QString joinedIds(const QList<qint64>& pids) {
+    QStringList ids;
+    for (const qint64 pid : pids)
+        ids << QString::number(pid);
+    return ids.join(", ");
 }
 
 } // namespace
-
-void setMarkWaitLimit(int milliseconds) {
-    g_waitLimitMs = milliseconds > 0 ? milliseconds : kMarkWaitLimitMs;
-}
 
 QString lockFileOf(const QString& database) {
     return database + QLatin1String(db::kUsersSuffix);
 }
 
 Mark::Mark(const QString& database, const std::function<void()>& onWait) : key_(keyOf(database)) {
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    for (Attempt attempt = tryMark(); attempt != Attempt::Marked; attempt = tryMark()) {
-        if (attempt == Attempt::Failed)
-            return;
-        if (waited.elapsed() >= g_waitLimitMs.load()) {
-            const QMutexLocker lock(&g_mutex);
-            QList<qint64> holders;
-            if (const auto it = g_entries.constFind(key_); it != g_entries.constEnd())
-                findHolders(it->fd, kUseByte, kUseByte + 1, &holders);
-            QStringList ids;
-            for (const qint64 pid : holders)
-                ids << QString::number(pid);
-            error_ = QStringLiteral("the sole use of %1 was held for %2 ms (process %3)")
-                         .arg(key_)
-                         .arg(waited.elapsed())
-                         .arg(ids.isEmpty() ? QStringLiteral("unknown") : ids.join(", "));
-            timedOut_ = true;
-            releaseIfUnused(key_);
-            return;
-        }
-        if (!told && onWait) {
-            told = true;
-            onWait();
-        }
-        pause(kWaitPollMs);
-    }
-    held_ = true;
-}
-
-// The first mark of this process locks its byte and then the use (the process's own sole use already covers the use);
-// later ones only count. Busy while another process holds the sole use: the lock file stays open, with this process's
-// byte locked, for the next try.
-Mark::Attempt Mark::tryMark() {
+    const Outcome outcome = byte_lock::retryWhileBusy([this] { return markOnce(key_, &error_); }, onWait);
+    held_ = outcome == Outcome::Done;
+    if (outcome != Outcome::Busy)
+        return;
     const QMutexLocker lock(&g_mutex);
-    Entry* entry = openedEntry(key_, &error_);
-    if (!entry)
-        return Attempt::Failed;
-    if (entry->marks == 0) {
-        if (!setLock(entry->fd, F_WRLCK, slotOfThisProcess())) {
-            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
-            releaseIfUnused(key_);
-            return Attempt::Failed;
-        }
-        if (entry->soles == 0 && !setLock(entry->fd, F_RDLCK, kUseByte)) {
-            if (errno == EAGAIN || errno == EACCES)
-                return Attempt::Busy;
-            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
-            releaseIfUnused(key_);
-            return Attempt::Failed;
-        }
-    }
-    ++entry->marks;
-    return Attempt::Marked;
+    QList<qint64> holders;
+    if (const auto it = g_entries.find(key_); it != g_entries.end())
+        holders = it->second.file.holders(kSoleBase);
+    error_ = QStringLiteral("the sole use of %1 was held past the wait's limit (process %2)")
+                 .arg(key_, holders.isEmpty() ? QStringLiteral("unknown") : joinedIds(holders));
+    timedOut_ = true;
+    releaseIfUnused(key_);
 }
 
 Mark::~Mark() {
     if (!held_)
         return;
-    const QMutexLocker lock(&g_mutex);
-    const auto it = g_entries.find(key_);
-    if (it == g_entries.end() || --it->marks > 0)
-        return;
-    if (it->soles > 0)
-        setLock(it->fd, F_UNLCK, slotOfThisProcess());
-    else
-        releaseIfUnused(key_);
+    letGo(key_, [](Entry& entry) {
+        if (--entry.marks > 0)
+            return;
+        entry.file.set(F_UNLCK, ownByte(kMarkBase));
+        if (entry.soles == 0)
+            entry.file.set(F_UNLCK, kUseByte);
+    });
 }
 
+// The first sole use of this process locks its byte and then the use, for writing (over this process's own read lock
+// when it has a mark); later ones only count.
 SoleUse::SoleUse(const QString& database) : key_(keyOf(database)) {
     const QMutexLocker lock(&g_mutex);
     Entry* entry = openedEntry(key_, &error_);
     if (!entry)
         return;
-    if (entry->soles == 0 && !setLock(entry->fd, F_WRLCK, kUseByte)) {
-        if (errno != EAGAIN && errno != EACCES)
-            error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
-        findHolders(entry->fd, kSlotBase, kRecordBase, &others_);
-        releaseIfUnused(key_);
-        return;
+    if (entry->soles == 0) {
+        Outcome outcome = entry->file.set(F_WRLCK, ownByte(kSoleBase));
+        if (outcome == Outcome::Done)
+            outcome = entry->file.set(F_WRLCK, kUseByte);
+        if (outcome != Outcome::Done) {
+            if (outcome == Outcome::Failed)
+                error_ = systemError(QStringLiteral("cannot lock "), key_);
+            entry->file.set(F_UNLCK, ownByte(kSoleBase));
+            others_ = entry->file.holders(kSoleBase);
+            for (const qint64 pid : entry->file.holders(kMarkBase))
+                if (!others_.contains(pid))
+                    others_ << pid;
+            releaseIfUnused(key_);
+            return;
+        }
     }
     ++entry->soles;
     held_ = true;
@@ -234,44 +189,45 @@ SoleUse::SoleUse(const QString& database) : key_(keyOf(database)) {
 SoleUse::~SoleUse() {
     if (!held_)
         return;
-    const QMutexLocker lock(&g_mutex);
-    const auto it = g_entries.find(key_);
-    if (it == g_entries.end() || --it->soles > 0)
-        return;
-    // Back to this process's mark when it has one (turning the write lock into a read lock is one step, so no other
-    // process takes the sole use in between), otherwise nothing.
-    if (it->marks > 0)
-        setLock(it->fd, F_RDLCK, kUseByte);
-    else
-        releaseIfUnused(key_);
+    letGo(key_, [](Entry& entry) {
+        if (--entry.soles > 0)
+            return;
+        // Back to this process's mark when it has one (turning the write lock into a read lock is one step, so no
+        // other process takes the sole use in between), otherwise nothing.
+        entry.file.set(entry.marks > 0 ? F_RDLCK : F_UNLCK, kUseByte);
+        entry.file.set(F_UNLCK, ownByte(kSoleBase));
+    });
 }
 
 RecordUse::RecordUse(const QString& database, qint64 record) : key_(keyOf(database)), record_(record) {
+    if (record_ < 0 || record_ >= kRecordLimit) {
+        error_ = QStringLiteral("record %1 of %2 cannot be marked: its number is out of range").arg(record_).arg(key_);
+        return;
+    }
     const QMutexLocker lock(&g_mutex);
     Entry* entry = openedEntry(key_, &error_);
     if (!entry)
         return;
     if (!entry->records.contains(record_)) {
-        // The holder found when the lock is refused may let go in between: then the lock is tried again.
+        // The record's byte, then the holder's: the holder found when the lock is refused may let go in between, or
+        // not have locked its byte yet; then the lock is tried again.
         const off_t byte = kRecordBase + off_t(record_);
-        bool locked = false;
-        for (int attempt = 0; attempt < 3 && !locked && holder_ == 0; ++attempt) {
-            locked = setLock(entry->fd, F_WRLCK, byte);
-            if (locked)
-                continue;
-            struct flock probe {};
-            probe.l_type = F_WRLCK;
-            probe.l_whence = SEEK_SET;
-            probe.l_start = byte;
-            probe.l_len = 1;
-            if ((errno != EAGAIN && errno != EACCES) || ::fcntl(entry->fd, F_GETLK, &probe) != 0) {
-                error_ = systemError(QStringLiteral("cannot lock ") + lockFileOf(key_));
-                break;
-            }
-            if (probe.l_type != F_UNLCK)
-                holder_ = probe.l_pid;
+        Outcome outcome = Outcome::Busy;
+        for (int attempt = 0; attempt < 3 && outcome == Outcome::Busy && holder_ == 0; ++attempt) {
+            outcome = entry->file.set(F_WRLCK, byte);
+            if (outcome == Outcome::Busy)
+                holder_ = entry->file.holders(recordHolders(record_)).value(0);
         }
-        if (!locked) {
+        if (outcome == Outcome::Done) {
+            outcome = entry->file.set(F_WRLCK, ownByte(recordHolders(record_)));
+            if (outcome != Outcome::Done) {
+                error_ = systemError(QStringLiteral("cannot lock "), key_);
+                entry->file.set(F_UNLCK, byte);
+            }
+        } else if (outcome == Outcome::Failed) {
+            error_ = systemError(QStringLiteral("cannot lock "), key_);
+        }
+        if (outcome != Outcome::Done) {
             releaseIfUnused(key_);
             return;
         }
@@ -283,16 +239,14 @@ RecordUse::RecordUse(const QString& database, qint64 record) : key_(keyOf(databa
 RecordUse::~RecordUse() {
     if (!held_)
         return;
-    const QMutexLocker lock(&g_mutex);
-    const auto it = g_entries.find(key_);
-    if (it == g_entries.end())
-        return;
-    const auto use = it->records.find(record_);
-    if (use == it->records.end() || --*use > 0)
-        return;
-    it->records.erase(use);
-    setLock(it->fd, F_UNLCK, kRecordBase + off_t(record_));
-    releaseIfUnused(key_);
+    letGo(key_, [record = record_](Entry& entry) {
+        const auto use = entry.records.find(record);
+        if (use == entry.records.end() || --*use > 0)
+            return;
+        entry.records.erase(use);
+        entry.file.set(F_UNLCK, ownByte(recordHolders(record)));
+        entry.file.set(F_UNLCK, kRecordBase + off_t(record));
+    });
 }
 
 } // namespace database_use

@@ -7,27 +7,24 @@
 #include <memory>
 
 // A program that has a database open marks it, through a lock on a small file beside it ("<database>-users") that the
-// system drops when the process ends, however it ends. A change of the database's whole contents (a restore, a data
-// clear) takes the sole use first: it is refused while another process holds a mark, and while it is held a process
-// that comes to mark the database waits until it ends (up to a limit), so no other program reads or saves rows the
-// change replaces.
-// A process never stands in its own way: its own marks, however many, leave its sole use free. The marks of one
-// process on one database share one descriptor of the lock file, which the process never opens twice (the system
-// drops a process's locks on a file when any of its descriptors of that file is closed).
+// system drops when the process ends, however it ends, and that nothing else the process opens or closes drops (a file
+// list or a copy reading the lock file leaves it in place: platform/ByteLock). A change of the database's whole
+// contents (a restore, a data clear) takes the sole use first: it is refused while another process holds a mark, and
+// while it is held a process that comes to mark the database waits until it ends (up to byte_lock::kWaitLimitMs), so
+// no other program reads or saves rows the change replaces.
+// A process never stands in its own way: its own marks, however many, leave its sole use free. The marks, sole use
+// and records of one process on one database share one descriptor of the lock file, which the process never opens
+// twice (two descriptors would stand in each other's way like two processes). Every holder is found by a byte of its
+// own, so a refusal can name it.
 //
 // One record of a database that a program edits as a whole for a while (an examination's scores) is used by one
 // process at a time: a write lock on a byte of its own in the same lock file, far above the marks' bytes, which the
 // system drops with the process too.
 namespace database_use {
 
-// How long a mark waits for another process's sole use to end before it gives up.
-inline constexpr int kMarkWaitLimitMs = 60000;
-// Sets that limit for the marks made later (tests shorten it); 0 or less sets kMarkWaitLimitMs again.
-void setMarkWaitLimit(int milliseconds);
-
 // The process's mark on a database while the object lives. While another process holds the sole use it waits, up to
-// the limit, trying again every few hundredths of a second and handling the process's events in between, so that its
-// windows keep painting; onWait (when given) runs once when the wait begins, to tell the user.
+// the wait's limit, trying again every few hundredths of a second and handling the process's events in between, so that
+// its windows keep painting; onWait (when given) runs once when the wait begins, to tell the user.
 class Mark {
 public:
     explicit Mark(const QString& database, const std::function<void()>& onWait = {});
@@ -44,9 +41,6 @@ public:
     bool timedOut() const { return timedOut_; }
 
 private:
-    enum class Attempt { Marked, Busy, Failed };
-    Attempt tryMark();
-
     QString key_;
     bool held_ = false;
     bool timedOut_ = false;
@@ -62,8 +56,8 @@ public:
     SoleUse& operator=(const SoleUse&) = delete;
 
     bool isHeld() const { return held_; }
-    // When not held: the ids of the other processes that hold a mark (those that could be found), and the reason
-    // when the lock file could not be opened or asked at all.
+    // When not held: the ids of the other processes that hold a mark or the sole use (those that could be found),
+    // and the reason when the lock file could not be opened or locked at all.
     QList<qint64> others() const { return others_; }
     QString error() const { return error_; }
 
@@ -74,7 +68,7 @@ private:
     QString error_;
 };
 
-// The use of one record of a database (by its number, 0 or more) by this process while the object lives, when
+// The use of one record of a database (by its number, 0 up to 2^31) by this process while the object lives, when
 // isHeld(). Never waits: while another process uses the record it is not held, and holder() names that process. The
 // uses of one record within this process share one lock.
 class RecordUse {

@@ -1,17 +1,15 @@
 #include "platform/WriteTurn.h"
 
+#include "platform/ByteLock.h"
 #include "platform/SideFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace db {
 
@@ -44,29 +42,6 @@ QByteArray lineFileOf(const QByteArray& database) {
     return database.isEmpty() ? QByteArray() : database + kTurnSuffix;
 }
 
-// The line file opened for reading and writing; made (for the owner and group) when create says so. -1 when it is not
-// there or cannot be opened.
-int openLineFile(const QByteArray& path, bool create) {
-    if (path.isEmpty())
-        return -1;
-    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && create) {
-        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-        if (fd >= 0)
-            ::fchmod(fd, 0660);
-    }
-    return fd;
-}
-
-struct flock byteLock(short type, off_t byte) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    return lock;
-}
-
 // The line of write transactions waiting for a database: the first byte of the line file, which the transaction at
 // the head of the line holds locked. The file is made by the first transaction that has to wait.
 class Turn {
@@ -76,38 +51,22 @@ public:
         if (file)
             path_ = lineFileOf(QByteArray(file));
     }
-    ~Turn() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
 
     // True when another transaction is at the head of the line.
-    bool taken() {
-        if (!open(false))
-            return false;
-        struct flock lock = byteLock(F_WRLCK, kLineByte);
-        return ::fcntl(fd_, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
-    }
+    bool taken() { return open(false) && file_.taken(F_WRLCK, kLineByte); }
     // Goes to the head of the line when it is free. True then, and also when no line can be kept (the folder is
     // read-only): the transaction then only tries again and again.
-    bool take() {
-        if (!open(true))
-            return true;
-        struct flock lock = byteLock(F_WRLCK, kLineByte);
-        return ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
-    }
+    bool take() { return !open(true) || file_.set(F_WRLCK, kLineByte) == byte_lock::Outcome::Done; }
 
 private:
     bool open(bool create) {
-        if (fd_ < 0)
-            fd_ = openLineFile(path_, create);
-        return fd_ >= 0;
+        if (!file_.isOpen())
+            file_ = byte_lock::LockFile(path_, create);
+        return file_.isOpen();
     }
 
     QByteArray path_;
-    int fd_ = -1;
+    byte_lock::LockFile file_;
 };
 
 // The connection's busy handler is off while a write waits in its own way.
@@ -169,21 +128,24 @@ QString beginWrite(sqlite3* h) {
     return rc == SQLITE_BUSY ? QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)) : QString::fromUtf8(sqlite3_errmsg(h));
 }
 
-UpgradeTurn::UpgradeTurn(const QString& database) : fd_(openLineFile(lineFileOf(QFile::encodeName(database)), true)) {
-    if (fd_ < 0)
+UpgradeTurn::UpgradeTurn(const QString& database, const std::function<void()>& onWait)
+    : file_(lineFileOf(QFile::encodeName(database)), true) {
+    if (!file_.isOpen())
         return;
-    struct flock lock = byteLock(F_WRLCK, kUpgradeByte);
-    while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0)
-        if (errno != EINTR) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
+    const auto take = [this] { return file_.set(F_WRLCK, kUpgradeByte); };
+    switch (byte_lock::retryWhileBusy(take, onWait)) {
+    case byte_lock::Outcome::Done:
+        return;
+    case byte_lock::Outcome::Busy:
+        throw UpgradeWaitTimedOut(QStringLiteral("another start's upgrade of %1 held its turn past the wait's limit")
+                                      .arg(database)
+                                      .toStdString());
+    case byte_lock::Outcome::Failed:
+        file_ = byte_lock::LockFile(); // nothing held, nothing waited for
+        return;
+    }
 }
 
-UpgradeTurn::~UpgradeTurn() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+UpgradeTurn::~UpgradeTurn() = default;
 
 } // namespace db

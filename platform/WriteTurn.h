@@ -1,8 +1,11 @@
 // Waiting for a database's write lock: short retries, a line in which writes take turns, one upgrade at a time.
 #pragma once
 
+#include "platform/ByteLock.h"
+
 #include <QString>
 #include <functional>
+#include <stdexcept>
 
 struct sqlite3;
 
@@ -25,18 +28,27 @@ QString beginWrite(sqlite3* handle);
 // wait ran out).
 int writeInTurn(sqlite3* handle, const std::function<int()>& write, int waitMs);
 
+// Thrown when another start's upgrade of a database did not end within the wait's limit.
+class UpgradeWaitTimedOut : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The turn of a database's schema upgrade while the object lives: one start at a time upgrades a database, and
-// another that comes to upgrade it waits until the one holding the turn is done (or has ended, however it ended).
-// Where the line file beside the database cannot be opened (a read-only folder) nothing is held and nothing waits.
+// another that comes to upgrade it waits until the one holding the turn is done (or has ended, however it ended), up to
+// the wait's limit (byte_lock::kWaitLimitMs). It tries again every few hundredths of a second, handling the process's
+// events in between so that its windows keep painting; onWait (when given) runs once when the wait begins, to tell the
+// user. Throws UpgradeWaitTimedOut when the limit passes. Where the line file beside the database cannot be opened or
+// locked (a read-only folder) nothing is held and nothing waits.
 class UpgradeTurn {
 public:
-    explicit UpgradeTurn(const QString& database);
+    explicit UpgradeTurn(const QString& database, const std::function<void()>& onWait = {});
     ~UpgradeTurn();
     UpgradeTurn(const UpgradeTurn&) = delete;
     UpgradeTurn& operator=(const UpgradeTurn&) = delete;
 
 private:
-    int fd_ = -1;
+    byte_lock::LockFile file_;
 };
 
 } // namespace db

@@ -5,13 +5,13 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Skin.h"
+#include "platform/WriteTurn.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
+#include <QWidget>
+#include <optional>
 
 namespace {
 TLDmlBase* g_shared = nullptr;
@@ -23,23 +23,6 @@ void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) 
     if (id >= 0)
         db::run(dml.ADOConnSys(), "UPDATE LUsers SET OnLine=:online WHERE UserID=:id",
                 {{"online", online}, {"id", id}});
-}
-
-// The notice shown, above the splash, while the start waits for a restore or a data clear in another program.
-std::unique_ptr<QWidget> showUseWaitNotice() {
-    auto notice = std::make_unique<QLabel>(QString::fromUtf8(TLDmlBase::kUseWaitNotice));
-    notice->setObjectName(QStringLiteral("UseWaitNotice"));
-    notice->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    notice->setFrameStyle(QFrame::Box | QFrame::Plain);
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setMargin(24);
-    notice->adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        notice->move(screen->geometry().center() - notice->rect().center());
-    notice->show();
-    notice->raise();
-    notice->repaint();
-    return notice;
 }
 
 } // namespace
@@ -112,9 +95,8 @@ bool TLDmlBase::openConnections(QString* error) {
         return false;
     // A restore or a data clear in another program holds the data database to itself for a while: the start waits
     // for it, saying so, and gives up when it does not end.
-    std::unique_ptr<QWidget> notice;
-    dataUse_ = std::make_unique<database_use::Mark>(dataDatabasePath(), [&notice] { notice = showUseWaitNotice(); });
-    notice.reset();
+    dataUse_ = std::make_unique<database_use::Mark>(dataDatabasePath(), [this] { showWaitNotice(kUseWaitNotice); });
+    notice_.reset();
     if (dataUse_->timedOut()) {
         *error = dataUse_->error();
         return false;
@@ -130,19 +112,44 @@ bool TLDmlBase::DataModuleCreate() {
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");
     QString error;
-    if (!openConnections(&error)) {
-        const bool waitedOut = dataUse_ && dataUse_->timedOut();
-        showError(nullptr, QString::fromUtf8(waitedOut ? kDataInUseError : kConnectError), error);
-        db::closeDatabase(sysConn_);
-        db::closeDatabase(dataConn_);
-        dataUse_.reset();
-        return false;
-    }
+    if (!openConnections(&error))
+        return abandonCreate(dataUse_ && dataUse_->timedOut() ? kDataInUseError : kConnectError, error);
     created_ = true;
     // The schema work is not caught by a command of its own: an error reaches the standard error box and the
-    // program goes on to the login.
-    runGuarded(nullptr, [this] { afterConnect(); });
+    // program goes on to the login. Only another start's upgrade that does not end ends this start, for the schema
+    // would change under it.
+    std::optional<QString> upgradeWaitedOut;
+    runGuarded(nullptr, [this, &upgradeWaitedOut] {
+        try {
+            afterConnect();
+        } catch (const db::UpgradeWaitTimedOut& e) {
+            upgradeWaitedOut = QString::fromUtf8(e.what());
+        }
+    });
+    notice_.reset();
+    if (upgradeWaitedOut)
+        return abandonCreate(kUpgradeWaitError, *upgradeWaitedOut);
     return true;
+}
+
+// Ends a creation that cannot go on. The connections and the mark go before the box is shown, so that nothing of the
+// database is held while the box waits for the user.
+bool TLDmlBase::abandonCreate(const char* text, const QString& cause) {
+    DataModuleDestroy();
+    db::closeDatabase(sysConn_);
+    db::closeDatabase(dataConn_);
+    dataUse_.reset();
+    showError(nullptr, QString::fromUtf8(text), cause);
+    return false;
+}
+
+void TLDmlBase::showWaitNotice(const char* text) {
+    if (waitNotice_ && !notice_)
+        notice_ = waitNotice_(QString::fromUtf8(text));
+}
+
+std::function<void()> TLDmlBase::upgradeWaitNotice() {
+    return [this] { showWaitNotice(kUpgradeWaitNotice); };
 }
 
 void TLDmlBase::DataModuleDestroy() {

@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class IniFile;
+class QWidget;
 class SkinEngine;
 namespace database_use {
 class Mark;
@@ -50,9 +52,14 @@ public:
     DbQuery ADOQyCodeKind;
     SkinEngine* SeSkinEngine1 = nullptr;
 
-    // Runs the creation sequence. False when the settings are incomplete, a database cannot be opened or another
-    // program's restore or data clear did not end within the wait's limit (database_use::kMarkWaitLimitMs): the
-    // error box has then been shown and the program must end.
+    // Shows a notice while the start waits for another program, until the returned window goes. The start-up hands
+    // it over before DataModuleCreate; without one the start waits without a word.
+    using WaitNotice = std::function<std::unique_ptr<QWidget>(const QString& text)>;
+    void setWaitNotice(WaitNotice show) { waitNotice_ = std::move(show); }
+
+    // Runs the creation sequence. False when the settings are incomplete, a database cannot be opened, or another
+    // program's restore, data clear or upgrade did not end within the wait's limit (byte_lock::kWaitLimitMs): the
+    // connections are closed, the error box has then been shown and the program must end.
     bool DataModuleCreate();
     // Marks the user offline and closes the connections (also run by the destructor).
     void DataModuleDestroy();
@@ -73,24 +80,37 @@ public:
     static constexpr const char* kUseWaitNotice = "正在恢复或清空数据，请稍候……";
     static constexpr const char* kDataInUseError =
         "其他程序正在恢复或清空数据，系统不能连接到数据库！\r\r请等其完成以后，再启动本系统！";
+    // Shown while the start waits for another program's upgrade of a database's schema, and when it gives up waiting.
+    static constexpr const char* kUpgradeWaitNotice = "正在升级数据库，请稍候……";
+    static constexpr const char* kUpgradeWaitError =
+        "其他程序正在升级数据库，系统不能连接到数据库！\r\r请等其完成以后，再启动本系统！";
 
 protected:
     // Folder of saved statistics tables: "Totals" in Rollkeep, "GradeTotals" in Markkeep.
     virtual QString totalsFolderName() const { return QStringLiteral("Totals"); }
     // Name of the program, for the help file.
     virtual QString programName() const = 0;
-    // The program's own steps after both connections are open (schema work and the like).
+    // The program's own steps after both connections are open (schema work and the like). Another start's upgrade
+    // that does not end within the wait's limit (db::UpgradeWaitTimedOut) ends the start; any other error is shown
+    // and the start goes on.
     virtual void afterConnect() {}
+    // What the schema work hands the wait for another start's upgrade: it shows kUpgradeWaitNotice until the schema
+    // work is over.
+    std::function<void()> upgradeWaitNotice();
 
 private:
     void fillFolders();
     bool openConnections(QString* error);
+    void showWaitNotice(const char* text);
+    bool abandonCreate(const char* text, const QString& cause);
 
     QString sysConn_;
     QString dataConn_;
     // This program's mark on the data database while its connection may be open: a restore or a data clear in
     // another program is refused while it is held, and the connection is not opened while one runs.
     std::unique_ptr<database_use::Mark> dataUse_;
+    WaitNotice waitNotice_;
+    std::unique_ptr<QWidget> notice_; // shown while the start waits
     QString helpFile_;
     bool created_ = false;
 };

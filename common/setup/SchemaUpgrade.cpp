@@ -287,14 +287,14 @@ void markCurrent(const QSqlDatabase& database, Schema schema) {
     setUserVersion(database, currentVersion(schema));
 }
 
-int upgrade(const QSqlDatabase& database, Schema schema) {
+int upgrade(const QSqlDatabase& database, Schema schema, const std::function<void()>& onWait) {
     const QString path = database.databaseName();
     removeDeadRunsCopies(path);
     if (userVersion(database) >= currentVersion(schema))
         return 0;
     // One start at a time: a start that waited while another upgraded finds the database up to date and neither copies
     // nor runs a step, and no start takes or removes a copy while another is at its steps.
-    const db::UpgradeTurn turn(path);
+    const db::UpgradeTurn turn(path, onWait);
     const int from = userVersion(database);
     if (from >= currentVersion(schema))
         return 0;
@@ -320,9 +320,9 @@ int upgrade(const QSqlDatabase& database, Schema schema) {
     return run;
 }
 
-void upgradeInstall(const QSqlDatabase& system, const QSqlDatabase& data) {
-    upgrade(system, Schema::System);
-    upgrade(data, Schema::Data);
+void upgradeInstall(const QSqlDatabase& system, const QSqlDatabase& data, const std::function<void()>& onWait) {
+    upgrade(system, Schema::System, onWait);
+    upgrade(data, Schema::Data, onWait);
 }
 
 } // namespace schema_upgrade

@@ -7,7 +7,9 @@
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 namespace startup {
@@ -28,6 +30,22 @@ void processMessages(int count) {
         QCoreApplication::processEvents();
 }
 
+std::unique_ptr<QWidget> showWaitNotice(const QString& text) {
+    auto notice = std::make_unique<QLabel>(text);
+    notice->setObjectName(QStringLiteral("UseWaitNotice"));
+    notice->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    notice->setFrameStyle(QFrame::Box | QFrame::Plain);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setMargin(24);
+    notice->adjustSize();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        notice->move(screen->geometry().center() - notice->rect().center());
+    notice->show();
+    notice->raise();
+    notice->repaint();
+    return notice;
+}
+
 Session defaultSession() {
     return {runLoginDialog, [] { return QApplication::exec(); }};
 }
@@ -45,6 +63,7 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     QCoreApplication::processEvents();
 
     std::unique_ptr<TLDmlBase> dml = program.createDataModule(appDir);
+    dml->setWaitNotice(showWaitNotice);
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
     RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir});

@@ -1,4 +1,4 @@
-// The start-up both programs run: title, splash, data module, main window, login, then the message loop.
+// The start-up both programs run: title, splash, wait notice, data module, main window, login, then the message loop.
 #pragma once
 
 #include <QString>
@@ -17,6 +17,10 @@ void installChineseTranslations();
 
 // Processes pending window messages count times in a row: the splash delay, a count and not a duration.
 void processMessages(int count);
+
+// The notice shown above the splash, in the middle of the screen, while the start waits for another program (its
+// restore, data clear or upgrade), until the window goes: what the start-up hands the data module.
+std::unique_ptr<QWidget> showWaitNotice(const QString& text);
 
 struct Program {
     QString title;         // the application's title

@@ -29,7 +29,7 @@ TLDmlF::~TLDmlF() {
 }
 
 void TLDmlF::afterConnect() {
-    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher());
+    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher(), upgradeWaitNotice());
     UpgradeGradeSchema(ADOCmdCreateExpr, ADOConnTeacher());
 }
 

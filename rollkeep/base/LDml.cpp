@@ -32,7 +32,7 @@ TLDmlF::~TLDmlF() {
 }
 
 void TLDmlF::afterConnect() {
-    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher());
+    schema_upgrade::upgradeInstall(ADOConnSys(), ADOConnTeacher(), upgradeWaitNotice());
     SetTopLevelClassKind(ADOConnTeacher(), -2);
     EnsureExtraTables(&LClearData, ADOConnTeacher());
 }

@@ -20,9 +20,13 @@
 //   hold-exam ID         Markkeep's exam centre opens an examination: its use is taken and kept; answers "held", or
 //                        "in use by" and the holder as the refusals name it
 //   release-exam ID      lets the use go, as the centre's closing of the tab does
-//   sole PATH            takes the sole use of a database (answers 1 when held, 0 when refused)
-//   release              gives the sole use up
-//   use-wait MS          how long a later start waits for another process's sole use
+//   sole PATH            takes the sole use of a database: answers 1 when held, or 0 and the ids of the processes
+//                        named by the refusal (joined by ",")
+//   mark PATH            marks a database: answers 1 when held, or 0 and why not
+//   record PATH N        takes the use of record N of a database: answers 1 when held, or 0 and the holder's id
+//   upgrade-turn PATH    takes the turn of a database's upgrade, waiting as a start does
+//   release              lets go of everything the five commands above hold
+//   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
@@ -31,10 +35,12 @@
 #include "grades/ExamUse.h"
 #include "markkeep/base/GradeTables.h"
 #include "markkeep/base/LDml.h"
+#include "platform/ByteLock.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
+#include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
 
 #include <QApplication>
@@ -45,6 +51,7 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -183,15 +190,43 @@ private:
             return {};
         }
         if (command == "sole") {
-            sole_ = std::make_unique<database_use::SoleUse>(arg(0));
-            return sole_->isHeld() ? "1" : "0";
+            auto sole = std::make_unique<database_use::SoleUse>(arg(0));
+            if (!sole->isHeld()) {
+                QStringList ids;
+                for (const qint64 pid : sole->others())
+                    ids << QString::number(pid);
+                return "0 " + ids.join(',');
+            }
+            soles_.push_back(std::move(sole));
+            return "1";
+        }
+        if (command == "mark") {
+            auto mark = std::make_unique<database_use::Mark>(arg(0));
+            if (!mark->isHeld())
+                return "0 " + mark->error();
+            marks_.push_back(std::move(mark));
+            return "1";
+        }
+        if (command == "record") {
+            auto record = std::make_unique<database_use::RecordUse>(arg(0), arg(1).toLongLong());
+            if (!record->isHeld())
+                return "0 " + QString::number(record->holder());
+            records_.push_back(std::move(record));
+            return "1";
+        }
+        if (command == "upgrade-turn") {
+            turns_.push_back(std::make_unique<db::UpgradeTurn>(arg(0)));
+            return {};
         }
         if (command == "release") {
-            sole_.reset();
+            soles_.clear();
+            marks_.clear();
+            records_.clear();
+            turns_.clear();
             return {};
         }
         if (command == "use-wait") {
-            database_use::setMarkWaitLimit(arg(0).toInt());
+            byte_lock::setWaitLimit(arg(0).toInt());
             return {};
         }
         throw std::runtime_error("unknown command");
@@ -209,7 +244,10 @@ private:
 
     std::unique_ptr<TLDmlBase> dml_;
     std::map<int, std::unique_ptr<grades::ExamUse>> examUses_;
-    std::unique_ptr<database_use::SoleUse> sole_;
+    std::vector<std::unique_ptr<database_use::SoleUse>> soles_;
+    std::vector<std::unique_ptr<database_use::Mark>> marks_;
+    std::vector<std::unique_ptr<database_use::RecordUse>> records_;
+    std::vector<std::unique_ptr<db::UpgradeTurn>> turns_;
     QString gradeTable_;
     QString subject_;
 };

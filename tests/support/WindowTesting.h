@@ -6,11 +6,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,6 +60,35 @@ inline QTreeWidgetItem* treeNode(QTreeWidget* tree, const QString& code) {
             return *it;
     ADD_FAILURE() << "no node " << code.toStdString();
     return nullptr;
+}
+
+// Does something once, as soon as the start shows its wait notice, and keeps the notice's text as it was then.
+class WhenWaitNoticeShown {
+public:
+    explicit WhenWaitNoticeShown(std::function<void()> act) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->objectName() == "UseWaitNotice" && window->isVisible()) {
+                    timer_.stop();
+                    shown_ = static_cast<QLabel*>(window)->text();
+                    act();
+                    return;
+                }
+        });
+        timer_.start(1);
+    }
+    QString shown() const { return shown_; }
+
+private:
+    QTimer timer_;
+    QString shown_;
+};
+
+// True while the start's wait notice is shown.
+inline bool waitNoticeUp() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [](QWidget* w) { return w->objectName() == "UseWaitNotice" && w->isVisible(); });
 }
 
 // Types values into a grid as a user does, from its current cell: each value's keys, then Enter, every key to the

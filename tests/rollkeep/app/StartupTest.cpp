@@ -1,12 +1,15 @@
 #include "common/startup/LStart.h"
+#include "platform/ByteLock.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/common/users/UserTestSupport.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/StartupSession.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QFile>
@@ -70,6 +73,26 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
         << t.logText().toStdString();
     EXPECT_EQ(LMainF, nullptr);
     EXPECT_EQ(LStartF, nullptr);
+}
+
+// The start-up hands the data module the notice it shows while it waits for another program: here a restore that
+// goes on past the limit, after which the start ends before the main window and the login.
+TEST(Startup, AStartWaitingForAnotherProgramSaysSoAndEndsWhenItGivesUp) {
+    struct LimitBack {
+        ~LimitBack() { byte_lock::setWaitLimit(0); }
+    } limitBack;
+    TestInstall t;
+    test::PeerProcess restoring;
+    ASSERT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
+    byte_lock::setWaitLimit(300);
+    test::WhenWaitNoticeShown notice([] {});
+    StartupSeen seen;
+    EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
+    EXPECT_EQ(notice.shown(), QString::fromUtf8(TLDmlBase::kUseWaitNotice));
+    EXPECT_FALSE(test::waitNoticeUp());
+    EXPECT_FALSE(seen.loginAsked);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, QString::fromUtf8(TLDmlBase::kDataInUseError));
 }
 
 // The start-up both programs run removes what a killed run left: here a Markkeep's working table and a backup's

@@ -1,11 +1,14 @@
 #include "common/setup/InstallSetup.h"
-#include "platform/DatabaseUse.h"
+#include "common/setup/SchemaUpgrade.h"
+#include "common/startup/Startup.h"
+#include "platform/ByteLock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,86 +65,80 @@ TEST(DataModule, RefusesIncompleteSettingsAndMissingOrForeignDatabases) {
     EXPECT_FALSE(QFileInfo::exists(t.dataPath()));
 }
 
-namespace {
-
-// Does something once, as soon as the start shows its wait notice, and keeps the notice's text as it was then.
-class WhenWaitNoticeShown {
-public:
-    explicit WhenWaitNoticeShown(std::function<void()> act) {
-        QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window->objectName() == "UseWaitNotice" && window->isVisible()) {
-                    timer_.stop();
-                    shown_ = static_cast<QLabel*>(window)->text();
-                    act();
-                    return;
-                }
-        });
-        timer_.start(1);
-    }
-    QString shown() const { return shown_; }
-
-private:
-    QTimer timer_;
-    QString shown_;
-};
-
-bool waitNoticeUp() {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.begin(), windows.end(),
-                       [](QWidget* w) { return w->objectName() == "UseWaitNotice" && w->isVisible(); });
-}
-
-} // namespace
-
-// While another program restores or clears the data, a start waits, saying so, and goes on once that has ended; when
-// it does not end within the limit, the start gives up and says why. Either way nothing waits once the notice is gone.
-TEST(DataModule, AStartWaitsForARestoreOrClearInAnotherProgram) {
+// While another program restores or clears the data, or upgrades a database, a start waits, saying so, and goes on
+// once that has ended; when it does not end within the limit, the start gives up and says why. Either way nothing
+// waits once the notice is gone.
+TEST(DataModule, AStartWaitsForARestoreClearOrUpgradeInAnotherProgram) {
     struct LimitBack {
-        ~LimitBack() { database_use::setMarkWaitLimit(0); }
+        ~LimitBack() { byte_lock::setWaitLimit(0); }
     } limitBack;
-    const QString notice = QString::fromUtf8(TLDmlBase::kUseWaitNotice);
-    {
-        SCOPED_TRACE("the restore ends while the start waits");
-        TestInstall t;
-        test::PeerProcess restoring;
-        ASSERT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
-        WhenWaitNoticeShown release([&restoring] { EXPECT_EQ(restoring.ask("release"), "ok"); });
-        rollkeep::TLDmlF dml(t.dir());
-        EXPECT_TRUE(dml.DataModuleCreate());
-        EXPECT_EQ(release.shown(), notice);
-        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
-        EXPECT_TRUE(dml.ADOConnTeacher().isOpen());
-        EXPECT_FALSE(waitNoticeUp());
-        // Now this program's mark stands in the way of another restore.
-        EXPECT_EQ(restoring.ask("sole " + t.dataPath()), "ok 0");
-    }
-    {
-        SCOPED_TRACE("the restore goes on past the limit");
-        TestInstall t;
-        test::PeerProcess restoring;
-        ASSERT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
-        database_use::setMarkWaitLimit(300);
-        WhenWaitNoticeShown seen([] {});
-        rollkeep::TLDmlF dml(t.dir());
-        EXPECT_FALSE(dml.DataModuleCreate());
-        EXPECT_EQ(seen.shown(), notice);
-        EXPECT_FALSE(waitNoticeUp());
-        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-        const auto& box = dialog_script::shownBoxes().front();
-        EXPECT_EQ(box.title, "提示");
-        EXPECT_EQ(box.text, "其他程序正在恢复或清空数据，系统不能连接到数据库！\r\r请等其完成以后，再启动本系统！");
-        EXPECT_EQ(box.icon, MsgIcon::Error);
-        EXPECT_TRUE(t.logText().contains(QString("(process %1)").arg(restoring.processId())))
-            << t.logText().toStdString();
-        EXPECT_FALSE(dml.ADOConnTeacher().isOpen());
-        // The start that gave up holds nothing: the restore can go on, and a start after it opens the data.
-        EXPECT_EQ(restoring.ask("release"), "ok");
-        EXPECT_EQ(restoring.ask("sole " + t.dataPath()), "ok 1");
-        EXPECT_EQ(restoring.ask("release"), "ok");
-        dialog_script::clear();
-        EXPECT_TRUE(t.createDml()->ADOConnTeacher().isOpen());
-    }
+    struct Wait {
+        const char* what;
+        const char* hold; // the other program's command, before the data database's path
+        const char* notice;
+        const char* error;
+        bool upgrade;
+    };
+    const Wait waits[] = {
+        {"restore", "sole ", TLDmlBase::kUseWaitNotice, TLDmlBase::kDataInUseError, false},
+        {"upgrade", "upgrade-turn ", TLDmlBase::kUpgradeWaitNotice, TLDmlBase::kUpgradeWaitError, true},
+    };
+    const int current = schema_upgrade::currentVersion(schema_upgrade::Schema::Data);
+    // An upgrade is waited for by a start that finds the data database behind; the other start leaves it up to date.
+    const auto setVersion = [](TestInstall& t, int version) {
+        db::run(t.data(), QStringLiteral("PRAGMA user_version = %1").arg(version));
+    };
+    for (const Wait& w : waits)
+        for (const bool endsInTime : {true, false}) {
+            SCOPED_TRACE(std::string(w.what) +
+                         (endsInTime ? " ends while the start waits" : " goes on past the limit"));
+            TestInstall t;
+            test::PeerProcess other;
+            if (w.upgrade)
+                setVersion(t, current - 1);
+            ASSERT_EQ(other.ask(w.hold + t.dataPath()), w.upgrade ? "ok" : "ok 1");
+            const auto letGo = [&] {
+                if (w.upgrade)
+                    setVersion(t, current);
+                EXPECT_EQ(other.ask("release"), "ok");
+            };
+            byte_lock::setWaitLimit(endsInTime ? 0 : 300);
+            test::WhenWaitNoticeShown notice([&] {
+                if (endsInTime)
+                    letGo();
+            });
+            rollkeep::TLDmlF dml(t.dir());
+            dml.setWaitNotice(startup::showWaitNotice);
+            EXPECT_EQ(dml.DataModuleCreate(), endsInTime);
+            EXPECT_EQ(notice.shown(), QString::fromUtf8(w.notice));
+            EXPECT_FALSE(test::waitNoticeUp());
+            EXPECT_EQ(dml.ADOConnTeacher().isOpen(), endsInTime);
+            if (endsInTime) {
+                EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(t.dataPath() + QStringLiteral(".v%1.bak").arg(current - 1)));
+                // Now this program's mark stands in the way of another restore, which names it.
+                EXPECT_EQ(other.ask("sole " + t.dataPath()),
+                          "ok 0 " + std::to_string(QCoreApplication::applicationPid()));
+                continue;
+            }
+            ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+            const auto& box = dialog_script::shownBoxes().front();
+            EXPECT_EQ(box.title, "提示");
+            EXPECT_EQ(box.text, QString::fromUtf8(w.error));
+            EXPECT_EQ(box.icon, MsgIcon::Error);
+            if (!w.upgrade) {
+                EXPECT_TRUE(t.logText().contains(QString("(process %1)").arg(other.processId())))
+                    << t.logText().toStdString();
+            }
+            EXPECT_FALSE(dml.ADOConnSys().isOpen());
+            // The start that gave up holds nothing: the other program's work can go on, and a start after it opens
+            // the data.
+            letGo();
+            EXPECT_EQ(other.ask("sole " + t.dataPath()), "ok 1");
+            EXPECT_EQ(other.ask("release"), "ok");
+            dialog_script::clear();
+            EXPECT_TRUE(t.createDml()->ADOConnTeacher().isOpen());
+        }
 }
 
 TEST(DataModule, FoldersAndConnections) {

@@ -120,20 +120,6 @@ void startHeldWhileCopying(test::PeerProcess& rollkeep, const TestInstall& t) {
     ASSERT_EQ(rollkeep.answer(), "held");
 }
 
-// True when a process waits for a lock on the given byte of the file (a blocked request in the system's lock table).
-bool lockAwaited(const QString& file, int byte) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-        return false;
-    QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly))
-        return false;
-    const QString range = QStringLiteral(":%1 %2 %2").arg(info.st_ino).arg(byte);
-    for (const QString& line : QString::fromLatin1(locks.readAll()).split('\n'))
-        if (line.contains(" -> ") && line.endsWith(range))
-            return true;
-    return false;
-}
 } // namespace
 
 TEST(SchemaUpgrade, OlderDataDatabaseGetsCollationsOnceAndKeepsRowsIndexesViewsAndIds) {
@@ -230,15 +216,16 @@ TEST(SchemaUpgrade, TwoStartsUpgradeOneAtATime) {
     ASSERT_NO_FATAL_FAILURE(startHeldWhileCopying(first, t));
 
     std::atomic<int> stepsRun{-1};
-    std::thread second([&t, &stepsRun] {
+    std::atomic<bool> waiting{false};
+    std::thread second([&t, &stepsRun, &waiting] {
         const QString conn = QStringLiteral("second-start");
         {
             const QSqlDatabase data = db::openDatabase(conn, t.dataPath());
-            stepsRun = schema_upgrade::upgrade(data, schema_upgrade::Schema::Data);
+            stepsRun = schema_upgrade::upgrade(data, schema_upgrade::Schema::Data, [&waiting] { waiting = true; });
         }
         db::closeDatabase(conn);
     });
-    EXPECT_TRUE(test::waitFor([&t] { return lockAwaited(t.dataPath() + "-turn", 1); }));
+    EXPECT_TRUE(test::waitFor([&waiting] { return waiting.load(); }));
     EXPECT_EQ(stepsRun, -1);
     // The first start's upgrade is done when it ends.
     db::run(
