@@ -23,6 +23,8 @@
 //   sole PATH            takes the sole use of a database (answers 1 when held, 0 when refused)
 //   release              gives the sole use up
 //   use-wait MS          how long a later start waits for another process's sole use
+//   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
+//                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
@@ -39,9 +41,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -181,6 +185,23 @@ private:
         if (command == "release-exam") {
             examUses_.erase(arg(0).toInt());
             return {};
+        }
+        if (command == "lock-holder") {
+            const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw std::runtime_error("cannot open " + arg(0).toStdString());
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = arg(1).toLongLong();
+            lock.l_len = arg(2).toLongLong();
+            const int asked = ::fcntl(fd, F_GETLK, &lock);
+            ::close(fd);
+            if (asked != 0)
+                throw std::runtime_error("F_GETLK failed");
+            if (lock.l_type == F_UNLCK)
+                return "none";
+            return QString(lock.l_type == F_RDLCK ? "read %1" : "write %1").arg(lock.l_pid);
         }
         if (command == "sole") {
             sole_ = std::make_unique<database_use::SoleUse>(arg(0));
