@@ -11,6 +11,7 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/FileLists.h"
 #include "ui_DDataFromExcel.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ QString displayText(const QVariant& value) {
 } // namespace
 
 TDDataFromExcelF::TDDataFromExcelF(QWidget* owner) : FormBase(this, &DDataFromExcelF, owner) {
-    folders_ = new QFileSystemModel(this);
+    folders_ = file_lists::newFileSystemModel(this);
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     folders_->setRootPath(QDir::rootPath());
     ui->DirectoryListBox1->setModel(folders_);

@@ -121,7 +121,8 @@ void TransferInForm::UpdateButton() {
 void TransferInForm::Button3Click() {
     const QString start =
         ui->Edit1->text().isEmpty() && markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : ui->Edit1->text();
-    const QString path = chooseOpenFile(this, QString(), start, QStringLiteral("Access File(*.MDB *.mdb)"));
+    const QString path =
+        chooseOpenFile(this, QString(), start, QStringLiteral("Access File(*.MDB *.mdb)"), FileAccess::ThroughSqlite);
     if (path.isEmpty())
         return;
     ui->Edit1->setText(path);

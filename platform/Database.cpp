@@ -2,6 +2,7 @@
 
 #include "platform/ChineseOrder.h"
 #include "platform/Clock.h"
+#include "platform/DataFiles.h"
 #include "platform/WriteTurn.h"
 
 #include <QDateTime>
@@ -79,7 +80,9 @@ QByteArray readDatabaseFile(sqlite3* handle, qint64 offset, int bytes, bool* ok)
 }
 
 QByteArray fileStart(const QString& path, int bytes) {
-    if (!QFileInfo(path).isFile())
+    // A file beside one of the install's databases (its log, its shared memory, a lock file) is no database: opened
+    // as one, its close would drop the locks that this process's connections and lock units hold on it.
+    if (!QFileInfo(path).isFile() || data_files::isSideFile(path))
         return QByteArray();
     // Read-only and without the create flag: a missing file is never made. Opening reads no page and takes no
     // lock, so it neither touches the log nor waits for a writer.

@@ -35,7 +35,9 @@ bool isSqliteFile(const QString& path);
 // connection of SQLite's own that reads no page and takes no lock. SQLite shares one record of locks per file in
 // the process and keeps a descriptor open while another connection holds a lock on that file: a descriptor of our
 // own (a QFile) would drop every POSIX lock of the process on the file when closed, the locks of the open
-// connections included, and another program would then take the database as unused and delete its log.
+// connections included, and another program would then take the database as unused and delete its log. SQLite
+// shares that record only among the database files it opens: a file beside one of the install's databases (its log
+// or shared memory, a lock file) is never opened here, and gives nothing.
 QByteArray fileStart(const QString& path, int bytes);
 
 // Bytes of a connection's main database file from offset on (fewer at the end of the file), read through SQLite's

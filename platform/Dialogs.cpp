@@ -1,17 +1,23 @@
 #include "platform/Dialogs.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/ErrorLog.h"
+#include "platform/FileLists.h"
 #include "platform/RealBoxes.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QQueue>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <algorithm>
 #include <utility>
 
@@ -159,52 +165,95 @@ QString shownErrorText(const std::exception& error) {
 
 namespace {
 
-// The files of a file dialog with their sizes and modification times in the program's own locale: Qt's file list
-// writes them in the system's, which says "471 bytes" and names the months in English on a machine set to the C
-// locale.
+// The files of a file dialog with their sizes and modification times as the program shows them: sizes in Chinese
+// units (Qt's file list writes "471 bytes" on a machine set to the C locale, and "84.00 KiB" in any), times in the
+// program's own locale.
 class ProgramLocaleProxy : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex& index, int role) const override {
-        constexpr int kSizeColumn = 1, kModifiedColumn = 3;
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (role == Qt::DisplayRole && files) {
             const QModelIndex file = mapToSource(index);
             if (index.column() == kSizeColumn && !files->isDir(file))
-                return QLocale().formattedDataSize(files->size(file));
+                return file_lists::sizeText(files->size(file));
             if (index.column() == kModifiedColumn)
                 return QLocale().toString(files->lastModified(file), QLocale::ShortFormat);
         }
         return QIdentityProxyModel::data(index, role);
     }
+
+    static constexpr int kSizeColumn = 1, kModifiedColumn = 3;
 };
 
-// Runs a file dialog of the given mode; the paths chosen, or none when the user cancels.
+// Makes the size column of a dialog's detail view wide enough for every size it shows.
+void fitSizeColumn(QFileDialog& dialog) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(details);
+    const int margins = 2 * (details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, details) + 1);
+    const int needed = details->fontMetrics().horizontalAdvance(file_lists::widestSizeText()) + margins +
+                       details->fontMetrics().averageCharWidth();
+    QHeaderView* header = details->header();
+    if (header->sectionSize(ProgramLocaleProxy::kSizeColumn) < needed)
+        header->resizeSection(ProgramLocaleProxy::kSizeColumn, needed);
+}
+
+// Runs a file dialog of the given mode; the paths chosen, or none when the user cancels. The dialog is Qt's own,
+// never the desktop's, so that its list guesses no file's type by reading it: it starts on a folder, whose type is
+// known without a read, takes the name-only provider before it lists anything, and only then selects a start file.
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                           QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen) {
-    QFileDialog dialog(parent, caption, dir, filter);
+    const QFileInfo start(dir);
+    const bool startsOnFile = !dir.isEmpty() && !start.isDir();
+    QFileDialog dialog(parent, caption, startsOnFile ? start.absolutePath() : dir, filter);
+    // The option first: the dialog's own widgets and model are made by it where a desktop's dialog could be used.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(file_lists::nameOnlyIcons());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
+    if (startsOnFile)
+        dialog.selectFile(start.fileName());
+    fitSizeColumn(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }
 
+// True, with the usual box shown, when the command may not open the file: one of the install's databases or a file
+// beside one, or, for a command that reads through SQLite, a file beside one.
+bool refuse(QWidget* parent, const QString& path, FileAccess access) {
+    const bool refused =
+        access == FileAccess::ThroughSqlite ? data_files::isSideFile(path) : data_files::isDatabaseOrSideFile(path);
+    if (refused)
+        showInfo(parent, data_files::refusalText(path));
+    return refused;
+}
+
 } // namespace
 
-QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    if (g_scripted)
-        return scriptedFile("open", caption, dir, filter);
-    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
+bool refuseDatabaseFile(QWidget* parent, const QString& path) {
+    return refuse(parent, path, FileAccess::Directly);
+}
+
+QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                       FileAccess access) {
+    const QString chosen = g_scripted ? scriptedFile("open", caption, dir, filter)
+                                      : runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
+    return refuse(parent, chosen, access) ? QString() : chosen;
 }
 
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    if (g_scripted)
-        return scriptedFile("save", caption, dir, filter);
-    return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
+    const QString chosen =
+        g_scripted
+            ? scriptedFile("save", caption, dir, filter)
+            : runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
+    return refuse(parent, chosen, FileAccess::Directly) ? QString() : chosen;
 }
 
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) {

@@ -1,5 +1,6 @@
 #include "platform/LegacyTables.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Spreadsheet.h"
 
 #include <QDate>
@@ -27,6 +28,15 @@ QString fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return text;
+}
+
+// The readers open the file themselves: one of the install's databases, or a file beside one, is never opened here,
+// since the close would drop the locks the process holds on it.
+bool refused(const QString& path, QString* error) {
+    if (!data_files::isDatabaseOrSideFile(path))
+        return false;
+    fail(error, data_files::refusalText(path));
+    return true;
 }
 
 QByteArray fileStart(const QString& path, int bytes) {
@@ -641,6 +651,8 @@ QString tableNameOfFile(const QString& path) {
 }
 
 bool tableNames(Kind kind, const QString& path, QStringList* names, QString* error) {
+    if (refused(path, error))
+        return false;
     switch (kind) {
     case Kind::Workbook: {
         QVector<spreadsheet::SheetCells> sheets;
@@ -666,6 +678,8 @@ bool tableNames(Kind kind, const QString& path, QStringList* names, QString* err
 }
 
 bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
+    if (refused(path, error))
+        return false;
     QVector<spreadsheet::SheetCells> sheets;
     if (!readWorkbookSheets(path, &sheets, error))
         return false;
@@ -680,6 +694,8 @@ bool readActiveWorksheet(const QString& path, Table* table, QString* error) {
 }
 
 bool readTable(Kind kind, const QString& path, const QString& tableName, Table* table, QString* error) {
+    if (refused(path, error))
+        return false;
     switch (kind) {
     case Kind::Workbook: {
         QVector<spreadsheet::SheetCells> sheets;

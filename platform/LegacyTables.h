@@ -10,7 +10,8 @@
 // through libfreexl, .xlsx through the workbook reader), dBase/FoxPro tables (.dbf through shapelib), Paradox tables
 // (.db through pxlib) and Access tables (.mdb through mdbtools). Nothing in a file is run; names of tables and
 // columns are only looked up through the libraries' own calls. Texts of dBase and Paradox tables are decoded by the
-// code page the table declares (GB18030 where it declares none); Access gives them as Unicode.
+// code page the table declares (GB18030 where it declares none); Access gives them as Unicode. One of the install's
+// databases, or a file beside one (platform/DataFiles), is refused unopened, with its refusal text as the error.
 namespace legacy_tables {
 
 enum class Kind { Workbook, Access, Paradox, DBase };

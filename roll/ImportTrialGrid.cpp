@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/FileLists.h"
 
 #include <QDate>
 #include <QDir>
@@ -163,14 +164,14 @@ void attachMappingMenu(QTreeWidget* list, MappingTable* mappings, const std::fun
 }
 
 QFileSystemModel* attachFileList(QTreeView* view, const std::function<void(const QString&)>& chosen) {
-    auto* files = new QFileSystemModel(view);
+    auto* files = file_lists::newFileSystemModel(view);
     files->setNameFilterDisables(false);
     view->setModel(files);
     for (int c = 1; c < files->columnCount(); ++c)
         view->hideColumn(c);
     view->setRootIndex(files->setRootPath(QDir::homePath()));
     QObject::connect(view, &QTreeView::doubleClicked, view, [view, files, chosen](const QModelIndex& index) {
-        if (index.isValid() && !files->isDir(index))
+        if (index.isValid() && !files->isDir(index) && !refuseDatabaseFile(view, files->filePath(index)))
             runGuarded(view, [&] { chosen(files->filePath(index)); });
     });
     return files;

@@ -59,6 +59,8 @@ void showMappings(QTreeWidget* list, const admission_import::MappingTable& mappi
 void attachMappingMenu(QTreeWidget* list, admission_import::MappingTable* mappings,
                        const std::function<void()>& changed);
 
-// The file list of the import windows, starting in the home folder: a double-click on a file calls chosen with its
-// path (errors it throws reported as every command's are). Returns the model, whose name filters the window sets.
+// The file list of the import windows, starting in the home folder, with the types of its files told by their names
+// only: a double-click on a file calls chosen with its path (errors it throws reported as every command's are), but
+// on one of the install's databases or a file beside one, which is refused. Returns the model, whose name filters the
+// window sets.
 QFileSystemModel* attachFileList(QTreeView* view, const std::function<void(const QString&)>& chosen);

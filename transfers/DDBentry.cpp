@@ -53,7 +53,8 @@ bool TDDBentryF::IsTransferFile(const QString& file) const {
 }
 
 void TDDBentryF::SpeedButton1Click() {
-    const QString file = chooseOpenFile(this, "打开", ui->Label2->text(), "Access Database Files (*.mdb)");
+    const QString file =
+        chooseOpenFile(this, "打开", ui->Label2->text(), "Access Database Files (*.mdb)", FileAccess::ThroughSqlite);
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FilePath = file;

@@ -1,6 +1,7 @@
 #include "common/core/LDmlBase.h"
 
 #include "common/core/CommandGuard.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
@@ -108,6 +109,8 @@ bool TLDmlBase::openConnections(QString* error) {
 
 bool TLDmlBase::DataModuleCreate() {
     fillFolders();
+    // The install's databases, whose files only SQLite and the lock units open: file choices and readers refuse them.
+    data_files::setInstallDatabases({SystemDir + "QKSystem.mdb", dataDatabasePath()});
     QString chm = AppDir + programName() + ".chm";
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");

@@ -41,8 +41,8 @@ bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
 
 void TLRestoreDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
-    const QString file =
-        chooseOpenFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
+    const QString file = chooseOpenFile(this, QString(), dml ? dml->BackupDir : QString(),
+                                        "Access Database Files(*.mdb)", FileAccess::ThroughSqlite);
     if (!file.isEmpty())
         ui->Edit1->setText(file);
 }

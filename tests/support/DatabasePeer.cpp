@@ -27,6 +27,8 @@
 //   upgrade-turn PATH    takes the turn of a database's upgrade, waiting as a start does
 //   release              lets go of everything the five commands above hold
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
+//   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
+//                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
 #include "common/setup/DataBackup.h"
@@ -45,9 +47,11 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -188,6 +192,23 @@ private:
         if (command == "release-exam") {
             examUses_.erase(arg(0).toInt());
             return {};
+        }
+        if (command == "lock-holder") {
+            const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                throw std::runtime_error("cannot open " + arg(0).toStdString());
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = arg(1).toLongLong();
+            lock.l_len = arg(2).toLongLong();
+            const int asked = ::fcntl(fd, F_GETLK, &lock);
+            ::close(fd);
+            if (asked != 0)
+                throw std::runtime_error("F_GETLK failed");
+            if (lock.l_type == F_UNLCK)
+                return "none";
+            return QString(lock.l_type == F_RDLCK ? "read %1" : "write %1").arg(lock.l_pid);
         }
         if (command == "sole") {
             auto sole = std::make_unique<database_use::SoleUse>(arg(0));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <string>
@@ -60,5 +61,22 @@ private:
     QProcess process_;
     bool started_ = false;
 };
+
+// The locks SQLite's unix files hold while a process has a connection to a database in WAL journaling: a read lock on
+// one byte of the log's shared memory (the "-shm" file), and one on a range of the database file.
+inline constexpr qint64 kShmInUseByte = 128;
+inline constexpr qint64 kDatabaseSharedFirst = 0x40000002, kDatabaseSharedBytes = 510;
+
+// Who holds a lock on bytes of a file, as another process sees it: "ok read PID", "ok write PID" or "ok none". Asked
+// from a process of its own, so that this process opens no descriptor of the file (which would drop its locks).
+inline std::string lockSeenFromOutside(const QString& path, qint64 start, qint64 bytes) {
+    PeerProcess probe;
+    return probe.ask(QStringLiteral("lock-holder %1 %2 %3").arg(path).arg(start).arg(bytes));
+}
+
+// The answer lockSeenFromOutside gives for a read lock of this process.
+inline std::string readLockOfThisProcess() {
+    return QStringLiteral("ok read %1").arg(QCoreApplication::applicationPid()).toStdString();
+}
 
 } // namespace test

@@ -17,8 +17,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMap>
 #include <QMenu>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -273,8 +275,8 @@ TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
     EXPECT_EQ(dialog_script::fileRequests()[1].filter, "统计表文件(*.QKT)");
 }
 
-// The real open dialog, in the program's Chinese locale on a machine set to another: its filter and its file list's
-// sizes are Chinese.
+// The real open dialog, in the program's Chinese locale on a machine set to another: its filter, its file list's
+// sizes and types are Chinese, and the size column shows each size whole.
 TEST_F(StatsFrame, TheOpenDialogSpeaksChinese) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
@@ -282,29 +284,36 @@ TEST_F(StatsFrame, TheOpenDialogSpeaksChinese) {
         QLocale::setDefault(before);
         dialog_script::setScripted(true);
     });
-    const QString file = dml->TotalsDir + "年龄表.QKT";
-    ASSERT_TRUE(writeFile(file, QByteArray(471, 'x')));
-    QString filter, size;
+    ASSERT_TRUE(writeFile(dml->TotalsDir + "年龄表.QKT", QByteArray(471, 'x')));
+    ASSERT_TRUE(writeFile(dml->TotalsDir + "人数表.QKT", QByteArray(557056, 'x')));
+    ASSERT_TRUE(QDir(dml->TotalsDir).mkdir("旧表"));
+    QString filter;
+    QMap<QString, QStringList> rows; // name: size, type
+    bool sizesWhole = true;
     test::ModalScript modal;
     modal.then("QFileDialog", [&](QWidget* dialog) {
         filter = dialog->findChild<QComboBox*>("fileTypeCombo")->currentText();
         auto* files = dialog->findChild<QTreeView*>("treeView");
         QAbstractItemModel* model = files->model();
-        QModelIndex row;
-        test::waitFor([&] {
-            const QModelIndexList found =
-                model->match(model->index(0, 0, files->rootIndex()), Qt::DisplayRole, "年龄表.QKT");
-            row = found.value(0);
-            return row.isValid();
-        });
-        size = row.siblingAtColumn(1).data().toString();
+        test::waitFor([&] { return model->rowCount(files->rootIndex()) == 3; });
+        for (int r = 0; r < model->rowCount(files->rootIndex()); ++r) {
+            const QModelIndex name = model->index(r, 0, files->rootIndex());
+            rows[name.data().toString()] = {name.siblingAtColumn(1).data().toString(),
+                                            name.siblingAtColumn(2).data().toString()};
+            sizesWhole =
+                sizesWhole && files->columnWidth(1) >= files->sizeHintForIndex(name.siblingAtColumn(1)).width();
+        }
         static_cast<QDialog*>(dialog)->reject();
     });
     dialog_script::setScripted(false);
     centre.ToolButton2Click();
     EXPECT_TRUE(modal.done());
     EXPECT_EQ(filter, "统计表文件(*.QKT)");
-    EXPECT_EQ(size, "471 字节");
+    const QMap<QString, QStringList> expected{{"年龄表.QKT", {"471 字节", "QKT 文件"}},
+                                              {"人数表.QKT", {"544.00 千字节", "QKT 文件"}},
+                                              {"旧表", {"", "文件夹"}}};
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(sizesWhole);
     EXPECT_EQ(centre.tabCount(), 0);
 }
 
