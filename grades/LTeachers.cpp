@@ -258,9 +258,7 @@ TLTeachersF::TLTeachersF(QWidget* parent) : FormBase(this, &LTeachersF, parent) 
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLTeachersF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     ui->DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Typing, Enter and paste as in every editing grid; Enter wraps to the head teacher of the next class.
     GridEnterKeys::setEditable(ui->DBGrid1, true);
-    new GridEnterKeys(ui->DBGrid1, 1);
     connectGuarded(ui->DBGrid1, &QWidget::customContextMenuRequested, this, &TLTeachersF::GridMenu);
 }
 
@@ -280,6 +278,10 @@ void TLTeachersF::LoadExam(const TExamInfo& exam) {
     model_->setColumnReadOnly(kClassField, true);
     ui->DBGrid1->setModel(model_);
     model_->applyToView(ui->DBGrid1);
+    // Typing, Enter and paste as in every editing grid (over the delegate the model sets); Enter wraps to the head
+    // teacher of the next class.
+    if (!ui->DBGrid1->findChild<GridEnterKeys*>(QString(), Qt::FindDirectChildrenOnly))
+        new GridEnterKeys(ui->DBGrid1, 1);
     WidenGridColumnsToFit(ui->DBGrid1); // "第1小学:1年级(1)班" whole, told from its "(2)班"
 
     PopupMenu1->clear();
