@@ -530,7 +530,8 @@ void TLExamMangF::SubjectsClick() {
 }
 
 void TLExamMangF::TeachersClick() {
-    if (!activeTab())
+    ExamPage* t = activeTab();
+    if (!t || RefusedHere(*t))
         return;
     TLTeachersF form(this);
     form.LoadExam(CurrentExam);

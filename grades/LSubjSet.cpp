@@ -29,6 +29,13 @@ QString numberText(int value) {
     return QString::number(value);
 }
 
+// A memo shows a stored text without the line break that ends its last line.
+QString memoShown(QString text) {
+    if (text.endsWith('\n'))
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 TLSubjSetF::TLSubjSetF(QWidget* parent) : FormBase(this, &LSubjSetF, parent) {
@@ -95,6 +102,7 @@ void TLSubjSetF::LoadSubjects(const markkeep::TExamInfo& ExamInfo) {
     QList<TSubjectInfo> subjects;
     if (markkeep::LDmlF)
         subjects = ExamSubjects(markkeep::LDmlF->ADOConnTeacher(), ExamInfo.ID);
+    loaded_ = subjects;
     LoadSubjectItems(subjects);
 }
 
@@ -188,14 +196,8 @@ void TLSubjSetF::ShowSubject(const TSubjectInfo& s) {
     ui->Edit6->setText(numberText(s.PassPoint));
     ui->Edit7->setText(numberText(s.FailPoint));
     ui->Edit8->setText(numberText(s.MinValue));
-    // A memo shows a stored text without the line break that ends its last line.
-    QString formula = s.CalculateExpr_c, condition = s.CalculateWhere_c;
-    if (formula.endsWith('\n'))
-        formula.chop(1);
-    if (condition.endsWith('\n'))
-        condition.chop(1);
-    ui->Memo1->setPlainText(formula);
-    ui->Memo2->setPlainText(condition);
+    ui->Memo1->setPlainText(memoShown(s.CalculateExpr_c));
+    ui->Memo2->setPlainText(memoShown(s.CalculateWhere_c));
     UpdateEnabling();
 }
 
@@ -352,12 +354,16 @@ void TLSubjSetF::Button1Click() {
     const QList<TSubjectInfo> subjects = ListSubjects();
     const int faulty = FirstFaultyFormula(subjects);
     if (faulty >= 0) {
-        showInfo(this, QStringLiteral("科目 “") + subjects[faulty].SubjectName_c +
-                           QStringLiteral("” 的计算公式或条件定义有误，请重新设置！"));
+        showInfo(this, FaultyFormulaText(subjects[faulty].SubjectName_c));
         ui->ListView1->setCurrentItem(ItemOf(subjects[faulty].ID));
         return;
     }
-    SaveSubjects(markkeep::LDmlF->ADOConnTeacher(), Exam, subjects);
+    // Only what was changed here is saved: what another program saved since the subjects were read stays.
+    if (const QString refusal = SaveSubjectEdits(markkeep::LDmlF->ADOConnTeacher(), Exam, loaded_, subjects);
+        !refusal.isEmpty()) {
+        showInfo(this, refusal);
+        return;
+    }
     Saved = true;
     accept();
 }

@@ -66,6 +66,7 @@ private:
     QTreeWidgetItem* ItemOf(int id) const;
     void AddPlaceholderIfEmpty();
 
+    QList<markkeep::TSubjectInfo> loaded_; // as read, for the save to tell what was changed here
     QHash<int, markkeep::TSubjectInfo> records_;
     QMenu* PopupMenu1 = nullptr;
     QTreeWidgetItem* editing_ = nullptr;

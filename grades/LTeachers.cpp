@@ -2,9 +2,11 @@
 
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/SharedRoutines.h"
 #include "grades/ExamStore.h"
+#include "grades/SubjectStore.h"
 #include "grades/TeacherCodes.h"
 #include "markkeep/base/LDml.h"
 #include "platform/DataSetModel.h"
@@ -133,6 +135,10 @@ void SubjectTeacherTables::Load(const QSqlDatabase& data, int examId, const QLis
     }
 
     const QHash<int, QList<TeacherRow>> rows = teacherRowsByClass(data, examId, false);
+    loaded_.clear();
+    for (const QList<TeacherRow>& classRows : rows)
+        for (const TeacherRow& r : classRows)
+            loaded_.insert({r.classId, r.subjectId}, {r.name, r.code});
     // Classes of several schools often have the same name: each is shown whole with its school.
     const QHash<QString, QString> schools = SchoolNamesByUnitCode(data);
     QSqlQuery classes = db::run(data,
@@ -197,13 +203,14 @@ void SubjectTeacherTables::CopyFrom(const QSqlDatabase& data, int otherExamId) {
     Names.enableControls();
 }
 
-void SubjectTeacherTables::Save(const QSqlDatabase& data, int examId) const {
-    const QHash<int, QList<TeacherRow>> rows = teacherRowsByClass(data, examId, false);
+QString SubjectTeacherTables::Save(const QSqlDatabase& data, int examId) const {
     QHash<int, QString> fieldOfSubject;
     for (int c = 0; c < Names.columnCount(); ++c)
         if (const int subject = SubjectOf(Names.column(c).name); subject != -2)
             fieldOfSubject.insert(subject, Names.column(c).name);
+    // The rows are read again inside the transaction, so that what they hold now is what the edits go onto.
     db::Transaction transaction(data);
+    const QHash<int, QList<TeacherRow>> rows = teacherRowsByClass(data, examId, false);
     QSqlQuery update(data);
     update.prepare("UPDATE CTeachers SET TeacherName = :N, TeacherCode = :C WHERE ID = :ID");
     for (int row = 0; row < Names.rowCount(); ++row) {
@@ -213,18 +220,27 @@ void SubjectTeacherTables::Save(const QSqlDatabase& data, int examId) const {
             const QString field = fieldOfSubject.value(r.subjectId);
             if (field.isEmpty())
                 continue;
-            QString name = Names.value(row, field).toString();
-            QString code = codeRow >= 0 ? Codes.value(codeRow, field).toString() : QString();
-            if (name.isEmpty() || code.isEmpty())
-                name.clear(), code.clear();
-            update.bindValue(":N", name);
-            update.bindValue(":C", code);
+            const Teacher read = loaded_.value({classId, r.subjectId});
+            Teacher now{Names.value(row, field).toString(),
+                        codeRow >= 0 ? Codes.value(codeRow, field).toString() : QString()};
+            // A cell left as it was read is not written: another program may have set it since.
+            if (now == Teacher{gb2312::leftBytes(read.name, NameWidth(field)), read.code})
+                continue;
+            if (now.name.isEmpty() || now.code.isEmpty())
+                now = {};
+            const Teacher stored{r.name, r.code};
+            if (stored != read && stored != now)
+                return ChangedElsewhereText(QStringLiteral("班级 [") + Names.value(row, kClassField).toString() +
+                                            QStringLiteral("] 的 [") + field + QStringLiteral("] 任课教师"));
+            update.bindValue(":N", now.name);
+            update.bindValue(":C", now.code);
             update.bindValue(":ID", r.id);
             if (!update.exec())
                 throw DbError(db::errorText(update.lastError()));
         }
     }
     transaction.commit();
+    return {};
 }
 
 // ---- The window
@@ -242,6 +258,7 @@ TLTeachersF::TLTeachersF(QWidget* parent) : FormBase(this, &LTeachersF, parent) 
     connectGuarded(ui->Button1, &QPushButton::clicked, this, &TLTeachersF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     ui->DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    GridEnterKeys::setEditable(ui->DBGrid1, true);
     connectGuarded(ui->DBGrid1, &QWidget::customContextMenuRequested, this, &TLTeachersF::GridMenu);
 }
 
@@ -261,6 +278,10 @@ void TLTeachersF::LoadExam(const TExamInfo& exam) {
     model_->setColumnReadOnly(kClassField, true);
     ui->DBGrid1->setModel(model_);
     model_->applyToView(ui->DBGrid1);
+    // Typing, Enter and paste as in every editing grid (over the delegate the model sets); Enter wraps to the head
+    // teacher of the next class.
+    if (!ui->DBGrid1->findChild<GridEnterKeys*>(QString(), Qt::FindDirectChildrenOnly))
+        new GridEnterKeys(ui->DBGrid1, 1);
     WidenGridColumnsToFit(ui->DBGrid1); // "第1小学:1年级(1)班" whole, told from its "(2)班"
 
     PopupMenu1->clear();
@@ -322,9 +343,14 @@ void TLTeachersF::HistoryClick(QAction* item) {
 
 void TLTeachersF::Button1Click() {
     ui->DBGrid1->setFocus(); // an open editor hands its text over
+    QString refusal;
     {
         HourglassCursor hourglass;
-        Tables.Save(dataOf(), Exam.ID);
+        refusal = Tables.Save(dataOf(), Exam.ID);
+    }
+    if (!refusal.isEmpty()) {
+        showInfo(this, refusal);
+        return;
     }
     accept();
 }

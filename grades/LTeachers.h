@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPair>
 #include <QSqlDatabase>
 
 class DataSetModel;
@@ -36,9 +37,12 @@ public:
     // Takes the teachers of another examination: classes by ClassID, subjects by name; the head teacher of a class
     // that examination lacks becomes empty, subjects it lacks keep theirs.
     void CopyFrom(const QSqlDatabase& data, int otherExamId);
-    // Writes every class's teacher rows of the examination in one transaction: a cell with both a name and a code
-    // is stored, any other is stored empty. Rows whose subject has no column are left alone.
-    void Save(const QSqlDatabase& data, int examId) const;
+    // Writes the cells changed since Load into the examination's teacher rows, in one transaction: a cell with both
+    // a name and a code is stored, any other is stored empty. Cells left as they were read, and rows whose subject
+    // has no column, are not written, so what another program saved meanwhile stays. When a changed cell's rows
+    // were changed elsewhere to another teacher since Load, nothing is written and the text to show is returned;
+    // an empty text when it saved.
+    QString Save(const QSqlDatabase& data, int examId) const;
 
     // The width of a column's names in GB2312 bytes.
     int NameWidth(const QString& field) const;
@@ -46,7 +50,12 @@ public:
 private:
     int codeRowOf(int row) const; // the codes-table row of a names-table row
 
-    QHash<QString, int> subjectOf_; // lower-case column name -> SubjectID
+    struct Teacher {
+        QString name, code;
+        bool operator==(const Teacher&) const = default;
+    };
+    QHash<QString, int> subjectOf_;          // lower-case column name -> SubjectID
+    QHash<QPair<int, int>, Teacher> loaded_; // (ClassID, SubjectID) -> the teacher stored when loaded
 };
 
 namespace Ui {

@@ -1,11 +1,13 @@
 #include "grades/SubjectStore.h"
 
+#include "grades/ExamStore.h"
 #include "grades/Formula.h"
 #include "platform/Database.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <type_traits>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -50,7 +52,281 @@ void checkTextsBecomeNumbers(const QSqlDatabase& data, const TExamInfo& exam, co
     }
 }
 
+// An empty formula or condition is stored as none, as an empty memo gives it.
+QVariant orNull(const QString& text) {
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// Writes the list as SaveSubjects says, inside the caller's transaction.
+void writeSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
+    const bool forExam = exam.ID != -1;
+
+    // The stored rows by name; the first row of a name is the one a subject of that name updates.
+    struct StoredRow {
+        int id;
+        QString name;
+    };
+    QList<StoredRow> stored;
+    QHash<QString, int> idByName;
+    QSqlQuery q =
+        db::run(data, "SELECT ID, SubjectName_c FROM CSubjects WHERE ExamID = :E ORDER BY ID", {{"E", exam.ID}});
+    while (q.next()) {
+        stored.append({q.value(0).toInt(), q.value(1).toString()});
+        if (!idByName.contains(nameKey(stored.last().name)))
+            idByName.insert(nameKey(stored.last().name), stored.last().id);
+    }
+
+    QList<int> keptIds;
+    QSet<QString> listNames;
+    for (int i = 0; i < subjects.size(); ++i) {
+        const TSubjectInfo& s = subjects[i];
+        listNames.insert(nameKey(s.SubjectName_c));
+        const QVariantMap values = {{"ExamID", exam.ID},
+                                    {"SubjectIndex", i},
+                                    {"SubjectName", QString("Subject%1").arg(i)},
+                                    {"SubjectName_c", s.SubjectName_c},
+                                    {"SubjectKind", s.SubjectKind},
+                                    {"SubjectDataType", QString::fromUtf8(s.SubjectKind == 0 ? "数值" : "文本")},
+                                    {"DecimalDigits", int(s.DecimalDigits)},
+                                    {"MaxValue", s.MaxValue},
+                                    {"ExcellencePoint", s.ExcellencePoint},
+                                    {"GoodPoint", s.GoodPoint},
+                                    {"MiddlingPoint", s.MiddlingPoint},
+                                    {"PassPoint", s.PassPoint},
+                                    {"FailPoint", s.FailPoint},
+                                    {"MinValue", s.MinValue},
+                                    {"InputKind", int(s.InputKind)},
+                                    {"CalculateExpr", orNull(s.CalculateExpr)},
+                                    {"CalculateExpr_c", orNull(s.CalculateExpr_c)},
+                                    {"CalculateWhere", orNull(s.CalculateWhere)},
+                                    {"CalculateWhere_c", orNull(s.CalculateWhere_c)}};
+        const auto found = idByName.constFind(nameKey(s.SubjectName_c));
+        if (found != idByName.constEnd()) {
+            QStringList sets;
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                sets << it.key() + " = :" + it.key();
+            QVariantMap params = values;
+            params.insert("ID", *found);
+            db::run(data, "UPDATE CSubjects SET " + sets.join(", ") + " WHERE ID = :ID", params);
+            keptIds << *found;
+        } else {
+            const QStringList names = values.keys();
+            db::run(data, "INSERT INTO CSubjects (" + names.join(", ") + ") VALUES (:" + names.join(", :") + ")",
+                    values);
+            keptIds << db::scalar(data, "SELECT last_insert_rowid()").toInt();
+        }
+    }
+
+    for (const StoredRow& row : stored) {
+        if (listNames.contains(nameKey(row.name))) {
+            if (!keptIds.contains(row.id))
+                keptIds << row.id; // a second row of a kept name stays too
+            continue;
+        }
+        if (forExam)
+            db::run(data, "DELETE FROM CTeachers WHERE ExamID = :E AND SubjectID = :S",
+                    {{"E", exam.ID}, {"S", row.id}});
+        db::run(data, "DELETE FROM CSubjects WHERE ID = :ID", {{"ID", row.id}});
+    }
+
+    if (forExam) {
+        QList<int> classIds;
+        QSqlQuery classes = db::run(data, "SELECT ID FROM XClassStru WHERE CodeKind = 1 ORDER BY ID");
+        while (classes.next())
+            classIds << classes.value(0).toInt();
+        for (int subjectId : keptIds) {
+            const QVariantMap key = {{"E", exam.ID}, {"S", subjectId}};
+            if (db::scalar(data, "SELECT COUNT(*) FROM CTeachers WHERE ExamID = :E AND SubjectID = :S", key).toInt() >
+                0)
+                continue;
+            for (int classId : classIds)
+                db::run(data, "INSERT INTO CTeachers (ExamID, ClassID, SubjectID) VALUES (:E, :C, :S)",
+                        {{"E", exam.ID}, {"C", classId}, {"S", subjectId}});
+        }
+
+        markkeep::QuotedGradeTable(exam.ID, exam.GradeTableName); // refuses a table that is not the exam's own
+        checkTextsBecomeNumbers(data, exam, subjects);
+        DbQuery command(data.connectionName());
+        markkeep::RestructureGradeTable(command, exam.GradeTableName, subjects);
+    }
+}
+
+QString changedElsewhereText(const QString& name) {
+    return ChangedElsewhereText(QStringLiteral("科目 “") + name + QStringLiteral("” "));
+}
+
+// Two values of a property alike. A text that differs only by the line break that ends it (a memo gives one back
+// after the last line) or by being null rather than empty is the same.
+template <class T> bool alike(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, QString>)
+        return QStringView(a).chopped(a.endsWith('\n') ? 1 : 0) == QStringView(b).chopped(b.endsWith('\n') ? 1 : 0);
+    else
+        return a == b;
+}
+
+// Carries one property the window changed into the stored subject; a clash when the stored subject has it changed
+// to another value too.
+struct PropertyMerge {
+    const TSubjectInfo& loaded;
+    const TSubjectInfo& edited;
+    TSubjectInfo& stored;
+    bool clash = false;
+
+    template <class T> void operator()(T TSubjectInfo::*property) {
+        if (alike(edited.*property, loaded.*property))
+            return;
+        if (!alike(stored.*property, loaded.*property) && !alike(stored.*property, edited.*property))
+            clash = true;
+        else
+            stored.*property = edited.*property;
+    }
+};
+
+// Every property a subject's window shows or keeps, its name included; not SubjectName, which follows the order.
+template <class Visit> void eachProperty(Visit& visit) {
+    visit(&TSubjectInfo::SubjectName_c);
+    visit(&TSubjectInfo::SubjectKind);
+    visit(&TSubjectInfo::DecimalDigits);
+    visit(&TSubjectInfo::MaxValue);
+    visit(&TSubjectInfo::ExcellencePoint);
+    visit(&TSubjectInfo::GoodPoint);
+    visit(&TSubjectInfo::MiddlingPoint);
+    visit(&TSubjectInfo::PassPoint);
+    visit(&TSubjectInfo::FailPoint);
+    visit(&TSubjectInfo::MinValue);
+    visit(&TSubjectInfo::InputKind);
+    visit(&TSubjectInfo::CalculateExpr);
+    visit(&TSubjectInfo::CalculateExpr_c);
+    visit(&TSubjectInfo::CalculateWhere);
+    visit(&TSubjectInfo::CalculateWhere_c);
+}
+
+bool sameProperties(const TSubjectInfo& a, const TSubjectInfo& b) {
+    bool same = true;
+    auto compare = [&](auto property) { same = same && alike(a.*property, b.*property); };
+    eachProperty(compare);
+    return same;
+}
+
+QList<int> idsOf(const QList<TSubjectInfo>& subjects) {
+    QList<int> ids;
+    for (const TSubjectInfo& s : subjects)
+        ids << s.ID;
+    return ids;
+}
+
+// The stored list with the window's changes carried in, as SaveSubjectEdits says; *refusal is set instead when
+// they cannot be.
+QList<TSubjectInfo> mergeSubjectEdits(const QList<TSubjectInfo>& loaded, const QList<TSubjectInfo>& edited,
+                                      const QList<TSubjectInfo>& stored, QString* refusal) {
+    QHash<int, TSubjectInfo> result; // the stored subjects by ID, then the added ones
+    for (const TSubjectInfo& s : stored)
+        result.insert(s.ID, s);
+    QHash<int, TSubjectInfo> loadedById;
+    for (const TSubjectInfo& s : loaded)
+        loadedById.insert(s.ID, s);
+    const QList<int> editedIds = idsOf(edited);
+
+    for (const TSubjectInfo& before : loaded) {
+        const auto now = result.find(before.ID);
+        const bool kept = editedIds.contains(before.ID);
+        if (kept) {
+            const TSubjectInfo& mine = edited[editedIds.indexOf(before.ID)];
+            if (now == result.end()) {
+                if (!sameProperties(mine, before)) {
+                    *refusal = changedElsewhereText(mine.SubjectName_c);
+                    return {};
+                }
+                continue; // deleted elsewhere and not changed here: it stays deleted
+            }
+            PropertyMerge merge{before, mine, *now};
+            eachProperty(merge);
+            if (merge.clash) {
+                *refusal = changedElsewhereText(mine.SubjectName_c);
+                return {};
+            }
+        } else if (now != result.end()) {
+            // Deleted here: a subject changed elsewhere meanwhile is not deleted without a word.
+            if (!sameProperties(*now, before)) {
+                *refusal = changedElsewhereText(before.SubjectName_c);
+                return {};
+            }
+            result.erase(now);
+        }
+    }
+
+    // The order: the window's when it moved subjects it read, the stored one otherwise; added subjects follow the
+    // subject before them in the window.
+    QList<int> loadedOrder, editedOrder;
+    for (int id : idsOf(loaded))
+        if (editedIds.contains(id))
+            loadedOrder << id;
+    for (int id : editedIds)
+        if (loadedById.contains(id))
+            editedOrder << id;
+    QList<int> order;
+    if (loadedOrder != editedOrder) {
+        for (int id : editedOrder)
+            if (result.contains(id))
+                order << id;
+        for (const TSubjectInfo& s : stored)
+            if (result.contains(s.ID) && !order.contains(s.ID))
+                order << s.ID;
+    } else {
+        for (const TSubjectInfo& s : stored)
+            if (result.contains(s.ID))
+                order << s.ID;
+    }
+    // Added subjects go by keys no stored row has: their window IDs may be stored IDs of rows added elsewhere.
+    const auto keyOf = [&](int i) { return loadedById.contains(edited[i].ID) ? edited[i].ID : -100 - i; };
+    for (int i = 0; i < edited.size(); ++i) {
+        if (loadedById.contains(edited[i].ID))
+            continue;
+        int at = 0;
+        for (int j = i - 1; j >= 0; --j)
+            if (const qsizetype before = order.indexOf(keyOf(j)); before >= 0) {
+                at = int(before) + 1;
+                break;
+            }
+        order.insert(at, keyOf(i));
+        result.insert(keyOf(i), edited[i]);
+    }
+
+    QList<TSubjectInfo> merged;
+    QSet<QString> names;
+    for (int id : order) {
+        const TSubjectInfo& s = result[id];
+        if (names.contains(nameKey(s.SubjectName_c))) {
+            *refusal = changedElsewhereText(s.SubjectName_c);
+            return {};
+        }
+        names.insert(nameKey(s.SubjectName_c));
+        merged << s;
+    }
+    return merged;
+}
+
 } // namespace
+
+void SaveSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
+    db::Transaction transaction(data);
+    writeSubjects(data, exam, subjects);
+    transaction.commit();
+}
+
+QString SaveSubjectEdits(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& loaded,
+                         const QList<TSubjectInfo>& edited) {
+    db::Transaction transaction(data);
+    QString refusal;
+    const QList<TSubjectInfo> merged = mergeSubjectEdits(loaded, edited, ExamSubjects(data, exam.ID), &refusal);
+    if (!refusal.isEmpty())
+        return refusal;
+    if (const int faulty = FirstFaultyFormula(merged); faulty >= 0)
+        return FaultyFormulaText(merged[faulty].SubjectName_c);
+    writeSubjects(data, exam, merged);
+    transaction.commit();
+    return {};
+}
 
 bool ReadSubjectNumbers(const SubjectNumberTexts& texts, TSubjectInfo* subject, QString* message) {
     struct Field {
@@ -101,6 +377,10 @@ bool CheckExpression(const QStringList& operands, const QString& target, const Q
     return CheckFormula(formula, operands).ok() && CheckCondition(condition, operands).ok();
 }
 
+QString FaultyFormulaText(const QString& subjectName) {
+    return QStringLiteral("科目 “") + subjectName + QStringLiteral("” 的计算公式或条件定义有误，请重新设置！");
+}
+
 int FirstFaultyFormula(const QList<TSubjectInfo>& subjects) {
     const QStringList operands = ScoredSubjectNames(subjects);
     for (int i = 0; i < subjects.size(); ++i) {
@@ -112,104 +392,14 @@ int FirstFaultyFormula(const QList<TSubjectInfo>& subjects) {
     return -1;
 }
 
-void SaveSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
-    const bool forExam = exam.ID != -1;
-    db::Transaction transaction(data);
-
-    // The stored rows by name; the first row of a name is the one a subject of that name updates.
-    struct StoredRow {
-        int id;
-        QString name;
-    };
-    QList<StoredRow> stored;
-    QHash<QString, int> idByName;
-    QSqlQuery q =
-        db::run(data, "SELECT ID, SubjectName_c FROM CSubjects WHERE ExamID = :E ORDER BY ID", {{"E", exam.ID}});
-    while (q.next()) {
-        stored.append({q.value(0).toInt(), q.value(1).toString()});
-        if (!idByName.contains(nameKey(stored.last().name)))
-            idByName.insert(nameKey(stored.last().name), stored.last().id);
-    }
-
-    QList<int> keptIds;
-    QSet<QString> listNames;
-    for (int i = 0; i < subjects.size(); ++i) {
-        const TSubjectInfo& s = subjects[i];
-        listNames.insert(nameKey(s.SubjectName_c));
-        const QVariantMap values = {{"ExamID", exam.ID},
-                                    {"SubjectIndex", i},
-                                    {"SubjectName", QString("Subject%1").arg(i)},
-                                    {"SubjectName_c", s.SubjectName_c},
-                                    {"SubjectKind", s.SubjectKind},
-                                    {"SubjectDataType", QString::fromUtf8(s.SubjectKind == 0 ? "数值" : "文本")},
-                                    {"DecimalDigits", int(s.DecimalDigits)},
-                                    {"MaxValue", s.MaxValue},
-                                    {"ExcellencePoint", s.ExcellencePoint},
-                                    {"GoodPoint", s.GoodPoint},
-                                    {"MiddlingPoint", s.MiddlingPoint},
-                                    {"PassPoint", s.PassPoint},
-                                    {"FailPoint", s.FailPoint},
-                                    {"MinValue", s.MinValue},
-                                    {"InputKind", int(s.InputKind)},
-                                    {"CalculateExpr", s.CalculateExpr},
-                                    {"CalculateExpr_c", s.CalculateExpr_c},
-                                    {"CalculateWhere", s.CalculateWhere},
-                                    {"CalculateWhere_c", s.CalculateWhere_c}};
-        const auto found = idByName.constFind(nameKey(s.SubjectName_c));
-        if (found != idByName.constEnd()) {
-            QStringList sets;
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                sets << it.key() + " = :" + it.key();
-            QVariantMap params = values;
-            params.insert("ID", *found);
-            db::run(data, "UPDATE CSubjects SET " + sets.join(", ") + " WHERE ID = :ID", params);
-            keptIds << *found;
-        } else {
-            const QStringList names = values.keys();
-            db::run(data, "INSERT INTO CSubjects (" + names.join(", ") + ") VALUES (:" + names.join(", :") + ")",
-                    values);
-            keptIds << db::scalar(data, "SELECT last_insert_rowid()").toInt();
-        }
-    }
-
-    for (const StoredRow& row : stored) {
-        if (listNames.contains(nameKey(row.name))) {
-            if (!keptIds.contains(row.id))
-                keptIds << row.id; // a second row of a kept name stays too
-            continue;
-        }
-        if (forExam)
-            db::run(data, "DELETE FROM CTeachers WHERE ExamID = :E AND SubjectID = :S",
-                    {{"E", exam.ID}, {"S", row.id}});
-        db::run(data, "DELETE FROM CSubjects WHERE ID = :ID", {{"ID", row.id}});
-    }
-
-    if (forExam) {
-        QList<int> classIds;
-        QSqlQuery classes = db::run(data, "SELECT ID FROM XClassStru WHERE CodeKind = 1 ORDER BY ID");
-        while (classes.next())
-            classIds << classes.value(0).toInt();
-        for (int subjectId : keptIds) {
-            const QVariantMap key = {{"E", exam.ID}, {"S", subjectId}};
-            if (db::scalar(data, "SELECT COUNT(*) FROM CTeachers WHERE ExamID = :E AND SubjectID = :S", key).toInt() >
-                0)
-                continue;
-            for (int classId : classIds)
-                db::run(data, "INSERT INTO CTeachers (ExamID, ClassID, SubjectID) VALUES (:E, :C, :S)",
-                        {{"E", exam.ID}, {"C", classId}, {"S", subjectId}});
-        }
-
-        markkeep::QuotedGradeTable(exam.ID, exam.GradeTableName); // refuses a table that is not the exam's own
-        checkTextsBecomeNumbers(data, exam, subjects);
-        DbQuery command(data.connectionName());
-        markkeep::RestructureGradeTable(command, exam.GradeTableName, subjects);
-    }
-    transaction.commit();
-}
-
 } // namespace grades
 
 namespace grades {
+
+QString ChangedElsewhereText(const QString& what) {
+    return what +
+           QStringLiteral("在打开本窗口以后已被其他程序修改，不能保存这里的修改！\r\r请取消后重新打开本窗口再设置。");
+}
 
 QString MemoText(const QString& plainText) {
     if (plainText.isEmpty())

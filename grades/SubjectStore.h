@@ -29,6 +29,8 @@ bool CheckExpression(const QStringList& operands, const QString& target, const Q
 
 // Index of the first computed scored subject whose formula or condition does not pass its check, or -1.
 int FirstFaultyFormula(const QList<markkeep::TSubjectInfo>& subjects);
+// What the subject settings say of a subject whose formula or condition does not pass its check.
+QString FaultyFormulaText(const QString& subjectName);
 
 // Saves the list in one transaction. examId -1 is the template. Rows are matched by SubjectName_c (letter case
 // aside): found rows are updated, the rest appended, rows whose names left the list are deleted with their teacher
@@ -38,9 +40,25 @@ int FirstFaultyFormula(const QList<markkeep::TSubjectInfo>& subjects);
 void SaveSubjects(const QSqlDatabase& data, const markkeep::TExamInfo& exam,
                   const QList<markkeep::TSubjectInfo>& subjects);
 
+// Saves what a window changed in the subjects it read, over what is stored when it saves. loaded: the list as the
+// window read it; edited: the list now, where the subjects read keep their IDs and added ones carry IDs none of
+// loaded has. In the save's transaction the stored list is read again and only the window's changes go into it: a
+// property or name changed, a subject added or deleted, and the order when the window changed it (added subjects
+// come after the subject they follow in the window). What another program saved meanwhile stays. Nothing is written,
+// and the text to show is returned, when both changed one property of a subject differently, when the window
+// changed or deleted a subject the other changed or deleted, when two subjects would share a name, or when a
+// formula does not pass its check on the list that results; an empty text when it saved. Throws DbError as
+// SaveSubjects does.
+QString SaveSubjectEdits(const QSqlDatabase& data, const markkeep::TExamInfo& exam,
+                         const QList<markkeep::TSubjectInfo>& loaded, const QList<markkeep::TSubjectInfo>& edited);
+
 } // namespace grades
 
 namespace grades {
+
+// The refusal of a save whose rows another program changed since the window read them; what: the rows as the clerk
+// knows them ("科目 “语文” ").
+QString ChangedElsewhereText(const QString& what);
 
 // A memo's text as subjects keep it: every line followed by a line break; an empty memo gives an empty text.
 QString MemoText(const QString& plainText);

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <cmath>
+#include <limits>
 
 using namespace gradestats;
 namespace rules = gradestats::edit_rules;
@@ -21,7 +23,7 @@ SettingEdits::SettingEdits(QWidget* dialog) : QObject(dialog), dialog_(dialog) {
 void SettingEdits::add(QLineEdit* edit, const char* section, const char* key, Rule rule) {
     const StatSetting* setting = FindStatSetting(QLatin1String(section), QLatin1String(key));
     Q_ASSERT(setting);
-    entries_.append({edit, setting, rule, QString()});
+    entries_.append({edit, setting, rule, QString(), QString()});
     edit->installEventFilter(this);
 }
 
@@ -34,17 +36,25 @@ void SettingEdits::LoadSettings(const QString& path) {
     const IniFile ini(path);
     for (Entry& e : entries_) {
         e.edit->setText(SettingText(ini, *e.setting));
-        e.entered = e.edit->text();
+        e.entered = e.loaded = e.edit->text();
     }
 }
 
 bool SettingEdits::SaveSettings(const QString& path) {
+    // A setting left as it was read is not written: another program may have saved it since. One the file does not
+    // hold is written as shown, since the statistics would otherwise count with their own default.
+    const IniFile now(path);
     QList<const StatSetting*> settings;
     QStringList texts;
     for (const Entry& e : entries_) {
+        if (e.edit->text() == e.loaded &&
+            !std::isnan(ReadFloat(now, e.setting->section, e.setting->key, std::numeric_limits<double>::quiet_NaN())))
+            continue;
         settings << e.setting;
         texts << e.edit->text();
     }
+    if (settings.isEmpty())
+        return true;
     QString why;
     if (SaveSettingTexts(path, settings, texts, &why))
         return true;

@@ -17,7 +17,7 @@ class QWidget;
 // The score-line and weight edits of an evaluation's settings dialog, each bound to its setting of "SysConfig.Ini":
 // typing takes digits and "." up to five characters, Enter moves to the next control, and leaving an edit checks
 // and rewrites its text by the edit rules (a refused text goes back to what the edit held when it got the focus,
-// and the focus returns). The values come from the file when the dialog opens and go back to it on OK.
+// and the focus returns). The values come from the file when the dialog opens; on OK those changed go back to it.
 class SettingEdits : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +39,8 @@ public:
     void addSumCheck(QLineEdit* last, const QList<QLineEdit*>& weights, const char* message, QLineEdit* focus);
     // Fills the edits from the file, with the dialogs' defaults where a key cannot be read.
     void LoadSettings(const QString& path);
-    // Writes every edit's value, in the order the edits were added; false after the message saying why (the file is
+    // Writes the value of every edit changed since LoadSettings (and of those the file lacks), in the order the edits
+    // were added, keeping what the file holds now for the others; false after the message saying why (the file is
     // unchanged then).
     bool SaveSettings(const QString& path);
     // The check of leaving an edit (also run by the edit's own focus change).
@@ -54,6 +55,7 @@ private:
         const gradestats::StatSetting* setting = nullptr;
         Rule rule = Rule::Weight;
         QString entered; // the text when the edit got the focus
+        QString loaded;  // the text read from the file
     };
     Entry* entry(const QObject* edit);
     QLineEdit* editOf(Rule rule) const;

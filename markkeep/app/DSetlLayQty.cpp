@@ -38,6 +38,9 @@ const SchoolCoefficient kPromotionRatio = {
 namespace {
 const char kNotSet[] = "未设置";
 
+// The caption a school's item had when it was read, which tells a value changed here.
+constexpr int kLoadedRole = kItemDataRole + 1;
+
 // The school's UnitCode on its list item; the placeholder item has none.
 QString schoolCode(const QTreeWidgetItem* item) {
     return item ? item->data(0, kItemDataRole).toString() : QString();
@@ -67,15 +70,23 @@ CoefficientEntry CheckCoefficientEntry(const SchoolCoefficient& kind, const QStr
 }
 
 void SaveSchoolCoefficients(const QSqlDatabase& data, const SchoolCoefficient& kind,
-                            const QList<QPair<QString, double>>& values) {
+                            const QList<QPair<QString, double>>& changed, const QStringList& unchanged) {
     // The school and the units below it: their codes begin with the school's code.
-    const QString sql = "Update XClassStru Set " + db::quoteName(QString::fromLatin1(kind.column)) + "=:value Where " +
-                        unitCodeRange({}, QStringLiteral("code")).condition;
+    const QString column = db::quoteName(QString::fromLatin1(kind.column));
+    const QString range = unitCodeRange({}, QStringLiteral("code")).condition;
+    const QString sql = "Update XClassStru Set " + column + "=:value Where " + range;
     db::Transaction transaction(data);
-    for (const auto& [code, value] : values) {
+    for (const auto& [code, value] : changed) {
         QVariantMap params = unitCodeRange(code, QStringLiteral("code")).values;
         params.insert("value", value);
         db::run(data, sql, params);
+    }
+    const QString school = "(Select " + column + " From XClassStru Where CodeKind=-1 And UnitCode=:school Limit 1)";
+    for (const QString& code : unchanged) {
+        QVariantMap params = unitCodeRange(code, QStringLiteral("code")).values;
+        params.insert("school", code);
+        db::run(data, "Update XClassStru Set " + column + "=" + school + " Where " + range + " And " + school + ">0",
+                params);
     }
     transaction.commit();
 }
@@ -118,6 +129,7 @@ void TDSetlLayQtyF::FormCreate() {
             item->setIcon(0, imageAt(images, 1));
             item->setIcon(1, imageAt(images, 2));
             item->setData(0, kItemDataRole, q.value("UnitCode").toString());
+            item->setData(0, kLoadedRole, item->text(0));
         }
         DShoolLaySet.close();
     }
@@ -149,19 +161,24 @@ void TDSetlLayQtyF::ListView1Edited(QTreeWidgetItem* item, int column) {
     item->setText(0, entry.accepted ? entry.caption : OldCaption);
 }
 
-// OK: every school with a value, changed or not; a database error leaves them all as they were and the window open.
+// OK: the schools whose value was changed here; the others pass on the value stored now. A database error leaves
+// them all as they were and the window open.
 void TDSetlLayQtyF::Button1Click() {
-    QList<QPair<QString, double>> values;
+    QList<QPair<QString, double>> changed;
+    QStringList unchanged;
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ui->ListView1->topLevelItem(i);
         const QString code = schoolCode(item);
-        if (code.isEmpty() || item->text(0) == QString::fromUtf8(kNotSet))
+        if (code.isEmpty())
             continue;
-        values.append({code, QLocale::c().toDouble(item->text(0))});
+        if (item->text(0) != item->data(0, kLoadedRole).toString())
+            changed.append({code, QLocale::c().toDouble(item->text(0))});
+        else
+            unchanged << code;
     }
     if (!LDmlF)
         return;
-    SaveSchoolCoefficients(LDmlF->ADOConnTeacher(), kind_, values);
+    SaveSchoolCoefficients(LDmlF->ADOConnTeacher(), kind_, changed, unchanged);
     accept();
 }
 

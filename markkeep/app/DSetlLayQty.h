@@ -41,10 +41,12 @@ struct CoefficientEntry {
 };
 CoefficientEntry CheckCoefficientEntry(const SchoolCoefficient& kind, const QString& text);
 
-// Writes each school's value on its row and every unit below it (the units whose code begins with the school's),
-// in one transaction. Throws DbError; nothing is written then.
+// Writes each changed school's value on its row and every unit below it (the units whose code begins with the
+// school's), in one transaction. For each school of unchanged, the value its row holds now (when it has one) goes to
+// the units below it, so that a unit added since takes it while a value another program saved meanwhile stays.
+// Throws DbError; nothing is written then.
 void SaveSchoolCoefficients(const QSqlDatabase& data, const SchoolCoefficient& kind,
-                            const QList<QPair<QString, double>>& values);
+                            const QList<QPair<QString, double>>& changed, const QStringList& unchanged);
 
 // "学校层次系数设置": the schools with their level coefficients, each set by a double click in the list.
 class TDSetlLayQtyF : public FormBase<TDSetlLayQtyF, QDialog, Ui::TDSetlLayQtyF> {

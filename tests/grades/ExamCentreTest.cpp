@@ -1009,6 +1009,19 @@ TEST_F(ExamInUse, TheSecondOpenerIsToldAndCannotSaveOver) {
         ASSERT_EQ(shownBoxes().size(), 1) << name;
         EXPECT_EQ(shownBoxes().last().text, readOnly) << name;
     }
+    // 任课教师设置 is refused the same way, before its window opens.
+    bool teachersShown = false;
+    test::ModalScript teachers;
+    teachers.then("grades::TLTeachersF", [&](QWidget* w) {
+        teachersShown = true;
+        w->close();
+    });
+    shownBoxes().clear();
+    command(*centre, "ToolButton6")->trigger();
+    teachers.cancel();
+    EXPECT_FALSE(teachersShown);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes().last().text, readOnly);
     EXPECT_FALSE(centre->SaveClick());
     EXPECT_EQ(scores(), stored);
     shownBoxes().clear();

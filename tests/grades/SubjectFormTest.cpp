@@ -219,3 +219,26 @@ TEST_F(SubjectForm, FormulaEditorBuildsAndChecks) {
     EXPECT_EQ(rowsOf(data, "SELECT CalculateExpr_c, CalculateWhere_c FROM CSubjects WHERE SubjectName_c = '总分'"),
               QStringList{"数学+语文\n|语文>=60\n"});
 }
+
+// Two windows open on the template: A sets 语文's excellent line and saves, then B, opened before A saved, sets
+// 数学's and saves. Both lines are stored; B's older copy of 语文 is not written back.
+TEST_F(SubjectForm, TwoWindowsSavingInTurnKeepBothChanges) {
+    setTemplate(data, {{"语文"}, {"数学"}});
+    auto a = open({-1, {}, {}, false});
+    auto b = open({-1, {}, {}, false});
+    const auto typeLine = [](TLSubjSetF& f, const char* text) {
+        edit(f, "Edit3")->selectAll();
+        QTest::keyClicks(edit(f, "Edit3"), text);
+    };
+    typeLine(*a, "91"); // the first subject is shown when the window opens
+    a->findChild<QPushButton*>("Button1")->click();
+    select(*b, 1);
+    typeLine(*b, "92");
+    b->findChild<QPushButton*>("Button1")->click();
+    EXPECT_TRUE(a->Saved);
+    EXPECT_TRUE(b->Saved);
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_EQ(rowsOf(data, "SELECT SubjectName_c, ExcellencePoint FROM CSubjects WHERE ExamID = -1 ORDER BY "
+                           "SubjectIndex"),
+              QStringList({"语文|91", "数学|92"}));
+}

@@ -1,6 +1,8 @@
 #include "grades/SubjectStore.h"
 #include "tests/grades/GradesFixture.h"
 
+#include <functional>
+
 using namespace grades;
 using namespace grades_test;
 using markkeep::TExamInfo;
@@ -169,4 +171,120 @@ TEST(SubjectChecks, NumbersMustBeWholeAndDecimalsInRange) {
         // A refused entry stores nothing.
         EXPECT_EQ(s.MaxValue, c.ok ? QString(c.maxValue).toInt() : 100);
     }
+}
+
+namespace {
+
+using SubjectEdit = std::function<void(QList<TSubjectInfo>&)>;
+
+qsizetype indexOf(const QList<TSubjectInfo>& subjects, const char* name) {
+    for (qsizetype i = 0; i < subjects.size(); ++i)
+        if (subjects[i].SubjectName_c == QString::fromUtf8(name))
+            return i;
+    ADD_FAILURE() << "no subject " << name;
+    return 0;
+}
+TSubjectInfo& named(QList<TSubjectInfo>& subjects, const char* name) {
+    return subjects[indexOf(subjects, name)];
+}
+
+SubjectEdit setExcellence(const char* name, int value) {
+    return [=](QList<TSubjectInfo>& l) { named(l, name).ExcellencePoint = value; };
+}
+SubjectEdit setPass(const char* name, int value) {
+    return [=](QList<TSubjectInfo>& l) { named(l, name).PassPoint = value; };
+}
+SubjectEdit renameTo(const char* from, const char* to) {
+    return [=](QList<TSubjectInfo>& l) { named(l, from).SubjectName_c = QString::fromUtf8(to); };
+}
+SubjectEdit drop(const char* name) {
+    return [=](QList<TSubjectInfo>& l) { l.removeAt(indexOf(l, name)); };
+}
+SubjectEdit moveToTop(const char* name) {
+    return [=](QList<TSubjectInfo>& l) { l.prepend(l.takeAt(indexOf(l, name))); };
+}
+// Added as the window adds: after the last, with an ID above every ID it read.
+SubjectEdit add(const char* name) {
+    return [=](QList<TSubjectInfo>& l) {
+        TSubjectInfo s;
+        s.SubjectName_c = QString::fromUtf8(name);
+        for (const TSubjectInfo& other : l)
+            s.ID = qMax(s.ID, other.ID + 1);
+        l << s;
+    };
+}
+
+} // namespace
+
+// Two windows read the template at once; A saves its change, then B saves its own from its older copy, on another
+// connection. Both changes are kept, unless they are of the same thing: then B's save is refused and changes nothing.
+TEST_F(SubjectStore, AlternatingSavesKeepWhatEachChanged) {
+    struct Case {
+        const char* what;
+        SubjectEdit a, b;
+        const char* refusedOver; // the subject B's save names when refused
+        QStringList stored;      // name|excellence|pass in list order
+    };
+    const Case cases[] = {
+        {"different subjects",
+         setExcellence("语文", 91),
+         setExcellence("数学", 92),
+         nullptr,
+         {"语文|91|60", "数学|92|60", "品德|90|60"}},
+        {"one subject, other lines",
+         setExcellence("语文", 91),
+         setPass("语文", 55),
+         nullptr,
+         {"语文|91|55", "数学|90|60", "品德|90|60"}},
+        {"one line set alike",
+         setExcellence("语文", 91),
+         setExcellence("语文", 91),
+         nullptr,
+         {"语文|91|60", "数学|90|60", "品德|90|60"}},
+        {"an addition and a move",
+         add("英语"),
+         moveToTop("品德"),
+         nullptr,
+         {"品德|90|60", "语文|90|60", "数学|90|60", "英语|90|60"}},
+        {"a deletion and a rename", drop("品德"), renameTo("语文", "国文"), nullptr, {"国文|90|60", "数学|90|60"}},
+        {"one line set differently",
+         setExcellence("语文", 91),
+         setExcellence("语文", 92),
+         "语文",
+         {"语文|91|60", "数学|90|60", "品德|90|60"}},
+        {"deleting what was changed",
+         setPass("数学", 50),
+         drop("数学"),
+         "数学",
+         {"语文|90|60", "数学|90|50", "品德|90|60"}},
+        {"changing what was deleted", drop("数学"), setPass("数学", 50), "数学", {"语文|90|60", "品德|90|60"}},
+        {"one name added twice",
+         add("英语"),
+         add("英语"),
+         "英语",
+         {"语文|90|60", "数学|90|60", "品德|90|60", "英语|90|60"}},
+    };
+    const TExamInfo templ{-1, {}, {}, false};
+    QSqlDatabase other = db::openDatabase("second window", install.dataPath());
+    for (const Case& c : cases) {
+        setTemplate(data, {{"语文"}, {"数学"}, {"品德", 1}});
+        const QList<TSubjectInfo> readA = ExamSubjects(data, -1), readB = ExamSubjects(other, -1);
+        QList<TSubjectInfo> editedA = readA, editedB = readB;
+        c.a(editedA);
+        c.b(editedB);
+        EXPECT_EQ(SaveSubjectEdits(data, templ, readA, editedA), "") << c.what;
+        const QString refusal = SaveSubjectEdits(other, templ, readB, editedB);
+        EXPECT_EQ(refusal, c.refusedOver ? QString::fromUtf8("科目 “%1” "
+                                                             "在打开本窗口以后已被其他程序修改，不能保存这里的修改！"
+                                                             "\r\r请取消后重新打开本窗口再设置。")
+                                               .arg(QString::fromUtf8(c.refusedOver))
+                                         : QString())
+            << c.what;
+        EXPECT_EQ(rowsOf(data, "SELECT SubjectName_c, ExcellencePoint, PassPoint FROM CSubjects WHERE ExamID = -1 "
+                               "ORDER BY SubjectIndex"),
+                  c.stored)
+            << c.what;
+    }
+    other = {};
+    db::closeDatabase("second window");
 }

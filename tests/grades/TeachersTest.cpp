@@ -3,9 +3,11 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -188,4 +190,58 @@ TEST_F(SubjectTeachers, HistoryImportMatchesClassesAndSubjectNames) {
     QTest::mouseClick(again.findChild<QPushButton*>("Button1"), Qt::LeftButton);
     EXPECT_EQ(stored(exam),
               QStringList({"初一(1)班|班主任|甲|011", "初一(1)班|语文|乙|012", "一年级(1)班|英语|戊|012"}));
+}
+
+// Two windows over one examination's teachers, the second reading through another connection: A chooses 语文's
+// teacher of a class and saves, then B, read before, chooses 数学's of the same class and saves. Both are stored. B's
+// choice for the cell A changed is refused, naming the class and subject, and writes nothing.
+TEST_F(SubjectTeachers, TwoWindowsSavingInTurnKeepBothChanges) {
+    setTemplate(data, {{"语文"}, {"数学"}});
+    const int exam = createExam();
+    TLTeachersF a;
+    a.LoadExam(FindExamInfo(data, exam));
+    QSqlDatabase other = db::openDatabase("second window", install.dataPath());
+    SubjectTeacherTables b;
+    b.Load(other, exam, ExamSubjects(other, exam));
+    const int row = b.Names.findRow({"ClassID"}, {district.classA1});
+
+    pick(a, district.classA1, "语文", "王老师");
+    a.Button1Click();
+    b.SetTeacher(row, "数学", "司马相如君", "013");
+    EXPECT_EQ(b.Save(other, exam), "");
+    const QStringList both = {"初一(1)班|语文|王老师|011", "初一(1)班|数学|司马相如|013"};
+    EXPECT_EQ(stored(exam), both);
+
+    b.SetTeacher(row, "语文", "A欧阳修远", "012");
+    EXPECT_EQ(b.Save(other, exam),
+              "班级 [第一中学:初一(1)班] 的 [语文] 任课教师在打开本窗口以后已被其他程序修改，不能保存这里的修改！"
+              "\r\r请取消后重新打开本窗口再设置。");
+    EXPECT_EQ(stored(exam), both);
+    other = {};
+    db::closeDatabase("second window");
+}
+
+// The grid takes typed names as every editing grid: a key opens the cell's editor, Enter commits and moves right,
+// after the last subject to the head teacher of the next class; Ctrl+V puts values parted by tabs into the cells to
+// the right.
+TEST_F(SubjectTeachers, TypingEnterAndPasteGoThroughTheSharedGridKeys) {
+    setTemplate(data, {{"语文"}});
+    const int exam = createExam();
+    TLTeachersF form;
+    form.LoadExam(FindExamInfo(data, exam));
+    auto* grid = form.findChild<QTableView*>("DBGrid1");
+    auto* model = static_cast<DataSetModel*>(grid->model());
+    const int first = form.Tables.Names.findRow({"ClassID"}, {district.classA1});
+    ASSERT_EQ(first, 0);
+    grid->setCurrentIndex(model->index(first, model->modelColumn("班主任")));
+    test::typeIntoGrid(grid, {"Zhang", "Li", "Wang"});
+    EXPECT_EQ(shown(form, district.classA1, "班主任"), "Zhang");
+    EXPECT_EQ(shown(form, district.classA1, "语文"), "Li");
+    EXPECT_EQ(form.Tables.Names.value(1, "班主任").toString(), "Wang");
+
+    grid->setCurrentIndex(model->index(2, model->modelColumn("班主任")));
+    QApplication::clipboard()->setText("赵六\t孙七");
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.Tables.Names.value(2, "班主任").toString(), "赵六");
+    EXPECT_EQ(form.Tables.Names.value(2, "语文").toString(), "孙七");
 }

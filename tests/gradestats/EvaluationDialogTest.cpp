@@ -179,3 +179,19 @@ TEST_F(EvaluationDialogTest, ConfirmWritesTheFileAndTheCentreBuilds) {
     EXPECT_TRUE(TDTotalsF::HasBuilder(6));
     EXPECT_TRUE(TDTotalsF::HasBuilder(8));
 }
+
+// Two settings dialogs open at once over the file, as in two programs: A changes the excellent line and saves, then
+// B, read before, changes the low line and saves. Both are in the file: B does not write back its older line.
+TEST_F(EvaluationDialogTest, TwoDialogsSavingInTurnKeepBothChanges) {
+    ASSERT_TRUE(TDSelTeacherTargetTotalF(install.data(), dml->SysConfigFile).SaveSettings()); // every key written
+    TDSelTeacherTargetTotalF a(install.data(), dml->SysConfigFile);
+    TDSelTeacherTargetTotalF b(install.data(), dml->SysConfigFile);
+    edit(a, "Edit1")->setText("85.0");
+    ASSERT_TRUE(a.SaveSettings());
+    edit(b, "Edit3")->setText("50.0");
+    ASSERT_TRUE(b.SaveSettings());
+    const IniFile ini(dml->SysConfigFile);
+    EXPECT_EQ(ini.readString("CurMarkLine", "ExcellenceLine"), "85");
+    EXPECT_EQ(ini.readString("CurMarkLine", "differenceLine"), "50");
+    EXPECT_EQ(ini.readString("CurMarkLine", "eligibilityLine"), "60");
+}

@@ -158,3 +158,28 @@ TEST(SchoolCoefficients, ASchoolLeftUnsetIsNotWrittenAndCancelWritesNothing) {
     EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.classA1), 0.5);
     EXPECT_DOUBLE_EQ(stored(d, "ExamQuotiety", district.classB1), 0.9);
 }
+
+// Two windows open at once, as in two programs: A sets one school's coefficient and saves, then B, read before, sets
+// the other school's and saves. Both schools keep what was set for them: B does not write back A's school as it read
+// it, and passes the value stored now on to a class of that school that lost it meanwhile.
+TEST(SchoolCoefficients, TwoWindowsSavingInTurnKeepBothChanges) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=1");
+    auto dml = t.createDataModule<TLDmlF>();
+    TDSetlLayQtyF a;
+    a.show();
+    TDSetlLayQtyF b;
+    b.show();
+    ASSERT_EQ(captionsOf(a.findChild<QTreeWidget*>("ListView1")), QStringList({"1.00|第一中学", "1.00|实验小学"}));
+    enter(a, 0, "2");
+    QTest::mouseClick(a.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=0 WHERE ID=:id", {{"id", district.classA2}});
+    enter(b, 1, "3");
+    QTest::mouseClick(b.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    for (int id : {district.schoolA, district.classA1, district.classA2})
+        EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 2) << id;
+    for (int id : {district.schoolB, district.classB1})
+        EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 3) << id;
+}
