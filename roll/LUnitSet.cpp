@@ -421,12 +421,12 @@ void TLUnitSetF::ToolButton1Click() {
     dialog.exec();
     if (!dialog.Confirmed)
         return;
-    const QString code = dialog.code(), name = dialog.name();
     HourglassCursor hourglass;
-    const QHash<int, QString> codes = writeTopUnit(data(), info->ID, info->UnitCode, code, name);
-    top->setText(0, name);
-    info->UnitCode = code;
-    applyNewCodes(codes);
+    const TopUnitWritten written =
+        writeTopUnit(data(), info->ID, {info->UnitCode, top->text(0), dialog.code(), dialog.name()});
+    top->setText(0, written.name);
+    info->UnitCode = written.code;
+    applyNewCodes(written.codesBelow);
 }
 
 void TLUnitSetF::ToolButton5Click() {

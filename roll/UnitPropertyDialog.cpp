@@ -2,6 +2,7 @@
 
 #include "common/core/CommandGuard.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "roll/UnitImages.h"
 
@@ -89,6 +90,9 @@ void UnitPropertyDialog::SetUnit(int id, const QString& unitCode, const QString&
     for (const NumberRule& rule : initialRules(connection))
         appendRuleItem(rule.name, QString::number(rule.length), rule.value,
                        QString::fromUtf8(rule.kind == 0 ? kFixedRuleType : kCustomRuleType));
+    loadedStart_ = ui->Edit1->text();
+    loadedLength_ = ui->Edit2->text();
+    loadedRules_ = listedRules();
 }
 
 QTreeWidgetItem* UnitPropertyDialog::appendRuleItem(const QString& name, const QString& length, const QString& value,
@@ -217,6 +221,23 @@ void UnitPropertyDialog::Button1Click() {
         showInfo(this, "您定义的学生学号编码规则，有误，[顺序号]必须是编码规则的最后一项！");
         return;
     }
-    writeProperties(structureData(), start, ui->Edit2->text().toInt(), rules);
+    // What the user left as it was read is written as it is stored now, so that what another program stored since
+    // (the dates, or the rules) is not put back; the whole is read and written in one transaction.
+    const QSqlDatabase connection = structureData();
+    db::Transaction transaction(connection);
+    QDate writtenStart = start;
+    int writtenLength = ui->Edit2->text().toInt();
+    QList<NumberRule> writtenRules = rules;
+    if (const std::optional<UnitRow> stored = readUnit(connection, UnitID)) {
+        const QDate storedStart = QDate::fromString(stored->classStartDate.left(10), Qt::ISODate);
+        if (ui->Edit1->text() == loadedStart_ && storedStart.isValid())
+            writtenStart = storedStart;
+        if (ui->Edit2->text() == loadedLength_)
+            writtenLength = stored->lengthOfSchooling;
+    }
+    if (rules == loadedRules_)
+        writtenRules = initialRules(connection);
+    writeProperties(connection, writtenStart, writtenLength, writtenRules);
+    transaction.commit();
     accept();
 }

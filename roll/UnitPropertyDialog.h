@@ -68,6 +68,10 @@ private:
     TLRoleInfoF::Target ruleTarget();
 
     QString caption_;
+    // The boxes and the rules as SetUnit read them.
+    QString loadedStart_;
+    QString loadedLength_;
+    QList<NumberRule> loadedRules_;
     QMenu* PopupMenu1 = nullptr;
     QAction* deleteRule_ = nullptr;
 };

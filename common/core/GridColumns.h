@@ -19,4 +19,14 @@ QString fieldName(const QTableView* grid, int column);
 // The kind of a column's values, or nothing when the grid shows no dataset.
 std::optional<DataSet::Type> fieldType(const QTableView* grid, int column);
 
+// Remembers the layout the grid's columns were just built with from their stored settings (the shown fields in
+// order, and their widths), so that a later save writes back only what the user changed since, never the rest of
+// a layout another program may have stored meanwhile.
+void rememberBuiltLayout(QTableView* grid);
+// The shown columns (logical indexes) whose width differs from the one they were built with; every shown column
+// of a grid whose layout was never remembered.
+QList<int> resizedColumns(const QTableView* grid);
+// True when the shown columns stand in another order than they were built in, or the layout was never remembered.
+bool columnsMoved(const QTableView* grid);
+
 } // namespace grid_columns

@@ -338,6 +338,12 @@ private:
 
 const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
+
+// What a conditions file holds now; empty when there is none.
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 } // namespace
 
 TLFilterF::TLFilterF(QWidget* parent) : FormBase(this, &LFilterF, parent) {
@@ -575,10 +581,14 @@ std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<Filte
     const QString path = (dml ? dml->TempDir : QString()) + fileName;
     TLFilterF dialog(owner);
     dialog.AddFieldList(fields);
+    const QByteArray readFile = fileBytes(path);
     dialog.LoadConditions(path);
+    const QList<FilterRow> read = dialog.conditions();
     dialog.exec();
+    // Conditions left as they were read do not replace those another program stored in the file meanwhile.
+    const bool othersStored = dialog.conditions() == read && fileBytes(path) != readFile;
     QString error;
-    if (!dialog.SaveConditions(path, &error)) {
+    if (!othersStored && !dialog.SaveConditions(path, &error)) {
         showApplicationError(owner, error);
         return std::nullopt;
     }

@@ -38,6 +38,7 @@ struct FilterRow {
     QString op;      // Operater: one of the eight operator words
     QString value;   // FilterValue: as typed; "空值" tests for null
     QString linker;  // Linker: "并且" or "或者", how this row joins the next one
+    bool operator==(const FilterRow&) const = default;
 };
 
 // A built condition: SQL text whose values are named placeholders, and the values to bind to them.

@@ -188,6 +188,7 @@ void TLRepGridF::InitRepInfo() {
         }
     }
     RebuildColumnLists();
+    read_ = std::make_unique<TRepInfoProps>(*RepInfo);
 }
 
 void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
@@ -365,6 +366,20 @@ void TLRepGridF::done(int result) {
 
 void TLRepGridF::FormClose() {
     ClientDataSet1->clear();
-    if (SaveOnClose && !RepFileName.isEmpty())
+    if (SaveOnClose && !RepFileName.isEmpty()) {
+        keepStoredChanges();
         saveReportingErrors(this, RepFileName, RepInfo);
+    }
+}
+
+void TLRepGridF::keepStoredChanges() {
+    if (!read_ || !QFileInfo::exists(RepFileName))
+        return;
+    TRepInfo stored;
+    try {
+        LoadRepInfo(RepFileName, &stored);
+    } catch (const std::exception&) {
+        return; // a file that cannot be read is replaced by this window's layout
+    }
+    mergeUnchangedProperties(*RepInfo, *read_, stored);
 }

@@ -11,11 +11,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 class QAbstractItemModel;
 class QMenu;
 class QTableView;
 class TRepInfo;
+struct TRepInfoProps;
 struct TRepFont;
 
 namespace Ui {
@@ -95,10 +97,14 @@ protected:
 
 private:
     void FormClose();
+    // Takes into the layout what another program stored in the report's file since InitRepInfo read it, for every
+    // property this window left as it was read.
+    void keepStoredChanges();
     bool columnListsMatchGrid() const;
 
     QMenu* PopupMenu1;
-    QHash<int, int> hiddenWidths_; // widths of the hidden columns, by column
+    QHash<int, int> hiddenWidths_;        // widths of the hidden columns, by column
+    std::unique_ptr<TRepInfoProps> read_; // the layout as InitRepInfo left it
     // The hints of the window's controls come as status tips, which rise to the window.
     StatusTipForwarder statusTips_{this, [this](const QString& hint) { ShowAppHint(hint); }};
 };

@@ -637,6 +637,43 @@ template <class Props, class Visitor> void visitProperties(Props& p, Visitor& v)
     v.list("ColumnWidths", p.ColumnWidths);
 }
 
+// Collects the address of every property, in the order visitProperties goes by.
+struct AddressVisitor {
+    std::vector<const void*> at;
+    void integer(const char*, const qint32& v) { at.push_back(&v); }
+    void word(const char*, const quint16& v) { at.push_back(&v); }
+    void text(const char*, const QString& v) { at.push_back(&v); }
+    void boolean(const char*, const bool& v) { at.push_back(&v); }
+    template <class E, size_t N> void enumeration(const char*, const E& v, const char* const (&)[N]) {
+        at.push_back(&v);
+    }
+    void colour(const QString&, const TColor& v) { at.push_back(&v); }
+    void font(const char*, const TRepFont& v) { at.push_back(&v); }
+    void list(const char*, const QStringList& v) { at.push_back(&v); }
+};
+
+// Gives every property still as it was read the stored value; the addresses of both are in property order.
+struct MergeVisitor {
+    const std::vector<const void*>& read;
+    const std::vector<const void*>& stored;
+    size_t next = 0;
+    template <class T> void take(T& v) {
+        const T& wasRead = *static_cast<const T*>(read[next]);
+        const T& isStored = *static_cast<const T*>(stored[next]);
+        ++next;
+        if (v == wasRead)
+            v = isStored;
+    }
+    void integer(const char*, qint32& v) { take(v); }
+    void word(const char*, quint16& v) { take(v); }
+    void text(const char*, QString& v) { take(v); }
+    void boolean(const char*, bool& v) { take(v); }
+    template <class E, size_t N> void enumeration(const char*, E& v, const char* const (&)[N]) { take(v); }
+    void colour(const QString&, TColor& v) { take(v); }
+    void font(const char*, TRepFont& v) { take(v); }
+    void list(const char*, QStringList& v) { take(v); }
+};
+
 const char kSignature[] = "TPF0";
 const char kClassName[] = "TRepInfo";
 
@@ -665,6 +702,14 @@ bool isSaneLayout(const TRepInfoProps& p) {
 // TRepInfo
 
 TRepInfo::TRepInfo(QObject* owner) : QObject(owner) {}
+
+void mergeUnchangedProperties(TRepInfoProps& mine, const TRepInfoProps& read, const TRepInfoProps& stored) {
+    AddressVisitor wasRead, isStored;
+    visitProperties(read, wasRead);
+    visitProperties(stored, isStored);
+    MergeVisitor merge{wasRead.at, isStored.at};
+    visitProperties(mine, merge);
+}
 
 void TRepInfo::Assign(const QObject* source) {
     const auto* other = qobject_cast<const TRepInfo*>(source);

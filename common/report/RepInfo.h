@@ -115,6 +115,10 @@ struct TRepInfoProps {
     QStringList ColumnWidths;
 };
 
+// Every property of mine that is still as it was read takes the stored value, so that a layout written back keeps
+// what another program stored since it was read; the properties changed here stay.
+void mergeUnchangedProperties(TRepInfoProps& mine, const TRepInfoProps& read, const TRepInfoProps& stored);
+
 // A layout file that cannot be read, or a source that cannot be assigned.
 class RepStreamError : public std::runtime_error {
 public:

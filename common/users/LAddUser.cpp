@@ -18,6 +18,7 @@ TLAddUserF::~TLAddUserF() = default;
 void TLAddUserF::editUser(const users::UserRecord& user) {
     IsNew = false;
     UserID = QString::number(user.id);
+    read_ = std::make_unique<users::UserRecord>(user);
     ui->Button1->setText(QStringLiteral("保存(&S)"));
     // The kind is set after the name, without the rule being evaluated: "保存(&S)" waits for the user to choose
     // a kind.
@@ -35,8 +36,11 @@ void TLAddUserF::editUser(const users::UserRecord& user) {
 
 void TLAddUserF::Button1Click() {
     TLDmlBase* dml = sharedDml();
-    const users::UserFields fields = user_forms::readUserFields(this);
+    users::UserFields fields = user_forms::readUserFields(this);
     const std::optional<users::UserRecord> existing = IsNew ? std::nullopt : users::userById(*dml, UserID.toInt());
+    // In edit mode the fields left as they were read stand for what is stored now.
+    if (existing && read_)
+        fields = users::mergedUserFields(fields, *read_, *existing);
     const QString question = IsNew
                                  ? QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要创建此用户吗？")
                                  : QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要保存此用户数据吗？");
@@ -44,7 +48,8 @@ void TLAddUserF::Button1Click() {
                                        QStringLiteral("密码和确认密码不一致，请重新输入！"), question))
         return;
     if (!IsNew) {
-        users::saveUser(*dml, UserID.toInt(), fields);
+        if (existing)
+            users::saveUser(*dml, UserID.toInt(), fields, read_ ? *read_ : *existing);
         emit userSaved(fields.kind);
         accept();
         return;

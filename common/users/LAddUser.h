@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 namespace Ui {
 class TLAddUserF;
@@ -35,4 +36,7 @@ signals:
 
 public slots:
     void Button1Click();
+
+private:
+    std::unique_ptr<users::UserRecord> read_; // the edited user as editUser read it
 };

@@ -201,10 +201,28 @@ int addUser(TLDmlBase& dml, const UserFields& f, bool enabled) {
     return q.lastInsertId().toInt();
 }
 
-void saveUser(TLDmlBase& dml, int id, const UserFields& f) {
+UserFields mergedUserFields(const UserFields& fields, const UserRecord& read, const UserRecord& stored) {
+    UserFields merged = fields;
+    const auto keep = [](QString& field, const QString& readValue, const QString& storedValue) {
+        if (field == readValue)
+            field = storedValue;
+    };
+    const auto kindOf = [](const UserRecord& r) { return r.superUser == 1 ? 1 : 0; };
+    if (merged.kind == kindOf(read))
+        merged.kind = kindOf(stored);
+    keep(merged.certificateName, read.certificateName, stored.certificateName);
+    keep(merged.certificateNo, read.certificateNo, stored.certificateNo);
+    keep(merged.question1, read.question1, stored.question1);
+    keep(merged.question2, read.question2, stored.question2);
+    return merged;
+}
+
+bool saveUser(TLDmlBase& dml, int id, const UserFields& fields, const UserRecord& read) {
+    db::Transaction transaction(dml.ADOConnSys());
     const std::optional<UserRecord> existing = userById(dml, id);
     if (!existing)
-        return;
+        return false;
+    const UserFields f = mergedUserFields(fields, read, *existing);
     QVariantMap params = protectionParams(f, protectionComplete(f, &*existing));
     params.insert("id", id);
     QString sql = "UPDATE LUsers SET SuperUser=:SuperUser, AutoFindPassWord=:AutoFindPassWord, "
@@ -220,6 +238,8 @@ void saveUser(TLDmlBase& dml, int id, const UserFields& f) {
         params.insert("Answer2", answerToStore(f.answer2));
     }
     db::run(dml.ADOConnSys(), sql + " WHERE UserID=:id", params);
+    transaction.commit();
+    return true;
 }
 
 // ---- Password recovery ----

@@ -80,9 +80,13 @@ bool protectionComplete(const UserFields& fields, const UserRecord* existing = n
 // default 0 (self-registration). Returns the new UserID, or -1 when a user of this name exists (letter case
 // ignored).
 int addUser(TLDmlBase& dml, const UserFields& fields, bool enabled);
+// The user editor's fields as they are to be stored: a field the user left as the editor read it (read) takes the
+// value stored now, so that another administrator's change of it since is kept.
+UserFields mergedUserFields(const UserFields& fields, const UserRecord& read, const UserRecord& stored);
 // The user editor's save of an existing user: kind, password protection and CanLogin 1; name and password stay.
-// An answer left empty keeps the stored answer.
-void saveUser(TLDmlBase& dml, int id, const UserFields& fields);
+// Only what the user changed since the editor read the row (read) is written over what is stored now, and an
+// answer left empty keeps the stored answer. False, writing nothing, when the user is no longer there.
+bool saveUser(TLDmlBase& dml, int id, const UserFields& fields, const UserRecord& read);
 
 // ---- Password recovery ----
 

@@ -18,6 +18,7 @@ TLSetTitleF* LSetTitleF = nullptr;
 namespace {
 constexpr int IdRole = Qt::UserRole;
 constexpr int FieldNameRole = Qt::UserRole + 1;
+constexpr int LoadedCheckRole = Qt::UserRole + 2;
 
 // The first shown column of the grid (in the order the user sees them) whose field is name, or -1.
 int gridColumnOf(const QTableView* grid, const QString& name) {
@@ -52,6 +53,7 @@ TLSetTitleF::~TLSetTitleF() = default;
 
 void TLSetTitleF::LoadFieldList(bool includePhoto) {
     ui->ListView1->clear();
+    loadedOrder_.clear();
     lastTarget_ = nullptr;
     rollkeep::TLDmlF* dml = rollkeep::LDmlF;
     if (!dml)
@@ -67,9 +69,11 @@ void TLSetTitleF::LoadFieldList(bool includePhoto) {
         auto* item = new QTreeWidgetItem(ui->ListView1, {q.value("FieldName_c").toString()});
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(0, q.value("FieldVisibled").toInt() != 0 ? Qt::Checked : Qt::Unchecked);
+        item->setData(0, LoadedCheckRole, item->checkState(0) == Qt::Checked);
         item->setIcon(0, icon);
         item->setData(0, IdRole, q.value("ID"));
         item->setData(0, FieldNameRole, name);
+        loadedOrder_ << item->data(0, IdRole);
     }
     dictionary.close();
 }
@@ -123,30 +127,50 @@ void TLSetTitleF::N3Click() {
     }
 }
 
+void TLSetTitleF::writeChanges(const QSqlDatabase& connection) {
+    const int count = ui->ListView1->topLevelItemCount();
+    // Only what the user changed here is written: the order when items were moved, a check mark that was
+    // changed, the width of a column resized in the grid. Another program's settings of the other rows, stored
+    // since this list was read, stay.
+    QVariantList order;
+    for (int i = 0; i < count; ++i)
+        order << ui->ListView1->topLevelItem(i)->data(0, IdRole);
+    const bool moved = order != loadedOrder_;
+    const QList<int> resized = Grid ? grid_columns::resizedColumns(Grid) : QList<int>();
+    // The whole order is written together, so the list is never left half renumbered.
+    db::Transaction transaction(connection);
+    for (int i = 0; i < count; ++i) {
+        const QTreeWidgetItem* item = ui->ListView1->topLevelItem(i);
+        QStringList sets;
+        QVariantMap values{{"ID", item->data(0, IdRole)}};
+        if (moved) {
+            sets << QStringLiteral("FieldIndex=:Index");
+            values.insert("Index", i + 1);
+        }
+        const bool checked = item->checkState(0) == Qt::Checked;
+        if (checked != item->data(0, LoadedCheckRole).toBool()) {
+            sets << QStringLiteral("FieldVisibled=:Visible");
+            values.insert("Visible", checked ? 1 : 0);
+        }
+        const int column = gridColumnOf(Grid, item->data(0, FieldNameRole).toString());
+        if (column >= 0 && resized.contains(column)) {
+            sets << QStringLiteral("FieldColWidth=:Width");
+            values.insert("Width", Grid->columnWidth(column));
+        }
+        if (!sets.isEmpty())
+            db::run(connection, "UPDATE XDataDict SET " + sets.join(", ") + " WHERE ID=:ID", values);
+    }
+    transaction.commit();
+}
+
 void TLSetTitleF::Button1Click() {
     bool written = false;
     runGuarded(this, [&] {
         HourglassCursor hourglass;
         const QSqlDatabase connection = rollkeep::LDmlF ? rollkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
         const int count = ui->ListView1->topLevelItemCount();
-        if (count > 0) {
-            // The whole order is written together, so the list is never left half renumbered.
-            db::Transaction transaction(connection);
-            for (int i = 0; i < count; ++i) {
-                const QTreeWidgetItem* item = ui->ListView1->topLevelItem(i);
-                QVariantMap values{{"Index", i + 1},
-                                   {"Visible", item->checkState(0) == Qt::Checked ? 1 : 0},
-                                   {"ID", item->data(0, IdRole)}};
-                QString sql = "UPDATE XDataDict SET FieldIndex=:Index, FieldVisibled=:Visible";
-                const int column = gridColumnOf(Grid, item->data(0, FieldNameRole).toString());
-                if (column >= 0) {
-                    sql += ", FieldColWidth=:Width";
-                    values.insert("Width", Grid->columnWidth(column));
-                }
-                db::run(connection, sql + " WHERE ID=:ID", values);
-            }
-            transaction.commit();
-        }
+        if (count > 0)
+            writeChanges(connection);
         written = true;
     });
     if (!written)

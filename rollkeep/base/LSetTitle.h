@@ -4,6 +4,8 @@
 #include "common/core/FormBase.h"
 
 #include <QDialog>
+#include <QSqlDatabase>
+#include <QVariantList>
 
 class QMenu;
 class QTableView;
@@ -42,8 +44,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Writes what the user changed in the list and the grid, in one transaction.
+    void writeChanges(const QSqlDatabase& connection);
+
     QMenu* PopupMenu1;
     QTreeWidgetItem* lastTarget_ = nullptr;
+    QVariantList loadedOrder_; // the IDs of the items in the order they were read
 };
 
 extern TLSetTitleF* LSetTitleF;

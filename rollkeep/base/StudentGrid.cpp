@@ -436,6 +436,7 @@ void StudentGrid::buildColumns() {
     model_->setColumnOrder(order);
     markDateColumns();
     model_->applyToView(grid_);
+    grid_columns::rememberBuiltLayout(grid_);
     restorePosition();
     MakeDropdownRadioGroup(sortButton_);
     MakeMenuRadioGroup(sortSubmenu_);
@@ -617,14 +618,27 @@ void StudentGrid::writeColumnLayout() {
     HourglassCursor hourglass;
     const QSqlDatabase d = data();
     const QList<int> shown = grid_columns::shownColumns(grid_);
+    // Only what the user changed in this grid since its columns were built: the order when columns were moved, the
+    // widths of the columns resized. The rest may have been set meanwhile by another program's column settings.
+    const bool moved = grid_columns::columnsMoved(grid_);
+    const QList<int> resized = grid_columns::resizedColumns(grid_);
     db::Transaction transaction(d);
-    for (int i = 0; i < shown.size(); ++i)
-        db::run(d,
-                "Update XDataDict Set FieldIndex=:AIndex, FieldColWidth=:AWidth "
-                "Where TableName=:ATableName and FieldName=:AFieldName",
-                {{"AIndex", i},
-                 {"AWidth", grid_->columnWidth(shown[i])},
-                 {"ATableName", setup_.dictionaryTable},
-                 {"AFieldName", model_->fieldName(shown[i])}});
+    for (int i = 0; i < shown.size(); ++i) {
+        QStringList sets;
+        QVariantMap values{{"ATableName", setup_.dictionaryTable}, {"AFieldName", model_->fieldName(shown[i])}};
+        if (moved) {
+            sets << QStringLiteral("FieldIndex=:AIndex");
+            values.insert("AIndex", i);
+        }
+        if (resized.contains(shown[i])) {
+            sets << QStringLiteral("FieldColWidth=:AWidth");
+            values.insert("AWidth", grid_->columnWidth(shown[i]));
+        }
+        if (!sets.isEmpty())
+            db::run(
+                d, "Update XDataDict Set " + sets.join(", ") + " Where TableName=:ATableName and FieldName=:AFieldName",
+                values);
+    }
     transaction.commit();
+    grid_columns::rememberBuiltLayout(grid_);
 }

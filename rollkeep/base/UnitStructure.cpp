@@ -269,16 +269,20 @@ void deleteUnit(const QSqlDatabase& data, int id, int codeKind, int parentIdLosi
     transaction.commit();
 }
 
-QHash<int, QString> writeTopUnit(const QSqlDatabase& data, int topId, const QString& oldCode, const QString& code,
-                                 const QString& name) {
+TopUnitWritten writeTopUnit(const QSqlDatabase& data, int topId, const TopUnitEdit& edit) {
     db::Transaction transaction(data);
+    const std::optional<UnitRow> stored = readUnit(data, topId);
+    if (!stored)
+        throw DbError(QString("the row with ID = %1 is no longer in table XClassStru").arg(topId));
+    TopUnitWritten written{edit.code == edit.readCode ? stored->unitCode : edit.code,
+                           edit.name == edit.readName ? stored->name : edit.name,
+                           {}};
     db::run(data, "Update XClassStru Set UnitCode=:Code, UnitCode_c=:Name Where ID=:ID",
-            {{"Code", code}, {"Name", name}, {"ID", topId}});
-    QHash<int, QString> codes;
-    if (code != oldCode)
-        codes = replaceCodePrefix(data, oldCode, code, false, topId);
+            {{"Code", written.code}, {"Name", written.name}, {"ID", topId}});
+    if (written.code != stored->unitCode)
+        written.codesBelow = replaceCodePrefix(data, stored->unitCode, written.code, false, topId);
     transaction.commit();
-    return codes;
+    return written;
 }
 
 void writeGradeProperties(const QSqlDatabase& data, const QString& gradeCode, const QDate& classStartDate,

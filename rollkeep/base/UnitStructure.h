@@ -119,10 +119,23 @@ ClassHoldings readClassHoldings(const QSqlDatabase& data, int classId);
 // loses its number rules too.
 void deleteUnit(const QSqlDatabase& data, int id, int codeKind, int parentIdLosingRules);
 
+// The top unit's code and name as the dialog read them, and as the user left them.
+struct TopUnitEdit {
+    QString readCode;
+    QString readName;
+    QString code;
+    QString name;
+};
+// What writeTopUnit stored: the top unit's code and name, and the new code of each unit below by ID.
+struct TopUnitWritten {
+    QString code;
+    QString name;
+    QHash<int, QString> codesBelow;
+};
 // Writes the top unit's code and name in one transaction; a changed code is carried into the codes and parent
-// codes of every unit below. Returns the new code of each unit below by ID.
-QHash<int, QString> writeTopUnit(const QSqlDatabase& data, int topId, const QString& oldCode, const QString& code,
-                                 const QString& name);
+// codes of every unit below. A value the user left as it was read keeps what is stored now, so that another
+// program's change of it stays; a new code replaces the stored one below as well.
+TopUnitWritten writeTopUnit(const QSqlDatabase& data, int topId, const TopUnitEdit& edit);
 
 // Writes start date, length of schooling, graduation date and number rules (renumbered 1, 2, 3, … in list order)
 // to a grade and every unit below it that has not graduated, in one transaction.

@@ -117,7 +117,7 @@ TEST_F(UnitCodes, ACodeWithWildcardsSelectsOnlyItsOwnSubtree) {
 
 // A changed top code is carried into every code and parent code below; the top row keeps its own parent.
 TEST_F(UnitCodes, TopUnitCodeChangeRecodesTheStructure) {
-    const QHash<int, QString> codes = writeTopUnit(data, d.topId, "01", "7", "新区教育局");
+    const QHash<int, QString> codes = writeTopUnit(data, d.topId, {"01", QString(), "7", "新区教育局"}).codesBelow;
     EXPECT_EQ(unitCodes(data),
               QStringList({"7:", "70:7", "700:70", "7000:700", "7001:700", "71:7", "710:71", "7100:710"}));
     EXPECT_EQ(codes.size(), 7);

@@ -342,6 +342,42 @@ TEST(FilterBuilder, FilterFileKeepsTheRowsAndRefusesATamperedFile) {
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
 }
 
+// Two programs have the same filter open: A stores its conditions while B's dialog is open; B closes it unchanged
+// and leaves A's conditions in the file. A dialog whose conditions were changed still writes them.
+TEST(FilterBuilder, AnUnchangedDialogLeavesTheConditionsAnotherProgramStored) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString file = "Studtnes.Flt";
+    const QString path = dml->TempDir + file;
+    auto storeValue = [&](const QString& value) {
+        TLFilterF other;
+        other.AddFieldList(kStudentFields);
+        other.BitBtn4Click();
+        valueEdit(other, 0)->setText(value);
+        ASSERT_TRUE(other.SaveConditions(path));
+    };
+    auto storedValues = [&] {
+        TLFilterF loaded;
+        loaded.AddFieldList(kStudentFields);
+        loaded.LoadConditions(path);
+        QStringList values;
+        for (const FilterRow& r : loaded.conditions())
+            values << r.value;
+        return values;
+    };
+    storeValue("张");
+    for (const bool changed : {false, true}) {
+        auto modal = test::whenModal("TLFilterF", [&](QWidget* window) {
+            storeValue("王");
+            if (changed)
+                valueEdit(*static_cast<TLFilterF*>(window), 0)->setText("李");
+            window->findChild<QPushButton*>("BitBtn2")->click();
+        });
+        EXPECT_FALSE(RunFilterDialog(nullptr, kStudentFields, file).has_value());
+        EXPECT_EQ(storedValues(), QStringList({changed ? "李" : "王"})) << changed;
+    }
+}
+
 TEST(FilterBuilder, FilterFileReadsBackWhatItWrote) {
     TestInstall t;
     // A caption longer than the condition table's declared width, as a caller may offer one.

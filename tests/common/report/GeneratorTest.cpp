@@ -223,3 +223,22 @@ TEST_F(Generator, AGridOnADatasetPrintsItsFieldsWithTheirKinds) {
     EXPECT_EQ(g->ClientDataSet1->displayText(0, 2, "0.00"), "1.50");
     EXPECT_EQ(g->ClientDataSet1->fields()[2].type, ftFloat);
 }
+
+// Two programs print the same list: A changes the title and closes, then B, which read the layout before A stored
+// it, changes the page header and closes. B writes back only what its clerk changed; A's title stays.
+TEST_F(Generator, ALayoutWrittenOnCloseKeepsWhatAnotherProgramStoredMeanwhile) {
+    Roster roster(2);
+    auto b = generator(&roster.model, roster.fields, roster.captions);
+    auto a = generator(&roster.model, roster.fields, roster.captions);
+    a->RepInfo->TitleText = "学生名册";
+    a->RepInfo->PrintPageNo = !a->RepInfo->PrintPageNo;
+    a->reject();
+    b->RepInfo->PageHeaderText = "第一中学";
+    b->reject();
+
+    TRepInfo saved;
+    TLRepGridF::LoadRepInfo(reportPath("Test.rep"), &saved);
+    EXPECT_EQ(saved.TitleText, "学生名册");
+    EXPECT_EQ(saved.PrintPageNo, a->RepInfo->PrintPageNo);
+    EXPECT_EQ(saved.PageHeaderText, "第一中学");
+}
