@@ -1,12 +1,10 @@
-// Temporary file names, owner-and-group file rights and compaction of a database file.
+// Temporary file names, owner-and-group rights of files and folders, and compaction of a database file.
 #pragma once
 
 #include <QFileDevice>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
-
-class QSaveFile;
 
 // Database file tools: temporary names, compaction, protected databases, and the rights of the files written.
 //
@@ -34,9 +32,16 @@ int RemoveDeadRunsPrivateFolders();
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights; false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
-// Opens a file that is written anew (QSaveFile) for writing, with those rights whatever the umask; false when it
-// cannot be opened or given them (the file's errorString() says why).
-bool openForOwnerAndGroup(QSaveFile& file);
+// Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
+// there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights.
+bool makeFolderForOwnerAndGroup(const QString& path);
+// Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights, whatever
+// the umask: those above or the ones the caller names, but never any for others. A file that was there and is
+// opened to be added to (Append) keeps its rights: it may be another user's of the group. False when the file cannot
+// be opened or given the rights (its errorString() says why); a plain QFile made here that cannot be given them is
+// removed again.
+bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
+                          QFileDevice::Permissions rights = ownerAndGroupFileMode());
 
 // Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
 // every case), then makes the compacted copy the content of database in one transaction, so other

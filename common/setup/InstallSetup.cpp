@@ -26,7 +26,7 @@ namespace {
 // and group only, and so are the journal and log SQLite keeps beside it.
 bool buildDatabase(const QString& path, QString* error, const std::function<void(const QSqlDatabase&)>& fill) {
     QTemporaryFile reserved(path + ".XXXXXX");
-    if (!reserved.open() || !reserved.setPermissions(ownerAndGroupFileMode())) {
+    if (!openForOwnerAndGroup(reserved, QIODevice::ReadWrite)) {
         if (error)
             *error = "cannot write " + path;
         return false;
@@ -61,9 +61,9 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
     return ok;
 }
 
-// Makes a folder with its parents; the folder is for its owner and group only.
+// Makes a folder with its parents; the folder is for its owner and group only, also when it was there before.
 bool makeFolder(const QString& path) {
-    return QDir().mkpath(path) && makeOwnerAndGroupOnly(path);
+    return makeFolderForOwnerAndGroup(path) && makeOwnerAndGroupOnly(path);
 }
 
 // The installed data schema: its tables, views and the objects the programs add at start.
