@@ -43,10 +43,15 @@ bool makeFolderForOwnerAndGroup(const QString& path);
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
 
-// Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
-// every case), then makes the compacted copy the content of database in one transaction, so other
-// connections stay valid. True only when the database now holds the compacted copy; on any failure (the
-// database locked by another connection's write, the copy incomplete) the database is left as it was.
+// Compacts a plain database while other connections and programs may have it open and save into it. A compacted copy
+// is written to scratch (removed first when it is left over from an earlier run, and afterwards in every case) and
+// checked; then it becomes the content of database in one write, so other connections stay valid. That write waits
+// its turn in the line of the database's writers (db::writeInTurn), up to the tools' lock wait to reach the head of
+// the line and as long again for the lock. When another connection has saved since the copy was made, the write
+// stops before it has written anything (it would undo that save) and a new copy is made, three copies at most. Once
+// the copy is in, the log is emptied where no reader still needs it, giving the freed pages back. True only when the
+// database now holds a compacted copy; otherwise (no SQLite database, the copy incomplete, the lock not had within
+// the wait, a save between each copy and its write) the database is left as it was.
 bool CompactDatabase(const QString& database, const QString& scratch);
 
 // Compacts a database with its password (empty for a plain one); the compacted copy keeps the password and

@@ -9,6 +9,7 @@
 #include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
+#include "platform/SideFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -49,8 +50,9 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
         }
     }
     db::closeDatabase(conn);
-    QFile::remove(temp + "-wal");
-    QFile::remove(temp + "-shm");
+    // What the connection's writes left beside the file under its temporary name.
+    for (const QString& suffix : db::writeSideSuffixes())
+        QFile::remove(temp + suffix);
     if (ok && !QFile::rename(temp, path)) {
         if (error)
             *error = "cannot write " + path;
