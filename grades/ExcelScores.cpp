@@ -96,6 +96,22 @@ int fieldIndex(const QList<StagingField>& fields, const QString& name) {
     return -1;
 }
 
+// The score row a student number matches: its ID (invalid when the examination has none of that number) and the
+// student's name on the roll, or in the score row once the roll no longer has the student.
+struct ScoreRow {
+    QVariant id;
+    QString name;
+};
+
+ScoreRow scoreRowOf(const QSqlDatabase& data, const QString& quotedTable, const QString& number) {
+    QSqlQuery q = db::run(data,
+                          "SELECT g.ID, coalesce(s.Name, g.Name) FROM " + quotedTable +
+                              " g LEFT JOIN XStudents s ON s.ID = g.StudentID WHERE g.StudentNo=:No ORDER BY g.ID "
+                              "LIMIT 1",
+                          {{"No", number}});
+    return q.next() ? ScoreRow{q.value(0), q.value(1).toString()} : ScoreRow();
+}
+
 } // namespace
 
 bool TrialImport(const SheetTexts& sheet, int first, int last, const QList<ColumnMapping>& mappings,
@@ -147,18 +163,18 @@ void ImportStagedRows(const QSqlDatabase& data, const ExcelImportTarget& target,
     int done = 0;
     while (!rows->isEmpty()) {
         const StagingRow& row = rows->first();
-        const QString name = nameField >= 0 ? row.value(nameField).toString() : QString();
+        QString name = nameField >= 0 ? row.value(nameField).toString() : QString();
         const QVariant number = numberField >= 0 ? row.value(numberField) : QVariant();
-        const QVariant id =
-            number.isNull() ? QVariant()
-                            : db::scalar(data, "SELECT ID FROM " + table + " WHERE StudentNo=:No ORDER BY ID LIMIT 1",
-                                         {{"No", number.toString()}});
-        if (id.isValid()) {
+        const ScoreRow match = number.isNull() ? ScoreRow() : scoreRowOf(data, table, number.toString());
+        // A row whose sheet gives no name is named as the roll names the student.
+        if (name.trimmed().isEmpty())
+            name = match.name;
+        if (match.id.isValid()) {
             if (!writes.isEmpty()) {
                 QVariantList values;
                 for (int i : writes)
                     values << row.value(i);
-                writer.write(id, values);
+                writer.write(match.id, values);
             }
             line("学生 [" + name + "] 的成绩转入成功！", 1);
         } else {

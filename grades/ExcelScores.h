@@ -64,7 +64,8 @@ struct ExcelImportTarget {
 
 // Writes the staging rows into the score table, each in one transaction: the row whose StudentNo equals the
 // staging row's takes the mapped subject fields, and its computed subjects are computed anew from them; each row
-// processed (matched or not) leaves the staging rows. A formula that does not pass its check stops the import
+// processed (matched or not) leaves the staging rows and is logged by the student's name as the sheet gives it, or as
+// the roll gives it when the sheet gives none. A formula that does not pass its check stops the import
 // before any row is written.
 // Throws DbError when a statement fails: the rows done before stay written, the rest stay staged.
 void ImportStagedRows(const QSqlDatabase& data, const ExcelImportTarget& target, const QList<StagingField>& fields,

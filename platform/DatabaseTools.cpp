@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <functional>
 #include <openssl/crypto.h>
@@ -197,8 +198,8 @@ bool replaceFile(const QString& target, const std::function<bool(QIODevice&)>& w
     const QFileInfo old(target);
     const bool ownerOnly = old.exists() && !(old.permissions() & others);
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) ||
-        !out.setPermissions(ownerOnly ? QFile::ReadOwner | QFile::WriteOwner : ownerAndGroupFileMode()))
+    if (!openForOwnerAndGroup(out, QIODevice::WriteOnly,
+                              ownerOnly ? QFile::ReadOwner | QFile::WriteOwner : ownerAndGroupFileMode()))
         return false;
     if (!write(out)) {
         out.cancelWriting();
@@ -250,10 +251,9 @@ public:
             return QString();
         const QString path = this->path(name);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        return path;
+        return openForOwnerAndGroup(f, QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner)
+                   ? path
+                   : QString();
     }
 
 private:
@@ -455,8 +455,40 @@ bool makeOwnerAndGroupOnly(const QString& path) {
                                  ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
 }
 
-bool openForOwnerAndGroup(QSaveFile& file) {
-    return file.open(QIODevice::WriteOnly) && file.setPermissions(ownerAndGroupFileMode());
+bool makeFolderForOwnerAndGroup(const QString& path) {
+    QStringList missing; // from the outermost in
+    for (QFileInfo folder(QDir(path).absolutePath()); !folder.exists() && !folder.isRoot();
+         folder = QFileInfo(folder.absolutePath()))
+        missing.prepend(folder.absoluteFilePath());
+    // Each folder is made on its own, so that only those made here are given the rights: one that another program
+    // made in the meantime may be another user's of the group.
+    for (const QString& folder : missing) {
+        if (QDir().mkdir(folder)) {
+            if (!makeOwnerAndGroupOnly(folder))
+                return false;
+        } else if (!QFileInfo(folder).isDir()) {
+            return false;
+        }
+    }
+    return QFileInfo(path).isDir();
+}
+
+bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode, QFileDevice::Permissions rights) {
+    const QFileDevice::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    auto* plain = qobject_cast<QFile*>(&file);
+    const bool isNew = plain && !QFileInfo::exists(plain->fileName());
+    if (!file.open(mode))
+        return false;
+    if ((mode & QIODevice::Append) && !isNew)
+        return true;
+    if (file.setPermissions(rights & ~others))
+        return true;
+    // A QSaveFile or a QTemporaryFile drops what it wrote when it goes; a plain file made here is removed now.
+    if (isNew && !qobject_cast<QTemporaryFile*>(&file)) {
+        plain->close();
+        plain->remove();
+    }
+    return false;
 }
 
 int RemoveDeadRunsPrivateFolders() {

@@ -1,12 +1,10 @@
-// Temporary file names, owner-and-group file rights and compaction of a database file.
+// Temporary file names, owner-and-group rights of files and folders, and compaction of a database file.
 #pragma once
 
 #include <QFileDevice>
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
-
-class QSaveFile;
 
 // Database file tools: temporary names, compaction, protected databases, and the rights of the files written.
 //
@@ -34,14 +32,26 @@ int RemoveDeadRunsPrivateFolders();
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights; false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
-// Opens a file that is written anew (QSaveFile) for writing, with those rights whatever the umask; false when it
-// cannot be opened or given them (the file's errorString() says why).
-bool openForOwnerAndGroup(QSaveFile& file);
+// Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
+// there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights.
+bool makeFolderForOwnerAndGroup(const QString& path);
+// Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights, whatever
+// the umask: those above or the ones the caller names, but never any for others. A file that was there and is
+// opened to be added to (Append) keeps its rights: it may be another user's of the group. False when the file cannot
+// be opened or given the rights (its errorString() says why); a plain QFile made here that cannot be given them is
+// removed again.
+bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
+                          QFileDevice::Permissions rights = ownerAndGroupFileMode());
 
-// Compacts database into scratch (removed first when it is left over from an earlier run, and afterwards in
-// every case), then makes the compacted copy the content of database in one transaction, so other
-// connections stay valid. True only when the database now holds the compacted copy; on any failure (the
-// database locked by another connection's write, the copy incomplete) the database is left as it was.
+// Compacts a plain database while other connections and programs may have it open and save into it. A compacted copy
+// is written to scratch (removed first when it is left over from an earlier run, and afterwards in every case) and
+// checked; then it becomes the content of database in one write, so other connections stay valid. That write waits
+// its turn in the line of the database's writers (db::writeInTurn), up to the tools' lock wait to reach the head of
+// the line and as long again for the lock. When another connection has saved since the copy was made, the write
+// stops before it has written anything (it would undo that save) and a new copy is made, three copies at most. Once
+// the copy is in, the log is emptied where no reader still needs it, giving the freed pages back. True only when the
+// database now holds a compacted copy; otherwise (no SQLite database, the copy incomplete, the lock not had within
+// the wait, a save between each copy and its write) the database is left as it was.
 bool CompactDatabase(const QString& database, const QString& scratch);
 
 // Compacts a database with its password (empty for a plain one); the compacted copy keeps the password and

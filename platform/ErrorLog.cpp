@@ -3,7 +3,6 @@
 #include "platform/DatabaseTools.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -31,20 +30,16 @@ QString oneLine(QString text) {
 void append(const QString& path, const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     const QFileInfo info(path);
-    QDir().mkpath(info.absolutePath());
+    // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every
+    // other folder and file the programs write, whatever the umask.
+    makeFolderForOwnerAndGroup(info.absolutePath());
     if (info.exists() && info.size() + bytes.size() > error_log::kMaxFileSize) {
         QFile::remove(path + ".1");
         QFile::rename(path, path + ".1");
     }
-    // A new file is for the owner and group only, as every other file the programs write (0660 whatever the umask).
-    const QFileDevice::Permissions ownerAndGroup = ownerAndGroupFileMode();
     QFile file(path);
-    const bool created = !QFileInfo::exists(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, ownerAndGroup))
-        return;
-    if (created)
-        file.setPermissions(ownerAndGroup);
-    file.write(bytes);
+    if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::Append))
+        file.write(bytes);
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {

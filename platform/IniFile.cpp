@@ -129,10 +129,9 @@ bool IniFile::save() const {
     // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
     // their rights, a file that exists keeps its own without those of others.
     const QFileInfo old(path_);
-    const QFileDevice::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    const QFileDevice::Permissions rights = old.exists() ? old.permissions() & ~others : ownerAndGroupFileMode();
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.setPermissions(rights))
+    if (!openForOwnerAndGroup(f, QIODevice::WriteOnly | QIODevice::Truncate,
+                              old.exists() ? old.permissions() : ownerAndGroupFileMode()))
         return false;
     QByteArray out;
     for (const Section& s : sections_) {

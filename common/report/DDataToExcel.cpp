@@ -299,7 +299,7 @@ void TDDataToExcelF::reject() {
 QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
     const TLDmlBase* dml = sharedDml();
     const QString folder = dml ? dml->TempDir : QDir::tempPath() + '/';
-    QDir().mkpath(folder);
+    makeFolderForOwnerAndGroup(folder);
     // Named after the first grid (made safe as a file name the way a sheet name is) and the moment of the export.
     const QString base = spreadsheet::validSheetName(grids.first()->objectName(), {}) + '-' +
                          appclock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -309,10 +309,8 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
     for (int n = 1;; ++n) {
         const QString path = folder + base + (n == 1 ? QString() : '-' + QString::number(n)) + ".xlsx";
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(ownerAndGroupFileMode());
+        if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::NewOnly))
             return path;
-        }
         const QFileInfo taken(path);
         if (!taken.exists() && !taken.isSymLink())
             return path;

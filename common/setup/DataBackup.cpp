@@ -343,7 +343,7 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, boo
                      const std::function<void()>& beforeStep = {}) {
     const QFileInfo info(target);
     QTemporaryFile temp(leftovers::markedTemplate(info.absolutePath() + '/' + info.fileName() + '.'));
-    if (!temp.open() || !temp.setPermissions(ownerAndGroupFileMode()))
+    if (!openForOwnerAndGroup(temp, QIODevice::ReadWrite))
         return fail(error, temp.errorString());
     temp.close();
     bool copied = false;

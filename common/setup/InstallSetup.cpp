@@ -9,6 +9,7 @@
 #include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
+#include "platform/SideFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,7 +27,7 @@ namespace {
 // and group only, and so are the journal and log SQLite keeps beside it.
 bool buildDatabase(const QString& path, QString* error, const std::function<void(const QSqlDatabase&)>& fill) {
     QTemporaryFile reserved(path + ".XXXXXX");
-    if (!reserved.open() || !reserved.setPermissions(ownerAndGroupFileMode())) {
+    if (!openForOwnerAndGroup(reserved, QIODevice::ReadWrite)) {
         if (error)
             *error = "cannot write " + path;
         return false;
@@ -49,8 +50,9 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
         }
     }
     db::closeDatabase(conn);
-    QFile::remove(temp + "-wal");
-    QFile::remove(temp + "-shm");
+    // What the connection's writes left beside the file under its temporary name.
+    for (const QString& suffix : db::writeSideSuffixes())
+        QFile::remove(temp + suffix);
     if (ok && !QFile::rename(temp, path)) {
         if (error)
             *error = "cannot write " + path;
@@ -61,9 +63,9 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
     return ok;
 }
 
-// Makes a folder with its parents; the folder is for its owner and group only.
+// Makes a folder with its parents; the folder is for its owner and group only, also when it was there before.
 bool makeFolder(const QString& path) {
-    return QDir().mkpath(path) && makeOwnerAndGroupOnly(path);
+    return makeFolderForOwnerAndGroup(path) && makeOwnerAndGroupOnly(path);
 }
 
 // The installed data schema: its tables, views and the objects the programs add at start.

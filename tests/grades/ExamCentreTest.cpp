@@ -15,7 +15,6 @@
 #include "grades/LSubjSet.h"
 #include "grades/LTeachers.h"
 #include "markkeep/base/LDml.h"
-#include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
@@ -23,6 +22,7 @@
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/RealBoxes.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
@@ -144,7 +144,7 @@ TEST_F(ExamCentre, OpenDialogChoosesAndDeletes) {
 }
 
 TEST_F(ExamCentre, NewExamDialogProposesChecksAndCreates) {
-    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     createExam(QString::fromUtf8("2023-2024第一学期期中考试"));
     TLNewExamF dialog;
     dialog.show();
@@ -194,7 +194,6 @@ TEST_F(ExamCentre, NewExamDialogProposesChecksAndCreates) {
     EXPECT_EQ(FindExamInfo(data, dialog.NewExamID).ExamName,
               existing == QString::fromUtf8("2023-2024第一学期期中考试") ? QString::fromUtf8("新的考试") : existing);
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + markkeep::GradeTableNameOf(dialog.NewExamID)).toInt(), 5);
-    appclock::setFixed(QDateTime());
 }
 
 TEST_F(ExamCentre, TabsOpenOnceAndCloseInOrder) {

@@ -1,5 +1,6 @@
 #include "grades/DDataFromExcel.h"
 #include "grades/ExcelScores.h"
+#include "grades/GradeTransfer.h"
 #include "grades/LDataInMsg.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
@@ -191,6 +192,25 @@ TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
                   QStringList({"010240001|85.3|90|175.3", "010240002|78|~|78", "010240003|1|2|3", "010240004|1|2|3",
                                "010240005|1|2|3", "011240001|1|2|3"}));
     }
+}
+
+// A sheet whose names are not mapped: each student imported is named in the log as the roll names the student now
+// (renamed since the examination was made), or as the score row does once the roll no longer has the student.
+TEST_F(ExcelImport, WithoutNamesFromTheSheetTheLogNamesTheStudentsFromTheRoll) {
+    db::run(data, "UPDATE XStudents SET Name = '张卫' WHERE StudentNo = '010240001'");
+    db::run(data, "DELETE FROM XStudents WHERE StudentNo = '010240002'");
+    const SheetTexts sheet = {{"010240001", "", "80"}, {"010240002", "", "81"}};
+    const QList<StagingField> fields = StagingFields(data, examId, table);
+    const QList<ColumnMapping> mappings = {{1, "StudentNo"}, {3, "语文"}};
+    QList<StagingRow> rows;
+    ASSERT_TRUE(TrialImport(sheet, 1, 2, mappings, fields, &rows));
+    QStringList lines;
+    TransferLog log;
+    log.line = [&lines](const QString& text, int) { lines << text; };
+    ImportStagedRows(data, {examId, "期中考试", table}, fields, mappings, &rows, log);
+    EXPECT_EQ(lines.mid(2, 2), QStringList({"学生 [张卫] 的成绩转入成功！", "学生 [王芳] 的成绩转入成功！"}));
+    EXPECT_EQ(rowsOf(data, "SELECT StudentNo, 语文 FROM " + table + " WHERE 语文 >= 80 ORDER BY StudentNo"),
+              QStringList({"010240001|80", "010240002|81"}));
 }
 
 TEST_F(ExcelImport, WithoutExaminationsTheWindowSaysSo) {

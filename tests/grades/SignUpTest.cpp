@@ -11,11 +11,11 @@
 #include "grades/LExamMang.h"
 #include "grades/SignStore.h"
 #include "markkeep/base/LDml.h"
-#include "platform/Clock.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
@@ -161,7 +161,7 @@ TEST_F(SignUp, BatchValuesStayInTheirRegisterAndWriteWhole) {
 // The proposed name stands with the cursor after it and nothing selected: what is typed is added to it, whether the
 // focus came by Tab, back by Shift+Tab or by a click.
 TEST_F(SignUp, TypingIntoTheProposedNameAddsToIt) {
-    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     TDNewRecruitF dialog;
     // Hidden before it goes, as it is once it has ended, so that the name field loses the focus while it lives.
     const std::shared_ptr<void> hide(nullptr, [&dialog](void*) { dialog.hide(); });
@@ -195,11 +195,10 @@ TEST_F(SignUp, TypingIntoTheProposedNameAddsToIt) {
     QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(2, name->height() / 2));
     QTest::keyClicks(name, "D");
     EXPECT_EQ(name->text(), "D2024年招生报名登记册C");
-    appclock::setFixed(QDateTime());
 }
 
 TEST_F(SignUp, NewRegisterDialogProposesChecksAndCreates) {
-    appclock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
     createSign("2024年招生报名登记册");
     TDNewRecruitF dialog;
     dialog.show();

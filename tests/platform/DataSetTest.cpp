@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 #include "platform/ErrorLog.h"
 #include "tests/support/AllocationProbe.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
@@ -749,7 +750,7 @@ TEST(DataSetFile, ASavedTableIsForOwnerAndGroupOnly) {
     DataSet ds;
     ds.addColumn("Name", Type::Text, 10);
     ds.appendRow({{"Name", "第一中学"}});
-    const mode_t before = ::umask(0022);
+    const test::ScopedUmask umask(0022);
     for (const char* what : {"a new file", "over a file others may read"}) {
         SCOPED_TRACE(what);
         ds.SaveToFile(path);
@@ -758,5 +759,4 @@ TEST(DataSetFile, ASavedTableIsForOwnerAndGroupOnly) {
         EXPECT_EQ(info.st_mode & 0777, 0660u);
         ::chmod(QFile::encodeName(path).constData(), 0644);
     }
-    ::umask(before);
 }

@@ -6,6 +6,7 @@
 #include "platform/Gb2312.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -52,16 +54,11 @@ TEST(IniFile, SavedFilesAreForOwnerAndGroupOnly) {
     ASSERT_TRUE(writeFile(existing, "[UserNames]\nUser1=admin\n"));
     ASSERT_TRUE(QFile::setPermissions(existing, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                     QFile::ReadOther | QFile::WriteOther));
-    const mode_t before = ::umask(0022);
+    const test::ScopedUmask umask(0022);
     for (const QString& path : {created, existing})
         writeIniString(path, "UserNames", "User2", "王老师");
-    ::umask(before);
-    const auto mode = [](const QString& path) {
-        struct stat info {};
-        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0777u;
-    };
-    EXPECT_EQ(mode(created), 0660u);
-    EXPECT_EQ(mode(existing), 0640u);
+    EXPECT_EQ(modeOf(created), 0660u);
+    EXPECT_EQ(modeOf(existing), 0640u);
     EXPECT_EQ(IniFile(existing).readString("UserNames", "User1"), "admin");
 }
 
@@ -407,17 +404,23 @@ TEST(Application, DatabaseErrorsAreShownInTheProgramsOwnWords) {
     }
 }
 
-TEST(ErrorLog, TheFileIsForOwnerAndGroupOnlyWhateverTheUmask) {
+// The log's folder (Temp, made again when a clerk has deleted it, with a folder it lies in) and the file are for the
+// owner and group only whatever the umask; a folder that was there, and a file that is added to, keep their rights.
+TEST(ErrorLog, TheFileAndTheFoldersMadeForItAreForOwnerAndGroupOnlyWhateverTheUmask) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("Temp/Quillmark.log");
-    const mode_t before = ::umask(0022);
+    const QString path = dir.filePath("Install/Temp/Quillmark.log");
+    const test::ScopedUmask umask(0022);
     error_log::setFile(path);
+    const std::shared_ptr<void> noLog(nullptr, [](void*) { error_log::setFile(QString()); });
     error_log::write(nullptr, "备份失败！请重试。");
-    ::umask(before);
-    error_log::setFile(QString());
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0660u);
+    EXPECT_EQ(modeOf(dir.path()), 0700u);
+    EXPECT_EQ(modeOf(dir.filePath("Install")), 0770u);
+    EXPECT_EQ(modeOf(dir.filePath("Install/Temp")), 0770u);
+    EXPECT_EQ(modeOf(path), 0660u);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    error_log::write(nullptr, "恢复失败！");
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_TRUE(readFile(path).contains("恢复失败！"));
 }
 
 TEST(Application, AnErrorThatEscapesItsHandlerIsStoppedAsALastResort) {

@@ -1,11 +1,11 @@
 #include "common/report/DDataToExcel.h"
-#include "platform/Clock.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 
 #include <QCoreApplication>
@@ -177,16 +177,27 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
 // file not yet there, is passed over.
 TEST_F(GridExport, TheWorkbookIsANewFileForItsOwnerAndGroupOnly) {
     ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
-    appclock::setFixed(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
     const QString elsewhere = install.path("elsewhere.xlsx");
     ASSERT_TRUE(QFile::link(elsewhere, dml->TempDir + "DBGrid1-20240901-083005.xlsx"));
     TDDataToExcelF form(nullptr);
     EXPECT_TRUE(form.ExportGrids({&filled.grid}));
-    appclock::setFixed(QDateTime());
     EXPECT_EQ(form.FileName, dml->TempDir + "DBGrid1-20240901-083005-2.xlsx");
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
     EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
+}
+
+// A Temp folder that a clerk deleted is made again for the owner and group only, as every folder of the install,
+// whatever the umask.
+TEST_F(GridExport, ADeletedTempFolderIsMadeAgainForOwnerAndGroupOnly) {
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
+    ASSERT_TRUE(QDir(dml->TempDir).removeRecursively());
+    const test::ScopedUmask umask(0022);
+    TDDataToExcelF form(nullptr);
+    EXPECT_TRUE(form.ExportGrids({&filled.grid}));
+    EXPECT_EQ(QFile::permissions(dml->TempDir) & 0x0777, 0x0770);
+    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
 }
 
 // A picture column (the roster's photos) is exported as empty cells, from a dataset's grid and from a query's.

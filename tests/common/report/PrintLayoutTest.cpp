@@ -2,7 +2,7 @@
 
 #include "common/report/LReportG.h"
 #include "common/report/LReportG1.h"
-#include "platform/Clock.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/Watchdog.h"
 
 #include <QHeaderView>
@@ -132,7 +132,7 @@ TEST_F(PrintLayout, RepeatedCaptionLayoutStacksACaptionRowOverEachValueRow) {
 }
 
 TEST_F(PrintLayout, EmptyHeaderTakesNoHeightAndLabelsGoWhereTheLayoutSays) {
-    appclock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
     auto model = typedModel({"Name"}, {ftString}, {{"张三"}});
     auto g = generator(model.get(), {"Name"}, {"姓名"});
     g->RepInfo->PageHeaderText.clear();
@@ -140,7 +140,6 @@ TEST_F(PrintLayout, EmptyHeaderTakesNoHeightAndLabelsGoWhereTheLayoutSays) {
     g->RepInfo->DateLblLocation = 1;
     TLReportGF layout(g->reportSource());
     qr::TQuickRep& rep = *layout.QuickRep1;
-    appclock::setFixed(QDateTime());
 
     const int titleHeight = lineHeight(g->RepInfo->TitleFont);
     EXPECT_EQ(rep.PageHeaderBand1.find("HeaderLbl")->height, 0);

@@ -1,7 +1,7 @@
 #include "ReportFixture.h"
 
-#include "platform/Clock.h"
 #include "platform/DataSetModel.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -37,7 +37,7 @@ using PrintToPdf = ReportTest;
 } // namespace
 
 TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLabels) {
-    appclock::setFixed(QDateTime(QDate(2024, 9, 1), QTime(8, 0)));
+    const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 0)));
     Roster roster(150);
     auto g = generator(&roster.model, roster.fields, roster.captions);
     g->RepInfo->PageHeaderText = "第一中学";
@@ -45,7 +45,6 @@ TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLab
     const QString pdf = dir.path() + "/roster.pdf";
     print_script::pushPdf(pdf);
     click(g.get(), "ToolButton7");
-    appclock::setFixed(QDateTime());
 
     ASSERT_EQ(print_script::requests(), 1);
     ASSERT_EQ(pdfPageCount(pdf), 3);

@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "common/report/QuickRep.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -187,9 +188,8 @@ TEST_F(LayoutFile, ASavedLayoutIsForOwnerAndGroupOnly) {
     TRepInfo info;
     TLRepGridF::SetDefaults(&info);
     QDir().mkpath(dir.path() + "/Reports");
-    const mode_t before = ::umask(0022);
+    const test::ScopedUmask umask(0022);
     TLRepGridF::SaveRepInfo(reportPath("Rights.rep"), &info);
-    ::umask(before);
     struct stat written {};
     ASSERT_EQ(::stat(QFile::encodeName(reportPath("Rights.rep")).constData(), &written), 0);
     EXPECT_EQ(written.st_mode & 0777, 0660u);

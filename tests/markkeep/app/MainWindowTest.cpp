@@ -8,9 +8,8 @@
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
-#include "platform/RealBoxes.h"
+#include "tests/support/HeldForTheWork.h"
 #include "tests/support/ModalScript.h"
-#include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
 #include <QApplication>
@@ -26,8 +25,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 using markkeep::TLMainF;
 using test::TestInstall;
@@ -441,23 +438,9 @@ TEST_F(MarkkeepMainWindow, ToolIconsFillTheirButtons) {
 TEST_F(MarkkeepMainWindow, ClearingHoldsTheDataToItselfOnlyForTheWork) {
     test::insertRow(t.data(), "CExam",
                     {{"ID", 1}, {"ExamName", "期中考试"}, {"GradeTableName", markkeep::GradeTableNameOf(1)}});
-    test::PeerProcess rollkeep;
-    ASSERT_EQ(rollkeep.ask("use-wait 2000"), "ok");
-    std::vector<std::string> starts;
     TLMainF w;
-    dialog_script::clear();
-    dialog_script::setRealBoxes(true);
-    test::ModalScript modal;
-    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::Ok})
-        modal.then("QMessageBox", [&, answer](QWidget* window) {
-            starts.push_back(rollkeep.ask("rollkeep " + t.dir()));
-            EXPECT_EQ(rollkeep.ask("end"), "ok");
-            static_cast<QMessageBox*>(window)->button(answer)->click();
-        });
-    action(w, "CustomItem14")->trigger();
-    dialog_script::setRealBoxes(false);
-    EXPECT_TRUE(modal.done());
-    EXPECT_EQ(starts, std::vector<std::string>({"ok", "ok"}));
+    test::expectOthersStartAtEachBox(action(w, "CustomItem14"), "rollkeep", t.dir(),
+                                     {QMessageBox::Yes, QMessageBox::Ok});
     EXPECT_EQ(dialog_script::lastText(), "成绩数据已全部清空！");
     EXPECT_EQ(count(t.data(), "SELECT count(*) FROM CExam"), 0);
 }

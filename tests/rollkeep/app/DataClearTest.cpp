@@ -1,8 +1,7 @@
 #include "platform/Dialogs.h"
-#include "platform/RealBoxes.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/base/LDml.h"
-#include "tests/support/ModalScript.h"
+#include "tests/support/HeldForTheWork.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
@@ -13,8 +12,6 @@
 #include <QMap>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
-#include <string>
-#include <vector>
 
 using test::TestInstall;
 
@@ -231,23 +228,8 @@ TEST(DataClear, IsRefusedNamingTheLockFileThatCannotBeUsed) {
 // program can start on the data (a start kept waiting would give up within the peer's shortened limit).
 TEST(DataClear, HoldsTheDataToItselfOnlyForTheWork) {
     Bench b;
-    test::PeerProcess markkeep;
-    ASSERT_EQ(markkeep.ask("use-wait 2000"), "ok");
-    const QString dir = b.t.dir();
-    std::vector<std::string> starts;
-    dialog_script::clear();
-    dialog_script::setRealBoxes(true);
-    test::ModalScript modal;
-    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
-        modal.then("QMessageBox", [&, answer](QWidget* window) {
-            starts.push_back(markkeep.ask("markkeep " + dir));
-            EXPECT_EQ(markkeep.ask("end"), "ok");
-            static_cast<QMessageBox*>(window)->button(answer)->click();
-        });
-    b.window->findChild<QAction*>("CustomItem26")->trigger();
-    dialog_script::setRealBoxes(false);
-    EXPECT_TRUE(modal.done());
-    EXPECT_EQ(starts, std::vector<std::string>({"ok", "ok", "ok"}));
+    test::expectOthersStartAtEachBox(b.window->findChild<QAction*>("CustomItem26"), "markkeep", b.t.dir(),
+                                     {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok});
     const auto& boxes = dialog_script::shownBoxes();
     ASSERT_EQ(boxes.size(), 3);
     EXPECT_EQ(boxes[1].text, kKeepQuestion);
