@@ -120,6 +120,18 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
     connectGuarded(ui->ToolButton10, &QToolButton::clicked, this, &TCardWindow::ToolButton10Click);
     connectGuarded(ui->ToolButton11, &QToolButton::clicked, this, &TCardWindow::ToolButton11Click);
     connectGuarded(ui->ToolButton12, &QToolButton::clicked, this, &TCardWindow::ToolButton12Click);
+    // A node change asks about the unsaved rows before the tree moves: 是 saves, 否 drops them, 取消 stays.
+    askBeforeNodeChange(
+        ui->TreeView1, [this] { return Modified; },
+        [this] {
+            if (!confirmLeave())
+                return false;
+            if (Modified) {
+                setup_.rows->CancelUpdates();
+                SetModified(false);
+            }
+            return true;
+        });
     connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TCardWindow::TreeView1Change);
     connectGuarded(ui->Page, &QTabWidget::currentChanged, this, &TCardWindow::PageChange);
     connectGuarded(ui->ListView1, &QListWidget::itemDoubleClicked, this, &TCardWindow::ListView1DblClick);
@@ -286,16 +298,9 @@ bool TCardWindow::confirmLeave() {
     }
 }
 
-void TCardWindow::TreeView1Change(QTreeWidgetItem* node, QTreeWidgetItem* previous) {
-    if (!treeReady_ || reverting_ || !node)
+void TCardWindow::TreeView1Change(QTreeWidgetItem* node) {
+    if (!treeReady_ || !node)
         return;
-    if (!confirmLeave()) {
-        // The selection goes back to the node whose rows are shown.
-        reverting_ = true;
-        ui->TreeView1->setCurrentItem(previous);
-        reverting_ = false;
-        return;
-    }
     const ClassNodeInfoPtr info = nodeInfo(node);
     if (!node->parent() || !info)
         return;
@@ -492,6 +497,7 @@ void TCardWindow::SendStudents(bool fromMenu) {
     for (int r = 0; r < students_.rowCount(); ++r)
         rowOfStudent.insert(students_.value(r, idColumn).toLongLong(), r);
     QListWidget* list = ui->ListView1;
+    bool sent = false;
     try {
         for (int i = 0; i < list->count(); ++i) {
             const QListWidgetItem* item = list->item(i);
@@ -510,10 +516,14 @@ void TCardWindow::SendStudents(bool fromMenu) {
                                                        {{"AID", students_.value(r, "ClassID")}}));
             const int row = set.appendRow(values);
             activeGrid()->setCurrentIndex(activeModel()->index(row, setup_.tabs[currentTab_].firstEditable));
+            sent = true;
         }
     } catch (const std::exception& e) {
         showFailure(this, QStringLiteral("新增数据出错,请重新操作!"), error_log::causeOf(e));
     }
+    // What the clerk types next goes into the new row's first editable cell, not to the button or the list.
+    if (sent)
+        activeGrid()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Commands

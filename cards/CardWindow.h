@@ -117,7 +117,8 @@ public:
     void PickCodeValue(QAction* item);
 
 public slots:
-    void TreeView1Change(QTreeWidgetItem* node, QTreeWidgetItem* previous);
+    // Shows the students and card rows of the node selected (the save question came before the tree moved).
+    void TreeView1Change(QTreeWidgetItem* node);
     void PageChange(int index);
     void ListView1DblClick(QListWidgetItem* item);
     void ToolButton01Click(); // send

@@ -221,6 +221,10 @@ TDSduMlgF::TDSduMlgF(QWidget* parent) : FormBase(this, &DSduMlgF, parent) {
     statusPanels_[0]->setObjectName("StatusPanel0");
     statusPanels_[1]->setObjectName("StatusPanel1");
 
+    // The count follows the list, whatever took students out of it or brought them in.
+    connect(students_, &QAbstractItemModel::modelReset, this, &TDSduMlgF::showStudentCount);
+    connect(students_, &QAbstractItemModel::rowsRemoved, this, &TDSduMlgF::showStudentCount);
+    connect(students_, &QAbstractItemModel::rowsInserted, this, &TDSduMlgF::showStudentCount);
     buildCommands();
     connectGuarded(ui->TreeView1, &QTreeWidget::currentItemChanged, this, &TDSduMlgF::TreeView1Change);
     connectGuarded(ui->Panel4, &QToolButton::clicked, this, &TDSduMlgF::Panel4Click);
@@ -396,16 +400,18 @@ void TDSduMlgF::TreeView1Change(QTreeWidgetItem* node) {
         return;
     CurrentUnitCode = info->UnitCode;
     CurrentNodeID = info->ID;
-    ReloadStudents();
-    setNodeStatus(node);
-}
-
-void TDSduMlgF::setNodeStatus(QTreeWidgetItem* node) {
     QStringList path;
     for (QTreeWidgetItem* n = node; n; n = n->parent())
         path.prepend(n->text(0));
-    statusPanels_[0]->setText("[" + path.join('\\') + "] 有 [" + QString::number(students_->studentCount()) +
-                              "] 个学生。");
+    nodePath_ = path.join('\\');
+    ReloadStudents();
+    showStudentCount();
+}
+
+void TDSduMlgF::showStudentCount() {
+    if (!nodePath_.isEmpty())
+        statusPanels_[0]->setText("[" + nodePath_ + "] 有 [" + QString::number(students_->studentCount()) +
+                                  "] 个学生。");
 }
 
 void TDSduMlgF::ReloadStudents() {

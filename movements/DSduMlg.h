@@ -78,12 +78,14 @@ private:
     void HideRecordPanel();
     // Shows the reward or punishment table in the record panel.
     void showRecordPanel(const QString& table, const QString& title);
-    void setNodeStatus(QTreeWidgetItem* node);
+    // Status panel 0: the listed node's path and the number of students the list holds.
+    void showStudentCount();
     void showContextMenu(QWidget* view, const QPoint& pos);
     template <class Dialog> void runConductDialog(const QString& table, const QString& title);
     // Opens a movement's dialog after the command's guards, then lists the node's students again.
     void openMovementDialog(const Command& command);
 
+    QString nodePath_; // the captions from the root down to the node listed, joined by backslashes
     StudentListModel* students_ = nullptr;
     DataSet recordRows_;
     DataSetModel* recordModel_ = nullptr;

@@ -101,6 +101,15 @@ int StudentListModel::studentId(int row) const {
 }
 
 void StudentListModel::removeStudents(const QSet<int>& ids) {
+    const bool all = std::all_of(order_.begin(), order_.end(),
+                                 [&](int r) { return ids.contains(int(students_.value(r, 0).toLongLong())); });
+    if (all && !order_.empty()) {
+        // The list that loses its last entry shows the placeholder, as a load of none does.
+        beginResetModel();
+        order_.clear();
+        endResetModel();
+        return;
+    }
     for (int row = int(order_.size()) - 1; row >= 0; --row)
         if (ids.contains(studentId(row))) {
             beginRemoveRows(QModelIndex(), row, row);

@@ -50,9 +50,9 @@ public:
 
     // Loads the students of the unit and everything below it; an error leaves the list as it was. Throws DbError.
     void load(const QSqlDatabase& data, const QString& unitCode, const FilterCondition& filter = {});
-    // Rows the last load returned.
-    int studentCount() const { return students_.rowCount(); }
-    bool isPlaceholder() const { return students_.rowCount() == 0; }
+    // The students listed: those the last load returned, less those removed since.
+    int studentCount() const { return int(order_.size()); }
+    bool isPlaceholder() const { return order_.empty(); }
 
     int sortKey() const { return sortKey_; }
     void setSortKey(int key);

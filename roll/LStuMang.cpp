@@ -169,6 +169,10 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     connectGuarded(ui->ToolButton20, &QToolButton::clicked, this, &TLStuMangF::ToolButton20Click);
     connectGuarded(ui->ToolButton23, &QToolButton::clicked, this, &TLStuMangF::ToolButton23Click);
     connectGuarded(ui->ToolButton24, &QToolButton::clicked, this, &TLStuMangF::ToolButton24Click);
+    // A node change asks about the unsaved edits before the tree moves, so that the tree stays on the node whose
+    // students the grid shows when the clerk keeps them.
+    askBeforeNodeChange(
+        TreeView1, [this] { return Changed; }, [this] { return mayReplaceRows(QString::fromUtf8(kChangedQuestion)); });
     connectGuarded(TreeView1, &QTreeWidget::currentItemChanged, this, &TLStuMangF::TreeView1Change);
     connectGuarded(DBGrid1, &QTableView::doubleClicked, this, &TLStuMangF::DBGrid1DblClick);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
@@ -206,15 +210,9 @@ void TLStuMangF::FormCreate() {
 
 // ---- Loading
 
-void TLStuMangF::TreeView1Change(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+void TLStuMangF::TreeView1Change(QTreeWidgetItem* current) {
     if (!Students->ready() || !nodeInfo(current))
         return;
-    if (!mayReplaceRows(QString::fromUtf8(kChangedQuestion))) {
-        // The edits stay, and so does the node they belong to.
-        const QSignalBlocker block(TreeView1);
-        TreeView1->setCurrentItem(previous);
-        return;
-    }
     load(std::nullopt);
 }
 
@@ -226,9 +224,20 @@ void TLStuMangF::load(const std::optional<FilterCondition>& filter) {
 bool TLStuMangF::mayReplaceRows(const QString& question) {
     if (!Changed)
         return true;
-    if (!askYesNo(this, question))
+    switch (askKeepingEdits(question)) {
+    case QMessageBox::Yes:
+        return saveCommand();
+    case QMessageBox::No:
         return true;
-    return saveCommand();
+    default:
+        return false;
+    }
+}
+
+QMessageBox::StandardButton TLStuMangF::askKeepingEdits(const QString& question) {
+    // Escape and the box's close button answer neither: the edits and the rows shown stay as they are.
+    return showMessageBox(this, QStringLiteral("提示"), question, MsgIcon::Question, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::NoButton, QMessageBox::Cancel);
 }
 
 void TLStuMangF::buildClassMenus() {
@@ -370,8 +379,11 @@ void TLStuMangF::ToolButton11Click() {
 }
 
 void TLStuMangF::ToolButton15Click() {
-    if (Changed && askYesNo(this, QString::fromUtf8(kFilterQuestion)) && !saveCommand())
-        return;
+    if (Changed) {
+        const QMessageBox::StandardButton answer = askKeepingEdits(QString::fromUtf8(kFilterQuestion));
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveCommand()))
+            return;
+    }
     const std::optional<FilterCondition> filter = Students->askFilter(this);
     if (filter)
         load(filter);

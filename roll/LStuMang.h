@@ -6,6 +6,7 @@
 #include "platform/DataSet.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPoint>
 #include <QSqlDatabase>
 #include <QString>
@@ -60,7 +61,8 @@ public:
     bool SaveData();
 
 public slots:
-    void TreeView1Change(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    // Loads the students of the node selected (the save question came before the tree moved).
+    void TreeView1Change(QTreeWidgetItem* current);
     void ToolButton1Click();  // Enter-mode buttons
     void B1Click();           // Enter-mode menu items
     void ToolButton4Click();  // save
@@ -94,8 +96,11 @@ private:
     void FormClose();
     // The Save command; true when the rows hold no unsaved change afterwards.
     bool saveCommand();
-    // Before the rows are replaced: true to go on (saved, or the user lets the changes go).
+    // Before the rows are replaced: true to go on (saved, or the user lets the changes go); false when the user keeps
+    // the edits (Escape) or the save failed.
     bool mayReplaceRows(const QString& question);
+    // A 是/否 question about the unsaved edits; Escape answers Cancel.
+    QMessageBox::StandardButton askKeepingEdits(const QString& question);
     void load(const std::optional<FilterCondition>& filter);
     // The class-change menus follow the school of the current node; they are filled when one of them opens.
     void buildClassMenus();

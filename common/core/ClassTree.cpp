@@ -1,17 +1,22 @@
 #include "common/core/ClassTree.h"
 
+#include "common/core/AfterEvent.h"
+#include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "platform/Database.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <utility>
 
 namespace {
 QVariant infoVariant(ClassNodeInfoPtr info) {
@@ -288,4 +293,88 @@ QSet<int> ClassIdsOf(const QSqlDatabase& connection, const QString& sql, const Q
     while (q.next())
         ids.insert(q.value(0).toInt());
     return ids;
+}
+
+namespace {
+
+// The selection of a tree whose node changes only once its window agrees. A view changes its current node and then
+// selects it: a refused change must stop both, or a click would leave the clicked node selected beside the current
+// one (and a window that put the current node back would see the click select the new node anyway).
+class AskingSelection : public QItemSelectionModel {
+public:
+    AskingSelection(QTreeWidget* tree, std::function<bool()> hasChanges, std::function<bool()> mayLeave)
+        : QItemSelectionModel(tree->model(), tree), tree_(tree), hasChanges_(std::move(hasChanges)),
+          mayLeave_(std::move(mayLeave)) {}
+
+    using QItemSelectionModel::select;
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+        if (index == currentIndex() || (!waiting() && !hasChanges_())) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        // The last node asked for is the one the answer moves to; the question comes once, after the event.
+        const bool queued = waiting();
+        asked_ = index;
+        if (!queued)
+            showAfterEvent(tree_->window(), [self = QPointer<AskingSelection>(this)] {
+                if (self)
+                    self->answer();
+            });
+    }
+
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+        if (!waiting())
+            QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    bool waiting() const { return asked_.isValid() || asking_; }
+
+    void answer() {
+        asking_ = true;
+        bool leave = false;
+        runGuarded(tree_->window(), [&] { leave = !hasChanges_() || mayLeave_(); });
+        asking_ = false;
+        const QModelIndex target = std::exchange(asked_, QPersistentModelIndex());
+        if (leave && target.isValid())
+            QItemSelectionModel::setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    }
+
+    QTreeWidget* tree_;
+    std::function<bool()> hasChanges_;
+    std::function<bool()> mayLeave_;
+    QPersistentModelIndex asked_;
+    bool asking_ = false;
+};
+
+} // namespace
+
+namespace {
+
+// The item of a tree at a model index, found through public calls only.
+QTreeWidgetItem* itemAt(QTreeWidget* tree, const QModelIndex& index) {
+    if (!index.isValid())
+        return nullptr;
+    if (!index.parent().isValid())
+        return tree->topLevelItem(index.row());
+    QTreeWidgetItem* parent = itemAt(tree, index.parent());
+    return parent ? parent->child(index.row()) : nullptr;
+}
+
+} // namespace
+
+void askBeforeNodeChange(QTreeWidget* tree, std::function<bool()> hasChanges, std::function<bool()> mayLeave) {
+    QItemSelectionModel* own = tree->selectionModel();
+    auto* asking = new AskingSelection(tree, std::move(hasChanges), std::move(mayLeave));
+    tree->setSelectionModel(asking);
+    delete own;
+    // A tree widget tells of its current item and selection through the selection model it made itself; these
+    // signals come from the one that stands in its place now.
+    QObject::connect(asking, &QItemSelectionModel::currentChanged, tree,
+                     [tree](const QModelIndex& current, const QModelIndex& previous) {
+                         emit tree->currentItemChanged(itemAt(tree, current), itemAt(tree, previous));
+                     });
+    QObject::connect(asking, &QItemSelectionModel::selectionChanged, tree,
+                     [tree] { emit tree->itemSelectionChanged(); });
 }

@@ -52,6 +52,14 @@ void setItemImage(QListWidgetItem* item, const QList<QIcon>& images, int index);
 // The image index given by setItemImage, or -1.
 int itemImageIndex(const QTreeWidgetItem* item);
 
+// Makes a change of the tree's selected node wait for the window's word while hasChanges() holds: a click, a key or a
+// call that would select another node leaves the tree (its current and its selected node) as it is, and once the
+// event that asked for the change has ended, mayLeave() is called; it asks the save question and saves or drops the
+// changes, and the node changes only when it returns true. A window that shows a node's rows thus never shows
+// another node selected, whatever the answer. Without changes a node changes at once. An error that mayLeave throws
+// is shown by the tree's window, and the node stays.
+void askBeforeNodeChange(QTreeWidget* tree, std::function<bool()> hasChanges, std::function<bool()> mayLeave);
+
 // Fills a tree with the class structure, one node per row in UnitCode order, each child of the last node one
 // level up. Mode 1: the structure with its current classes; any other mode: with its graduated classes
 // instead. A structure without rows leaves the tree as it was. A row whose level has no parent (below 1, or

@@ -74,6 +74,7 @@ using rolltest::enabled;
 inline void selectNode(QWidget* window, const QString& code) {
     auto* tree = window->findChild<QTreeWidget*>("TreeView1");
     tree->setCurrentItem(test::treeNode(tree, code));
+    EXPECT_TRUE(test::waitForPosted()); // a save question comes once the change asked has been handled
 }
 
 // Checks the students of the list by name.

@@ -7,6 +7,7 @@
 #include "common/filter/LFilter.h"
 #include "platform/RealBoxes.h"
 #include "tests/cards/CardFixture.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QClipboard>
@@ -349,6 +350,103 @@ TEST_F(CardWindow, TheLeftTabStaysInFrontWhileTheSaveQuestionWaits) {
         w.SetModified(false);
         dialog_script::clear();
     }
+}
+
+// The save question of a node change comes before the tree moves, in both card windows, whether a click or a key
+// asked: 取消 leaves the tree (its current and its selected node) on the class whose rows the grid shows, with the
+// unsaved row; 否 drops it and moves; 是 saves it and moves.
+TEST_F(CardWindow, TheTreeStaysOnTheShownClassUntilTheSaveQuestionLetsItGo) {
+    enum How { Click, Key };
+    struct Case {
+        bool health;
+        How how;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {{false, Click, QMessageBox::Cancel}, {false, Key, QMessageBox::Cancel},
+                          {true, Click, QMessageBox::Cancel},  {true, Key, QMessageBox::Cancel},
+                          {false, Click, QMessageBox::No},     {true, Key, QMessageBox::Yes}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.health << " " << c.how << " " << c.answer);
+        dialog_script::clear();
+        std::unique_ptr<TCardWindow> w;
+        if (c.health)
+            w = std::make_unique<TDStu_HealthF>();
+        else
+            w = std::make_unique<TDKpglF>();
+        w->show();
+        auto* tree = w->findChild<QTreeWidget*>("TreeView1");
+        tree->expandAll();
+        QTreeWidgetItem* shown = test::treeNode(tree, "01000");
+        QTreeWidgetItem* next = test::treeNode(tree, "01001");
+        ASSERT_EQ(tree->currentItem(), shown);
+        const QString countSql = "Select count(*) From " + w->CardTable;
+        const int stored = db::scalar(data(), countSql).toInt();
+        check(w.get(), {"李娜"});
+        click(w.get(), "ToolButton01");
+        ASSERT_TRUE(w->Modified);
+
+        dialog_script::pushAnswer(c.answer);
+        if (c.how == Click) {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(next).center());
+        } else {
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Down);
+        }
+        ASSERT_TRUE(test::waitForPosted());
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+        QTreeWidgetItem* expected = c.answer == QMessageBox::Cancel ? shown : next;
+        EXPECT_EQ(tree->currentItem(), expected);
+        EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{expected});
+        EXPECT_EQ(w->CurrentUnitCode, expected == shown ? "01000" : "01001");
+        EXPECT_EQ(w->Modified, c.answer == QMessageBox::Cancel);
+        EXPECT_EQ(setRows(w->rows(), {"StuName"}).contains("李娜"), c.answer == QMessageBox::Cancel);
+        EXPECT_EQ(db::scalar(data(), countSql).toInt(), stored + (c.answer == QMessageBox::Yes ? 1 : 0));
+        w->rows().CancelUpdates();
+        w->SetModified(false);
+    }
+}
+
+// With the box running for real and left with Escape, the tree stays on the class the grid shows.
+TEST_F(CardWindow, EscapeOnARealSaveQuestionLeavesTheTreeOnTheShownClass) {
+    TDKpglF w;
+    w.show();
+    auto* tree = w.findChild<QTreeWidget*>("TreeView1");
+    tree->expandAll();
+    QTreeWidgetItem* shown = tree->currentItem();
+    edit(w, 0, "InSchool", "新值");
+    {
+        test::RealMessageBoxes boxes;
+        boxes.pressEscape(true);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualItemRect(test::treeNode(tree, "01001")).center());
+        ASSERT_TRUE(boxes.waitFor(1));
+        EXPECT_EQ(boxes.pressed(), QStringList({"【个人简历】表数据已更改，您要保存当前数据吗？"}));
+    }
+    EXPECT_EQ(tree->currentItem(), shown);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem*>{shown});
+    EXPECT_EQ(w.CurrentUnitCode, "01000");
+    EXPECT_EQ(w.rows().value(0, "InSchool").toString(), "新值");
+    EXPECT_TRUE(w.Modified);
+}
+
+// What the clerk types right after 发送 lands in the new row's first editable cell, and the save keeps it.
+TEST_F(CardWindow, KeysTypedRightAfterSendingFillTheNewRow) {
+    TDKpglF w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    check(&w, {"李娜"});
+    auto* list = w.findChild<QListWidget*>("ListView1");
+    list->setFocus(); // the clerk has just checked the student there
+    QTest::mouseClick(w.findChild<QAbstractButton*>("ToolButton01"), Qt::LeftButton);
+    for (const char key : QByteArray("2024-2025"))
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitForPosted());
+    click(&w, "ToolButton07");
+    EXPECT_EQ(
+        db::scalar(data(), "Select DateFromTo From XResume Where StudentID=:S", {{"S", d.studentsA1[2]}}).toString(),
+        "2024-2025");
 }
 
 TEST_F(CardWindow, EnterMovesAndCtrlDeleteDoesNothing) {

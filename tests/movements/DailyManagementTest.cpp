@@ -182,7 +182,8 @@ TEST_F(DailyManagement, GuardsOfTheCommands) {
 }
 
 // Roll cancellation writes the journal's exit row and removes the student in one step; the remaining entries keep
-// their sequence numbers and the status its count. A database error stops at the student in hand.
+// their sequence numbers and the status counts them; a class left empty shows the placeholder. A database error
+// stops at the student in hand.
 TEST_F(DailyManagement, RollCancellation) {
     setKind(d.studentsA1[1], "1");
     open();
@@ -208,7 +209,12 @@ TEST_F(DailyManagement, RollCancellation) {
                            QString("张伟|010240001|%1|学籍注销|2025-03-15|初一(1)班|<null>|1|<null>").arg(d.classA1)}));
     EXPECT_EQ(count(data, "SELECT count(*) FROM XStudents WHERE ClassID=:c", {{"c", d.classA1}}), 1);
     EXPECT_EQ(entries(), QStringList({"李娜|010240003|" + stateText(d.stateInSchool) + "|3"}));
-    EXPECT_EQ(w->statusText(0), "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [3] 个学生。");
+    EXPECT_EQ(w->statusText(0), "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [1] 个学生。");
+    choose({"李娜"});
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    w->ToolButton21Click();
+    EXPECT_EQ(entries(), QStringList({"没有学生|||"}));
+    EXPECT_EQ(w->statusText(0), "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [0] 个学生。");
 
     // 陈静 is visited first and done; 刘洋 fails and stays whole.
     select("01001");
@@ -262,7 +268,7 @@ TEST_F(DailyManagement, RewardShowsTheRecordPanel) {
 }
 
 // The filter narrows the node's list; its condition stands in brackets after the node's restriction, so an "or"
-// cannot reach another school; the status keeps the node's count.
+// cannot reach another school; the status counts the students listed.
 TEST_F(DailyManagement, FilterNarrowsTheNodeList) {
     open();
     QString error;
@@ -273,7 +279,7 @@ TEST_F(DailyManagement, FilterNarrowsTheNodeList) {
     onNextDialog<TLFilterF>([](TLFilterF* f) { f->findChild<QPushButton*>("BitBtn1")->click(); });
     w->ToolButton25Click();
     EXPECT_EQ(entries(), QStringList({"张伟|010240001|" + stateText(d.stateInSchool) + "|1"}));
-    EXPECT_EQ(w->statusText(0), "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [3] 个学生。");
+    EXPECT_EQ(w->statusText(0), "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [1] 个学生。");
 
     const QList<FilterField> fields = studentFilterFields(data);
     EXPECT_EQ(fields.first().name, "S.StudentNo");

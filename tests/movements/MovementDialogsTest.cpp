@@ -298,3 +298,30 @@ TEST_F(MovementDialogs, DailyManagementOpensTheMovementDialogs) {
     window.findChild<QToolButton*>("ToolButton30")->click();
     EXPECT_TRUE(opened);
 }
+
+// The status line counts the students the list holds: a class change, a leaving and a death that take students out
+// of the class's list show the new count at once.
+TEST_F(MovementDialogs, DailyManagementCountsTheStudentsLeftInTheList) {
+    TDSduMlgF window;
+    window.show();
+    const QString status = "[示范区教育局\\第一中学\\初一年级\\初一(1)班] 有 [%1] 个学生。";
+    ASSERT_EQ(window.statusText(0), status.arg(3));
+    auto* list = window.findChild<QTreeView*>("ListView1");
+    struct Case {
+        const char* button;
+        const char* target;
+    };
+    const Case cases[] = {{"ToolButton29", "初一(2)班"}, {"ToolButton20", ""}, {"ToolButton19", ""}};
+    int left = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        list->selectionModel()->select(list->model()->index(0, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        onNextDialog<AttributeGridDialog>([&](AttributeGridDialog* dialog) {
+            fill(*dialog, "2025-03-08", c.target);
+            confirm([&] { dialog->Button1Click(); });
+        });
+        window.findChild<QToolButton*>(c.button)->click();
+        EXPECT_EQ(window.statusText(0), status.arg(--left));
+    }
+}

@@ -4,6 +4,7 @@
 #include "roll/LChgClass.h"
 #include "roll/LStuMang.h"
 #include "tests/roll/RollTest.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QClipboard>
@@ -233,6 +234,7 @@ TEST_F(Roster, AFailedSaveKeepsTheEditsAndTheWindow) {
     EXPECT_TRUE(w.isVisible());
     dialog_script::pushAnswer(QMessageBox::Yes);
     w.TreeView1->setCurrentItem(node(w.TreeView1, "第一中学"));
+    ASSERT_TRUE(test::waitForPosted()); // the question comes once the change asked has been handled
     EXPECT_EQ(w.TreeView1->currentItem()->text(0), "初一(1)班");
     dialog_script::pushAnswer(QMessageBox::Yes);
     click(&w, "ToolButton15");
@@ -256,6 +258,43 @@ TEST_F(Roster, AFailedSaveKeepsTheEditsAndTheWindow) {
     dialog_script::pushAnswer(QMessageBox::No); // the user lets the edits go
     w.close();
     EXPECT_FALSE(w.isVisible());
+}
+
+// Escape on the save question of a node change (a real click on another node) and of a filter keeps the edit and
+// changes nothing: the tree stays on the class the grid shows and no filter is asked. The
+// boxes offer 是 and 否 only.
+TEST_F(Roster, EscapeOnTheSaveQuestionsKeepsTheEditAndTheNode) {
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    const int zhang = d.studentsA1[0];
+    edit(g, rowOf(g, zhang), "Tel", "13900000003");
+    QTreeWidgetItem* shown = w.TreeView1->currentItem();
+    bool filterAsked = false;
+    test::ModalScript filterDialog = test::whenModal("TLFilterF", [&](QWidget* dialog) {
+        filterAsked = true;
+        dialog->close();
+    });
+    {
+        test::RealMessageBoxes boxes;
+        boxes.pressEscape(true);
+        QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {},
+                          w.TreeView1->visualItemRect(node(w.TreeView1, "第一中学")).center());
+        ASSERT_TRUE(boxes.waitFor(1));
+        click(&w, "ToolButton15");
+        ASSERT_TRUE(boxes.waitFor(2));
+        EXPECT_EQ(boxes.pressed(), QStringList({"数据已更改，您要保存数据吗？",
+                                                "在过滤数据之前要保存数据，如果不保存，过滤之后更改的数据会丢失！\n\n"
+                                                "数据已更改，您要保存数据吗？"}));
+    }
+    filterDialog.cancel();
+    EXPECT_FALSE(filterAsked);
+    EXPECT_EQ(w.TreeView1->currentItem(), shown);
+    EXPECT_EQ(w.TreeView1->selectedItems(), QList<QTreeWidgetItem*>{shown});
+    EXPECT_EQ(cell(g, rowOf(g, zhang), "Tel"), "13900000003");
+    EXPECT_TRUE(w.Changed);
+    for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+        EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
 }
 
 TEST_F(Roster, NoRowIsAddedOrDeletedAndNoEditIsTakenBack) {
@@ -353,6 +392,7 @@ TEST_F(Roster, AClassChangeMovesTheSelectedStudentsWithinTheSchoolAndLogsIt) {
     // The root empties the menus; a class of the other school brings that school's classes.
     dialog_script::pushAnswer(QMessageBox::No);
     w.TreeView1->setCurrentItem(node(w.TreeView1, "示范区教育局"));
+    ASSERT_TRUE(test::waitForPosted());
     EXPECT_TRUE(opened(w.PopupMenu4)->actions().isEmpty());
     w.TreeView1->setCurrentItem(node(w.TreeView1, "一年级(1)班"));
     EXPECT_EQ(actionTexts(opened(w.PopupMenu4)), QStringList({"一年级(1)班"}));
