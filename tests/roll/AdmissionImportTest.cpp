@@ -1,12 +1,16 @@
 #include "roll/AdmissionImport.h"
+#include "platform/DataFiles.h"
 #include "platform/LegacyTables.h"
 #include "platform/Spreadsheet.h"
 #include "roll/DDBFromExcel.h"
 #include "roll/DDBFromOtherDB.h"
 #include "tests/roll/RollTest.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/WindowTesting.h"
 #include "tests/support/XlsWriter.h"
 
 #include <QFile>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +19,8 @@
 #include <QStringEncoder>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <functional>
 
@@ -516,6 +522,40 @@ TEST_F(AdmissionImport, DatabaseWindowPairsColumnsTrialsAndImports) {
     w.findChild<QRadioButton*>("RadioButton1")->click();
     EXPECT_EQ(mappings->topLevelItemCount(), 0);
     EXPECT_FALSE(w.findChild<QPushButton*>("Button5")->isEnabled());
+}
+
+// Rollkeep looks into the data folder in the file list of 数据库转入 (Access kind) and chooses the data database
+// there: it is refused unread. The listing and the choice leave every lock of this program in place: SQLite's on the
+// database and its log's shared memory, so that another program's end keeps the log this program writes, and the
+// program's mark, so that a restore elsewhere is refused.
+TEST_F(AdmissionImport, TheDataDatabaseInTheFileListIsRefusedAndKeepsItsLocks) {
+    TDDBFromOtherDBF w;
+    auto* view = w.findChild<QTreeView*>("FileListBox1");
+    auto* files = qobject_cast<QFileSystemModel*>(view->model());
+    ASSERT_TRUE(files);
+    w.show();
+    const QModelIndex folder = files->setRootPath(dml->DataDir);
+    view->setRootIndex(folder);
+    ASSERT_TRUE(test::waitFor([&] { return files->rowCount(folder) == 1; })); // *.mdb: the data database
+    const QModelIndex database = files->index(0, 0, folder);
+    ASSERT_EQ(files->filePath(database), t.dataPath());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(database).center());
+    EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(t.dataPath()));
+    EXPECT_TRUE(w.FileName.isEmpty());
+
+    // Another Rollkeep starts, saves and ends; the restore is asked for after it.
+    {
+        test::PeerProcess other;
+        ASSERT_EQ(other.ask("rollkeep " + t.dir()), "ok");
+        ASSERT_EQ(other.ask("save 转入以后"), "ok");
+        ASSERT_EQ(other.ask("end"), "ok");
+    }
+    EXPECT_TRUE(QFileInfo::exists(t.dataPath() + "-wal"));
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(t.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(t.dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    test::PeerProcess restoring;
+    EXPECT_EQ(restoring.ask("sole " + t.dataPath()), "ok 0 " + std::to_string(QCoreApplication::applicationPid()));
 }
 
 TEST(AdmissionImportDates, ReadsTheUsualForms) {
