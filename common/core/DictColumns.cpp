@@ -1,6 +1,5 @@
 #include "common/core/DictColumns.h"
 
-#include "common/core/GridColumns.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 
@@ -76,8 +75,6 @@ void applyDictColumns(DataSetModel* model, QTableView* view, const QList<DictCol
             set->setColumnType(column, DataSet::Type::Date);
     }
     model->setColumnOrder(order);
-    if (view) {
+    if (view)
         model->applyToView(view);
-        grid_columns::rememberBuiltLayout(view);
-    }
 }

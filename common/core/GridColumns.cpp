@@ -4,24 +4,12 @@
 
 #include <QHeaderView>
 #include <QTableView>
-#include <QVariantMap>
 
 namespace grid_columns {
 
 namespace {
 const DataSetModel* modelOf(const QTableView* grid) {
     return grid ? qobject_cast<const DataSetModel*>(grid->model()) : nullptr;
-}
-
-// The grid's built layout, kept on the grid itself: the shown fields in order and their widths.
-const char* const kBuiltFields = "gridColumnsBuiltFields";
-const char* const kBuiltWidths = "gridColumnsBuiltWidths";
-
-QStringList shownFields(const QTableView* grid) {
-    QStringList fields;
-    for (int column : shownColumns(grid))
-        fields << fieldName(grid, column);
-    return fields;
 }
 } // namespace
 
@@ -51,33 +39,26 @@ std::optional<DataSet::Type> fieldType(const QTableView* grid, int column) {
     return model->dataSet()->column(field).type;
 }
 
-void rememberBuiltLayout(QTableView* grid) {
-    if (!grid)
-        return;
-    QVariantMap widths;
-    for (int column : shownColumns(grid))
-        widths.insert(fieldName(grid, column).toLower(), grid->columnWidth(column));
-    grid->setProperty(kBuiltFields, shownFields(grid));
-    grid->setProperty(kBuiltWidths, widths);
-}
-
 QList<int> resizedColumns(const QTableView* grid) {
+    const DataSetModel* model = modelOf(grid);
     QList<int> columns;
-    if (!grid)
-        return columns;
-    const QVariant built = grid->property(kBuiltWidths);
-    const QVariantMap widths = built.toMap();
     for (int column : shownColumns(grid)) {
-        const QVariant width = widths.value(fieldName(grid, column).toLower());
-        if (!built.isValid() || !width.isValid() || width.toInt() != grid->columnWidth(column))
+        const int set = model ? model->columnWidth(column) : -1;
+        const int built = set > 0 ? set : grid->horizontalHeader()->defaultSectionSize();
+        if (!model || grid->columnWidth(column) != built)
             columns << column;
     }
     return columns;
 }
 
 bool columnsMoved(const QTableView* grid) {
-    const QVariant built = grid ? grid->property(kBuiltFields) : QVariant();
-    return !built.isValid() || built.toStringList() != shownFields(grid);
+    if (!modelOf(grid))
+        return true;
+    const QHeaderView* header = grid->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (header->logicalIndex(visual) != visual)
+            return true;
+    return false;
 }
 
 } // namespace grid_columns

@@ -19,14 +19,11 @@ QString fieldName(const QTableView* grid, int column);
 // The kind of a column's values, or nothing when the grid shows no dataset.
 std::optional<DataSet::Type> fieldType(const QTableView* grid, int column);
 
-// Remembers the layout the grid's columns were just built with from their stored settings (the shown fields in
-// order, and their widths), so that a later save writes back only what the user changed since, never the rest of
-// a layout another program may have stored meanwhile.
-void rememberBuiltLayout(QTableView* grid);
-// The shown columns (logical indexes) whose width differs from the one they were built with; every shown column
-// of a grid whose layout was never remembered.
+// The shown columns (logical indexes) whose width the user changed: it differs from the width the grid's model gave
+// them when their columns were built from the stored settings. Every shown column of a grid on another model.
+// A save that writes back only these never puts back a layout another program stored meanwhile.
 QList<int> resizedColumns(const QTableView* grid);
-// True when the shown columns stand in another order than they were built in, or the layout was never remembered.
+// True when the user moved columns away from the order the model built them in, or the grid is on another model.
 bool columnsMoved(const QTableView* grid);
 
 } // namespace grid_columns

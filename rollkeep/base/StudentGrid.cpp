@@ -436,7 +436,6 @@ void StudentGrid::buildColumns() {
     model_->setColumnOrder(order);
     markDateColumns();
     model_->applyToView(grid_);
-    grid_columns::rememberBuiltLayout(grid_);
     restorePosition();
     MakeDropdownRadioGroup(sortButton_);
     MakeMenuRadioGroup(sortSubmenu_);
@@ -640,5 +639,4 @@ void StudentGrid::writeColumnLayout() {
                 values);
     }
     transaction.commit();
-    grid_columns::rememberBuiltLayout(grid_);
 }
