@@ -816,8 +816,9 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "优'");
 }
 
-// The value page as a user meets it: keys typed right after a click on the current cell go into it, Escape drops
-// an edit but never the wizard, and a double click opens the row's menu without an editor behind it.
+// The value page as a user meets it: keys typed right after a click on the current cell go into it, Enter goes on to
+// the next value, Escape drops an edit but never the wizard, a double click opens the row's menu without an editor
+// behind it, and Ctrl+V pastes as in every editing grid.
 TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
     const int id = createExam();
     auto centre = showCentre();
@@ -845,6 +846,7 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         QTest::keyClicks(QApplication::focusWidget(), "5");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
+        EXPECT_EQ(grid->currentIndex(), valueCell("B")); // Enter went on to the next subject's value
 
         // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
         grid->setFocus();
@@ -870,6 +872,23 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         EXPECT_FALSE(menu->isVisible());
         EXPECT_EQ(valueOf("P"), first->text());
         EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr); // no editor open
+
+        // Ctrl+V: values parted by tabs, the first one into the cell (none right of it); one value into the cell's
+        // editor, which Enter ends.
+        grid->setCurrentIndex(valueCell("A"));
+        QApplication::clipboard()->setText("90\t1");
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(valueOf("A"), "90");
+        EXPECT_EQ(GridEnterKeys::openEditor(grid), nullptr);
+        grid->setCurrentIndex(valueCell("B"));
+        QApplication::clipboard()->setText("70");
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QWidget* pasted = GridEnterKeys::openEditor(grid);
+        ASSERT_TRUE(pasted);
+        QTest::keyClick(pasted, Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntilEditorClosed(pasted));
+        EXPECT_EQ(valueOf("B"), "70");
+        EXPECT_EQ(grid->currentIndex(), valueCell("P"));
         w->findChild<QPushButton*>("Button7")->click();
     });
     command(*centre, "ToolButton9")->trigger();
