@@ -147,9 +147,19 @@ ExamPage::ExamPage(const TExamInfo& examInfo, ExamPageHost& host, QWidget* paren
             [this](const QPoint& at) { host_.PopupTabMenu(grid->viewport()->mapToGlobal(at)); });
     grid->setItemDelegate(new ScoreDelegate(
         [this](int column) { return LoadSubjectInfo(model->fieldName(column)).SubjectKind != 1; }, grid));
-    grid->setEditTriggers(exam.ExamOvered ? QAbstractItemView::NoEditTriggers
-                                          : QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed |
-                                                QAbstractItemView::EditKeyPressed);
+    // The keys and the paste of every editing grid; a double click opens a cell's editor too.
+    GridEnterKeys::setEditable(grid, !exam.ExamOvered);
+    if (!exam.ExamOvered)
+        grid->setEditTriggers(grid->editTriggers() | QAbstractItemView::DoubleClicked);
+    // Each value of a paste of several values gets the range test of a score typed into its cell and left sideways,
+    // with its message; a refused one stays out.
+    GridEnterKeys::setPasteCheck(grid, [this](const QModelIndex& cell, const QString& value) {
+        const QString field = model->fieldName(cell.column());
+        const RangeVerdict v = RangeTest(LoadSubjectInfo(field), field, value, CellLeave::Sideways);
+        if (v.clear)
+            showInfoAfterEvent(window(), v.message);
+        return !v.clear;
+    });
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->verticalHeader()->hide();

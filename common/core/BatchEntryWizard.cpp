@@ -2,6 +2,7 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/ItemLists.h"
 #include "common/core/SharedRoutines.h"
@@ -112,6 +113,11 @@ BatchEntryWizard::BatchEntryWizard(const BatchEntryTarget& target, QWidget* owne
     connectGuarded(ui->Button6, &QPushButton::clicked, this, &BatchEntryWizard::Button6Click);
     connectGuarded(ui->Button7, &QPushButton::clicked, this, &BatchEntryWizard::Button7Click);
     connectGuarded(ui->DBGrid1, &QTableView::doubleClicked, this, &BatchEntryWizard::DBGrid1DblClick);
+    // A value is typed or pasted into its cell as in every editing grid, or picked from the double-click menu; Enter
+    // ends the value typed and goes on to the next column's value.
+    ui->DBGrid1->setItemDelegate(new PickListDelegate(ui->DBGrid1));
+    new GridEnterKeys(ui->DBGrid1);
+    GridEnterKeys::setEditable(ui->DBGrid1, true);
     ui->DBGrid1->viewport()->installEventFilter(this);
 
     // The list's rows stay away from their grid while the wizard is open; the items follow their current order.
@@ -194,10 +200,6 @@ void BatchEntryWizard::Button2Click() {
     values_->setColumnVisible("FID", false);
     values_->setColumnVisible("F3", false);
     ui->DBGrid1->setModel(values_);
-    // A value is typed into its cell (a key opens the editor with that key) or picked from the double-click menu.
-    // A click on the current cell opens no editor: Qt would wait out the double-click time first, and drop the keys
-    // typed meanwhile.
-    ui->DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     values_->applyToView(ui->DBGrid1);
     ui->PageControl1->setCurrentIndex(1);
 }

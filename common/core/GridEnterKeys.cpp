@@ -32,12 +32,14 @@ QLineEdit* lineOf(QWidget* editor) {
     return editor ? editor->findChild<QLineEdit*>() : nullptr;
 }
 
-// Hands an editor's value to the model and closes it as Enter does, without a move.
-void commitEditor(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor) {
-    if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-        spin->interpretText();
+// Closes an editor without a move: as Enter does, its value handed to the model first, or with its value dropped.
+void endEdit(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor, bool commit) {
     QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(cell);
-    emit delegate->commitData(editor);
+    if (commit) {
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+            spin->interpretText();
+        emit delegate->commitData(editor);
+    }
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
@@ -46,10 +48,19 @@ void commitEditor(QAbstractItemView* grid, const QModelIndex& cell, QWidget* edi
 class PasteKeys : public QObject {
 public:
     explicit PasteKeys(QTableView* grid) : QObject(grid), grid_(grid) {
-        setObjectName(QStringLiteral("GridPasteKeys"));
+        setObjectName(name());
         grid_->installEventFilter(this);
         grid_->viewport()->installEventFilter(this);
     }
+
+    static QString name() { return QStringLiteral("GridPasteKeys"); }
+    // The paste keys of a grid, or null before they are set up.
+    static PasteKeys* of(const QTableView* grid) {
+        return static_cast<PasteKeys*>(grid->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+    }
+
+    // The grid's test of each value of a paste of several values (none: every value goes in).
+    std::function<bool(const QModelIndex&, const QString&)> check;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -85,6 +96,8 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
     const int at = int(shown.indexOf(current.column()));
     if (at < 0)
         return false;
+    const PasteKeys* keys = PasteKeys::of(grid);
+    const auto check = keys ? keys->check : nullptr;
     bool taken = false;
     for (int i = 0; i < values.size() && at + i < shown.size(); ++i) {
         const QModelIndex cell = current.siblingAtColumn(shown[at + i]);
@@ -96,14 +109,15 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
             grid->edit(cell);
             editor = grid->indexWidget(cell);
         }
-        if (QLineEdit* input = lineOf(editor)) {
+        QLineEdit* input = lineOf(editor);
+        if (input) {
             // In an editor opened for it the value takes the place of the cell's text.
             if (opened)
                 input->selectAll();
             input->insert(values[i]);
         }
         if (editor && values.size() > 1)
-            commitEditor(grid, cell, editor);
+            endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
         taken = taken || editor;
     }
     return taken;
@@ -188,8 +202,13 @@ void GridEnterKeys::moveOn() {
 void GridEnterKeys::setEditable(QTableView* grid, bool editable) {
     grid->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
-    if (editable && !grid->findChild<QObject*>(QStringLiteral("GridPasteKeys"), Qt::FindDirectChildrenOnly))
+    if (editable && !PasteKeys::of(grid))
         new PasteKeys(grid);
+}
+
+void GridEnterKeys::setPasteCheck(QTableView* grid, std::function<bool(const QModelIndex&, const QString&)> check) {
+    PasteKeys* keys = PasteKeys::of(grid);
+    (keys ? keys : new PasteKeys(grid))->check = std::move(check);
 }
 
 QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {

@@ -9,6 +9,7 @@ class QAbstractItemDelegate;
 class QAbstractItemView;
 class QAction;
 class QMenu;
+class QModelIndex;
 class QTableView;
 class QWidget;
 
@@ -57,6 +58,12 @@ public:
     // it too. A click on the current cell opens none: Qt would wait out the double-click time before opening it and
     // drop the keys typed meanwhile. Ctrl+V pastes, in a cell editor or on the current cell, as pasteIntoGrid says.
     static void setEditable(QTableView* grid, bool editable);
+    // The test of each value that a paste of several values puts into a cell of the grid, as the cell's editor holds
+    // it, before it is committed: false refuses it (the cell keeps what it had; check tells the user why, after the
+    // event). For a grid that tests a typed value when its cell is left, as a paste leaves the current cell where it
+    // was.
+    static void setPasteCheck(QTableView* grid,
+                              std::function<bool(const QModelIndex& cell, const QString& value)> check);
 
     // The cell editor open in a grid, or null. An editor is open on the current cell only (a move of the current
     // cell closes it), and the grid knows it wherever the focus is. The grids set no widgets of their own on cells.
@@ -77,9 +84,10 @@ private:
 
 // Pastes text into a grid as typing would: the values of its first line, parted by tabs (as a spreadsheet copies a
 // row), go into the current cell and the cells to its right, each through the cell's editor, so its input checks
-// and the delegate's commit apply to each as to a typed value; a value refused stays out and the cell keeps what it
-// had. One value goes into the open editor at its cursor, or into an editor opened on the current cell in place of
-// the cell's value, which stays open for the user to end as a typed value. Several values are committed cell by
-// cell, the current cell staying where it was; cells that take no entries and values past the last column are
-// left. Nothing happens where the grid takes no edits now. True when the grid took the paste.
+// and the delegate's commit apply to each as to a typed value; a value refused (by the editor, or by the grid's
+// paste check) stays out and the cell keeps what it had. One value goes into the open editor at its cursor, or into
+// an editor opened on the current cell in place of the cell's value, which stays open for the user to end as a
+// typed value. Several values are committed cell by cell, the current cell staying where it was; cells that take no
+// entries and values past the last column are left. Nothing happens where the grid takes no edits now. True when
+// the grid took the paste.
 bool pasteIntoGrid(QTableView* grid, const QString& text);

@@ -1,3 +1,4 @@
+#include "common/core/GridEnterKeys.h"
 #include "common/core/ProgramTitles.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -395,6 +397,72 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", second}}), QStringList{"65"});
 }
 
+// Ctrl+V in the score grid, with or without a cell editor open, as in every editing grid: one value (or the first line
+// of several) goes into the cell's editor for Enter to end; values parted by tabs go into the cell and the cells to
+// its right, read-only ones skipped, each through the range test of a typed score: a refused one keeps the cell's
+// value and shows the typed score's message, the others go in by their own rules. The save stores them.
+TEST_F(ExamCentre, CtrlVPastesScoresThroughTheirRangeTest) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const QStringList fields = {"ExamNumber", "A", "B", "P"};
+    auto shown = [&](int row) {
+        QStringList cells;
+        for (const QString& field : fields) {
+            const QString text = centre->CurrentQuery->text(row, centre->CurrentQuery->columnIndex(field));
+            cells << (text.isEmpty() ? "~" : text);
+        }
+        return cells.join('|');
+    };
+    struct Case {
+        int row;
+        int column;
+        bool inEditor; // F2 and its text selected first
+        QString clipboard;
+        QString cells; // ExamNumber|A|B|P of the row afterwards
+        QString message;
+    };
+    const Case cases[] = {
+        {0, 3, false, "85", "~|85|~|~", ""},
+        {0, 3, true, "150\t40", "~|85|40|~", "录入的成绩分数大于科目满分！"},
+        {1, 0, false, "x\ty\t12\t88.5\t70\r\n", "12|88.5|70|~", ""},
+        {2, 3, true, "77\n78\n", "~|77|~|~", ""},
+        {2, 3, false, "5\t\t\tgood", "~|77|~|good", "录入的成绩分数小于科目最低分！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clipboard.toStdString());
+        const QModelIndex from = grid->model()->index(c.row, c.column);
+        grid->setCurrentIndex(from);
+        test::typeIntoGrid(grid, {}); // the window active, the grid with the focus
+        if (c.inEditor) {
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        }
+        dialog_script::clear();
+        QApplication::clipboard()->setText(c.clipboard);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        if (auto* open = qobject_cast<QLineEdit*>(GridEnterKeys::openEditor(grid))) {
+            EXPECT_EQ(open->text(), c.clipboard.section('\n', 0, 0));
+            QTest::keyClick(open, Qt::Key_Return);
+            ASSERT_TRUE(test::waitUntilEditorClosed(open));
+        } else {
+            ASSERT_TRUE(test::waitForPosted());
+            EXPECT_EQ(grid->currentIndex(), from);
+        }
+        EXPECT_EQ(shown(c.row).toStdString(), c.cells.toStdString());
+        EXPECT_EQ(dialog_script::lastText(), c.message);
+    }
+    command(*centre, "ToolButton11")->trigger();
+    EXPECT_FALSE(centre->CurrentChanged());
+    QStringList stored;
+    for (int row = 0; row < 3; ++row)
+        stored << rowsOf(data, "SELECT " + fields.join(", ") + " FROM " + table + " WHERE ID = :ID",
+                         {{"ID", centre->CurrentQuery->value(row, "ID")}});
+    EXPECT_EQ(stored, QStringList({"~|85|40|~", "12|88.5|70|~", "~|77|~|good"}));
+}
+
 // An examination over one school opens on that school's first class, in a window whose frame fills the screen's
 // available area.
 TEST_F(ExamCentre, AnExamOverOneSchoolOpensOnItsFirstClass) {
@@ -747,8 +815,9 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     EXPECT_EQ(centre->CurrentQuery->value(0, "P").toString(), "优'");
 }
 
-// The value page as a user meets it: keys typed right after a click on the current cell go into it, Escape drops
-// an edit but never the wizard, and a double click opens the row's menu without an editor behind it.
+// The value page as a user meets it: keys typed right after a click on the current cell go into it, Enter goes on to
+// the next value, Escape drops an edit but never the wizard, a double click opens the row's menu without an editor
+// behind it, and Ctrl+V pastes as in every editing grid.
 TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
     const int id = createExam();
     auto centre = showCentre();
@@ -776,6 +845,7 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         QTest::keyClicks(QApplication::focusWidget(), "5");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
+        EXPECT_EQ(grid->currentIndex(), valueCell("B")); // Enter went on to the next subject's value
 
         // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
         grid->setFocus();
@@ -801,6 +871,23 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         EXPECT_FALSE(menu->isVisible());
         EXPECT_EQ(valueOf("P"), first->text());
         EXPECT_EQ(grid->indexWidget(grid->currentIndex()), nullptr); // no editor open
+
+        // Ctrl+V: values parted by tabs, the first one into the cell (none right of it); one value into the cell's
+        // editor, which Enter ends.
+        grid->setCurrentIndex(valueCell("A"));
+        QApplication::clipboard()->setText("90\t1");
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(valueOf("A"), "90");
+        EXPECT_EQ(GridEnterKeys::openEditor(grid), nullptr);
+        grid->setCurrentIndex(valueCell("B"));
+        QApplication::clipboard()->setText("70");
+        QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        QWidget* pasted = GridEnterKeys::openEditor(grid);
+        ASSERT_TRUE(pasted);
+        QTest::keyClick(pasted, Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntilEditorClosed(pasted));
+        EXPECT_EQ(valueOf("B"), "70");
+        EXPECT_EQ(grid->currentIndex(), valueCell("P"));
         w->findChild<QPushButton*>("Button7")->click();
     });
     command(*centre, "ToolButton9")->trigger();

@@ -535,6 +535,7 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     const Case cases[] = {
         {"Name", false, "X\t男\t2012-3-4\r\n", {name1, "男", "2012-03-04"}, ""},
         {"Sex", true, "女\t2012-13-01", {name1, "女", ""}, "日期格式不对，请重新录入！"},
+        {"StudentNo", false, "010240002\tY\t男\t2012-5-6", {name1, "男", "2012-05-06"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard.toStdString());
