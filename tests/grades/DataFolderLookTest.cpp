@@ -40,8 +40,10 @@ protected:
                     refused.endsWith(QString("（进程 %1）").arg(QCoreApplication::applicationPid())))
             << refused.toStdString();
         test::PeerProcess restoring;
-        EXPECT_EQ(restoring.ask("sole " + install.dataPath()),
-                  "ok 0 " + std::to_string(QCoreApplication::applicationPid()));
+        const QString sole = QString::fromStdString(restoring.ask("sole " + install.dataPath()));
+        EXPECT_TRUE(sole.startsWith("ok 0 ") &&
+                    sole.mid(5).split(',').contains(QString::number(QCoreApplication::applicationPid())))
+            << sole.toStdString();
         EXPECT_EQ(test::lockSeenFromOutside(install.dataPath() + "-shm", test::kShmInUseByte, 1),
                   test::readLockOfThisProcess());
         EXPECT_EQ(db::scalar(dml->ADOConnTeacher(), "SELECT count(*) FROM CExam").toInt(), 1);

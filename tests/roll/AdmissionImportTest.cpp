@@ -539,6 +539,9 @@ TEST_F(AdmissionImport, TheDataDatabaseInTheFileListIsRefusedAndKeepsItsLocks) {
     ASSERT_TRUE(test::waitFor([&] { return files->rowCount(folder) == 1; })); // *.mdb: the data database
     const QModelIndex database = files->index(0, 0, folder);
     ASSERT_EQ(files->filePath(database), t.dataPath());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    view->scrollTo(database);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(database).center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(database).center());
     EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(t.dataPath()));
     EXPECT_TRUE(w.FileName.isEmpty());

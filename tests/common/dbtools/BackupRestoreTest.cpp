@@ -3,6 +3,7 @@
 #include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
 #include "common/setup/InstalledFiles.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
@@ -241,20 +242,20 @@ TEST(BackupRestore, BackupKeepsTheWindowPaintingWhileItCopies) {
 TEST(BackupRestore, FailedBackupCanBeRetried) {
     TestInstall t;
     auto dml = t.createDml();
-    for (const QString& target : {t.path("NoSuchFolder/x.mdb"), t.dataPath()}) {
-        TLBakDBF window;
-        window.show();
-        dialog_script::pushFile(target);
-        click(&window, "SpeedButton1");
-        click(&window, "Button1");
-        EXPECT_EQ(dialog_script::lastText(), "备份失败！请重试。") << target.toStdString();
-        EXPECT_TRUE(window.isVisible());
-        EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
-    }
-    // Each failure is logged with its cause.
-    EXPECT_EQ(t.logText().count("[TLBakDBF] 备份失败！请重试。 -- cause: "), 2);
-    EXPECT_TRUE(t.logText().contains("-- cause: the backup cannot replace the database itself"));
-    // The data database itself was not touched.
+    TLBakDBF window;
+    window.show();
+    dialog_script::pushFile(t.path("NoSuchFolder/x.mdb"));
+    click(&window, "SpeedButton1");
+    click(&window, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "备份失败！请重试。");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
+    EXPECT_EQ(t.logText().count("[TLBakDBF] 备份失败！请重试。 -- cause: "), 1);
+    // The data database itself is refused as the backup's file when it is chosen, before anything is written.
+    dialog_script::pushFile(t.dataPath());
+    click(&window, "SpeedButton1");
+    EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(t.dataPath()));
+    EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
 }
