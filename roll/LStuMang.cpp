@@ -206,6 +206,9 @@ QAction* TLStuMangF::menuItem(const char* name) const {
 void TLStuMangF::FormCreate() {
     FillAvailableScreen(this);
     runGuarded(this, [this] { Students->open(); });
+    // The grid opens with its first cell current: it takes the keyboard focus, so that what the clerk types or
+    // pastes at once goes into that cell and the cells to its right, not into the tree.
+    DBGrid1->setFocus();
 }
 
 // ---- Loading

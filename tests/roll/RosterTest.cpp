@@ -558,6 +558,24 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     EXPECT_TRUE(w.Changed);
 }
 
+// At opening the grid shows its first cell, the read-only 学号, as current: values pasted at once go into the
+// editable cells to its right, not into the tree.
+TEST_F(Roster, APasteAtOpeningGoesIntoTheFirstRow) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(w.DBGrid1->currentIndex(), g.model()->index(0, column(g, "StudentNo")));
+    const QString name0 = cell(g, 0, "Name");
+    QApplication::clipboard()->setText("010240001\tY\t女\t2012-5-6");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(QStringList({cell(g, 0, "Name"), cell(g, 0, "Sex"), cell(g, 0, "BornDate")}),
+              QStringList({name0, "女", "2012-05-06"}));
+    EXPECT_TRUE(w.Changed);
+}
+
 TEST_F(Roster, CodeValuesComeFromTheColumnsCodeClass) {
     TLStuMangF w;
     w.show();
