@@ -183,11 +183,12 @@ public:
         return QIdentityProxyModel::data(index, role);
     }
 
-    static constexpr int kSizeColumn = 1, kModifiedColumn = 3;
+    static constexpr int kSizeColumn = 1, kTypeColumn = 2, kModifiedColumn = 3;
 };
 
-// Makes the size column of a dialog's detail view wide enough for every size it shows.
-void fitSizeColumn(QFileDialog& dialog) {
+// Makes the size and type columns of a dialog's detail view wide enough for what they show: the size column for the
+// widest size at once, the type column for the types of each folder once it is listed.
+void fitColumns(QFileDialog& dialog) {
     auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!details)
         return;
@@ -199,6 +200,14 @@ void fitSizeColumn(QFileDialog& dialog) {
     QHeaderView* header = details->header();
     if (header->sectionSize(ProgramLocaleProxy::kSizeColumn) < needed)
         header->resizeSection(ProgramLocaleProxy::kSizeColumn, needed);
+    if (auto* files = dialog.findChild<QFileSystemModel*>()) {
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+            const int types =
+                static_cast<QAbstractItemView*>(details)->sizeHintForColumn(ProgramLocaleProxy::kTypeColumn);
+            if (details->columnWidth(ProgramLocaleProxy::kTypeColumn) < types)
+                details->setColumnWidth(ProgramLocaleProxy::kTypeColumn, types);
+        });
+    }
 }
 
 // Runs a file dialog of the given mode; the paths chosen, or none when the user cancels. The dialog is Qt's own,
@@ -219,7 +228,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
     if (startsOnFile)
         dialog.selectFile(start.fileName());
-    fitSizeColumn(dialog);
+    fitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QDir>
@@ -73,9 +74,10 @@ TEST_F(DataFolderLook, AFileDialogOverTheDataFolderTakesNothingFromTheProgram) {
             listed << model->index(r, 0, files->rootIndex()).data().toString();
         static_cast<QDialog*>(dialog)->reject();
     });
-    dialog_script::setScripted(false);
-    EXPECT_EQ(chooseOpenFile(nullptr, QString(), dml->DataDir, QString()), QString());
-    dialog_script::setScripted(true);
+    {
+        const test::RealDialogs real;
+        EXPECT_EQ(chooseOpenFile(nullptr, QString(), dml->DataDir, QString()), QString());
+    }
     ASSERT_TRUE(modal.done());
     for (const char* name : {"Quilldata.mdb", "Quilldata.mdb-wal", "Quilldata.mdb-shm", "Quilldata.mdb-users"})
         EXPECT_TRUE(listed.contains(name)) << name;

@@ -4,12 +4,16 @@
 #include "platform/FileLists.h"
 #include "platform/LegacyTables.h"
 #include "tests/platform/FileHelpers.h"
+#include "tests/support/ModalScript.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopeGuards.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -224,6 +228,44 @@ TEST(FileLists, ListingAFolderOpensNoneOfItsFiles) {
     EXPECT_EQ(model->type(model->index(dir.filePath("旧数据"))), "文件夹");
     for (const auto& f : files)
         EXPECT_EQ(test::lockSeenFromOutside(dir.filePath(f.name), 0, 1), test::readLockOfThisProcess()) << f.name;
+}
+
+// A file dialog shows each file's size and type whole, however narrow the dialog: the type column widens to the
+// types of the folder once it is listed.
+TEST(FileLists, AFileDialogShowsSizesAndTypesWhole) {
+    QTemporaryDir dir;
+    for (const char* name : {"备份.mdb", "成绩.xls", "说明.pdf", "年龄表.QKT"})
+        ASSERT_TRUE(writeFile(dir.filePath(QString::fromUtf8(name)), QByteArray(557056, 'x')));
+    // In the programs' own locale the types read as the mime database names them in Chinese.
+    const test::ScopedLocale chinese(QLocale(QLocale::Chinese, QLocale::China));
+    QStringList cut;
+    test::ModalScript modal;
+    modal.then("QFileDialog", [&](QWidget* dialog) {
+        auto* files = dialog->findChild<QTreeView*>("treeView");
+        const QAbstractItemModel* model = files->model();
+        const auto cutCells = [&] {
+            QStringList texts;
+            for (int r = 0; r < model->rowCount(files->rootIndex()); ++r) {
+                for (int column : {1, 2}) {
+                    const QModelIndex cell = model->index(r, column, files->rootIndex());
+                    if (files->columnWidth(column) < files->sizeHintForIndex(cell).width())
+                        texts << cell.data().toString();
+                }
+            }
+            return texts;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(files->rootIndex()) == 4; }, 30000));
+        // The folder is listed before its types are measured.
+        (void)QTest::qWaitFor([&] { return cutCells().isEmpty(); }, 5000);
+        cut = cutCells();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    {
+        const test::RealDialogs real;
+        EXPECT_EQ(chooseOpenFile(nullptr, QString(), dir.path(), QString()), QString());
+    }
+    EXPECT_TRUE(modal.done());
+    EXPECT_EQ(cut, QStringList());
 }
 
 // Sizes read in Chinese units, from bytes up, one form for all.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <sys/stat.h>
 
 // What a test changes for the whole process, given back when the test ends however it ends: a failed assertion
@@ -28,6 +30,28 @@ public:
     ~FixedClock() { appclock::setFixed(QDateTime()); }
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
+};
+
+// Makes a locale the default while it lives, as the programs set theirs; the default before comes back when it goes.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(before_); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    QLocale before_;
+};
+
+// Shows the real dialogs and boxes while it lives, for a test that works them as a user does (test::ModalScript);
+// the scripted ones come back when it goes.
+class RealDialogs {
+public:
+    RealDialogs() { dialog_script::setScripted(false); }
+    ~RealDialogs() { dialog_script::setScripted(true); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
 };
 
 } // namespace test

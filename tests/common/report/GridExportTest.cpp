@@ -305,7 +305,7 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
         bool progressShown = true;
         QWidget* boxOwner = nullptr;
         QString text;
-        dialog_script::setScripted(false);
+        const test::RealDialogs real;
         test::ModalScript modal;
         modal.then("QMessageBox", [&](QWidget* box) {
             progressShown = form.isVisible();
@@ -314,7 +314,6 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
             box->close();
         });
         form.exec();
-        dialog_script::setScripted(true);
         EXPECT_TRUE(modal.done()) << c.what;
         EXPECT_FALSE(progressShown) << c.what;
         EXPECT_EQ(boxOwner, &owner) << c.what;

@@ -10,6 +10,7 @@
 #include "rollkeep/base/LDml.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
@@ -278,12 +279,7 @@ TEST_F(StatsFrame, ASavedTabReopensAlikeAndADamagedFileChangesNothing) {
 // The real open dialog, in the program's Chinese locale on a machine set to another: its filter, its file list's
 // sizes and types are Chinese, and the size column shows each size whole.
 TEST_F(StatsFrame, TheOpenDialogSpeaksChinese) {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    const std::shared_ptr<void> restore(nullptr, [before](void*) {
-        QLocale::setDefault(before);
-        dialog_script::setScripted(true);
-    });
+    const test::ScopedLocale chinese(QLocale(QLocale::Chinese, QLocale::China));
     ASSERT_TRUE(writeFile(dml->TotalsDir + "年龄表.QKT", QByteArray(471, 'x')));
     ASSERT_TRUE(writeFile(dml->TotalsDir + "人数表.QKT", QByteArray(557056, 'x')));
     ASSERT_TRUE(QDir(dml->TotalsDir).mkdir("旧表"));
@@ -305,8 +301,10 @@ TEST_F(StatsFrame, TheOpenDialogSpeaksChinese) {
         }
         static_cast<QDialog*>(dialog)->reject();
     });
-    dialog_script::setScripted(false);
-    centre.ToolButton2Click();
+    {
+        const test::RealDialogs real;
+        centre.ToolButton2Click();
+    }
     EXPECT_TRUE(modal.done());
     EXPECT_EQ(filter, "统计表文件(*.QKT)");
     const QMap<QString, QStringList> expected{{"年龄表.QKT", {"471 字节", "QKT 文件"}},
