@@ -36,21 +36,27 @@ void TLAddUserF::editUser(const users::UserRecord& user) {
 
 void TLAddUserF::Button1Click() {
     TLDmlBase* dml = sharedDml();
-    users::UserFields fields = user_forms::readUserFields(this);
+    const users::UserFields fields = user_forms::readUserFields(this);
     const std::optional<users::UserRecord> existing = IsNew ? std::nullopt : users::userById(*dml, UserID.toInt());
-    // In edit mode the fields left as they were read stand for what is stored now.
-    if (existing && read_)
-        fields = users::mergedUserFields(fields, *read_, *existing);
+    if (!IsNew && !existing) {
+        userGone();
+        return;
+    }
+    // The check sees the fields left as they were read as what is stored now; the save carries only the clerk's
+    // changes onto the row as it stands then.
+    const users::UserFields checked = existing ? users::mergedUserFields(fields, *read_, *existing) : fields;
     const QString question = IsNew
                                  ? QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要创建此用户吗？")
                                  : QStringLiteral("你没有填写密码保护属性或是填写不完全！\r\r真的要保存此用户数据吗？");
-    if (!user_forms::confirmUserFields(this, fields, existing ? &*existing : nullptr,
+    if (!user_forms::confirmUserFields(this, checked, existing ? &*existing : nullptr,
                                        QStringLiteral("密码和确认密码不一致，请重新输入！"), question))
         return;
     if (!IsNew) {
-        if (existing)
-            users::saveUser(*dml, UserID.toInt(), fields, read_ ? *read_ : *existing);
-        emit userSaved(fields.kind);
+        if (!users::saveUser(*dml, UserID.toInt(), fields, *read_)) {
+            userGone();
+            return;
+        }
+        emit userSaved(checked.kind);
         accept();
         return;
     }
@@ -63,4 +69,9 @@ void TLAddUserF::Button1Click() {
     emit userCreated(id);
     showInfo(this, "新用户 [" + fields.userName + "] 创建成功！");
     user_forms::clearUserFields(this);
+}
+
+void TLAddUserF::userGone() {
+    showInfo(this, "用户 [" + read_->userName + "] 已被其他程序删除，不能保存！");
+    reject();
 }

@@ -38,5 +38,8 @@ public slots:
     void Button1Click();
 
 private:
+    // Tells the clerk that the edited user was deleted meanwhile, and closes the editor unsaved.
+    void userGone();
+
     std::unique_ptr<users::UserRecord> read_; // the edited user as editUser read it
 };

@@ -3,10 +3,12 @@
 #include "common/users/LNewUser.h"
 #include "common/users/LUsers.h"
 #include "tests/common/users/UserTestSupport.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 
 using namespace usertest;
 
@@ -366,6 +368,46 @@ TEST_F(UserEditor, EditingChangesKindAndProtectionKeepsNameAndPasswordAndEnables
     EXPECT_EQ(panel(manager, 1), "用户类别：系统管理员");
     EXPECT_EQ(panel(manager, 3), "启用状态：已启用");
     EXPECT_EQ(infoOf(manager, "ed").StateText, "已启用");
+}
+
+// The editor saves only what its clerk changed, onto the row as it stands at the save, also when another
+// administrator changed the row again while the editor's question waited; a user deleted meanwhile is not saved.
+TEST_F(UserEditor, KeepsWhatAnotherAdministratorChangedMeanwhile) {
+    const int id = addUser({"ed", "pw"});
+    const auto setCertificate = [&](const QString& number) {
+        db::run(install.system(), "UPDATE LUsers SET CertificateNo=:n WHERE UserID=:id", {{"n", number}, {"id", id}});
+    };
+    {
+        TLAddUserF editor;
+        editor.editUser(*users::userById(*dml, id));
+        chooseItem(&editor, "ComboBox2", 1);
+        setCertificate("111");
+        // The protection stays incomplete: the question waits, in a real box, while the other change comes.
+        const test::RealDialogs real;
+        ModalScript script;
+        script.then("QMessageBox", [&](QWidget* box) {
+            setCertificate("222");
+            static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+        });
+        editor.Button1Click();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(column("ed", "CertificateNo").toString(), "222");
+    EXPECT_EQ(column("ed", "SuperUser").toInt(), 1);
+
+    TLAddUserF editor;
+    editor.editUser(*users::userById(*dml, id));
+    bool saved = false;
+    QObject::connect(&editor, &TLAddUserF::userSaved, [&] { saved = true; });
+    const int users = userCount();
+    db::run(install.system(), "DELETE FROM LUsers WHERE UserID=:id", {{"id", id}});
+    chooseItem(&editor, "ComboBox2", 1);
+    editor.Button1Click();
+    EXPECT_EQ(shownTexts(), QStringList({"用户 [ed] 已被其他程序删除，不能保存！"}));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
+    EXPECT_EQ(userCount(), users - 1);
 }
 
 class PasswordChange : public UsersFixture {};
