@@ -93,6 +93,14 @@ template <class Release> void letGo(const QString& key, Release release) {
     releaseIfUnused(key);
 }
 
+// Lets go of the byte a first mark locked when the mark is not taken after all, so that no refusal names this process
+// for it, and closes the lock file when nothing else is held.
+void dropFirstMark(const QString& key, Entry& entry) {
+    if (entry.marks == 0)
+        entry.file.set(F_UNLCK, ownByte(kMarkBase));
+    releaseIfUnused(key);
+}
+
 // One try of a mark. The first mark of this process locks its byte and then the use (the process's own sole use
 // already covers the use); later ones only count. Busy while another process holds the sole use: the lock file stays
 // open, with this process's byte locked, for the next try.
@@ -111,7 +119,7 @@ Outcome markOnce(const QString& key, QString* error) {
             return outcome;
         if (outcome == Outcome::Failed) {
             *error = systemError(QStringLiteral("cannot lock "), key);
-            releaseIfUnused(key);
+            dropFirstMark(key, *entry);
             return outcome;
         }
     }
@@ -139,12 +147,13 @@ Mark::Mark(const QString& database, const std::function<void()>& onWait) : key_(
         return;
     const QMutexLocker lock(&g_mutex);
     QList<qint64> holders;
-    if (const auto it = g_entries.find(key_); it != g_entries.end())
+    if (const auto it = g_entries.find(key_); it != g_entries.end()) {
         holders = it->second.file.holders(kSoleBase);
+        dropFirstMark(key_, it->second);
+    }
     error_ = QStringLiteral("the sole use of %1 was held past the wait's limit (process %2)")
                  .arg(key_, holders.isEmpty() ? QStringLiteral("unknown") : joinedIds(holders));
     timedOut_ = true;
-    releaseIfUnused(key_);
 }
 
 Mark::~Mark() {

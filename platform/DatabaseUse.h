@@ -56,8 +56,8 @@ public:
     SoleUse& operator=(const SoleUse&) = delete;
 
     bool isHeld() const { return held_; }
-    // When not held: the ids of the other processes that hold a mark or the sole use (those that could be found),
-    // and the reason when the lock file could not be opened or locked at all.
+    // When not held: the ids of the other processes that hold a mark or the sole use, or wait to mark it (those that
+    // could be found), and the reason when the lock file could not be opened or locked at all.
     QList<qint64> others() const { return others_; }
     QString error() const { return error_; }
 
@@ -68,9 +68,9 @@ private:
     QString error_;
 };
 
-// The use of one record of a database (by its number, 0 up to 2^31) by this process while the object lives, when
-// isHeld(). Never waits: while another process uses the record it is not held, and holder() names that process. The
-// uses of one record within this process share one lock.
+// The use of one record of a database (by its number, from 0 up to but not including 2^31) by this process while the
+// object lives, when isHeld(). Never waits: while another process uses the record it is not held, and holder() names
+// that process. The uses of one record within this process share one lock.
 class RecordUse {
 public:
     RecordUse(const QString& database, qint64 record);

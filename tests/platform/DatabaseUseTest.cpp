@@ -1,3 +1,4 @@
+#include "platform/ByteLock.h"
 #include "platform/DatabaseUse.h"
 #include "tests/support/PeerProcess.h"
 
@@ -53,4 +54,20 @@ TEST(DatabaseUse, WhatAProcessHoldsOutlivesAnotherDescriptorOfTheLockFileAndName
         EXPECT_EQ(other.ask("record " + data + " 7"), "ok 0 " + self);
     }
     EXPECT_EQ(other.ask("record " + data + " 7"), "ok 1");
+    EXPECT_EQ(other.ask("release"), "ok");
+    {
+        SCOPED_TRACE("a mark that timed out while a record is held");
+        database_use::RecordUse record(data, 7);
+        ASSERT_TRUE(record.isHeld());
+        ASSERT_EQ(other.ask("sole " + data), "ok 1");
+        byte_lock::setWaitLimit(200);
+        const std::shared_ptr<void> limitBack(nullptr, [](void*) { byte_lock::setWaitLimit(0); });
+        const database_use::Mark mark(data);
+        EXPECT_TRUE(mark.timedOut());
+        EXPECT_EQ(other.ask("release"), "ok");
+        // The byte by which the mark named this process while it waited went with it: no refusal names this process
+        // for a mark it does not hold.
+        const qint64 markByte = 1 + QCoreApplication::applicationPid();
+        EXPECT_EQ(test::lockSeenFromOutside(database_use::lockFileOf(data), markByte, 1), "ok none");
+    }
 }
