@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// A second descriptor of a database or of a file beside it, opened and closed anywhere in the process, drops every
-// POSIX lock the process holds on that file, SQLite's own included. So a file a clerk chooses, or a reader is
-// handed, is first checked against the install's databases here.
+// A second descriptor of a database or of its shared memory, opened and closed anywhere in the process, drops the
+// locks SQLite holds on that file for the process's connections; the log and the lock files belong to SQLite and the
+// lock units alone. So a file a clerk chooses, or a reader is handed, is first checked against the install's
+// databases here.
 namespace data_files {
 
 // The install's databases (the system and the data database) as the data module opens them.

@@ -81,7 +81,7 @@ QByteArray readDatabaseFile(sqlite3* handle, qint64 offset, int bytes, bool* ok)
 
 QByteArray fileStart(const QString& path, int bytes) {
     // A file beside one of the install's databases (its log, its shared memory, a lock file) is no database: opened
-    // as one, its close would drop the locks that this process's connections and lock units hold on it.
+    // as one, the close of the shared memory would drop the lock that this process's connections hold on it.
     if (!QFileInfo(path).isFile() || data_files::isSideFile(path))
         return QByteArray();
     // Read-only and without the create flag: a missing file is never made. Opening reads no page and takes no

@@ -8,8 +8,9 @@ class QFileSystemModel;
 class QObject;
 
 // Qt's file lists guess the type of a file whose name tells none by reading it, and the close of that read drops
-// the locks the process holds on the file (the databases and the lock files beside them). Every file list and file
-// dialog of the programs takes its types and icons from here instead: from the file's name alone, in Chinese.
+// the locks SQLite holds on the file for the process's connections (the databases and their shared memory). Every file
+// list and file dialog of the programs takes its types and icons from here instead: from the file's name alone, in
+// Chinese.
 namespace file_lists {
 
 // The one provider of file types and icons, which never opens a file.

@@ -31,7 +31,7 @@ QString fail(QString* error, const QString& text) {
 }
 
 // The readers open the file themselves: one of the install's databases, or a file beside one, is never opened here,
-// since the close would drop the locks the process holds on it.
+// since the close of a database or its shared memory would drop the locks SQLite holds on it for this process.
 bool refused(const QString& path, QString* error) {
     if (!data_files::isDatabaseOrSideFile(path))
         return false;

@@ -382,11 +382,8 @@ void TLStuMangF::ToolButton11Click() {
 }
 
 void TLStuMangF::ToolButton15Click() {
-    if (Changed) {
-        const QMessageBox::StandardButton answer = askKeepingEdits(QString::fromUtf8(kFilterQuestion));
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !saveCommand()))
-            return;
-    }
+    if (!mayReplaceRows(QString::fromUtf8(kFilterQuestion)))
+        return;
     const std::optional<FilterCondition> filter = Students->askFilter(this);
     if (filter)
         load(filter);

@@ -138,10 +138,7 @@ bool TLDmlBase::DataModuleCreate() {
 // Ends a creation that cannot go on. The connections and the mark go before the box is shown, so that nothing of the
 // database is held while the box waits for the user.
 bool TLDmlBase::abandonCreate(const char* text, const QString& cause) {
-    DataModuleDestroy();
-    db::closeDatabase(sysConn_);
-    db::closeDatabase(dataConn_);
-    dataUse_.reset();
+    closeConnections();
     showError(nullptr, QString::fromUtf8(text), cause);
     return false;
 }
@@ -164,6 +161,10 @@ void TLDmlBase::DataModuleDestroy() {
         // Closing goes on whatever the flag write did.
         error_log::write(this, QStringLiteral("the user could not be marked offline"), error_log::causeOf(e));
     }
+    closeConnections();
+}
+
+void TLDmlBase::closeConnections() {
     qyUsers.close();
     ADOQyTemp.close();
     ADOQyCodes.close();

@@ -103,6 +103,8 @@ private:
     bool openConnections(QString* error);
     void showWaitNotice(const char* text);
     bool abandonCreate(const char* text, const QString& cause);
+    // Closes the queries and both connections and lets the mark go.
+    void closeConnections();
 
     QString sysConn_;
     QString dataConn_;
