@@ -1,5 +1,5 @@
-#include "platform/ByteLock.h"
 #include "platform/DatabaseUse.h"
+#include "platform/ByteLock.h"
 #include "tests/support/PeerProcess.h"
 
 #include <QCoreApplication>
