@@ -212,27 +212,28 @@ struct DataSet::SpareRows {
 
     // Keeps rows when they have more room than the rows kept.
     void keep(std::unique_ptr<Table> rows);
+    // The room a set of rows has for a later fill: the rows its buffers hold without growing. A fill that failed
+    // grew its columns but not its row states, so the largest of them counts.
+    static size_t roomOf(const Table& rows);
 };
 
 std::shared_ptr<DataSet::SpareRows> DataSet::newSpareRows() {
     return std::make_shared<SpareRows>();
 }
 
-namespace {
-
-// The room a set of rows has for a later fill: the rows its buffers hold without growing.
-size_t roomOf(const std::vector<quint8>& state) {
-    return state.capacity();
+size_t DataSet::SpareRows::roomOf(const Table& rows) {
+    size_t room = rows.state.capacity();
+    for (const Store& s : rows.stores)
+        room = std::max(room, s.textual() ? s.refs.capacity() : s.nulls.capacity());
+    return room;
 }
-
-} // namespace
 
 void DataSet::SpareRows::keep(std::unique_ptr<Table> rows) {
     if (!rows)
         return;
     std::unique_ptr<Table> dropped; // freed outside the lock
     const std::lock_guard lock(mutex);
-    if (!table || roomOf(table->state) <= roomOf(rows->state)) {
+    if (!table || roomOf(*table) <= roomOf(*rows)) {
         dropped = std::move(table);
         table = std::move(rows);
     } else {

@@ -191,6 +191,9 @@ BackgroundWork::BackgroundWork(QObject* receiver, Work work, Done done) : state_
 BackgroundWork::~BackgroundWork() {
     cancel();
     thread_->wait();
+    // What done holds goes with this object, not with the call still queued to the receiver, which may come much
+    // later or never.
+    state_->done = nullptr;
 }
 
 void BackgroundWork::cancel() {

@@ -125,7 +125,7 @@ public:
 
     // Starts work on its worker thread.
     BackgroundWork(QObject* receiver, Work work, Done done);
-    // Cancels the work and waits for its worker.
+    // Cancels the work and waits for its worker; what work and done hold is gone when it returns.
     ~BackgroundWork();
     BackgroundWork(const BackgroundWork&) = delete;
     BackgroundWork& operator=(const BackgroundWork&) = delete;

@@ -25,6 +25,13 @@ protected:
     }
     void TearDown() override { db::closeDatabase(kConnection); }
 
+    // A copy of Many with a row of 4 MB of text at the end, for a load that runs out of memory at its last row.
+    void addHuge() const {
+        db::runScript(QSqlDatabase::database(kConnection, false),
+                      "CREATE TABLE Huge AS SELECT * FROM Many;"
+                      "INSERT INTO Huge VALUES (20001, hex(zeroblob(2097152)));");
+    }
+
     RowsLoader::Request request(const QString& table, const QString& sortFields, const QString& where = {}) const {
         RowsLoader::Request r;
         r.connection = QSqlDatabase::database(kConnection, false);
@@ -76,9 +83,7 @@ TEST_F(RowsLoaderDb, RowsReadAtOnceOrInTwoPartsComeInTheSameOrder) {
 // A load that is dropped (its first part held every row, or its worker failed) after its worker took the memory of
 // earlier loads leaves that memory to the next large load.
 TEST_F(RowsLoaderDb, ADroppedLoadLeavesTheMemoryOfEarlierLoadsToTheNext) {
-    db::runScript(QSqlDatabase::database(kConnection, false),
-                  "CREATE TABLE Huge AS SELECT * FROM Many;"
-                  "INSERT INTO Huge VALUES (20001, hex(zeroblob(2097152)));"); // 4 MB of text at the end
+    addHuge();
     const RowsLoader::Request large = request("Many", "ID");
     RowsLoader::Request small = request("Many", "ID", " WHERE ID <= 3");
     small.firstRows = 200;
@@ -107,6 +112,41 @@ TEST_F(RowsLoaderDb, ADroppedLoadLeavesTheMemoryOfEarlierLoadsToTheNext) {
     }
     ASSERT_EQ(rows.rowCount(), 20000);
     EXPECT_EQ(rows.value(19999, "Name"), QVariant(QString("name20000")));
+}
+
+// Whichever thread comes first to the memory kept, the next large load finds it again: after a first load whose worker
+// failed when no memory was kept yet, and after a load dropped once its worker had filled its rows into the memory
+// kept.
+TEST_F(RowsLoaderDb, TheMemoryADroppedLoadsWorkerFilledGoesToTheNextLoad) {
+    addHuge();
+    DataSet rows;
+    RowsLoader loader(&rows);
+    const auto loadWithoutFreshMemory = [&] {
+        AllocationProbe probe;
+        ASSERT_FALSE(loader.start(request("Many", "ID")));
+        loader.finish();
+        EXPECT_LT(probe.largest(), size_t(8 * 20000)); // an integer column of that many rows takes 8 bytes a row
+        EXPECT_EQ(rows.rowCount(), 20000);
+    };
+    {
+        // The worker fills its rows into fresh memory and fails at the last one; the first part is small.
+        QSignalSpy failed(&loader, &RowsLoader::failed);
+        AllocationProbe outOfMemory(1 << 20);
+        ASSERT_FALSE(loader.start(request("Huge", "ID")));
+        loader.finish();
+        ASSERT_EQ(failed.size(), 1);
+    }
+    loadWithoutFreshMemory();
+    // The rows shown go; the next load's first part holds every row but is slow to read, so its worker has filled
+    // its rows into their memory by the time the load is dropped.
+    rows.emptyRows();
+    RowsLoader::Request small = request("Many", "ID", " WHERE ID <= 3");
+    small.firstRows = 200;
+    small.firstSql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) " + small.sql +
+                     " AND (SELECT max(i) FROM n) > 0 ORDER BY ID LIMIT 200";
+    ASSERT_TRUE(loader.start(small));
+    EXPECT_EQ(rows.rowCount(), 3);
+    loadWithoutFreshMemory();
 }
 
 // Memory running out while the worker reads every row is the load's failure, as a database error is: the loader
