@@ -348,10 +348,6 @@ private:
     bool asking_ = false;
 };
 
-} // namespace
-
-namespace {
-
 // The item of a tree at a model index, found through public calls only.
 QTreeWidgetItem* itemAt(QTreeWidget* tree, const QModelIndex& index) {
     if (!index.isValid())
