@@ -102,6 +102,7 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
     if (!QFileInfo(dataPath).isFile() || target.isEmpty() || sameFile(dataPath, target))
         throw GradeTransferError(failed);
     const QFileInfo targetInfo(target);
+    makeFolderForFile(target); // DBOut, which a clerk may have deleted; when it cannot be made, creating the file fails
     const QString building = targetInfo.absolutePath() + "/." + targetInfo.fileName() + '.' +
                              QUuid::createUuid().toString(QUuid::Id128).left(12) + ".part";
     const QString connection = "grade-transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -43,8 +43,8 @@ struct TransferTable {
 };
 
 // Builds a transfer file at target from the data database at dataPath: XClassStru with the kept units of
-// chosenUnits, then the tables in order, each made as the data database defines it (with its indexes). Throws
-// GradeTransferError; target is then as it was before.
+// chosenUnits, then the tables in order, each made as the data database defines it (with its indexes); the target's
+// folder is made again when missing. Throws GradeTransferError; target is then as it was before.
 void BuildTransferFile(const QString& dataPath, const QString& target, const QStringList& chosenUnits,
                        const QList<TransferTable>& tables, const QVariantMap& params);
 

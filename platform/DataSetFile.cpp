@@ -34,7 +34,6 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace dataset_detail;
 
@@ -118,14 +117,10 @@ void DataSet::SaveToFile(const QString& path) const {
         h.setByteOrder(QDataStream::LittleEndian);
         h << kFileVersion << quint64(payload.size());
     }
-    QSaveFile file(path);
-    if (!openForOwnerAndGroup(file))
-        throw DataSetError(QString("cannot write %1: %2").arg(path, file.errorString()));
-    file.write(header);
-    file.write(payload);
-    file.write(QCryptographicHash::hash(payload, QCryptographicHash::Sha256));
-    if (!file.commit())
-        throw DataSetError(QString("cannot write %1: %2").arg(path, file.errorString()));
+    QString cause;
+    if (!writeFileForOwnerAndGroup(
+            path, header + payload + QCryptographicHash::hash(payload, QCryptographicHash::Sha256), &cause))
+        throw DataSetError(cause);
 }
 
 void DataSet::LoadFromFile(const QString& path) {

@@ -473,6 +473,10 @@ bool makeFolderForOwnerAndGroup(const QString& path) {
     return QFileInfo(path).isDir();
 }
 
+bool makeFolderForFile(const QString& filePath) {
+    return makeFolderForOwnerAndGroup(QFileInfo(filePath).absolutePath());
+}
+
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode, QFileDevice::Permissions rights) {
     const QFileDevice::Permissions others = QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     auto* plain = qobject_cast<QFile*>(&file);
@@ -488,6 +492,16 @@ bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode, QFileDevi
         plain->close();
         plain->remove();
     }
+    return false;
+}
+
+bool writeFileForOwnerAndGroup(const QString& path, const QByteArray& bytes, QString* cause) {
+    makeFolderForFile(path); // when it cannot be made, opening the file says why
+    QSaveFile file(path);
+    if (openForOwnerAndGroup(file) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (cause)
+        *cause = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
     return false;
 }
 

@@ -35,6 +35,10 @@ bool makeOwnerAndGroupOnly(const QString& path);
 // Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
 // there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights.
 bool makeFolderForOwnerAndGroup(const QString& path);
+// Makes the folder a file is about to be written into, as makeFolderForOwnerAndGroup, when it is missing: every writer
+// into the install folder calls it (or writeFileForOwnerAndGroup) before it writes, since a clerk may have deleted
+// Temp, Reports or another working folder under the running program.
+bool makeFolderForFile(const QString& filePath);
 // Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights, whatever
 // the umask: those above or the ones the caller names, but never any for others. A file that was there and is
 // opened to be added to (Append) keeps its rights: it may be another user's of the group. False when the file cannot
@@ -42,6 +46,10 @@ bool makeFolderForOwnerAndGroup(const QString& path);
 // removed again.
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
+// Writes bytes as the whole content of a file, for its owner and group only: its folder is made again first
+// (makeFolderForFile), and the file takes the bytes only once all of them are written, so that a failed write leaves
+// an existing file as it was. False with *cause (the system's own words, for the error log) when it cannot.
+bool writeFileForOwnerAndGroup(const QString& path, const QByteArray& bytes, QString* cause = nullptr);
 
 // Compacts a plain database while other connections and programs may have it open and save into it. A compacted copy
 // is written to scratch (removed first when it is left over from an earlier run, and afterwards in every case) and

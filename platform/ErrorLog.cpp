@@ -32,7 +32,7 @@ void append(const QString& path, const QString& line) {
     const QFileInfo info(path);
     // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every
     // other folder and file the programs write, whatever the umask.
-    makeFolderForOwnerAndGroup(info.absolutePath());
+    makeFolderForFile(path);
     if (info.exists() && info.size() + bytes.size() > error_log::kMaxFileSize) {
         QFile::remove(path + ".1");
         QFile::rename(path, path + ".1");

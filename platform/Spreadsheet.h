@@ -191,8 +191,9 @@ public:
     void placePicture(int row, int column, double xOffset, double yOffset, double width, double height,
                       const QByteArray& picture);
 
-    // Writes the filled workbook to path: to a temporary file beside it first, renamed over path once complete,
-    // so a failure leaves an existing file as it was. False with error() on failure.
+    // Writes the filled workbook to path, for its owner and group only, making its folder again when missing: to a
+    // temporary file beside it first, renamed over path once complete, so a failure leaves an existing file as it
+    // was. False with error() on failure.
     bool save(const QString& path);
 
 private:

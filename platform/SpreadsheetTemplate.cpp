@@ -1,6 +1,8 @@
 // Filling a copy of a template workbook (.xlsx): repeated row blocks, texts and pictures on its first sheet.
 #include "platform/Spreadsheet.h"
 
+#include "platform/DatabaseTools.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -880,11 +882,14 @@ bool TemplateWorkbook::save(const QString& path) {
     d->flushPictures();
     d->setPart(d->sheetPart, d->writeSheet());
 
+    // The temporary file, and so the workbook, is for the owner and group only; the folder (one of the install's,
+    // which a clerk may have deleted) is made again first.
     const QFileInfo target(path);
+    makeFolderForFile(path);
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +
                              QStringLiteral(".XXXXXX.part"));
-    if (!temporary.open())
-        return d->fail(QStringLiteral("%1 cannot be written").arg(path));
+    if (!openForOwnerAndGroup(temporary, QIODevice::ReadWrite))
+        return d->fail(QStringLiteral("%1 cannot be written: %2").arg(path, temporary.errorString()));
     const QString temporaryPath = temporary.fileName();
     temporary.close();
 

@@ -6,9 +6,7 @@
 #include "ui_DProcessInfo.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStyle>
 
@@ -106,9 +104,9 @@ bool saveProcessLines(QWidget* window, const QStringList& lines) {
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += ".txt";
-    QString error;
-    if (!writeProcessLogFile(path, lines, &error)) {
-        showApplicationError(window, error);
+    QString cause;
+    if (!writeProcessLogFile(path, lines, &cause)) {
+        showApplicationError(window, QStringLiteral("不能写入文件 %1！").arg(QFileInfo(path).fileName()), cause);
         return false;
     }
     return true;
@@ -119,17 +117,9 @@ void AddProcessInfo(const QString& text, int imageIndex) {
         DProcessInfoF->addLine(text, imageIndex);
 }
 
-bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error) {
-    QSaveFile file(path);
-    if (openForOwnerAndGroup(file)) {
-        for (const QString& line : lines) {
-            file.write(line.toUtf8());
-            file.write("\r\n");
-        }
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = QStringLiteral("不能写入文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
+bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* cause) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    return writeFileForOwnerAndGroup(path, bytes, cause);
 }

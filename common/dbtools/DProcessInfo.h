@@ -61,6 +61,7 @@ QStringList processLineTexts(const QTreeWidget* list);
 QList<int> processLineImages(const QTreeWidget* list);
 bool saveProcessLines(QWidget* window, const QStringList& lines);
 
-// Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name. False with *error
-// when the file cannot be written (an existing file then stays as it was).
-bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error);
+// Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name; its folder is made
+// again when missing. False with *cause (the system's words, for the error log) when the file cannot be written (an
+// existing file then stays as it was).
+bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* cause);

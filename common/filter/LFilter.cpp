@@ -23,7 +23,6 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -243,14 +242,7 @@ bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error)
                            {"fields", defs},
                            {"indexes", QJsonArray{QJsonObject{{"name", "Index1"}, {"fields", "FID"}}}},
                            {"rows", data}};
-    QSaveFile file(path);
-    if (!openForOwnerAndGroup(file) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        if (error)
-            *error =
-                QString("Cannot create file \"%1\". %2").arg(QFileInfo(path).absoluteFilePath(), file.errorString());
-        return false;
-    }
-    return true;
+    return writeFileForOwnerAndGroup(path, QJsonDocument(root).toJson(), error);
 }
 
 bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
@@ -589,7 +581,7 @@ std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<Filte
     const bool othersStored = dialog.conditions() == read && fileBytes(path) != readFile;
     QString error;
     if (!othersStored && !dialog.SaveConditions(path, &error)) {
-        showApplicationError(owner, error);
+        showApplicationError(owner, "过滤条件文件 [" + fileName + "] 不能保存！", error);
         return std::nullopt;
     }
     if (!dialog.Executed)

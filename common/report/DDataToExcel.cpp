@@ -332,7 +332,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     QString error;
     if (!writeGridsToWorkbook(grids, path, progress, &error)) {
         QFile::remove(path); // what newWorkbookPath made
-        showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed) + '\r' + error);
+        showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed), error);
         return false;
     }
     ui->ProgressBar1->setValue(total);

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 #include <stdexcept>
 
@@ -38,12 +37,12 @@ void fitRowHeight(QTableView* grid) {
     rows->setDefaultSectionSize(height);
 }
 
-// Writes the layout file; one that cannot be written is reported.
+// Writes the layout file; one that cannot be written is reported, the cause going to the error log.
 void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
     try {
         TLRepGridF::SaveRepInfo(path, info);
     } catch (const std::exception& e) {
-        showApplicationError(parent, QString::fromUtf8(e.what()));
+        showApplicationError(parent, QStringLiteral("未成功保存报表属性！"), error_log::causeOf(e));
     }
 }
 
@@ -202,10 +201,9 @@ void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
 void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
     if (!info)
         return;
-    QSaveFile file(path);
-    const QByteArray bytes = info->toStream();
-    if (!openForOwnerAndGroup(file) || file.write(bytes) != bytes.size() || !file.commit())
-        throw RepStreamError(QString("Cannot create file \"%1\". %2").arg(path, file.errorString()));
+    QString cause;
+    if (!writeFileForOwnerAndGroup(path, info->toStream(), &cause))
+        throw RepStreamError(cause);
 }
 
 QVector<TLRepGridF::GridColumn> TLRepGridF::gridColumns() const {

@@ -63,7 +63,8 @@ public:
     void InitRepInfo();
     // Reads one layout from a file into target; throws RepStreamError (target unchanged) when it cannot.
     static void LoadRepInfo(const QString& path, TRepInfo* target);
-    // Writes the layout into the file (created or replaced whole); throws RepStreamError when it cannot.
+    // Writes the layout into the file (created or replaced whole, its folder made again when missing); throws
+    // RepStreamError when it cannot.
     static void SaveRepInfo(const QString& path, const TRepInfo* info);
 
     // The generator's defaults of every property; the fonts become copies of the window's font.

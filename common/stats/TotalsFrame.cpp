@@ -9,6 +9,7 @@
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
@@ -36,6 +37,7 @@ const char* const kTotalFileFilter = "统计表文件(*.QKT)";
 const char* const kNothingToPrint = "没有可打印的数据！";
 const char* const kNothingToExport = "没有可导出的数据！";
 const char* const kDamagedFile = "统计表文件 %1 已损坏或格式不对，不能打开！";
+const char* const kUnsavedFile = "统计表文件 %1 不能保存！";
 
 // Keeps a window open while a statistic runs: the window system's close is refused.
 class CloseBlocker : public QObject {
@@ -445,7 +447,13 @@ void TTotalsFrame::ToolButton6Click() {
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".QKT");
-    runGuarded(this, [&] { tabDataSet(page)->SaveToFile(path); });
+    runGuarded(this, [&] {
+        try {
+            tabDataSet(page)->SaveToFile(path);
+        } catch (const DataSetError& e) {
+            showApplicationError(this, QString::fromUtf8(kUnsavedFile).arg(QFileInfo(path).fileName()), e.message());
+        }
+    });
 }
 
 void TTotalsFrame::ToolButton8Click() {

@@ -5,12 +5,15 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/platform/FileHelpers.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -164,6 +167,14 @@ TEST_F(GradeTransfer, ExportHoldsOnlyTheExamAndTheKeptUnits) {
                   db::scalar(data, "SELECT count(*) FROM CTeacherCode").toInt());
     }
     db::closeDatabase(connection);
+}
+
+// DBOut, deleted under the running program, is made again for the owner and group only.
+TEST_F(GradeTransfer, ExportMakesItsFolderAgain) {
+    const test::ScopedUmask umask(0022);
+    ASSERT_TRUE(QDir(outDir).removeRecursively());
+    EXPECT_TRUE(QFileInfo(exportFile({"01000"})).isFile());
+    EXPECT_EQ(modeOf(outDir), 0770u);
 }
 
 TEST_F(GradeTransfer, FailedExportLeavesNoFileAndTheOldOneAsItWas) {

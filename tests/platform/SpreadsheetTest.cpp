@@ -1,5 +1,6 @@
 #include "platform/Spreadsheet.h"
 #include "FileHelpers.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -793,7 +794,22 @@ TEST(TemplateWorkbook, FailuresLeaveTheTargetAsItWas) {
 
     ASSERT_TRUE(book.open(writeTemplate(dir.path())));
     book.setText(1, 1, "x");
-    EXPECT_FALSE(book.save(dir.path() + "/no/such/folder/out.xlsx"));
-    // Only the template and the text file are there: no temporary file was left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    ASSERT_TRUE(notAWorkbook.copy(dir.path() + "/taken")); // a plain file where the target's folder should be
+    EXPECT_FALSE(book.save(dir.path() + "/taken/out.xlsx"));
+    // Only the template and the two text files are there: no temporary file was left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// The target's folder, deleted under the running program, is made again; folder and workbook are for the owner and
+// group only whatever the umask.
+TEST(TemplateWorkbook, SavingMakesTheFolderAgainForTheOwnerAndGroup) {
+    const test::ScopedUmask umask(0022);
+    QTemporaryDir dir;
+    spreadsheet::TemplateWorkbook book;
+    ASSERT_TRUE(book.open(writeTemplate(dir.path())));
+    book.setText(1, 1, "x");
+    const QString target = dir.path() + "/UserExcel/卡片.xlsx";
+    ASSERT_TRUE(book.save(target)) << book.error().toStdString();
+    EXPECT_EQ(modeOf(dir.path() + "/UserExcel"), 0770u);
+    EXPECT_EQ(modeOf(target), 0660u);
 }

@@ -94,13 +94,17 @@ TEST(ResultLog, SavedLogIsOneCrLfLineEachReplacingAnOldFile) {
     EXPECT_EQ(dialog_script::fileRequests()[0].filter, "ProcessInfo File(*.Txt)");
     EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
 
-    // Cancelled: nothing written. Unwritable: the error box, and the lines stay.
+    // Cancelled: nothing written. Unwritable (a plain file where its folder should be): the error box, and the lines
+    // stay.
     dialog_script::pushFile("");
     QTest::mouseClick(save, Qt::LeftButton);
-    dialog_script::pushFile(dml->TempDir + "no/such/folder/log.txt");
+    QFile taken(dml->TempDir + "taken");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    dialog_script::pushFile(dml->TempDir + "taken/log.txt");
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
-    EXPECT_TRUE(dialog_script::lastText().contains("log.txt"));
+    EXPECT_EQ(dialog_script::lastText(), "不能写入文件 log.txt！");
     EXPECT_EQ(log.lineTexts().size(), 5);
 }

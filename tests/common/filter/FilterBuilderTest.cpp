@@ -437,7 +437,11 @@ TEST(FilterBuilder, FilterFileRowsAreRenumberedAndBounded) {
 TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     TestInstall t;
     auto dml = t.createDml();
-    dml->TempDir = t.path("NoSuchFolder/");
+    // A plain file takes the place of the folder, which therefore cannot be made again.
+    QFile taken(t.path("Taken"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    dml->TempDir = t.path("Taken/");
     auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
         auto* f = static_cast<TLFilterF*>(window);
         f->findChild<QToolButton*>("Label1")->click();
@@ -446,7 +450,7 @@ TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     });
     EXPECT_FALSE(RunFilterDialog(nullptr, kStudentFields, "Studtnes.Flt").has_value());
     ASSERT_FALSE(dialog_script::shownBoxes().isEmpty());
-    EXPECT_TRUE(dialog_script::lastText().startsWith("Cannot create file"));
+    EXPECT_EQ(dialog_script::lastText(), "过滤条件文件 [Studtnes.Flt] 不能保存！");
 }
 
 TEST(FilterBuilder, OffersTheShownColumnsOfAGridInTheirOrder) {

@@ -200,12 +200,13 @@ TEST_F(Generator, TheHintOfTheControlUnderTheMouseShowsInTheStatusBar) {
 TEST_F(Generator, ALayoutFileThatCannotBeWrittenOnCloseIsReported) {
     Roster roster(2);
     auto g = generator(&roster.model, roster.fields, roster.captions);
-    g->RepFileName = dir.path() + "/NoSuchFolder/Test.rep";
+    writeFile(dir.path() + "/Taken", "a plain file where the layout's folder should be");
+    g->RepFileName = dir.path() + "/Taken/Test.rep";
     g->show();
     g->close();
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
-    EXPECT_TRUE(dialog_script::lastText().contains("NoSuchFolder/Test.rep"));
+    EXPECT_EQ(dialog_script::lastText(), "未成功保存报表属性！");
     EXPECT_FALSE(g->isVisible());
 }
 

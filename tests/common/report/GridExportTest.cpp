@@ -263,7 +263,8 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
         form.exec();
         EXPECT_TRUE(form.Done);
         ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-        EXPECT_TRUE(dialog_script::lastText().startsWith("数据未能成功导出到Excel中，不能写入文件！\r"));
+        EXPECT_EQ(dialog_script::lastText(), "数据未能成功导出到Excel中，不能写入文件！");
+        EXPECT_TRUE(install.logText().contains("数据未能成功导出到Excel中，不能写入文件！ -- cause: "));
         EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
         EXPECT_TRUE(form.FileName.isEmpty());
         EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());

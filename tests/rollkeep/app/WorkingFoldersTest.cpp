@@ -1,0 +1,131 @@
+#include "common/core/LongWork.h"
+#include "common/dbtools/DProcessInfo.h"
+#include "common/filter/LFilter.h"
+#include "common/report/LRepGrid.h"
+#include "common/stats/TotalTable.h"
+#include "common/stats/TotalsFrame.h"
+#include "platform/Dialogs.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/ScopeGuards.h"
+#include "tests/support/TestInstall.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using test::TestInstall;
+
+namespace {
+
+// A statistics centre whose tables the test builds itself.
+class Centre : public TTotalsFrame {
+protected:
+    void NewTotal() override {}
+};
+
+// A writer into one of the install's working folders, as a clerk sets it going; true when its work is done.
+struct Writer {
+    const char* name;
+    const char* folder;  // the install's folder it writes into
+    const char* file;    // the file it writes there
+    const char* refusal; // the one box a clerk sees when the file cannot be written
+    std::function<bool(TLDmlBase& dml, const QString& folder)> write;
+};
+
+const Writer kWriters[] = {
+    {"filter", "Temp", "Studtnes.Flt", "过滤条件文件 [Studtnes.Flt] 不能保存！",
+     [](TLDmlBase& dml, const QString& folder) {
+         dml.TempDir = folder + '/';
+         auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
+             window->findChild<QToolButton*>("Label1")->click();
+             auto* grid = window->findChild<QTableWidget*>("DBGrid1");
+             qobject_cast<QLineEdit*>(grid->cellWidget(0, 2))->setText("张");
+             window->findChild<QPushButton*>("BitBtn1")->click();
+         });
+         return RunFilterDialog(nullptr, {{"姓名", "Name", FilterFieldClass::Text}}, "Studtnes.Flt").has_value();
+     }},
+    {"process log", "Temp", "转入结果.txt", "不能写入文件 转入结果.txt！",
+     [](TLDmlBase&, const QString& folder) {
+         TDProcessInfoF log(nullptr);
+         AddProcessInfo("张三 转入成功。", kInfoSucceeded);
+         dialog_script::pushFile(folder + "/转入结果");
+         log.Button1Click();
+         return QFileInfo::exists(folder + "/转入结果.txt");
+     }},
+    {"report layout", "Reports", "StudentsMang.rep", "未成功保存报表属性！",
+     [](TLDmlBase&, const QString& folder) {
+         QStandardItemModel students(1, 1);
+         students.setData(students.index(0, 0), "张三");
+         TLRepGridF generator;
+         generator.SaveOnClose = true;
+         generator.RepFileName = folder + "/StudentsMang.rep";
+         generator.PrepareReport("报表管理器 -- 学生", 0, &students, {"Name"}, {"姓名"});
+         generator.show();
+         generator.close(); // the layout is saved as the window closes
+         return QFileInfo::exists(generator.RepFileName);
+     }},
+    {"statistics table", "Totals", "学生人数.QKT", "统计表文件 学生人数.QKT 不能保存！",
+     [](TLDmlBase&, const QString& folder) {
+         Centre centre;
+         const bool built = centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
+             TotalTable table;
+             table.addTextColumn("统计单位名称", 20);
+             table.addIntegerColumn("人数");
+             table.appendRow({"第一中学", 45});
+             return table;
+         });
+         EXPECT_TRUE(built);
+         dialog_script::pushFile(folder + "/学生人数");
+         centre.ToolButton6Click();
+         return QFileInfo::exists(folder + "/学生人数.QKT");
+     }},
+};
+
+// The texts of the error boxes shown (the filter's question before it runs is no error).
+QStringList errorsShown() {
+    QStringList texts;
+    for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+        if (box.icon == MsgIcon::Error)
+            texts << box.text;
+    return texts;
+}
+
+} // namespace
+
+// A working folder deleted under the running program is made again by each writer into it, for the owner and group
+// only whatever the umask; where the folder's place is taken, the clerk is told in the program's words and the cause
+// goes to the error log.
+TEST(WorkingFolders, EachWriterMakesItsFolderAgainOrSaysInChineseWhyItCannotWrite) {
+    const test::ScopedUmask umask(0022);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        TestInstall t;
+        auto dml = t.createDml();
+        const QString folder = t.path(writer.folder);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        dialog_script::clear();
+        EXPECT_TRUE(writer.write(*dml, folder));
+        EXPECT_TRUE(QFileInfo(folder + '/' + writer.file).isFile());
+        EXPECT_EQ(modeOf(folder), 0770u);
+        EXPECT_EQ(errorsShown(), QStringList());
+
+        // A plain file where the folder should be: nothing is written, and only the program's own words are shown.
+        const QString taken = t.path("Taken");
+        ASSERT_TRUE(writeFile(taken, "not a folder"));
+        dialog_script::clear();
+        EXPECT_FALSE(writer.write(*dml, taken));
+        EXPECT_EQ(errorsShown(), QStringList{QString::fromUtf8(writer.refusal)});
+        const QString log = t.logText();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(writer.refusal) + " -- cause: ")) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(writer.file))) << log.toStdString();
+        EXPECT_EQ(readFile(taken), "not a folder");
+    }
+}
