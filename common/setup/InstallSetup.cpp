@@ -92,8 +92,20 @@ void copyInstalledFiles(const QString& installDir) {
 } // namespace
 
 QStringList folderNames() {
-    return {"System",      "Datas",     "Temp",  "Image",   "Skins",    "Totals",
-            "GradeTotals", "DataBakup", "DBOut", "Reports", "SysExcel", "UserExcel"};
+    return QStringList{"System", "Datas"} + workingFolderNames();
+}
+
+QStringList workingFolderNames() {
+    return {"Temp",      "Image", "Skins",   "Totals",   "GradeTotals",
+            "DataBakup", "DBOut", "Reports", "SysExcel", "UserExcel"};
+}
+
+QStringList makeMissingWorkingFolders(const QString& installDir) {
+    QStringList failed;
+    for (const QString& name : workingFolderNames())
+        if (!makeFolderForOwnerAndGroup(QDir(installDir).filePath(name)))
+            failed << name;
+    return failed;
 }
 
 QString administratorName() {

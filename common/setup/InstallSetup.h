@@ -13,6 +13,12 @@ namespace install_setup {
 
 // The folders of the install folder.
 QStringList folderNames();
+// Those of them that hold no database: the folders the programs keep their working files in (Temp, Reports, Totals,
+// DBOut, ...). Each start makes those that are missing again.
+QStringList workingFolderNames();
+// Makes the working folders that are missing, for the owner and group only (one that is there keeps its rights). The
+// names of those that cannot be made.
+QStringList makeMissingWorkingFolders(const QString& installDir);
 
 // The data database of the install folder, as setup lays it out.
 QString dataDatabasePath(const QString& installDir);

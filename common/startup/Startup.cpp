@@ -2,6 +2,7 @@
 
 #include "common/core/LDmlBase.h"
 #include "common/core/RunLeftovers.h"
+#include "common/setup/InstallSetup.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
 #include "platform/ErrorLog.h"
@@ -67,6 +68,9 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
     RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir});
+    // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written.
+    for (const QString& name : install_setup::makeMissingWorkingFolders(folder))
+        error_log::write(nullptr, QStringLiteral("the install's folder %1 cannot be made").arg(folder + name));
     std::unique_ptr<QWidget> mainWindow = program.createMainWindow();
     processMessages(program.splashDelay);
     splash.reset();

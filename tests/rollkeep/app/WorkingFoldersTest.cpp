@@ -2,13 +2,17 @@
 #include "common/dbtools/DProcessInfo.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
+#include "common/setup/InstallSetup.h"
 #include "common/stats/TotalTable.h"
 #include "common/stats/TotalsFrame.h"
 #include "platform/Dialogs.h"
+#include "rollkeep/app/LMain.h"
+#include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScopeGuards.h"
+#include "tests/support/StartupSession.h"
 #include "tests/support/TestInstall.h"
 
 #include <QDir>
@@ -128,4 +132,18 @@ TEST(WorkingFolders, EachWriterMakesItsFolderAgainOrSaysInChineseWhyItCannotWrit
         EXPECT_TRUE(log.contains(QString::fromUtf8(writer.file))) << log.toStdString();
         EXPECT_EQ(readFile(taken), "not a folder");
     }
+}
+
+// A start makes the working folders that were deleted since the last one, for the owner and group only whatever the
+// umask.
+TEST(WorkingFolders, AStartMakesTheMissingFoldersAgain) {
+    const test::ScopedUmask umask(0022);
+    TestInstall t;
+    for (const QString& name : install_setup::workingFolderNames())
+        ASSERT_TRUE(QDir(t.path(name)).removeRecursively());
+    test::StartupSeen seen;
+    startup::run(rollkeepProgram(), t.dir(), test::watchingSession(seen, false, 0, [] { return LMainF; }));
+    EXPECT_TRUE(seen.loginAsked);
+    for (const QString& name : install_setup::workingFolderNames())
+        EXPECT_EQ(modeOf(t.path(name)), 0770u) << name.toStdString();
 }
