@@ -482,6 +482,29 @@ TEST_F(ExamCentre, CtrlVPastesScoresThroughTheirRangeTest) {
     EXPECT_EQ(stored(), cases[std::size(cases) - 1].rows);
 }
 
+// The messages of the values refused in a pasted column come in real boxes, each with its own event loop, once the
+// paste is over; the values that went in stay and the current cell is where it was.
+TEST_F(ExamCentre, RealBoxesOfAPastedColumnComeAfterThePaste) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const QModelIndex from = grid->model()->index(0, 3);
+    grid->setCurrentIndex(from);
+    test::typeIntoGrid(grid, {}); // the window active, the grid with the focus
+    QApplication::clipboard()->setText("150\n60\n5\n");
+    test::RealMessageBoxes boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.waitFor(2));
+    EXPECT_EQ(boxes.pressed(), QStringList({"录入的成绩分数大于科目满分！", "录入的成绩分数小于科目最低分！"}));
+    QStringList scores;
+    for (int row = 0; row < 3; ++row)
+        scores << centre->CurrentQuery->text(row, centre->CurrentQuery->columnIndex("A"));
+    EXPECT_EQ(scores, QStringList({"", "60", ""}));
+    EXPECT_EQ(grid->currentIndex(), from);
+    EXPECT_EQ(GridEnterKeys::openEditor(grid), nullptr);
+}
+
 // An examination over one school opens on that school's first class, in a window whose frame fills the screen's
 // available area.
 TEST_F(ExamCentre, AnExamOverOneSchoolOpensOnItsFirstClass) {
