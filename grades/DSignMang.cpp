@@ -417,10 +417,11 @@ void TDSignMangF::PostCurrentRow() {
         WriteRow();
 }
 
-void TDSignMangF::CancelRowEdit() {
-    // Rows are written when they are left, so what the log holds is the current row's pending edit.
-    while (set_->UndoLastChange()) {
-    }
+void TDSignMangF::CancelRowEdit(int row) {
+    // Rows are written when they are left, so the row's pending edit is at the end of the log; a paste of several
+    // rows leaves the edits of the rows above it before it, and they stay.
+    while (set_->ChangeCount() > 0 && set_->rowOf(set_->changes().constLast().row) == row)
+        set_->UndoLastChange();
 }
 
 bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& text) {
@@ -435,7 +436,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         bool ok = false;
         const int value = typed.toInt(&ok);
         if (!ok) {
-            CancelRowEdit();
+            CancelRowEdit(row);
             return false;
         }
         set_->setValue(row, field, value);
@@ -444,7 +445,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
     const QDate day = SignDateOf(typed);
     if (!day.isValid()) {
         // The check runs inside the editor's commit: the message comes once the commit is over.
-        CancelRowEdit();
+        CancelRowEdit(row);
         showAfterEvent(this, [this] {
             showMessageBox(this, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         });

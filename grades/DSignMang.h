@@ -90,7 +90,7 @@ private:
     void TreeChange(QTreeWidgetItem* node);
     void LoadRows(bool sorted);
     void WriteRow();
-    void CancelRowEdit();
+    void CancelRowEdit(int row);
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void GridDblClick();
     void EditToggleClick(bool down);

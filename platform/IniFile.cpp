@@ -1,17 +1,72 @@
 #include "platform/IniFile.h"
 
+#include "platform/ByteLock.h"
 #include "platform/DatabaseTools.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <utility>
+
+namespace {
+// Names are looked up by their case-folded form, the form QString's case-insensitive comparison uses.
+QString lookupName(const QString& name) {
+    return name.toCaseFolded();
+}
+
+// After the item at index was removed from a list, the places of the items behind it move down by one.
+void removeFromIndex(QHash<QString, int>& index, const QString& name, int removed) {
+    index.remove(lookupName(name));
+    for (auto it = index.begin(); it != index.end(); ++it)
+        if (it.value() > removed)
+            --it.value();
+}
+
+// A save holds the lock only while it reads and writes a small file: a waiting save tries again this often.
+constexpr int kSavePollMs = 1;
+std::atomic<int> g_saveWaitMs{IniFile::kSaveWaitMs};
+
+// The lock of the saves of an INI file: the first byte of the lock file beside it. QSaveFile puts a new file in the
+// INI file's place, so a lock on the INI file itself would stay on the file it replaced. The lock belongs to the open
+// lock file, so no other open or close in the process drops it, and it goes when the lock file is closed. Not open
+// when the lock cannot be had within the wait's limit.
+byte_lock::LockFile takeSaveLock(const QString& path) {
+    byte_lock::LockFile file(QFile::encodeName(path + QStringLiteral("-lock")), true);
+    if (!file.isOpen())
+        return {};
+    const int limit = g_saveWaitMs.load();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const byte_lock::Outcome outcome = file.set(F_WRLCK, 0);
+        if (outcome == byte_lock::Outcome::Done)
+            return file;
+        if (outcome == byte_lock::Outcome::Failed || waited.elapsed() >= limit)
+            return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSavePollMs));
+    }
+}
+} // namespace
 
 IniFile::IniFile(const QString& path) : path_(path) {
+    read(path, &contents_);
+}
+
+bool IniFile::read(const QString& path, Contents* contents) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return;
-    QByteArray data = f.readAll();
+        return !f.exists();
+    contents->parse(f.readAll());
+    return f.error() == QFileDevice::NoError;
+}
+
+void IniFile::Contents::parse(const QByteArray& bytes) {
+    QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF"))
         data.remove(0, 3);
     Section* current = nullptr;
@@ -32,41 +87,37 @@ IniFile::IniFile(const QString& path) : path_(path) {
     }
 }
 
-namespace {
-// Names are looked up by their case-folded form, the form QString's case-insensitive comparison uses.
-QString lookupName(const QString& name) {
-    return name.toCaseFolded();
+QByteArray IniFile::Contents::text() const {
+    QByteArray out;
+    for (const Section& s : sections) {
+        out += '[' + s.name.toUtf8() + "]\n";
+        for (const Entry& e : s.entries)
+            out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
+        out += '\n';
+    }
+    return out;
 }
 
-// After the item at index was removed from a list, the places of the items behind it move down by one.
-void removeFromIndex(QHash<QString, int>& index, const QString& name, int removed) {
-    index.remove(lookupName(name));
-    for (auto it = index.begin(); it != index.end(); ++it)
-        if (it.value() > removed)
-            --it.value();
-}
-} // namespace
-
-int IniFile::sectionIndex(const QString& name) const {
-    return byName_.value(lookupName(name), -1);
+int IniFile::Contents::sectionIndex(const QString& name) const {
+    return byName.value(lookupName(name), -1);
 }
 
 int IniFile::entryIndex(const Section& section, const QString& key) {
     return section.byKey.value(lookupName(key), -1);
 }
 
-const IniFile::Section* IniFile::findSection(const QString& name) const {
+const IniFile::Section* IniFile::Contents::find(const QString& name) const {
     const int i = sectionIndex(name);
-    return i < 0 ? nullptr : &sections_[i];
+    return i < 0 ? nullptr : &sections[i];
 }
 
-IniFile::Section& IniFile::sectionFor(const QString& name) {
+IniFile::Section& IniFile::Contents::sectionFor(const QString& name) {
     const int i = sectionIndex(name);
     if (i >= 0)
-        return sections_[i];
-    byName_.insert(lookupName(name), int(sections_.size()));
-    sections_.push_back({name, {}, {}});
-    return sections_.back();
+        return sections[i];
+    byName.insert(lookupName(name), int(sections.size()));
+    sections.push_back({name, {}, {}});
+    return sections.back();
 }
 
 // A later value of a key replaces the earlier one in its place.
@@ -80,8 +131,34 @@ void IniFile::setEntry(Section& section, const QString& key, const QString& valu
     }
 }
 
+void IniFile::Contents::apply(const Change& change) {
+    if (change.kind == Change::Write) {
+        setEntry(sectionFor(change.section), change.key, change.value);
+        return;
+    }
+    const int s = sectionIndex(change.section);
+    if (s < 0)
+        return;
+    if (change.kind == Change::EraseSection) {
+        removeFromIndex(byName, change.section, s);
+        sections.remove(s);
+        return;
+    }
+    Section& section = sections[s];
+    const int i = entryIndex(section, change.key);
+    if (i < 0)
+        return;
+    removeFromIndex(section.byKey, change.key, i);
+    section.entries.remove(i);
+}
+
+void IniFile::change(Change change) {
+    contents_.apply(change);
+    changes_.push_back(std::move(change));
+}
+
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
-    const Section* s = findSection(section);
+    const Section* s = contents_.find(section);
     const int i = s ? entryIndex(*s, key) : -1;
     return i < 0 ? def : s->entries[i].value;
 }
@@ -93,7 +170,7 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 }
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value) {
-    setEntry(sectionFor(section), key, value);
+    change({Change::Write, section, key, value});
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -102,30 +179,30 @@ void IniFile::writeInteger(const QString& section, const QString& key, int value
 
 QStringList IniFile::readSection(const QString& section) const {
     QStringList keys;
-    if (const Section* s = findSection(section))
+    if (const Section* s = contents_.find(section))
         for (const Entry& e : s->entries)
             keys << e.key;
     return keys;
 }
 
 void IniFile::eraseSection(const QString& section) {
-    const int i = sectionIndex(section);
-    if (i < 0)
-        return;
-    removeFromIndex(byName_, section, i);
-    sections_.remove(i);
+    change({Change::EraseSection, section, {}, {}});
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key) {
-    const int s = sectionIndex(section);
-    const int i = s < 0 ? -1 : entryIndex(sections_[s], key);
-    if (i < 0)
-        return;
-    removeFromIndex(sections_[s].byKey, key, i);
-    sections_[s].entries.remove(i);
+    change({Change::DeleteKey, section, key, {}});
 }
 
-bool IniFile::save() const {
+bool IniFile::save() {
+    const byte_lock::LockFile lock = takeSaveLock(path_);
+    if (!lock.isOpen())
+        return false;
+    // The file as the last save left it, whichever program made it, with this object's changes made again on it.
+    Contents now;
+    if (!read(path_, &now))
+        return false;
+    for (const Change& c : changes_)
+        now.apply(c);
     // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
     // their rights, a file that exists keeps its own without those of others.
     const QFileInfo old(path_);
@@ -133,15 +210,16 @@ bool IniFile::save() const {
     if (!openForOwnerAndGroup(f, QIODevice::WriteOnly | QIODevice::Truncate,
                               old.exists() ? old.permissions() : ownerAndGroupFileMode()))
         return false;
-    QByteArray out;
-    for (const Section& s : sections_) {
-        out += '[' + s.name.toUtf8() + "]\n";
-        for (const Entry& e : s.entries)
-            out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
-        out += '\n';
-    }
-    f.write(out);
-    return f.commit();
+    f.write(now.text());
+    if (!f.commit())
+        return false;
+    contents_ = std::move(now);
+    changes_.clear();
+    return true;
+}
+
+void IniFile::setSaveWait(int milliseconds) {
+    g_saveWaitMs = milliseconds > 0 ? milliseconds : kSaveWaitMs;
 }
 
 void writeIniString(const QString& path, const QString& section, const QString& key, const QString& value) {

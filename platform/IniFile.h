@@ -1,6 +1,7 @@
-// UTF-8 INI files: case-insensitive sections and keys, order kept.
+// UTF-8 INI files: case-insensitive sections and keys, order kept, saves that keep other programs' changes.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,11 @@
 
 // A UTF-8 INI file: case-insensitive section and key names (spaces allowed in both), order kept.
 // Reading a missing file gives an empty file; writing creates it.
+//
+// Several programs save one file (System.Ini) while each keeps its own copy read earlier. So the object remembers the
+// changes made to it since it was read, and a save makes them again, in their order, on the file as it is at that
+// moment, under a lock that one save at a time holds: a key this object did not change keeps what another program
+// saved meanwhile. The lock is that of a file beside the INI file, its name with "-lock" added, which is left in place.
 class IniFile {
 public:
     explicit IniFile(const QString& path);
@@ -21,9 +27,16 @@ public:
     void eraseSection(const QString& section);
     void deleteKey(const QString& section, const QString& key);
 
-    // Writes the file back; false when it cannot be written.
-    bool save() const;
+    // Writes this object's changes into the file as it is now, which the object then holds. False when the file
+    // cannot be read or written, or another save held its lock past the wait's limit; the object is then as it was
+    // and a later save tries its changes again.
+    bool save();
     QString path() const { return path_; }
+
+    // How long a save waits for another program's save of the file to end.
+    static constexpr int kSaveWaitMs = 10000;
+    // Sets that wait for the saves begun later (tests shorten it); 0 or less sets kSaveWaitMs again.
+    static void setSaveWait(int milliseconds);
 
 private:
     struct Entry {
@@ -35,15 +48,36 @@ private:
         QVector<Entry> entries;
         QHash<QString, int> byKey; // case-folded key -> its place in entries
     };
-    int sectionIndex(const QString& name) const; // -1 when absent
+    // One change made since the file was read.
+    struct Change {
+        enum Kind { Write, DeleteKey, EraseSection } kind;
+        QString section;
+        QString key;
+        QString value;
+    };
+    // The sections of a file, in file order, and their lookup.
+    struct Contents {
+        QVector<Section> sections;
+        QHash<QString, int> byName; // case-folded section name -> its place in sections
+
+        void parse(const QByteArray& data);
+        QByteArray text() const;
+        const Section* find(const QString& name) const;
+        void apply(const Change& change);
+
+    private:
+        int sectionIndex(const QString& name) const; // -1 when absent
+        Section& sectionFor(const QString& name);    // added at the end when absent
+    };
     static int entryIndex(const Section& section, const QString& key);
-    const Section* findSection(const QString& name) const;
-    Section& sectionFor(const QString& name); // added at the end when absent
     static void setEntry(Section& section, const QString& key, const QString& value);
+    // Reads the file into contents; false when it is there but cannot be read.
+    static bool read(const QString& path, Contents* contents);
+    void change(Change change);
 
     QString path_;
-    QVector<Section> sections_;
-    QHash<QString, int> byName_; // case-folded section name -> its place in sections_
+    Contents contents_;
+    QVector<Change> changes_; // since the file was read or last saved, in order
 };
 
 // Writes one value and saves at once, as most callers want.

@@ -10,6 +10,7 @@
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QMenu>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -20,10 +21,145 @@ const char* const kAutomaticValue = "自动";
 namespace {
 const char* const kSequenceRule = "顺序号";
 
+// The item data of a rule's first column: the rule's place in the list as SetUnit read it, -1 for a rule added since.
+constexpr int kReadAsRole = Qt::UserRole;
+
 QDate parseShortDate(const QString& text) {
     return QDate::fromString(text.trimmed(), "yyyy-M-d");
 }
+
+QString ruleKey(const QString& name) {
+    return name.toCaseFolded();
+}
+
+// For each rule of list, the index of the rule of other with its name and its rank among the rules of that name, or
+// -1.
+QList<int> matchByName(const QList<NumberRule>& list, const QList<NumberRule>& other) {
+    QHash<QString, QList<int>> byName;
+    for (int j = 0; j < other.size(); ++j)
+        byName[ruleKey(other[j].name)] << j;
+    QHash<QString, int> rank;
+    QList<int> match;
+    for (const NumberRule& rule : list) {
+        const QString key = ruleKey(rule.name);
+        match << byName.value(key).value(rank[key]++, -1);
+    }
+    return match;
+}
+
+// Calls visit with each property of a rule a clerk sets; not ValueIndex, which follows the order.
+template <class Visit> void eachRuleProperty(Visit&& visit) {
+    visit(&NumberRule::name);
+    visit(&NumberRule::length);
+    visit(&NumberRule::value);
+    visit(&NumberRule::kind);
+}
+
+bool sameRule(const NumberRule& a, const NumberRule& b) {
+    bool same = true;
+    eachRuleProperty([&](auto property) { same = same && a.*property == b.*property; });
+    return same;
+}
+
+// Inserts key into order after the nearest of earlier (the keys before it, nearest last) that order holds, or first.
+void insertAfter(QList<int>& order, int key, const QList<int>& earlier) {
+    for (qsizetype i = earlier.size() - 1; i >= 0; --i)
+        if (const qsizetype at = order.indexOf(earlier[i]); at >= 0) {
+            order.insert(at + 1, key);
+            return;
+        }
+    order.prepend(key);
+}
 } // namespace
+
+QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& edited,
+                                   const QList<NumberRule>& stored) {
+    // The rules of the result by key: a stored rule's is its index in stored, a rule that comes from the dialog as
+    // it stands has stored.size() + its index in edited.
+    QHash<int, NumberRule> rules;
+    for (int j = 0; j < stored.size(); ++j)
+        rules.insert(j, stored[j]);
+    const QList<int> storedOf = matchByName(loaded, stored);
+    QList<int> editedOf(loaded.size(), -1);
+    for (int k = 0; k < edited.size(); ++k)
+        if (edited[k].readAs >= 0)
+            editedOf[edited[k].readAs] = k;
+
+    QList<int> keyOfEdited(edited.size(), -1);
+    for (int i = 0; i < loaded.size(); ++i) {
+        const int j = storedOf[i];
+        const int k = editedOf[i];
+        if (k < 0) {
+            if (j >= 0)
+                rules.remove(j); // deleted in the dialog
+        } else if (j >= 0) {
+            eachRuleProperty([&](auto property) {
+                if (edited[k].rule.*property != loaded[i].*property)
+                    rules[j].*property = edited[k].rule.*property;
+            });
+            keyOfEdited[k] = j;
+        } else if (!sameRule(edited[k].rule, loaded[i])) {
+            keyOfEdited[k] = int(stored.size()) + k; // changed in the dialog, deleted elsewhere
+            rules.insert(keyOfEdited[k], edited[k].rule);
+        }
+    }
+    for (int k = 0; k < edited.size(); ++k) {
+        if (edited[k].readAs >= 0)
+            continue;
+        keyOfEdited[k] = int(stored.size()) + k;
+        for (int j = 0; j < stored.size(); ++j)
+            if (!storedOf.contains(j) && !keyOfEdited.contains(j) &&
+                ruleKey(stored[j].name) == ruleKey(edited[k].rule.name)) {
+                keyOfEdited[k] = j; // added here and elsewhere alike
+                break;
+            }
+        rules.insert(keyOfEdited[k], edited[k].rule);
+    }
+
+    // The order: the dialog's when its clerk moved rules read, the stored one otherwise, with the rules added on
+    // either side after the rule they follow there.
+    QList<int> readOrder, editedOrder;
+    for (int i = 0; i < loaded.size(); ++i)
+        if (editedOf[i] >= 0)
+            readOrder << i;
+    for (const ListedRule& listed : edited)
+        if (listed.readAs >= 0)
+            editedOrder << listed.readAs;
+    QList<int> order;
+    QList<int> storedKeys;
+    if (readOrder != editedOrder) {
+        for (int k = 0; k < edited.size(); ++k)
+            if (edited[k].readAs >= 0 && keyOfEdited[k] >= 0 && keyOfEdited[k] < stored.size())
+                order << keyOfEdited[k];
+        for (int j = 0; j < stored.size(); ++j) {
+            if (rules.contains(j) && !order.contains(j))
+                insertAfter(order, j, storedKeys);
+            storedKeys << j;
+        }
+    } else {
+        for (int j = 0; j < stored.size(); ++j)
+            if (rules.contains(j))
+                order << j;
+    }
+    QList<int> editedKeys;
+    for (int k = 0; k < edited.size(); ++k) {
+        if (keyOfEdited[k] >= 0 && !order.contains(keyOfEdited[k]))
+            insertAfter(order, keyOfEdited[k], editedKeys);
+        editedKeys << keyOfEdited[k];
+    }
+
+    QList<NumberRule> merged;
+    for (int key : order)
+        merged << rules[key];
+    if (!merged.isEmpty() && merged.last().name != QString::fromUtf8(kSequenceRule)) {
+        merged.clear();
+        for (const ListedRule& listed : edited)
+            merged << listed.rule;
+    }
+    for (int i = 0; i < merged.size(); ++i)
+        merged[i].valueIndex = i + 1;
+    return merged;
+}
 
 UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* parent) : FormBase(this, nullptr, parent) {
     setObjectName(objectName);
@@ -87,9 +223,11 @@ void UnitPropertyDialog::SetUnit(int id, const QString& unitCode, const QString&
         ui->Edit2->setText(QString::number(row->lengthOfSchooling));
     }
     ui->ListView1->clear();
+    int place = 0;
     for (const NumberRule& rule : initialRules(connection))
         appendRuleItem(rule.name, QString::number(rule.length), rule.value,
-                       QString::fromUtf8(rule.kind == 0 ? kFixedRuleType : kCustomRuleType));
+                       QString::fromUtf8(rule.kind == 0 ? kFixedRuleType : kCustomRuleType))
+            ->setData(0, kReadAsRole, place++);
     loadedStart_ = ui->Edit1->text();
     loadedLength_ = ui->Edit2->text();
     loadedRules_ = listedRules();
@@ -100,6 +238,7 @@ QTreeWidgetItem* UnitPropertyDialog::appendRuleItem(const QString& name, const Q
     auto* item = new QTreeWidgetItem(ui->ListView1);
     // Rules are moved by dragging them before another rule, never into one.
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
+    item->setData(0, kReadAsRole, -1);
     setRuleItem(item, name, length, value, type);
     return item;
 }
@@ -113,13 +252,21 @@ void UnitPropertyDialog::setRuleItem(QTreeWidgetItem* item, const QString& name,
     item->setIcon(0, RuleImageList().value(type == QString::fromUtf8(kFixedRuleType) ? 0 : 1));
 }
 
-QList<NumberRule> UnitPropertyDialog::listedRules() const {
-    QList<NumberRule> rules;
+QList<ListedRule> UnitPropertyDialog::listedRuleEdits() const {
+    QList<ListedRule> rules;
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ui->ListView1->topLevelItem(i);
-        rules.append({i + 1, item->text(0), item->text(1).toInt(), item->text(2),
-                      item->text(3) == QString::fromUtf8(kFixedRuleType) ? 0 : 1});
+        rules.append({item->data(0, kReadAsRole).toInt(),
+                      {i + 1, item->text(0), item->text(1).toInt(), item->text(2),
+                       item->text(3) == QString::fromUtf8(kFixedRuleType) ? 0 : 1}});
     }
+    return rules;
+}
+
+QList<NumberRule> UnitPropertyDialog::listedRules() const {
+    QList<NumberRule> rules;
+    for (const ListedRule& listed : listedRuleEdits())
+        rules << listed.rule;
     return rules;
 }
 
@@ -222,12 +369,12 @@ void UnitPropertyDialog::Button1Click() {
         return;
     }
     // What the user left as it was read is written as it is stored now, so that what another program stored since
-    // (the dates, or the rules) is not put back; the whole is read and written in one transaction.
+    // (the dates, or the rules the user did not touch) is not put back; the whole is read and written in one
+    // transaction.
     const QSqlDatabase connection = structureData();
     db::Transaction transaction(connection);
     QDate writtenStart = start;
     int writtenLength = ui->Edit2->text().toInt();
-    QList<NumberRule> writtenRules = rules;
     if (const std::optional<UnitRow> stored = readUnit(connection, UnitID)) {
         const QDate storedStart = QDate::fromString(stored->classStartDate.left(10), Qt::ISODate);
         if (ui->Edit1->text() == loadedStart_ && storedStart.isValid())
@@ -235,9 +382,8 @@ void UnitPropertyDialog::Button1Click() {
         if (ui->Edit2->text() == loadedLength_)
             writtenLength = stored->lengthOfSchooling;
     }
-    if (rules == loadedRules_)
-        writtenRules = initialRules(connection);
-    writeProperties(connection, writtenStart, writtenLength, writtenRules);
+    writeProperties(connection, writtenStart, writtenLength,
+                    mergeNumberRules(loadedRules_, listedRuleEdits(), initialRules(connection)));
     transaction.commit();
     accept();
 }

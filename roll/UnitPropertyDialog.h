@@ -19,6 +19,25 @@ namespace Ui {
 class UnitPropertyDialog;
 }
 
+// A rule of a property dialog's list with the rule it was read as: its place in the list as read, or -1 for a rule
+// added in the dialog.
+struct ListedRule {
+    int readAs = -1;
+    NumberRule rule;
+};
+
+// The rules a property dialog writes when the clerk's list (edited) is saved over the rules stored now, the list
+// having been read as loaded: only the clerk's changes are carried onto the stored rules. A rule the clerk changed
+// takes the name, length, value or kind the clerk gave it, also where another program changed it too or deleted it;
+// a rule the clerk deleted goes; a rule the clerk added comes after the rule it follows in the dialog, and is one
+// with a rule of its name that another program added meanwhile. A rule the clerk did not touch keeps what is stored,
+// and rules another program added stay, after the rule they follow in the stored list. The order is the clerk's when
+// the clerk moved rules, the stored one otherwise. Stored rules are matched to the rules read by name (letter case
+// aside), the n-th of a name to the n-th. Should the result not end in the sequence number (another program removed
+// it), the clerk's list is written as it stands. The result is numbered 1, 2, 3, … in its order.
+QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& edited,
+                                   const QList<NumberRule>& stored);
+
 // What the grade and the class dialogs share: start date, length of schooling and the number rules of a unit,
 // the rules in a list whose order is the order of the parts of the number. The opener names the unit through
 // SetUnit before showing the dialog; OK writes through writeProperties. The dialogs keep their own global
@@ -42,6 +61,8 @@ public:
                      const QString& type);
     // The rules of the list in list order (ValueIndex 1, 2, 3, …).
     QList<NumberRule> listedRules() const;
+    // The same, each with the rule SetUnit read it as.
+    QList<ListedRule> listedRuleEdits() const;
 
 public slots:
     void Edit1Change();

@@ -5,13 +5,49 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWidget>
+#include <deque>
+
+namespace {
+
+struct PendingShow {
+    QPointer<QWidget> window;
+    bool forWindow = false;
+    std::function<void()> show;
+};
+
+std::deque<PendingShow>& pendingShows() {
+    static std::deque<PendingShow> pending;
+    return pending;
+}
+
+bool showing = false;
+
+// Runs the shows waiting, in the order they were asked for. A box runs an event loop of its own, where the next
+// call of this comes: it leaves the shows asked for meanwhile to the call whose box is up, so that each box comes
+// after the one before it has been closed, not on top of it.
+void runPendingShows() {
+    if (showing)
+        return;
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
+    std::deque<PendingShow>& pending = pendingShows();
+    while (!pending.empty()) {
+        PendingShow next = std::move(pending.front());
+        pending.pop_front();
+        if (!next.forWindow || next.window)
+            next.show();
+    }
+}
+
+} // namespace
 
 void showAfterEvent(QWidget* window, std::function<void()> show) {
     // A queued call runs once control is back in the event loop, after the event in hand and whatever Qt does with
-    // it on the way out; with the window as context it is dropped when the window goes first.
-    QObject* context = window ? static_cast<QObject*>(window) : QCoreApplication::instance();
-    QMetaObject::invokeMethod(context, std::move(show), Qt::QueuedConnection);
+    // it on the way out; a show for a window is dropped when the window goes first.
+    pendingShows().push_back({window, window != nullptr, std::move(show)});
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &runPendingShows, Qt::QueuedConnection);
 }
 
 void showInfoAfterEvent(QWidget* window, const QString& text) {

@@ -13,7 +13,8 @@ class QWidget;
 // hands the box here; the box comes once the event has been handled, from the event loop the window runs in.
 
 // Runs show (which shows a box, and may go on afterwards, e.g. to put the focus back) after the event being
-// handled. Several calls run in the order they were made; nothing runs when the window is gone by then.
+// handled. Several calls run in the order they were made, each once the one before it has ended (its box closed);
+// nothing runs when the window is gone by then.
 void showAfterEvent(QWidget* window, std::function<void()> show);
 
 // The usual "提示" information box, after the event.

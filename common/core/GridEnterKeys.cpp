@@ -81,6 +81,21 @@ private:
     QTableView* grid_;
 };
 
+// The values of a pasted text, line by line, each line's parted by tabs: a spreadsheet's block, its rows ended by
+// "\n" or "\r\n". The end of the last row makes no row of its own.
+QList<QStringList> pastedRows(const QString& text) {
+    QStringList lines = text.split('\n');
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    QList<QStringList> rows;
+    for (QString& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        rows << line.split('\t');
+    }
+    return rows;
+}
+
 } // namespace
 
 bool pasteIntoGrid(QTableView* grid, const QString& text) {
@@ -88,37 +103,40 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
     QWidget* open = GridEnterKeys::openEditor(grid);
     if (text.isEmpty() || !current.isValid() || (!open && !(grid->editTriggers() & QAbstractItemView::EditKeyPressed)))
         return false;
-    QString line = text.section('\n', 0, 0);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QStringList values = line.split('\t');
+    const QList<QStringList> rows = pastedRows(text);
     const QList<int> shown = grid_columns::shownColumns(grid);
     const int at = int(shown.indexOf(current.column()));
     if (at < 0)
         return false;
     const PasteKeys* keys = PasteKeys::of(grid);
     const auto check = keys ? keys->check : nullptr;
+    const bool several = rows.size() > 1 || rows.front().size() > 1;
+    const int lastRow = grid->model()->rowCount(current.parent()) - 1;
     bool taken = false;
-    for (int i = 0; i < values.size() && at + i < shown.size(); ++i) {
-        const QModelIndex cell = current.siblingAtColumn(shown[at + i]);
-        QWidget* editor = i == 0 ? open : nullptr;
-        const bool opened = !editor;
-        if (opened) {
-            if (!(cell.flags() & Qt::ItemIsEditable))
-                continue;
-            grid->edit(cell);
-            editor = grid->indexWidget(cell);
+    for (int r = 0; r < rows.size() && current.row() + r <= lastRow; ++r) {
+        const QStringList& values = rows[r];
+        const QModelIndex rowStart = current.siblingAtRow(current.row() + r);
+        for (int i = 0; i < values.size() && at + i < shown.size(); ++i) {
+            const QModelIndex cell = rowStart.siblingAtColumn(shown[at + i]);
+            QWidget* editor = r == 0 && i == 0 ? open : nullptr;
+            const bool opened = !editor;
+            if (opened) {
+                if (!(cell.flags() & Qt::ItemIsEditable))
+                    continue;
+                grid->edit(cell);
+                editor = grid->indexWidget(cell);
+            }
+            QLineEdit* input = lineOf(editor);
+            if (input) {
+                // In an editor opened for it the value takes the place of the cell's text.
+                if (opened)
+                    input->selectAll();
+                input->insert(values[i]);
+            }
+            if (editor && several)
+                endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
+            taken = taken || editor;
         }
-        QLineEdit* input = lineOf(editor);
-        if (input) {
-            // In an editor opened for it the value takes the place of the cell's text.
-            if (opened)
-                input->selectAll();
-            input->insert(values[i]);
-        }
-        if (editor && values.size() > 1)
-            endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
-        taken = taken || editor;
     }
     return taken;
 }

@@ -61,7 +61,7 @@ public:
     // The test of each value that a paste of several values puts into a cell of the grid, as the cell's editor holds
     // it, before it is committed: false refuses it (the cell keeps what it had; check tells the user why, after the
     // event). For a grid that tests a typed value when its cell is left, as a paste leaves the current cell where it
-    // was.
+    // was and fills cells of the rows below without entering them.
     static void setPasteCheck(QTableView* grid,
                               std::function<bool(const QModelIndex& cell, const QString& value)> check);
 
@@ -82,12 +82,14 @@ private:
     QAction* items_[2] = {nullptr, nullptr};
 };
 
-// Pastes text into a grid as typing would: the values of its first line, parted by tabs (as a spreadsheet copies a
-// row), go into the current cell and the cells to its right, each through the cell's editor, so its input checks
-// and the delegate's commit apply to each as to a typed value; a value refused (by the editor, or by the grid's
-// paste check) stays out and the cell keeps what it had. One value goes into the open editor at its cursor, or into
-// an editor opened on the current cell in place of the cell's value, which stays open for the user to end as a
-// typed value. Several values are committed cell by cell, the current cell staying where it was; cells that take no
-// entries and values past the last column are left. Nothing happens where the grid takes no edits now. True when
+// Pastes text into a grid as typing would. The text is a block as a spreadsheet copies it: rows ended by "\n" or
+// "\r\n" (the end of the last one makes no row), each row's values parted by tabs. The rows go into the current row
+// and the rows below it, as many as there are (none beyond the last row), each row's values into the current column
+// and the columns to its right, each through the cell's editor, so its input checks and the delegate's commit apply
+// to each as to a typed value; a value refused (by the editor, or by the grid's paste check) stays out and the cell
+// keeps what it had. One value goes into the open editor at its cursor, or into an editor opened on the current cell
+// in place of the cell's value, which stays open for the user to end as a typed value. Several values are committed
+// cell by cell (the first into the open editor at its cursor), the current cell staying where it was; cells that take
+// no entries and values past the last column are left. Nothing happens where the grid takes no edits now. True when
 // the grid took the paste.
 bool pasteIntoGrid(QTableView* grid, const QString& text);

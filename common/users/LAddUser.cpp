@@ -72,6 +72,6 @@ void TLAddUserF::Button1Click() {
 }
 
 void TLAddUserF::userGone() {
-    showInfo(this, "用户 [" + read_->userName + "] 已被其他程序删除，不能保存！");
+    showInfo(this, users::deletedElsewhereText(read_->userName, QStringLiteral("不能保存")));
     reject();
 }

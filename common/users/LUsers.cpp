@@ -99,9 +99,7 @@ TLUsersF::TLUsersF(QWidget* parent) : FormBase(this, &LUsersF, parent) {
     ui->ListView1->installEventFilter(this);
 
     // FormCreate
-    for (const users::UserRecord& user : users::allUsers(*sharedDml()))
-        addUserItem(user);
-    ListView1Change();
+    reloadList();
 }
 
 TLUsersF::~TLUsersF() = default;
@@ -110,6 +108,24 @@ void TLUsersF::addUserItem(const users::UserRecord& user) {
     auto* item = new QListWidgetItem(user.userName, ui->ListView1);
     item->setData(kInfoRole, QVariant::fromValue(userInfoOf(user)));
     setItemImage(item, userImageIndex(user));
+}
+
+void TLUsersF::reloadList() {
+    QStringList selected;
+    for (const QListWidgetItem* item : ui->ListView1->selectedItems())
+        selected << infoOf(item).UserID;
+    ui->ListView1->clear();
+    for (const users::UserRecord& user : users::allUsers(*sharedDml())) {
+        addUserItem(user);
+        if (selected.contains(QString::number(user.id)))
+            ui->ListView1->item(ui->ListView1->count() - 1)->setSelected(true);
+    }
+    ListView1Change();
+}
+
+void TLUsersF::userGone(const QString& name) {
+    showInfo(this, users::deletedElsewhereText(name));
+    reloadList();
 }
 
 // Reads the item's row again: its record, picture and, for the selected item, the status panels show the row
@@ -165,6 +181,7 @@ void TLUsersF::ToolButton1Click() {
 void TLUsersF::ToolButton2Click() {
     if (!selectedItem() || !askYesNo(this, QStringLiteral("真的要删除选择的用户吗？")))
         return;
+    bool gone = false;
     for (int i = ui->ListView1->count() - 1; i >= 0; --i) {
         QListWidgetItem* item = ui->ListView1->item(i);
         if (!item->isSelected())
@@ -176,12 +193,19 @@ void TLUsersF::ToolButton2Click() {
         case users::Protection::BuiltIn:
             showInfo(this, "用户[ " + item->text() + "] 是系统内建用户，不能删除！");
             break;
+        case users::Protection::Gone:
+            showInfo(this, users::deletedElsewhereText(item->text()));
+            gone = true;
+            break;
         case users::Protection::None:
             delete item;
             break;
         }
     }
-    ListView1Change();
+    if (gone)
+        reloadList();
+    else
+        ListView1Change();
 }
 
 // Enables or disables the selected user: the clicked control's tag is the new CanLogin value.
@@ -190,20 +214,28 @@ void TLUsersF::ToolButton5Click() {
     if (!item || !sender())
         return;
     const int value = sender()->property("tag").toInt();
-    if (users::setCanLogin(*sharedDml(), infoOf(item).UserID.toInt(), value) == users::Protection::BuiltIn) {
+    switch (users::setCanLogin(*sharedDml(), infoOf(item).UserID.toInt(), value)) {
+    case users::Protection::BuiltIn:
         showInfo(this, QStringLiteral("此用户是系统内建用户，不能启用或禁用！"));
         return;
+    case users::Protection::Gone:
+        userGone(item->text());
+        return;
+    default:
+        refreshItem(item);
     }
-    refreshItem(item);
 }
 
 void TLUsersF::ListView1DblClick() {
     QListWidgetItem* item = selectedItem();
     if (!item)
         return;
-    const std::optional<users::UserRecord> user = users::userById(*sharedDml(), infoOf(item).UserID.toInt());
-    if (!user)
+    const int id = infoOf(item).UserID.toInt();
+    const std::optional<users::UserRecord> user = users::userById(*sharedDml(), id);
+    if (!user) {
+        userGone(item->text());
         return;
+    }
     if (user->sysUser == 1) {
         showInfo(this, QStringLiteral("此用户是系统内建用户，不能查看属性！"));
         return;
@@ -215,6 +247,9 @@ void TLUsersF::ListView1DblClick() {
         ui->ListView1->viewport()->update();
     });
     editor.exec();
+    // The editor has said so when its save found the user deleted meanwhile.
+    if (!users::userById(*sharedDml(), id))
+        reloadList();
 }
 
 bool TLUsersF::eventFilter(QObject* watched, QEvent* event) {

@@ -56,6 +56,10 @@ protected:
 
 private:
     void addUserItem(const users::UserRecord& user);
+    // Lists the users as stored now; the users selected stay selected while they are there.
+    void reloadList();
+    // Tells the clerk that another program deleted this user meanwhile, and lists the users as stored now.
+    void userGone(const QString& name);
     void refreshItem(QListWidgetItem* item);
     void setItemImage(QListWidgetItem* item, int image);
     QListWidgetItem* selectedItem() const;

@@ -281,23 +281,36 @@ bool setRecoveredPassword(TLDmlBase& dml, const QString& name, const QString& ce
 // ---- User manager ----
 
 Protection deleteUser(TLDmlBase& dml, int id) {
+    db::Transaction transaction(dml.ADOConnSys());
     const std::optional<UserRecord> user = userById(dml, id);
     if (!user)
-        return Protection::None;
+        return Protection::Gone;
     if (user->online == 1)
         return Protection::LoggedIn;
     if (user->sysUser == 1)
         return Protection::BuiltIn;
     db::run(dml.ADOConnSys(), "DELETE FROM LUsers WHERE UserID=:id", {{"id", id}});
+    transaction.commit();
     return Protection::None;
 }
 
 Protection setCanLogin(TLDmlBase& dml, int id, int value) {
+    db::Transaction transaction(dml.ADOConnSys());
     const std::optional<UserRecord> user = userById(dml, id);
-    if (user && user->sysUser == 1)
+    if (!user)
+        return Protection::Gone;
+    if (user->sysUser == 1)
         return Protection::BuiltIn;
     db::run(dml.ADOConnSys(), "UPDATE LUsers SET CanLogin=:value WHERE UserID=:id", {{"value", value}, {"id", id}});
+    transaction.commit();
     return Protection::None;
+}
+
+QString deletedElsewhereText(const QString& userName, const QString& consequence) {
+    QString text = "用户 [" + userName + "] 已被其他程序删除";
+    if (!consequence.isEmpty())
+        text += "，" + consequence;
+    return text + "！";
 }
 
 // ---- Password change ----

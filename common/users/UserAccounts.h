@@ -103,12 +103,15 @@ bool setRecoveredPassword(TLDmlBase& dml, const QString& name, const QString& ce
 
 // ---- User manager ----
 
-// Why the user manager leaves a user alone.
-enum class Protection { None, LoggedIn, BuiltIn };
-// Deletes the user unless logged in or built in.
+// Why the user manager leaves a user alone; Gone: another program deleted the user meanwhile.
+enum class Protection { None, LoggedIn, BuiltIn, Gone };
+// Deletes the user unless logged in, built in or gone.
 Protection deleteUser(TLDmlBase& dml, int id);
-// Sets CanLogin (1 enable, 0 disable) unless the user is built in.
+// Sets CanLogin (1 enable, 0 disable) unless the user is built in or gone.
 Protection setCanLogin(TLDmlBase& dml, int id, int value);
+// What the user windows say of a user another program deleted meanwhile: "用户 [name] 已被其他程序删除！", or with
+// what cannot be done after the comma ("用户 [name] 已被其他程序删除，不能保存！").
+QString deletedElsewhereText(const QString& userName, const QString& consequence = {});
 
 // ---- Password change ----
 

@@ -397,39 +397,57 @@ TEST_F(ExamCentre, SaveTakesTheRowBeingEdited) {
     EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", second}}), QStringList{"65"});
 }
 
-// Ctrl+V in the score grid, with or without a cell editor open, as in every editing grid: one value (or the first line
-// of several) goes into the cell's editor for Enter to end; values parted by tabs go into the cell and the cells to
-// its right, read-only ones skipped, each through the range test of a typed score: a refused one keeps the cell's
-// value and shows the typed score's message, the others go in by their own rules. The save stores them.
+// Ctrl+V in the score grid, with or without a cell editor open, as in every editing grid: one value goes into the
+// cell's editor for Enter to end; a block copied from a spreadsheet goes line by line down the rows (none beyond the
+// last) and by tabs into the cell and the cells to its right, read-only ones skipped, each value through the range
+// test of a typed score: a refused one keeps the cell's value and shows the typed score's message, the others go in
+// by their own rules. Nothing reaches the examination's table before the save, which stores them all.
 TEST_F(ExamCentre, CtrlVPastesScoresThroughTheirRangeTest) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);
     auto centre = showCentre();
     centre->OpenExam(id);
     ScoreGrid* grid = centre->CurrentGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
     const QStringList fields = {"ExamNumber", "A", "B", "P"};
-    auto shown = [&](int row) {
-        QStringList cells;
-        for (const QString& field : fields) {
-            const QString text = centre->CurrentQuery->text(row, centre->CurrentQuery->columnIndex(field));
-            cells << (text.isEmpty() ? "~" : text);
+    auto shown = [&] {
+        QStringList rows;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            QStringList cells;
+            for (const QString& field : fields) {
+                const QString text = centre->CurrentQuery->text(row, centre->CurrentQuery->columnIndex(field));
+                cells << (text.isEmpty() ? "~" : text);
+            }
+            rows << cells.join('|');
         }
-        return cells.join('|');
+        return rows;
     };
+    auto stored = [&] {
+        QStringList rows;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            rows << rowsOf(data, "SELECT " + fields.join(", ") + " FROM " + table + " WHERE ID = :ID",
+                           {{"ID", centre->CurrentQuery->value(row, "ID")}});
+        return rows;
+    };
+    const QString above = QString::fromUtf8("录入的成绩分数大于科目满分！");
+    const QString below = QString::fromUtf8("录入的成绩分数小于科目最低分！");
     struct Case {
         int row;
         int column;
         bool inEditor; // F2 and its text selected first
         QString clipboard;
-        QString cells; // ExamNumber|A|B|P of the row afterwards
-        QString message;
+        QStringList rows; // ExamNumber|A|B|P of each row afterwards
+        QStringList messages;
     };
     const Case cases[] = {
-        {0, 3, false, "85", "~|85|~|~", ""},
-        {0, 3, true, "150\t40", "~|85|40|~", "录入的成绩分数大于科目满分！"},
-        {1, 0, false, "x\ty\t12\t88.5\t70\r\n", "12|88.5|70|~", ""},
-        {2, 3, true, "77\n78\n", "~|77|~|~", ""},
-        {2, 3, false, "5\t\t\tgood", "~|77|~|good", "录入的成绩分数小于科目最低分！"},
+        {0, 3, false, "85", {"~|85|~|~", "~|~|~|~", "~|~|~|~"}, {}},
+        {0, 3, true, "150\t40", {"~|85|40|~", "~|~|~|~", "~|~|~|~"}, {above}},
+        {1, 0, false, "x\ty\t12\t88.5\t70\r\n", {"~|85|40|~", "12|88.5|70|~", "~|~|~|~"}, {}},
+        {2, 3, true, "77\n78\n", {"~|85|40|~", "12|88.5|70|~", "~|77|~|~"}, {}},
+        {2, 3, false, "5\t\t\tgood", {"~|85|40|~", "12|88.5|70|~", "~|77|~|good"}, {below}},
+        {0, 4, false, "55\n56\n57\n", {"~|85|55|~", "12|88.5|56|~", "~|77|57|good"}, {}},
+        {0, 3, true, "60\r\n150\r\n5\r\n62\r\n", {"~|60|55|~", "12|88.5|56|~", "~|77|57|good"}, {above, below}},
+        {1, 1, false, "y\t13\t90\ny\t14\n", {"~|60|55|~", "13|90|56|~", "14|77|57|good"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard.toStdString());
@@ -444,23 +462,47 @@ TEST_F(ExamCentre, CtrlVPastesScoresThroughTheirRangeTest) {
         QApplication::clipboard()->setText(c.clipboard);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
         if (auto* open = qobject_cast<QLineEdit*>(GridEnterKeys::openEditor(grid))) {
-            EXPECT_EQ(open->text(), c.clipboard.section('\n', 0, 0));
+            EXPECT_EQ(open->text(), c.clipboard);
             QTest::keyClick(open, Qt::Key_Return);
             ASSERT_TRUE(test::waitUntilEditorClosed(open));
         } else {
             ASSERT_TRUE(test::waitForPosted());
             EXPECT_EQ(grid->currentIndex(), from);
         }
-        EXPECT_EQ(shown(c.row).toStdString(), c.cells.toStdString());
-        EXPECT_EQ(dialog_script::lastText(), c.message);
+        EXPECT_EQ(shown(), c.rows);
+        QStringList messages;
+        for (const dialog_script::ShownBox& box : shownBoxes())
+            messages << box.text;
+        EXPECT_EQ(messages, c.messages);
     }
+    EXPECT_EQ(stored(), QStringList({"~|~|~|~", "~|~|~|~", "~|~|~|~"}));
     command(*centre, "ToolButton11")->trigger();
     EXPECT_FALSE(centre->CurrentChanged());
-    QStringList stored;
+    EXPECT_EQ(stored(), shown());
+    EXPECT_EQ(stored(), cases[std::size(cases) - 1].rows);
+}
+
+// The messages of the values refused in a pasted column come in real boxes, each with its own event loop, once the
+// paste is over; the values that went in stay and the current cell is where it was.
+TEST_F(ExamCentre, RealBoxesOfAPastedColumnComeAfterThePaste) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const QModelIndex from = grid->model()->index(0, 3);
+    grid->setCurrentIndex(from);
+    test::typeIntoGrid(grid, {}); // the window active, the grid with the focus
+    QApplication::clipboard()->setText("150\n60\n5\n");
+    test::RealMessageBoxes boxes;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.waitFor(2));
+    EXPECT_EQ(boxes.pressed(), QStringList({"录入的成绩分数大于科目满分！", "录入的成绩分数小于科目最低分！"}));
+    QStringList scores;
     for (int row = 0; row < 3; ++row)
-        stored << rowsOf(data, "SELECT " + fields.join(", ") + " FROM " + table + " WHERE ID = :ID",
-                         {{"ID", centre->CurrentQuery->value(row, "ID")}});
-    EXPECT_EQ(stored, QStringList({"~|85|40|~", "12|88.5|70|~", "~|77|~|good"}));
+        scores << centre->CurrentQuery->text(row, centre->CurrentQuery->columnIndex("A"));
+    EXPECT_EQ(scores, QStringList({"", "60", ""}));
+    EXPECT_EQ(grid->currentIndex(), from);
+    EXPECT_EQ(GridEnterKeys::openEditor(grid), nullptr);
 }
 
 // An examination over one school opens on that school's first class, in a window whose frame fills the screen's

@@ -19,6 +19,7 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -497,15 +498,16 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
 }
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; the
-// rows left are written.
-TEST_F(SignCentre, TypedValuesGoIntoSuccessiveCells) {
+// rows left are written. A column pasted goes down the rows from the current cell, none beyond the last: a number
+// refused in a row drops that row's edit only, the rows above keep what was pasted.
+TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
     const int id = createSign("初三报名");
     auto centre = showCentre(id);
     command(*centre, "ToolButton5")->trigger();
     DataSet& rows = *centre->SignRows();
     const auto number = [&rows](int row) { return rows.text(row, rows.columnIndex("StudentNo")); };
     ScoreGrid* grid = centre->Grid();
-    ASSERT_GE(rows.rowCount(), 3);
+    ASSERT_EQ(rows.rowCount(), 3);
 
     centre->EnterMode = 0;
     grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
@@ -520,6 +522,18 @@ TEST_F(SignCentre, TypedValuesGoIntoSuccessiveCells) {
     EXPECT_EQ(stored(id, number(0), "GradNumber"), "5");
     EXPECT_EQ(stored(id, number(1), "GradNumber"), "6");
     EXPECT_EQ(grid->currentIndex(), cell(*centre, 2, "GradNumber"));
+
+    const QModelIndex from = cell(*centre, 0, "GradNumber");
+    grid->setCurrentIndex(from);
+    QApplication::clipboard()->setText("8\n9x\n10\n11\n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(grid->currentIndex(), from);
+    EXPECT_EQ(rows.rowCount(), 3);
+    grid->setCurrentIndex(cell(*centre, 1, "GradNumber"));
+    EXPECT_EQ(QStringList({stored(id, number(0), "GradNumber"), stored(id, number(1), "GradNumber"),
+                           stored(id, number(2), "GradNumber")}),
+              QStringList({"8", "6", "10"}));
 }
 
 TEST_F(SignCentre, DeleteEmptyUnitMessagesAndFilterFile) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 using namespace rolltest;
 
@@ -160,6 +162,108 @@ TEST_F(PropertyDialogs, ClassDialogAndRuleDialog) {
     EXPECT_EQ(dates(d.classA1), (Dates{"2025-09-01", 3, "2028-07-01"}));
     EXPECT_EQ(dates(d.classA2), (Dates{"2024-09-01", 3, "2027-07-01"}));
     EXPECT_EQ(ruleNames(d.classA2).size(), 3);
+}
+
+// Another program changes the rules between the dialog's opening and its OK: OK carries only the clerk's changes onto
+// the rules stored then. A rule the clerk did not touch keeps the other's change, rules added or deleted on either
+// side are added or deleted, and where both changed one value the clerk's wins. The grade dialog shows and writes the
+// rules of its first class, the other program changes those.
+TEST_F(PropertyDialogs, RulesKeepWhatAnotherProgramStoredMeanwhile) {
+    const QString fixed = "固定规则";
+    const auto setLength = [this](const QString& name, int length) {
+        db::run(data, "UPDATE XStudentNoRole SET RoleLen=:l WHERE UnitID=:u AND RoleName=:n",
+                {{"l", length}, {"u", d.classA1}, {"n", name}});
+    };
+    // Another Rollkeep's save writes the whole list anew.
+    const auto rewrite = [this](const QList<NumberRule>& rules) {
+        writeClassProperties(data, d.classA1, QDate(2024, 9, 1), 3, rules);
+    };
+    const NumberRule school{1, "学校代码", 3, "自动", 0}, start{2, "开班时间", 2, "自动", 0},
+        area{3, "区号", 2, "37", 1}, sequence{4, "顺序号", 4, "自动", 0};
+    const struct {
+        const char* what;
+        bool grade;
+        std::function<void(UnitPropertyDialog&)> clerk;
+        std::function<void()> other;
+        QStringList rules;
+    } cases[] = {
+        {"different rules changed",
+         false,
+         [&](UnitPropertyDialog& dlg) { dlg.setRuleItem(rule(dlg, "学校代码"), "学校代码", "4", "自动", fixed); },
+         [&] { setLength("顺序号", 5); },
+         {"1:学校代码:4", "2:开班时间:2", "3:顺序号:5"}},
+        {"one rule changed on both sides",
+         false,
+         [&](UnitPropertyDialog& dlg) { dlg.setRuleItem(rule(dlg, "学校代码"), "学校代码", "4", "自动", fixed); },
+         [&] {
+             setLength("学校代码", 5);
+             setLength("顺序号", 6);
+         },
+         {"1:学校代码:4", "2:开班时间:2", "3:顺序号:6"}},
+        {"rules added on both sides",
+         false,
+         [&](UnitPropertyDialog& dlg) {
+             dlg.findChild<QAction*>("N3")->trigger(); // 毕业时间
+             dlg.ListView1DragDrop(rule(dlg, "毕业时间"), rule(dlg, "顺序号"));
+         },
+         [&] {
+             rewrite({school, start, area, sequence});
+         },
+         {"1:学校代码:3", "2:开班时间:2", "3:毕业时间:2", "4:区号:2", "5:顺序号:4"}},
+        {"deleted here, changed there",
+         false,
+         [&](UnitPropertyDialog& dlg) {
+             dlg.ruleList()->setCurrentItem(rule(dlg, "开班时间"));
+             dlg.findChild<QAction*>("N8")->trigger();
+         },
+         [&] { setLength("学校代码", 5); },
+         {"1:学校代码:5", "2:顺序号:4"}},
+        {"changed here, deleted there",
+         false,
+         [&](UnitPropertyDialog& dlg) { dlg.setRuleItem(rule(dlg, "学校代码"), "学校代码", "4", "自动", fixed); },
+         [&] {
+             rewrite({school, sequence});
+         },
+         {"1:学校代码:4", "2:顺序号:4"}},
+        {"moved here, added there",
+         false,
+         [&](UnitPropertyDialog& dlg) { dlg.ListView1DragDrop(rule(dlg, "开班时间"), rule(dlg, "学校代码")); },
+         [&] {
+             rewrite({school, start, area, sequence});
+         },
+         {"1:开班时间:2", "2:区号:2", "3:学校代码:3", "4:顺序号:4"}},
+        // Without the sequence number the rules would make no numbers: the clerk's list stands.
+        {"all deleted there, one changed here",
+         false,
+         [&](UnitPropertyDialog& dlg) { dlg.setRuleItem(rule(dlg, "学校代码"), "学校代码", "4", "自动", fixed); },
+         [&] { rewrite({}); },
+         {"1:学校代码:4", "2:开班时间:2", "3:顺序号:4"}},
+        {"the grade's rules",
+         true,
+         [&](UnitPropertyDialog& dlg) { dlg.setRuleItem(rule(dlg, "学校代码"), "学校代码", "4", "自动", fixed); },
+         [&] { setLength("顺序号", 5); },
+         {"1:学校代码:4", "2:开班时间:2", "3:顺序号:5"}},
+    };
+    const QStringList untouched = ruleNames(d.classA2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rewrite({school, start, sequence});
+        writeClassProperties(data, d.classA2, QDate(2024, 9, 1), 3, {school, start, sequence});
+        std::unique_ptr<UnitPropertyDialog> dialog;
+        if (c.grade)
+            dialog = std::make_unique<TDGrdInfoF>();
+        else
+            dialog = std::make_unique<TLClsInfoF>();
+        dialog->SetUnit(c.grade ? d.gradeA1 : d.classA1, c.grade ? "0100" : "01000", "");
+        dialog->show();
+        c.clerk(*dialog);
+        c.other();
+        ok(*dialog);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(ruleNames(d.classA1), c.rules);
+        EXPECT_EQ(ruleNames(d.classA2), c.grade ? c.rules : untouched);
+        dialog.reset();
+    }
 }
 
 // The top-unit dialog takes only a code that reads as a whole number.

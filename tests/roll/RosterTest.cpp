@@ -505,8 +505,9 @@ TEST_F(Roster, TypedValuesGoIntoSuccessiveCells) {
 }
 
 // Ctrl+V pastes as typing does, with or without a cell editor open: one value opens the cell's editor holding it,
-// for Enter to end; values parted by tabs go into the cell and the cells to its right, a read-only cell keeping its
-// value; a date refused when typed is refused when pasted, with the same message.
+// for Enter to end; a block copied from a spreadsheet goes line by line down the rows (none beyond the last) and by
+// tabs into the cell and the cells to its right, a read-only cell keeping its value; a date refused when typed is
+// refused when pasted, with the same message, in whichever row.
 TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
@@ -514,7 +515,7 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.DBGrid1->setFocus();
-    const QString name1 = cell(g, 1, "Name");
+    ASSERT_EQ(g.model()->rowCount(), 3);
     w.DBGrid1->setCurrentIndex(g.model()->index(0, column(g, "Tel")));
     QApplication::clipboard()->setText("5551234");
     QTest::keyClick(w.DBGrid1, Qt::Key_V, Qt::ControlModifier);
@@ -525,21 +526,45 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     ASSERT_TRUE(test::waitUntilEditorClosed(editor));
     EXPECT_EQ(cell(g, 0, "Tel"), "5551234");
 
+    const QString refused = QString::fromUtf8("日期格式不对，请重新录入！");
     struct Case {
         const char* from;
+        int row;
         bool inEditor; // F2 first
         QString clipboard;
-        QStringList cells; // Name, Sex, BornDate of the second row afterwards
-        QString message;
+        QStringList rows; // Name|Sex|BornDate of each row afterwards
+        QStringList messages;
     };
     const Case cases[] = {
-        {"Name", false, "X\t男\t2012-3-4\r\n", {name1, "男", "2012-03-04"}, ""},
-        {"Sex", true, "女\t2012-13-01", {name1, "女", ""}, "日期格式不对，请重新录入！"},
-        {"StudentNo", false, "010240002\tY\t男\t2012-5-6", {name1, "男", "2012-05-06"}, ""},
+        {"Name",
+         1,
+         false,
+         "X\t男\t2012-3-4\r\n",
+         {"张伟|男|2012-05-01", "王芳|男|2012-03-04", "李娜|女|2012-05-01"},
+         {}},
+        {"Sex", 1, true, "女\t2012-13-01", {"张伟|男|2012-05-01", "王芳|女|", "李娜|女|2012-05-01"}, {refused}},
+        {"StudentNo",
+         1,
+         false,
+         "010240002\tY\t男\t2012-5-6",
+         {"张伟|男|2012-05-01", "王芳|男|2012-05-06", "李娜|女|2012-05-01"},
+         {}},
+        {"BornDate",
+         0,
+         false,
+         "2012-1-2\r\n2012-13-01\r\n2012-3-4\r\n",
+         {"张伟|男|2012-01-02", "王芳|男|", "李娜|女|2012-03-04"},
+         {refused}},
+        {"Sex",
+         1,
+         true,
+         "女\t2012-7-8\n男\t2012-9-10\n女\t2012-11-12\n",
+         {"张伟|男|2012-01-02", "王芳|女|2012-07-08", "李娜|男|2012-09-10"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard.toStdString());
-        const QModelIndex from = g.model()->index(1, column(g, c.from));
+        const QModelIndex from = g.model()->index(c.row, column(g, c.from));
         w.DBGrid1->setCurrentIndex(from);
         if (c.inEditor) { // its text selected, as a user does before pasting over it
             QTest::keyClick(w.DBGrid1, Qt::Key_F2);
@@ -550,8 +575,14 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
         QApplication::clipboard()->setText(c.clipboard);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
         ASSERT_TRUE(test::waitForPosted());
-        EXPECT_EQ(QStringList({cell(g, 1, "Name"), cell(g, 1, "Sex"), cell(g, 1, "BornDate")}), c.cells);
-        EXPECT_EQ(dialog_script::lastText(), c.message);
+        QStringList rows;
+        for (int row = 0; row < g.model()->rowCount(); ++row)
+            rows << QStringList({cell(g, row, "Name"), cell(g, row, "Sex"), cell(g, row, "BornDate")}).join('|');
+        EXPECT_EQ(rows, c.rows);
+        QStringList messages;
+        for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+            messages << box.text;
+        EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(w.DBGrid1->currentIndex(), from);
         EXPECT_EQ(GridEnterKeys::openEditor(w.DBGrid1), nullptr);
     }

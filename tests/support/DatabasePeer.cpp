@@ -27,6 +27,8 @@
 //   upgrade-turn PATH    takes the turn of a database's upgrade, waiting as a start does
 //   release              lets go of everything the five commands above hold
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
+//   ini-saves PATH NAME N   saves an INI file N times, save I writing the keys KeyI of section NAME and NAME of
+//                        section Both as I; answers how many saves failed
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
@@ -42,6 +44,7 @@
 #include "platform/DatabaseTools.h"
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
+#include "platform/IniFile.h"
 #include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
 
@@ -192,6 +195,16 @@ private:
         if (command == "release-exam") {
             examUses_.erase(arg(0).toInt());
             return {};
+        }
+        if (command == "ini-saves") {
+            int failed = 0;
+            for (int i = 1; i <= arg(2).toInt(); ++i) {
+                IniFile ini(arg(0));
+                ini.writeInteger(arg(1), "Key" + QString::number(i), i);
+                ini.writeInteger("Both", arg(1), i);
+                failed += ini.save() ? 0 : 1;
+            }
+            return QString::number(failed);
         }
         if (command == "lock-holder") {
             const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);

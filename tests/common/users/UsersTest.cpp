@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <functional>
 
 using namespace usertest;
 
@@ -296,6 +297,69 @@ TEST_F(UserManager, ADatabaseErrorIsShownAndLoggedAndTheManagerGoesOn) {
     EXPECT_TRUE(manager.isVisible());
     EXPECT_EQ(captions(manager), QStringList({"admin", "online", "sys2", "boss", "plain"}));
     EXPECT_EQ(panel(manager, 3), "启用状态：已启用");
+}
+
+// Every command on the selected user, the user deleted by another program after the manager listed it: each says
+// so, and the list then holds the users as stored (without the deleted one, with one added meanwhile). The editor's
+// case deletes the user while the editor is open.
+TEST_F(UserManager, ACommandOnAUserDeletedElsewhereSaysSoAndRefreshesTheList) {
+    const QString gone = "用户 [ed] 已被其他程序删除！";
+    int id = 0;
+    const auto deleteElsewhere = [&] {
+        db::run(install.system(), "DELETE FROM LUsers WHERE UserID=:id", {{"id", id}});
+        addUser({"newcomer", "n"});
+    };
+    const struct {
+        const char* command;
+        std::function<void(TLUsersF&)> act;
+        QStringList texts;
+        bool deletesWhileEditing = false;
+    } cases[] = {
+        {"禁用", [](TLUsersF& m) { click(&m, "ToolButton6"); }, {gone}},
+        {"启用", [](TLUsersF& m) { click(&m, "ToolButton5"); }, {gone}},
+        {"禁用用户(&L)", [](TLUsersF& m) { m.PopupMenu1->actions()[4]->trigger(); }, {gone}},
+        {"double click", [](TLUsersF& m) { doubleClick(m, "ed"); }, {gone}},
+        {"删除",
+         [](TLUsersF& m) {
+             dialog_script::pushAnswer(QMessageBox::Yes);
+             click(&m, "ToolButton2");
+         },
+         {"真的要删除选择的用户吗？", gone}},
+        {"Delete key",
+         [](TLUsersF& m) {
+             dialog_script::pushAnswer(QMessageBox::Yes);
+             QTest::keyClick(listOf(m), Qt::Key_Delete);
+         },
+         {"真的要删除选择的用户吗？", gone}},
+        {"保存(&S) in the editor",
+         [&](TLUsersF& m) {
+             ModalScript script;
+             script.then("TLAddUserF", [&](QWidget* editor) {
+                 chooseItem(editor, "ComboBox2", 1);
+                 deleteElsewhere();
+                 click(editor, "Button1");
+             });
+             doubleClick(m, "ed");
+             EXPECT_TRUE(script.done());
+         },
+         {"用户 [ed] 已被其他程序删除，不能保存！"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        id = addUser({"ed", "pw"});
+        TLUsersF manager;
+        manager.show();
+        select(manager, {"ed"});
+        dialog_script::clear();
+        if (!c.deletesWhileEditing)
+            deleteElsewhere();
+        c.act(manager);
+        EXPECT_EQ(shownTexts(), c.texts);
+        EXPECT_EQ(captions(manager), QStringList({"admin", "online", "sys2", "boss", "plain", "newcomer"}));
+        EXPECT_FALSE(column("ed", "UserID").isValid());
+        db::run(install.system(), "DELETE FROM LUsers WHERE UserName='newcomer'");
+    }
 }
 
 using UserEditor = UserManager;

@@ -323,6 +323,7 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
         const QFileInfo entry(it.next());
         EXPECT_EQ(entry.permissions() & 0x0777, entry.isDir() ? 0x0770 : 0x0660) << entry.filePath().toStdString();
     }
-    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all), QStringList({"DBInfo.Ini", "QKSystem.mdb"}));
+    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
+              QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
 }

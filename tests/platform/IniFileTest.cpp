@@ -1,0 +1,171 @@
+#include "platform/IniFile.h"
+#include "FileHelpers.h"
+#include "platform/ByteLock.h"
+#include "tests/support/PeerProcess.h"
+
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Shortens the wait of the saves while it lives.
+class ScopedSaveWait {
+public:
+    explicit ScopedSaveWait(int milliseconds) { IniFile::setSaveWait(milliseconds); }
+    ~ScopedSaveWait() { IniFile::setSaveWait(0); }
+    ScopedSaveWait(const ScopedSaveWait&) = delete;
+    ScopedSaveWait& operator=(const ScopedSaveWait&) = delete;
+};
+
+// Every section and key of an INI text, with its value, as ini reads it.
+void expectHolds(const IniFile& ini, const QByteArray& text) {
+    QString section;
+    QStringList keys;
+    const auto check = [&] {
+        if (!section.isNull()) {
+            EXPECT_EQ(ini.readSection(section).join(',').toStdString(), keys.join(',').toStdString())
+                << section.toStdString();
+        }
+    };
+    for (const QString& line : QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith('[')) {
+            check();
+            section = line.mid(1, line.size() - 2);
+            keys.clear();
+            continue;
+        }
+        const QString key = line.section('=', 0, 0);
+        keys << key;
+        EXPECT_EQ(ini.readString(section, key).toStdString(), line.section('=', 1).toStdString()) << line.toStdString();
+    }
+    check();
+}
+
+} // namespace
+
+// One program reads the file and makes its changes; another saves changes of its own meanwhile; then the first saves.
+// The file keeps what the other saved wherever the first changed nothing, and the first's changes in their order, and
+// the first then reads the file as saved.
+TEST(IniFile, ASaveMakesItsOwnChangesOnTheFileAsAnotherProgramLeftIt) {
+    using Changes = std::function<void(IniFile&)>;
+    struct Case {
+        const char* name;
+        QByteArray before;
+        Changes mine;
+        Changes theirs;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"their new key is kept", "[A]\nk=1\n", [](IniFile& i) { i.writeString("A", "m", "2"); },
+         [](IniFile& i) { i.writeString("A", "t", "3"); }, "[A]\nk=1\nt=3\nm=2\n\n"},
+        {"their change and delete of keys only read here are kept", "[A]\nk=1\nd=1\n",
+         [](IniFile& i) { i.writeString("B", "m", i.readString("A", "k")); },
+         [](IniFile& i) {
+             i.writeString("A", "k", "2");
+             i.deleteKey("A", "d");
+         },
+         "[A]\nk=2\n\n[B]\nm=1\n\n"},
+        {"a later change of a key both change wins", "[A]\nk=1\n", [](IniFile& i) { i.writeString("a", "K", "mine"); },
+         [](IniFile& i) { i.writeString("A", "k", "theirs"); }, "[A]\nk=mine\n\n"},
+        {"a deleted key goes", "[A]\nk=1\nj=1\n", [](IniFile& i) { i.deleteKey("A", "K"); },
+         [](IniFile& i) {
+             i.writeString("A", "j", "2");
+             i.writeString("A", "n", "3");
+         },
+         "[A]\nj=2\nn=3\n\n"},
+        {"an erased section goes whole, their other section stays", "[A]\nk=1\n[B]\nb=1\n",
+         [](IniFile& i) { i.eraseSection("a"); },
+         [](IniFile& i) {
+             i.writeString("A", "t", "2");
+             i.writeString("C", "c", "1");
+         },
+         "[B]\nb=1\n\n[C]\nc=1\n\n"},
+        {"changes are made in their order", "[A]\nk=1\n",
+         [](IniFile& i) {
+             i.deleteKey("A", "k");
+             i.writeString("A", "k", "2");
+             i.eraseSection("B");
+             i.writeString("B", "b", "1");
+         },
+         [](IniFile& i) {
+             i.writeString("B", "t", "1");
+             i.writeString("A", "j", "1");
+         },
+         "[A]\nj=1\nk=2\n\n[B]\nb=1\n\n"},
+        {"a key written into a section they erased", "[S]\na=1\nb=1\n",
+         [](IniFile& i) { i.writeString("S", "a", "2"); }, [](IniFile& i) { i.eraseSection("S"); }, "[S]\na=2\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("System.Ini");
+        ASSERT_TRUE(writeFile(path, c.before));
+        IniFile mine(path);
+        c.mine(mine);
+        IniFile theirs(path);
+        c.theirs(theirs);
+        ASSERT_TRUE(theirs.save());
+        ASSERT_TRUE(mine.save());
+        EXPECT_EQ(readFile(path).toStdString(), c.after.toStdString());
+        expectHolds(mine, c.after);
+    }
+}
+
+// Once saved, the changes are the file's: a later save of the same object does not make them again over what another
+// program saved since.
+TEST(IniFile, ChangesOnceSavedAreNotMadeAgainByALaterSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    IniFile mine(path);
+    mine.writeString("Form", "Left", "10");
+    mine.deleteKey("Form", "Top");
+    ASSERT_TRUE(mine.save());
+    writeIniString(path, "Form", "Left", "20");
+    writeIniString(path, "Form", "Top", "5");
+    mine.writeString("Form", "Width", "300");
+    ASSERT_TRUE(mine.save());
+    EXPECT_EQ(readFile(path).toStdString(), "[Form]\nLeft=20\nTop=5\nWidth=300\n\n");
+}
+
+// A save waits for another's save; one that cannot take the lock within the wait's limit fails and leaves the file
+// and the object as they were, and the object's next save writes its changes.
+TEST(IniFile, ASaveThatCannotTakeTheLockChangesNothingAndTriesAgainLater) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
+    IniFile ini(path);
+    ini.writeString("A", "k", "2");
+    {
+        const byte_lock::LockFile other(QFile::encodeName(path + "-lock"), true);
+        ASSERT_EQ(other.set(F_WRLCK, 0), byte_lock::Outcome::Done);
+        const ScopedSaveWait wait(50);
+        EXPECT_FALSE(ini.save());
+    }
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\n");
+    EXPECT_EQ(ini.readString("A", "k"), "2");
+    writeIniString(path, "A", "t", "3");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=2\nt=3\n\n");
+}
+
+// Two programs save the file at once, again and again, each its own keys and its own key of a section both write:
+// every save of either is in the file at the end.
+TEST(IniFile, TwoProcessesSavingAtOnceLoseNoSave) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    constexpr int kSaves = 200;
+    test::PeerProcess first;
+    test::PeerProcess second;
+    first.send(QStringLiteral("ini-saves %1 First %2").arg(path).arg(kSaves));
+    second.send(QStringLiteral("ini-saves %1 Second %2").arg(path).arg(kSaves));
+    EXPECT_EQ(first.answer(), "ok 0");
+    EXPECT_EQ(second.answer(), "ok 0");
+    const IniFile ini(path);
+    for (const QString name : {"First", "Second"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ini.readSection(name).size(), kSaves);
+        EXPECT_EQ(ini.readInteger("Both", name), kSaves);
+    }
+}
