@@ -1,6 +1,7 @@
 #include "common/dbtools/DProcessInfo.h"
 
 #include "common/core/LDmlBase.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "ui_DProcessInfo.h"
@@ -120,6 +121,11 @@ void AddProcessInfo(const QString& text, int imageIndex) {
 }
 
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error) {
+    if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     QSaveFile file(path);
     if (openForOwnerAndGroup(file)) {
         for (const QString& line : lines) {

@@ -62,5 +62,6 @@ QList<int> processLineImages(const QTreeWidget* list);
 bool saveProcessLines(QWidget* window, const QStringList& lines);
 
 // Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name. False with *error
-// when the file cannot be written (an existing file then stays as it was).
+// when the file cannot be written (an existing file then stays as it was), or may not be (data_files::writeRefusal,
+// whose text *error then is).
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* error);
