@@ -3,6 +3,7 @@
 #include "common/setup/SchemaCopy.h"
 #include "grades/ExamStore.h"
 #include "markkeep/base/GradeTables.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 
@@ -99,14 +100,18 @@ QStringList KeptUnitCodes(const QSqlDatabase& data, const QStringList& chosenUni
 void BuildTransferFile(const QString& dataPath, const QString& target, const QStringList& chosenUnits,
                        const QList<TransferTable>& tables, const QVariantMap& params) {
     const QString failed = QStringLiteral("在备份文件时出错，未能成功转出数据！");
-    if (!QFileInfo(dataPath).isFile() || target.isEmpty() || sameFile(dataPath, target))
+    if (!QFileInfo(dataPath).isFile() || target.isEmpty())
         throw GradeTransferError(failed);
     const QFileInfo targetInfo(target);
-    makeFolderForFile(target); // DBOut, which a clerk may have deleted; when it cannot be made, creating the file fails
     const QString building = targetInfo.absolutePath() + "/." + targetInfo.fileName() + '.' +
                              QUuid::createUuid().toString(QUuid::Id128).left(12) + ".part";
     const QString connection = "grade-transfer-out-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     try {
+        data_files::checkWriteTarget(target);
+        if (sameFile(dataPath, target))
+            throw DbError("the target is the data database itself");
+        // DBOut, which a clerk may have deleted; when it cannot be made, creating the file fails.
+        makeFolderForFile(target);
         QString error;
         {
             const QSqlDatabase file = db::createDatabase(connection, building, &error);
@@ -139,6 +144,7 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
             db::run(file, "PRAGMA journal_mode=DELETE");
         }
         db::closeDatabase(connection);
+        data_files::checkWriteTarget(target);
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(building).toStdString(), QFile::encodeName(target).toStdString(), ec);
         if (ec)
@@ -147,6 +153,9 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
     } catch (const std::exception& e) {
         db::closeDatabase(connection);
         removeDatabaseFiles(building);
+        // A target the programs may not write is refused in the words the file choices use.
+        if (const auto* refused = dynamic_cast<const data_files::RefusedWrite*>(&e))
+            throw GradeTransferError(refused->text());
         throw GradeTransferError(failed, QString::fromUtf8(e.what()));
     }
 }

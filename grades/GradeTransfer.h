@@ -44,7 +44,9 @@ struct TransferTable {
 
 // Builds a transfer file at target from the data database at dataPath: XClassStru with the kept units of
 // chosenUnits, then the tables in order, each made as the data database defines it (with its indexes); the target's
-// folder is made again when missing. Throws GradeTransferError; target is then as it was before.
+// folder is made again when missing. Throws GradeTransferError; target is then as it was before. A target the
+// programs may not write (data_files::writeRefusal), checked before the file is built and again as it takes the
+// target's place, is refused with that text as message.
 void BuildTransferFile(const QString& dataPath, const QString& target, const QStringList& chosenUnits,
                        const QList<TransferTable>& tables, const QVariantMap& params);
 

@@ -121,8 +121,7 @@ void TransferInForm::UpdateButton() {
 void TransferInForm::Button3Click() {
     const QString start =
         ui->Edit1->text().isEmpty() && markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : ui->Edit1->text();
-    const QString path =
-        chooseOpenFile(this, QString(), start, QStringLiteral("Access File(*.MDB *.mdb)"), FileAccess::ThroughSqlite);
+    const QString path = chooseOpenFile(this, QString(), start, QStringLiteral("Access File(*.MDB *.mdb)"));
     if (path.isEmpty())
         return;
     ui->Edit1->setText(path);

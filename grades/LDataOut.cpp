@@ -8,9 +8,11 @@
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Clock.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "ui_LDataOut.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -97,13 +99,10 @@ void TransferOutForm::UpdateButton() {
 
 void TransferOutForm::Button3Click() {
     const QString folder = markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : QString();
-    QString path = chooseSaveFile(this, QString(), ui->Edit1->text().isEmpty() ? folder : ui->Edit1->text(),
-                                  QStringLiteral("Microsoft Access File(*.MDB *.mdb)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += ".MDB";
-    ui->Edit1->setText(path);
+    const QString path = chooseSaveFile(this, QString(), ui->Edit1->text().isEmpty() ? folder : ui->Edit1->text(),
+                                        QStringLiteral("Microsoft Access File(*.MDB *.mdb)"), QStringLiteral("MDB"));
+    if (!path.isEmpty())
+        ui->Edit1->setText(path);
 }
 
 void TransferOutForm::Button1Click() {
@@ -118,6 +117,10 @@ void TransferOutForm::Button1Click() {
     const QString target = ui->Edit1->text();
     const QStringList units = ui->ListView1->unitCodes();
     ui->Button1->setEnabled(false);
+    // The install's own folder for transfer files is made again when it was removed.
+    const QString outFolder = markkeep::LDmlF->DBOutDir;
+    if (QFileInfo(target).absolutePath() == QDir(outFolder).absolutePath())
+        makeFolderForOwnerAndGroup(outFolder);
     try {
         runLongWork(this, QStringLiteral("正在转出数据，请稍候……"), [&](Progress&) {
             if (kind_ == Kind::Grades)

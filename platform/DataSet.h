@@ -211,7 +211,8 @@ public:
     // ---- Files
     // Writes columns, sort order and every row that is not deleted (unsaved changes included, filter ignored, in
     // the current order) to a file of the program's own format, making its folder again when missing. Throws
-    // DataSetError when it cannot be written.
+    // DataSetError when it cannot be written, and data_files::RefusedWrite when it may not be
+    // (data_files::writeRefusal).
     void SaveToFile(const QString& path) const;
     // Replaces columns, rows and sort order by a file's; the log is empty afterwards. A file of another kind, of a
     // newer version or damaged throws DataSetError and leaves the dataset unchanged.

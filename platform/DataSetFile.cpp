@@ -28,6 +28,7 @@
 // key naming no column, more rows than the bytes left can hold, bytes left over).
 #include "platform/DataSet.h"
 
+#include "platform/DataFiles.h"
 #include "platform/DataSetPrivate.h"
 #include "platform/DatabaseTools.h"
 
@@ -67,6 +68,7 @@ quint64 smallestCell(Type type) {
 // ---- Files
 
 void DataSet::SaveToFile(const QString& path) const {
+    data_files::checkWriteTarget(path);
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);

@@ -6,6 +6,7 @@
 #include "platform/FileLists.h"
 #include "platform/RealBoxes.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -210,19 +211,49 @@ void fitColumns(QFileDialog& dialog) {
     }
 }
 
+// True, with the usual box shown, when refusal (the reason a file may not be used) is not empty.
+bool refuse(QWidget* parent, const QString& refusal) {
+    if (!refusal.isEmpty())
+        showInfo(parent, refusal);
+    return !refusal.isEmpty();
+}
+
+// Qt's own file dialog, which refuses, when it is accepted for saving, a file the programs may not write: the clerk is
+// told why before Qt asks whether an existing file is to be replaced, and the dialog stays up for another choice.
+class ProgramFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        if (acceptMode() == AcceptSave) {
+            // The file as Qt would give it: the default suffix added to a typed name. A folder is entered.
+            const QString file = selectedFiles().value(0);
+            if (!file.isEmpty() && !QFileInfo(file).isDir() && refuseWriteTarget(this, file)) {
+                // The list let go of the refused file, which typing selected: the next name typed stands alone.
+                if (auto* files = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                    files->selectionModel()->clearSelection();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 // Runs a file dialog of the given mode; the paths chosen, or none when the user cancels. The dialog is Qt's own,
 // never the desktop's, so that its list guesses no file's type by reading it: it starts on a folder, whose type is
 // known without a read, takes the name-only provider before it lists anything, and only then selects a start file.
 QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen) {
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen,
+                          const QString& defaultSuffix = QString()) {
     const QFileInfo start(dir);
     const bool startsOnFile = !dir.isEmpty() && !start.isDir();
-    QFileDialog dialog(parent, caption, startsOnFile ? start.absolutePath() : dir, filter);
+    ProgramFileDialog dialog(parent, caption, startsOnFile ? start.absolutePath() : dir, filter);
     // The option first: the dialog's own widgets and model are made by it where a desktop's dialog could be used.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(file_lists::nameOnlyIcons());
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
+    dialog.setDefaultSuffix(defaultSuffix);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
@@ -234,35 +265,36 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     return dialog.selectedFiles();
 }
 
-// True, with the usual box shown, when the command may not open the file: one of the install's databases or a file
-// beside one, or, for a command that reads through SQLite, a file beside one.
-bool refuse(QWidget* parent, const QString& path, FileAccess access) {
-    const bool refused =
-        access == FileAccess::ThroughSqlite ? data_files::isSideFile(path) : data_files::isDatabaseOrSideFile(path);
-    if (refused)
-        showInfo(parent, data_files::refusalText(path));
-    return refused;
-}
-
 } // namespace
 
 bool refuseDatabaseFile(QWidget* parent, const QString& path) {
-    return refuse(parent, path, FileAccess::Directly);
+    return refuse(parent, data_files::isDatabaseOrSideFile(path) ? data_files::refusalText(path) : QString());
 }
 
-QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                       FileAccess access) {
+bool refuseWriteTarget(QWidget* parent, const QString& path) {
+    return refuse(parent, data_files::writeRefusal(path));
+}
+
+QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
     const QString chosen = g_scripted ? scriptedFile("open", caption, dir, filter)
                                       : runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile).value(0);
-    return refuse(parent, chosen, access) ? QString() : chosen;
+    return refuseDatabaseFile(parent, chosen) ? QString() : chosen;
 }
 
-QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) {
-    const QString chosen =
-        g_scripted
-            ? scriptedFile("save", caption, dir, filter)
-            : runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
-    return refuse(parent, chosen, FileAccess::Directly) ? QString() : chosen;
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix) {
+    QString chosen;
+    if (g_scripted) {
+        chosen = scriptedFile("save", caption, dir, filter);
+        // The suffix as Qt's dialog adds it: to a name without any dot.
+        if (!chosen.isEmpty() && !defaultSuffix.isEmpty() && !QFileInfo(chosen).fileName().contains('.'))
+            chosen += '.' + defaultSuffix;
+    } else {
+        chosen =
+            runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, defaultSuffix)
+                .value(0);
+    }
+    return chosen.isEmpty() || refuseWriteTarget(parent, chosen) ? QString() : chosen;
 }
 
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) {

@@ -45,20 +45,22 @@ inline constexpr char kDatabaseErrorText[] =
 // program wrote it in Chinese for the user, kDatabaseErrorText otherwise — and any other error its own text.
 QString shownErrorText(const std::exception& error);
 
-// How a command reads the file a user chooses: directly (a descriptor of its own), or through SQLite, which may open
-// one of the install's databases beside the program's own connections but never a file beside it.
-enum class FileAccess { Directly, ThroughSqlite };
-
 // File and folder choices. Each returns an empty string when the user cancels. A file of the install's databases
-// (platform/DataFiles) that the command may not open is refused with the usual "提示" box, before a byte of it is
-// read or written, and the choice returns an empty string too; a file chosen to be saved is never one of them.
+// (platform/DataFiles) is refused with the usual "提示" box, before a byte of it is read or written, and the choice
+// returns an empty string too. A file chosen to be saved is refused, the same way, whatever data_files::writeRefusal
+// refuses; the refusal comes when the dialog is accepted, before the question whether an existing file is to be
+// replaced, and the dialog stays up for another choice. defaultSuffix (without the dot), when given, is added to a
+// name typed without a suffix before the file is checked.
 // filter uses Qt's form: "ProcessInfo File (*.Txt)".
-QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                       FileAccess access = FileAccess::Directly);
-QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix = QString());
 // The same refusal for a path a command got another way (a file list, a typed name): true, with the box shown,
 // when the path is one of the install's databases or a file beside one.
 bool refuseDatabaseFile(QWidget* parent, const QString& path);
+// The refusal of a save dialog for a file to be written that a command got another way: true, with the box shown,
+// when data_files::writeRefusal refuses path.
+bool refuseWriteTarget(QWidget* parent, const QString& path);
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir);
 
 namespace dialog_script {

@@ -1,5 +1,7 @@
 #include "platform/Spreadsheet.h"
 
+#include "platform/DataFiles.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -109,6 +111,10 @@ struct WorkbookWriter::Impl {
 WorkbookWriter::WorkbookWriter(const QString& path, const Options& options) : d(std::make_unique<Impl>()) {
     d->path = path;
     d->existedBefore = QFile::exists(path);
+    if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty()) {
+        d->fail(refusal);
+        return;
+    }
     lxw_workbook_options lxwOptions{};
     lxwOptions.constant_memory = options.rowsInOrder ? LXW_TRUE : LXW_FALSE;
     lxwOptions.use_zip64 = LXW_TRUE; // sheets of many rows may pass 4 GB uncompressed

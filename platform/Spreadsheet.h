@@ -39,7 +39,7 @@ constexpr double kDefaultColumnWidth = 8.43;
 QString validSheetName(const QString& wanted, const QStringList& taken);
 
 // A new workbook, written to its file by close(). The first error is kept; calls after it do nothing, and close()
-// then reports it.
+// then reports it. A file the programs may not write (data_files::writeRefusal) is the first error, with that text.
 class WorkbookWriter {
 public:
     struct Options {
@@ -193,7 +193,8 @@ public:
 
     // Writes the filled workbook to path, for its owner and group only, making its folder again when missing: to a
     // temporary file beside it first, renamed over path once complete, so a failure leaves an existing file as it
-    // was. False with error() on failure.
+    // was. False with error() on failure, and on a file the programs may not write (data_files::writeRefusal), with
+    // that text.
     bool save(const QString& path);
 
 private:

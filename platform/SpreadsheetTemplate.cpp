@@ -1,6 +1,7 @@
 // Filling a copy of a template workbook (.xlsx): repeated row blocks, texts and pictures on its first sheet.
 #include "platform/Spreadsheet.h"
 
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 
 #include <QDir>
@@ -879,6 +880,8 @@ void TemplateWorkbook::placePicture(int row, int column, double xOffset, double 
 bool TemplateWorkbook::save(const QString& path) {
     if (!d->opened || !d->error.isEmpty())
         return d->fail(QStringLiteral("the workbook was not filled"));
+    if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty())
+        return d->fail(refusal);
     d->flushPictures();
     d->setPart(d->sheetPart, d->writeSheet());
 

@@ -53,8 +53,7 @@ bool TDDBentryF::IsTransferFile(const QString& file) const {
 }
 
 void TDDBentryF::SpeedButton1Click() {
-    const QString file =
-        chooseOpenFile(this, "打开", ui->Label2->text(), "Access Database Files (*.mdb)", FileAccess::ThroughSqlite);
+    const QString file = chooseOpenFile(this, "打开", ui->Label2->text(), "Access Database Files (*.mdb)");
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     FilePath = file;
@@ -68,6 +67,8 @@ void TDDBentryF::Edit1Change() {
 
 void TDDBentryF::Button1Click() {
     const QString password = transfers::transferPassword(dml().SystemDir);
+    if (refuseDatabaseFile(this, FilePath))
+        return;
     if (!IsTransferFile(FilePath)) {
         showInfo(this, kNotTransferFile);
         return;
@@ -132,6 +133,11 @@ bool RunImportJob(QWidget* owner, const QString& localDB, const QStringList& fil
     const QStringList localTables = db::tableNames(dml().ADOConnTeacher());
     bool ok = true;
     for (const QString& file : files) {
+        // The install's own databases are never a transfer file.
+        if (refuseDatabaseFile(owner, file)) {
+            ok = false;
+            break;
+        }
         bool recognised = false;
         runLongWork(owner, "检测数据库...",
                     [&](Progress&) { recognised = transfers::isTransferFile(file, password, localTables); });

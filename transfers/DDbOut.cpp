@@ -8,7 +8,9 @@
 #include "common/core/LongWork.h"
 #include "common/core/UnitCodeRange.h"
 #include "platform/Clock.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "rollkeep/base/LDml.h"
@@ -18,6 +20,7 @@
 #include "ui_DDbOut.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 TDDbOutF* DDbOutF = nullptr;
@@ -25,6 +28,21 @@ TDDbOutF* DDbOutF = nullptr;
 namespace {
 rollkeep::TLDmlF& dml() {
     return *rollkeep::LDmlF;
+}
+
+// Runs an export behind the progress window: a target the programs may not write is refused with the text the file
+// choices show, any other failure is reported as failed. True when the export is done.
+bool runExport(QWidget* owner, const QString& text, const QString& failed, const std::function<void(Progress&)>& work) {
+    try {
+        runLongWork(owner, text, work);
+    } catch (const data_files::RefusedWrite& refused) {
+        showInfo(owner, refused.text());
+        return false;
+    } catch (const std::exception& e) {
+        showFailure(owner, failed, error_log::causeOf(e));
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -150,14 +168,13 @@ void TDDbOutF::Button1Click() {
     const QString target = targetFile();
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
-    try {
-        runLongWork(this, "正在转出数据，请稍候……", [&](Progress& progress) {
+    // The install's own folder for transfer files is made again when it was removed.
+    if (QFileInfo(target).absolutePath() == QDir(dml().DBOutDir).absolutePath())
+        makeFolderForOwnerAndGroup(dml().DBOutDir);
+    if (!runExport(this, "正在转出数据，请稍候……", "数据转出失败！请重试。", [&](Progress& progress) {
             transfers::exportClasses(source, codes, target, password, photos, transfers::progressHooks(progress));
-        });
-    } catch (const std::exception& e) {
-        showFailure(this, "数据转出失败！请重试。", error_log::causeOf(e));
+        }))
         return;
-    }
     showInfo(this, "已成功转出用户数据！");
     close();
 }
@@ -180,14 +197,10 @@ void TDDbOutF::Button4Click() {
     const QString source = dml().dataDatabasePath();
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
-    try {
-        runLongWork(this, "正在转出学校数据，请稍候……", [&](Progress& progress) {
+    if (!runExport(this, "正在转出学校数据，请稍候……", "转出学校数据失败！请重试。", [&](Progress& progress) {
             progress.setMaximum(int(schools.size()));
             transfers::exportSchools(source, schools, folder, password, photos, transfers::progressHooks(progress));
-        });
-    } catch (const std::exception& e) {
-        showFailure(this, "转出学校数据失败！请重试。", error_log::causeOf(e));
+        }))
         return;
-    }
     showInfo(this, "已成功转出所有学校数据！");
 }

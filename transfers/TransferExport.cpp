@@ -3,6 +3,7 @@
 #include "common/core/LongWork.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/setup/SchemaCopy.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "transfers/TransferFile.h"
@@ -75,6 +76,7 @@ bool makePrivateFile(const QString& path) {
 void writeTransferFile(const QString& dataPath, const QString& target, const QString& password, bool keepPhotos,
                        const QString& unitCondition, const QVariantMap& params, const ExportHooks& hooks,
                        const std::function<void(const QSqlDatabase&)>& prepare = {}) {
+    data_files::checkWriteTarget(target);
     if (sameFile(dataPath, target))
         throw TransferError("提示：不能把转出数据写入当前数据库...");
     if (!QFileInfo(dataPath).isFile())
@@ -125,7 +127,9 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
     db::closeDatabase(connection);
     if (!ChangeDatabasePassword(plain.path, QString(), password))
         throw TransferError("提示：未能成功保护转出数据库...");
-    // The protected file goes beside the target first, so a failed copy never leaves half a file in its place.
+    // The protected file goes beside the target first, so a failed copy never leaves half a file in its place; the
+    // target is checked again as it is written.
+    data_files::checkWriteTarget(target);
     const QString part = target + kPartSuffix;
     QFile::remove(part);
     std::error_code ec;
@@ -219,6 +223,9 @@ QStringList exportSchools(const QString& dataPath, const QList<SchoolEntry>& sch
     if (!QFileInfo(dataPath).isFile())
         return written;
     const QStringList files = schoolFileNames(schools, folder);
+    // No school's file is written unless every one may be.
+    for (const QString& file : files)
+        data_files::checkWriteTarget(file);
     for (int i = 0; i < schools.size(); ++i) {
         report(hooks.item, "正在转出[" + schools[i].second + "]");
         exportSchool(dataPath, schools[i].first, files[i], password, keepPhotos, hooks);

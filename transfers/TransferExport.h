@@ -24,8 +24,9 @@ struct ExportHooks {
 ExportHooks progressHooks(Progress& progress);
 
 // One file for chosen classes: the classes (their UnitCode) with every ancestor up to level 1, their number rules,
-// journal rows, students and card and health rows. Throws TransferError with the failed step's text; the target
-// must not be the data database itself.
+// journal rows, students and card and health rows. Throws TransferError with the failed step's text, and
+// data_files::RefusedWrite when the programs may not write the target (data_files::writeRefusal), which is checked
+// before the file is built and again as it takes the target's place.
 void exportClasses(const QString& dataPath, const QStringList& classCodes, const QString& target,
                    const QString& password, bool keepPhotos, const ExportHooks& hooks = {});
 
@@ -41,7 +42,8 @@ using SchoolEntry = QPair<QString, QString>;
 QStringList schoolFileNames(const QList<SchoolEntry>& schools, const QString& folder);
 
 // One file per school, in order; stops at the first school that fails and throws its TransferError (files written
-// for earlier schools stay). Returns the files written.
+// for earlier schools stay). Throws data_files::RefusedWrite, before any file is written, when one of the files may
+// not be written. Returns the files written.
 QStringList exportSchools(const QString& dataPath, const QList<SchoolEntry>& schools, const QString& folder,
                           const QString& password, bool keepPhotos, const ExportHooks& hooks = {});
 

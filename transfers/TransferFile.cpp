@@ -1,5 +1,6 @@
 #include "transfers/TransferFile.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/IniFile.h"
@@ -55,7 +56,7 @@ bool isTransferFile(const QString& path, const QString& password, const QStringL
 QString safeFileName(const QString& name, int maxBytes) {
     QString out;
     for (const QChar c : name)
-        out += (c == '/' || c == '\\' || c.category() == QChar::Other_Control || c == QChar(0)) ? QChar('_') : c;
+        out += data_files::isFileNameCharacter(c) ? c : QChar('_');
     out = out.trimmed();
     while (out.startsWith('.'))
         out.remove(0, 1);

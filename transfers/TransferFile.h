@@ -36,9 +36,9 @@ bool isTransferFile(const QString& path, const QString& password, const QStringL
 // The longest file name, in UTF-8 bytes, that the usual Linux file systems take.
 constexpr int kMaxFileNameBytes = 255;
 
-// A school's name made fit to be one file name in a folder: no folder separators, control characters or leading
-// dots, and no more than maxBytes in UTF-8 (a longer name is cut at a character boundary); an empty result
-// becomes "_".
+// A school's name made fit to be one file name in a folder: no character that a file name may not hold
+// (data_files::isFileNameCharacter) and no leading dots, and no more than maxBytes in UTF-8 (a longer name is cut at a
+// character boundary); an empty result becomes "_".
 QString safeFileName(const QString& name, int maxBytes = kMaxFileNameBytes);
 
 // True when the two paths name one file (the second may not exist yet).

@@ -110,7 +110,7 @@ bool TLDmlBase::openConnections(QString* error) {
 bool TLDmlBase::DataModuleCreate() {
     fillFolders();
     // The install's databases, whose files only SQLite and the lock units open: file choices and readers refuse them.
-    data_files::setInstallDatabases({SystemDir + "QKSystem.mdb", dataDatabasePath()});
+    data_files::setInstallDatabases(SystemDir + "QKSystem.mdb", dataDatabasePath());
     QString chm = AppDir + programName() + ".chm";
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");

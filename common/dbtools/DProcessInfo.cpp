@@ -1,6 +1,7 @@
 #include "common/dbtools/DProcessInfo.h"
 
 #include "common/core/LDmlBase.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "ui_DProcessInfo.h"
@@ -106,7 +107,10 @@ bool saveProcessLines(QWidget* window, const QStringList& lines) {
         path += ".txt";
     QString cause;
     if (!writeProcessLogFile(path, lines, &cause)) {
-        showApplicationError(window, QStringLiteral("不能写入文件 %1！").arg(QFileInfo(path).fileName()), cause);
+        if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty())
+            showApplicationError(window, refusal);
+        else
+            showApplicationError(window, QStringLiteral("不能写入文件 %1！").arg(QFileInfo(path).fileName()), cause);
         return false;
     }
     return true;
@@ -118,6 +122,11 @@ void AddProcessInfo(const QString& text, int imageIndex) {
 }
 
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* cause) {
+    if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty()) {
+        if (cause)
+            *cause = refusal;
+        return false;
+    }
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";

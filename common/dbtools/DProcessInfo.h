@@ -62,6 +62,6 @@ QList<int> processLineImages(const QTreeWidget* list);
 bool saveProcessLines(QWidget* window, const QStringList& lines);
 
 // Writes the lines as a text file, one CR LF-ended line each, replacing a file of that name; its folder is made
-// again when missing. False with *cause (the system's words, for the error log) when the file cannot be written (an
-// existing file then stays as it was).
+// again when missing. False with *cause when the file may not be written (data_files::writeRefusal, whose text *cause
+// then is) or cannot be (the system's words, for the error log; an existing file then stays as it was).
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* cause);

@@ -8,9 +8,8 @@
 #include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
+#include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
-
-#include <QFileInfo>
 
 TLBakDBF* LBakDBF = nullptr;
 
@@ -31,36 +30,43 @@ TLBakDBF::~TLBakDBF() = default;
 
 void TLBakDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
-    QString file = chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += ".mdb";
-    ui->Edit1->setText(file);
+    const QString file =
+        chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)", "mdb");
+    if (!file.isEmpty())
+        ui->Edit1->setText(file);
 }
 
 void TLBakDBF::Button1Click() {
     ui->Button1->setEnabled(false);
     bool ok = false;
     QString error = QStringLiteral("no data module");
+    QString refusal;
     if (TLDmlBase* dml = sharedDml()) {
         HourglassCursor hourglass;
         const QString source = dml->dataDatabasePath();
         const QString target = ui->Edit1->text();
         const bool replaceExisting = !data_backup::markkeepRules();
-        // The copy is read on a connection of the worker's own: a snapshot of what is committed.
-        runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
-            WorkerConnection connection(source);
-            ok = data_backup::backupDatabase(connection.database(), target, &error, replaceExisting);
-        });
+        try {
+            // The copy is read on a connection of the worker's own: a snapshot of what is committed.
+            runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
+                data_files::checkWriteTarget(target);
+                WorkerConnection connection(source);
+                ok = data_backup::backupDatabase(connection.database(), target, &error, replaceExisting);
+            });
+        } catch (const data_files::RefusedWrite& refused) {
+            refusal = refused.text();
+        }
     }
     if (ok) {
         showInfo(this, "已成功备份用户数据库！");
         accept();
-    } else {
-        showFailure(this, "备份失败！请重试。", error);
-        ui->Button1->setEnabled(true);
+        return;
     }
+    if (refusal.isEmpty())
+        showFailure(this, "备份失败！请重试。", error);
+    else
+        showInfo(this, refusal);
+    ui->Button1->setEnabled(true);
 }
 
 // Markkeep's backup and restore windows have a help button without an action.

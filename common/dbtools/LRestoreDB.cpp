@@ -41,8 +41,8 @@ bool TLRestoreDBF::IsDataDatabase(const QString& path) const {
 
 void TLRestoreDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
-    const QString file = chooseOpenFile(this, QString(), dml ? dml->BackupDir : QString(),
-                                        "Access Database Files(*.mdb)", FileAccess::ThroughSqlite);
+    const QString file =
+        chooseOpenFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)");
     if (!file.isEmpty())
         ui->Edit1->setText(file);
 }
@@ -50,6 +50,9 @@ void TLRestoreDBF::SpeedButton1Click() {
 void TLRestoreDBF::Button1Click() {
     TLDmlBase* dml = sharedDml();
     if (!dml)
+        return;
+    // The install's own databases are never a file to restore from: not the data database itself, nor the system one.
+    if (refuseDatabaseFile(this, ui->Edit1->text()))
         return;
     // Nothing else may have the data database open while its contents are replaced, nor open it until the restore
     // is done: another program would go on showing and saving the rows that are gone. Held until the connection is

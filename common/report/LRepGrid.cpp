@@ -279,12 +279,9 @@ void TLRepGridF::ToolButton1Click() {
 }
 
 void TLRepGridF::ToolButton3Click() {
-    QString path = chooseSaveFile(this, QString(), QFileInfo(RepFileName).path(), kReportFilter);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += ".rep";
-    saveReportingErrors(this, path, RepInfo);
+    const QString path = chooseSaveFile(this, QString(), QFileInfo(RepFileName).path(), kReportFilter, "rep");
+    if (!path.isEmpty())
+        saveReportingErrors(this, path, RepInfo);
 }
 
 void TLRepGridF::ToolButton4Click() {

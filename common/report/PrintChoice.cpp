@@ -19,10 +19,13 @@ bool choosePrinter(QWidget* parent, QPrinter* printer) {
             return false;
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(path);
-        return true;
+    } else {
+        QPrintDialog dialog(printer, parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
     }
-    QPrintDialog dialog(printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    // Pages printed to a file are written where the clerk said.
+    return printer->outputFileName().isEmpty() || !refuseWriteTarget(parent, printer->outputFileName());
 }
 
 namespace print_script {

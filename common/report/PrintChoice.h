@@ -7,7 +7,8 @@ class QPrinter;
 class QWidget;
 
 // The print dialog of the report windows: every choice of a printer goes through here. In scripted mode
-// (tests) nothing is shown: the next pre-set answer sends the pages to a PDF file, or cancels.
+// (tests) nothing is shown: the next pre-set answer sends the pages to a PDF file, or cancels. Output to a file the
+// programs may not write is refused as the save dialogs refuse it, and the choice is then cancelled.
 bool choosePrinter(QWidget* parent, QPrinter* printer);
 
 namespace print_script {

@@ -1,6 +1,7 @@
 #include "common/setup/DataBackup.h"
 
 #include "common/setup/InstalledFiles.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Leftovers.h"
@@ -383,8 +384,9 @@ bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* 
     sqlite3* live = db::handle(source);
     if (!live || !source.isOpen())
         return fail(error, QStringLiteral("the database is not open"));
-    if (sameFile(target, source.databaseName()))
-        return fail(error, QStringLiteral("the backup cannot replace the database itself"));
+    // Nor any database of the install or a file beside one, whatever the copy is for.
+    if (sameFile(target, source.databaseName()) || data_files::isDatabaseOrSideFile(target))
+        return fail(error, data_files::refusalText(target));
     return copyIntoNewFile(live, target, error, replaceExisting, g_backupStepHook);
 }
 

@@ -19,7 +19,8 @@ bool markkeepRules();
 // Writes a copy of the open database to target (a plain database file, no journal beside it). The copy is
 // made under a temporary name in the target's folder and takes target's place only when complete; an
 // existing target is replaced when replaceExisting, otherwise the copy fails. A target that is the database
-// itself is refused. False with *error.
+// itself, or one of the install's databases or a file beside one (platform/DataFiles), is refused with the text the
+// file choices show. False with *error.
 bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting = true);
 
 // Writes a copy of the database file source to target the same way, reading source as one snapshot (with

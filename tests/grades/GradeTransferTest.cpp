@@ -3,6 +3,7 @@
 #include "grades/LDataInMsg.h"
 #include "grades/LDataOut.h"
 #include "markkeep/base/LDml.h"
+#include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
 #include "tests/platform/FileHelpers.h"
@@ -219,6 +220,42 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
     EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_FALSE(button->isEnabled());
+}
+
+// The export aimed at one of the install's databases or into the data folder writes nothing and says why, as the file
+// choices do; the databases keep every byte. Into the install's own transfer folder, removed meanwhile, it writes.
+TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransferFolderAgain) {
+    auto dml = install.createDataModule<markkeep::TLDmlF>();
+    const QByteArray systemBytes = readFile(install.systemPath());
+    const QByteArray dataBytes = readFile(install.dataPath());
+    TLDataOutF dialog;
+    auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
+    auto* button = dialog.findChild<QPushButton*>("Button1");
+    auto* file = dialog.findChild<QLineEdit*>("Edit1");
+    tree->setCurrentItem(test::treeNode(tree, "01000"));
+    dialog.findChild<QToolButton*>("SpeedButton1")->click();
+    choose(dialog.findChild<QComboBox*>("ComboBox1"), 0);
+    for (const QString& target : {install.systemPath(), install.dataPath(), install.path("Datas/成绩.MDB")}) {
+        shownBoxes().clear();
+        file->setText(target);
+        pushAnswer(QMessageBox::Yes);
+        button->click();
+        const QString refusal = data_files::writeRefusal(target);
+        EXPECT_FALSE(refusal.isEmpty());
+        ASSERT_EQ(shownBoxes().size(), 2) << target.toStdString(); // the question, then the refusal
+        EXPECT_EQ(shownBoxes().last().text, refusal);
+        EXPECT_TRUE(button->isEnabled());
+    }
+    EXPECT_FALSE(QFileInfo::exists(install.path("Datas/成绩.MDB")));
+    EXPECT_EQ(readFile(install.systemPath()), systemBytes);
+    EXPECT_EQ(readFile(install.dataPath()), dataBytes);
+
+    ASSERT_TRUE(QDir(dml->DBOutDir).removeRecursively());
+    file->setText(dml->DBOutDir + "成绩.MDB");
+    pushAnswer(QMessageBox::Yes);
+    button->click();
+    EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+    EXPECT_TRUE(QFileInfo(dml->DBOutDir + "成绩.MDB").isFile());
 }
 
 TEST_F(GradeTransfer, ImportWritesScoresAndTeachersByStudentAndUnit) {

@@ -1,8 +1,10 @@
 #include "platform/DataFiles.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/FileLists.h"
 #include "platform/LegacyTables.h"
+#include "platform/Spreadsheet.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/PeerProcess.h"
@@ -59,11 +61,11 @@ protected:
             db::run(d, "INSERT INTO Marks (Who) VALUES ('here')");
         }
         ASSERT_TRUE(writeFile(dataPath() + "-users", QByteArray(8, '\0')));
-        data_files::setInstallDatabases({systemPath(), dataPath()});
+        data_files::setInstallDatabases(systemPath(), dataPath());
         dialog_script::clear();
     }
     void TearDown() override {
-        data_files::setInstallDatabases({});
+        data_files::setInstallDatabases(QString(), QString());
         for (const QString& database : {systemPath(), dataPath()})
             db::closeDatabase(connectionOf(database));
     }
@@ -115,45 +117,52 @@ TEST_F(InstallFiles, TheDatabasesAndTheFilesBesideThemAreKnownWhateverThePathsSp
 }
 
 // A file of the install's databases chosen in a file dialog is refused with the usual box before anything reads or
-// writes it, and the choice comes back empty; a command that reads through SQLite may be given a database itself,
-// never a file beside one. Other files pass without a word.
+// writes it, and the choice comes back empty; a file to be saved is refused too in the data folder, or when its name
+// is no file name, and a name typed without a suffix is checked with the dialog's suffix added. Other files pass
+// without a word.
 TEST_F(InstallFiles, FileChoicesRefuseTheDatabasesFiles) {
-    enum Choice { Open, OpenThroughSqlite, Save, Given };
+    enum Choice { Open, Save, SaveDatabase, Given, GivenWrite };
     const struct {
         Choice choice;
         const char* path;
-        bool refused;
+        const char* refused; // the file named by the refusal, or the refusal's text itself
     } cases[] = {
-        {Open, "Datas/Quilldata.mdb", true},
-        {Open, "Datas/Quilldata.mdb-shm", true},
-        {Open, "System/QKSystem.mdb", true},
-        {Open, "DataBakup/Quilldata.mdb", false},
-        {OpenThroughSqlite, "Datas/Quilldata.mdb", false},
-        {OpenThroughSqlite, "Datas/Quilldata.mdb-wal", true},
-        {OpenThroughSqlite, "Datas/Quilldata.mdb-users", true},
-        {Save, "Datas/Quilldata.mdb", true},
-        {Save, "Datas/Quilldata.mdb-journal", true},
-        {Save, "Datas/报表.rep", false},
-        {Given, "Datas/Quilldata.mdb-turn", true},
-        {Given, "Datas/成绩.xls", false},
+        {Open, "Datas/Quilldata.mdb", "Datas/Quilldata.mdb"},
+        {Open, "Datas/Quilldata.mdb-shm", "Datas/Quilldata.mdb-shm"},
+        {Open, "System/QKSystem.mdb", "System/QKSystem.mdb"},
+        {Open, "DataBakup/Quilldata.mdb", nullptr},
+        {Save, "Datas/Quilldata.mdb", "Datas/Quilldata.mdb"},
+        {Save, "Datas/Quilldata.mdb-journal", "Datas/Quilldata.mdb-journal"},
+        {Save, "DataBakup/报表.rep", nullptr},
+        {Save, "System/报表.rep", nullptr},
+        {SaveDatabase, "System/QKSystem", "System/QKSystem.mdb"},
+        {SaveDatabase, "DataBakup/备份", nullptr},
+        {Given, "Datas/Quilldata.mdb-turn", "Datas/Quilldata.mdb-turn"},
+        {Given, "Datas/成绩.xls", nullptr},
+        {GivenWrite, "System/QKSystem.mdb-wal", "System/QKSystem.mdb-wal"},
+        {GivenWrite, "DataBakup/成绩.xlsx", nullptr},
     };
     for (const auto& c : cases) {
         dialog_script::clear();
-        const QString chosen = path(c.path);
-        dialog_script::pushFile(chosen);
+        const QString typed = path(c.path);
+        const QString chosen = c.choice == SaveDatabase ? typed + ".mdb" : typed;
+        dialog_script::pushFile(typed);
         QString got;
         switch (c.choice) {
         case Open:
             got = chooseOpenFile(nullptr, QString(), dir.path(), QString());
             break;
-        case OpenThroughSqlite:
-            got = chooseOpenFile(nullptr, QString(), dir.path(), QString(), FileAccess::ThroughSqlite);
-            break;
         case Save:
             got = chooseSaveFile(nullptr, QString(), dir.path(), QString());
             break;
+        case SaveDatabase:
+            got = chooseSaveFile(nullptr, QString(), dir.path(), QString(), "mdb");
+            break;
         case Given:
             got = refuseDatabaseFile(nullptr, chosen) ? QString() : chosen;
+            break;
+        case GivenWrite:
+            got = refuseWriteTarget(nullptr, chosen) ? QString() : chosen;
             break;
         }
         EXPECT_EQ(got, c.refused ? QString() : chosen) << c.path;
@@ -161,11 +170,83 @@ TEST_F(InstallFiles, FileChoicesRefuseTheDatabasesFiles) {
         if (c.refused) {
             EXPECT_EQ(dialog_script::shownBoxes()[0].title, "提示");
             EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Information);
-            EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(chosen));
+            EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(path(c.refused)));
         }
     }
     EXPECT_EQ(data_files::refusalText(path("Datas/Quilldata.mdb-shm")),
               "文件 Quilldata.mdb-shm 是本系统正在使用的数据库文件，不能在这里打开或改写！\r\r请另选一个文件。");
+}
+
+// A file is written nowhere the install's databases are, whatever leads there (a link, a linked folder, a hard link
+// to the database), nor in the data folder however it is reached, nor under a name that is no file name; the same
+// names elsewhere may be written. Each refusal is in the words a clerk is shown.
+TEST_F(InstallFiles, WritesAreRefusedTheDatabasesTheDataFolderAndNamesThatAreNoFileNames) {
+    ASSERT_TRUE(QFile::link(systemPath(), path("DataBakup/system-link.mdb")));
+    ASSERT_TRUE(QFile::link(path("Datas"), path("datas-link")));
+    ASSERT_EQ(::link(QFile::encodeName(systemPath()).constData(), QFile::encodeName(path("hard.mdb")).constData()), 0);
+    enum Refused { No, Database, Folder, Name };
+    const struct {
+        const char* path;
+        Refused refused;
+    } cases[] = {
+        {"System/QKSystem.mdb", Database},
+        {"DataBakup/system-link.mdb", Database},
+        {"hard.mdb", Database},
+        {"Datas/Quilldata.mdb", Database},
+        {"datas-link/Quilldata.mdb-wal", Database},
+        {"Datas/备份.mdb", Folder},
+        {"datas-link/转出.mdb", Folder},
+        {"DataBakup/*.mdb", Name},
+        {"DataBakup/学籍?.mdb", Name},
+        {"DataBakup/a:b.txt", Name},
+        {"DataBakup/..", Name},
+        {"DataBakup/QKSystem.mdb", No},
+        {"System/QKSystem.MDB", No},
+        {"System/QKSystem.mdb.txt", No},
+        {"DataBakup/学籍 2024-09-01.mdb", No},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(c.path);
+        QString expected;
+        if (c.refused == Database)
+            expected = data_files::refusalText(file);
+        else if (c.refused == Folder)
+            expected = "文件夹 Datas 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。";
+        else if (c.refused == Name)
+            expected = "文件名 " + QFileInfo(file).fileName() +
+                       " 不正确！文件名不能包含下列任何字符：\r\\ / : * ? \" < > |\r\r请另选一个文件名。";
+        EXPECT_EQ(data_files::writeRefusal(file), expected) << c.path;
+    }
+    EXPECT_THROW(data_files::checkWriteTarget(systemPath()), data_files::RefusedWrite);
+    EXPECT_NO_THROW(data_files::checkWriteTarget(path("DataBakup/x.mdb")));
+}
+
+// The platform's writers of files that a clerk names (workbooks, filled templates, data files) write nothing over the
+// install's databases: each fails with the refusal, and the database keeps every byte.
+TEST_F(InstallFiles, ThePlatformsWritersLeaveTheDatabasesAsTheyAre) {
+    const QString templatePath = path("DataBakup/template.xlsx");
+    {
+        spreadsheet::WorkbookWriter book(templatePath);
+        book.writeText(book.addSheet("表"), 0, 0, "姓名");
+        ASSERT_TRUE(book.close());
+    }
+    const QByteArray before = readFile(systemPath());
+    ASSERT_FALSE(before.isEmpty());
+    const QString refusal = data_files::refusalText(systemPath());
+    {
+        spreadsheet::WorkbookWriter book(systemPath());
+        book.writeText(book.addSheet("表"), 0, 0, "姓名");
+        EXPECT_FALSE(book.close());
+    }
+    spreadsheet::TemplateWorkbook filled;
+    ASSERT_TRUE(filled.open(templatePath));
+    filled.setText(1, 0, "张伟");
+    EXPECT_FALSE(filled.save(systemPath()));
+    EXPECT_EQ(filled.error(), refusal);
+    DataSet set;
+    set.addColumn("Name", DataSet::Type::Text, 10);
+    EXPECT_THROW(set.SaveToFile(systemPath()), data_files::RefusedWrite);
+    EXPECT_EQ(readFile(systemPath()), before);
 }
 
 // The readers of other programs' tables, and the check of a database's header, are refused every file of the

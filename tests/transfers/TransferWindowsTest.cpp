@@ -1,7 +1,9 @@
 #include "common/dbtools/DProcessInfo.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 #include "transfers/DDBentry.h"
@@ -211,3 +213,68 @@ TEST_F(TransferWindows, TheFolderStartsAtDBOutAndTheFileIsAlwaysMdb) {
 }
 
 } // namespace
+
+// 数据转出 aimed at one of the install's databases, into the data folder or under a name that is no file name writes
+// nothing and says why, as the file choices do, before anything is said of success; so does 转出所有学校 into the
+// system folder when a school bears its database's name, writing no school's file at all. 数据转入 of the live data
+// database is refused the same way. The databases keep every byte.
+TEST_F(TransferWindows, TransfersRefuseTheInstallsDatabasesAndTheDataFolder) {
+    const QByteArray system = readFile(a->systemPath());
+    const QByteArray data = readFile(a->dataPath());
+    TDDbOutF out;
+    out.show();
+    QTreeWidget* classes = child<QTreeWidget>(&out, "ListView1");
+    classes->topLevelItem(0)->setSelected(true);
+    child<QToolButton>(&out, "SpeedButton2")->click();
+    const struct {
+        const char* folder;
+        const char* name;
+        const char* target; // the file the transfer would be
+    } cases[] = {
+        {"System", "QKSystem", "System/QKSystem.mdb"},
+        {"System", "QKSystem.txt", "System/QKSystem.mdb"},
+        {"Datas", "Quilldata.mdb", "Datas/Quilldata.mdb"},
+        {"Datas", "学籍OUT", "Datas/学籍OUT.mdb"},
+        {"DBOut", "学籍*", "DBOut/学籍*.mdb"},
+    };
+    for (const auto& c : cases) {
+        dialog_script::clear();
+        child<QLineEdit>(&out, "DirectoryListBox1")->setText(QDir::toNativeSeparators(a->path(c.folder)));
+        child<QLineEdit>(&out, "Edit1")->setText(c.name);
+        child<QPushButton>(&out, "Button1")->click();
+        const QString refusal = data_files::writeRefusal(a->path(c.target));
+        EXPECT_FALSE(refusal.isEmpty()) << c.target;
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1) << c.target;
+        EXPECT_EQ(dialog_script::lastText(), refusal) << c.target;
+        EXPECT_TRUE(out.isVisible());
+    }
+    for (const char* written : {"Datas/学籍OUT.mdb", "DBOut/学籍*.mdb"})
+        EXPECT_FALSE(QFileInfo::exists(a->path(written))) << written;
+
+    dialog_script::clear();
+    db::run(a->data(), "UPDATE XClassStru SET UnitCode_c='QKSystem' WHERE UnitCode='011'");
+    const QStringList systemFiles = QDir(a->path("System")).entryList(QDir::Files);
+    dialog_script::pushFile(a->path("System"));
+    child<QPushButton>(&out, "Button4")->click();
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(a->systemPath()));
+    EXPECT_EQ(QDir(a->path("System")).entryList(QDir::Files), systemFiles);
+    out.close();
+
+    TDDBentryF in;
+    in.FilePath = a->dataPath();
+    child<QLineEdit>(&in, "Edit1")->setText("Quilldata.mdb");
+    for (const char* button : {"Button1", "Button4"}) {
+        dialog_script::clear();
+        child<QPushButton>(&in, button)->click();
+        EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(a->dataPath())) << button;
+    }
+    EXPECT_EQ(readFile(a->systemPath()), system);
+    EXPECT_EQ(readFile(a->dataPath()), data);
+}
+
+// A transfer into the install's own transfer folder makes the folder again when it was removed.
+TEST_F(TransferWindows, TheTransferFolderIsMadeAgainWhenItWasRemoved) {
+    ASSERT_TRUE(QDir(dml->DBOutDir).removeRecursively());
+    EXPECT_TRUE(QFileInfo(exportFromA()).isFile());
+}

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
@@ -258,6 +259,55 @@ TEST(BackupRestore, FailedBackupCanBeRetried) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(dml->ADOConnTeacher().isOpen());
     EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XDataDict").toInt(), 0);
+}
+
+// A backup aimed at one of the install's databases, into the data folder or under a name that is no file name is
+// refused in the words of the file choices (the "…" choice checks the name with ".mdb" added), and a restore from the
+// install's own databases is refused before anything is said of success. Both databases keep every byte.
+TEST(BackupRestore, BackupAndRestoreRefuseTheInstallsDatabases) {
+    TestInstall t;
+    auto dml = t.createDml();
+    test::SampleDistrict::create(t.data());
+    const QByteArray system = readFile(t.systemPath());
+    const QByteArray data = readFile(t.dataPath());
+    {
+        TLBakDBF window;
+        window.show();
+        auto* file = window.findChild<QLineEdit*>("Edit1");
+        dialog_script::pushFile(t.path("System/QKSystem"));
+        click(&window, "SpeedButton1");
+        EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(t.systemPath()));
+        EXPECT_EQ(file->text(), QString());
+        // A name the window holds however it came there is checked again as the copy is written.
+        for (const char* target : {"System/QKSystem.mdb", "Datas/备份.mdb", "DataBakup/*.mdb"}) {
+            dialog_script::clear();
+            file->setText(t.path(target));
+            click(&window, "Button1");
+            const QString refusal = data_files::writeRefusal(t.path(target));
+            EXPECT_FALSE(refusal.isEmpty()) << target;
+            ASSERT_EQ(dialog_script::shownBoxes().size(), 1) << target;
+            EXPECT_EQ(dialog_script::lastText(), refusal) << target;
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(window.findChild<QPushButton*>("Button1")->isEnabled());
+        }
+        EXPECT_FALSE(QFileInfo::exists(t.path("Datas/备份.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(t.path("DataBakup/*.mdb")));
+    }
+    for (const QString& live : {t.dataPath(), t.systemPath()}) {
+        dialog_script::clear();
+        TLRestoreDBF window;
+        window.show();
+        dialog_script::pushFile(live);
+        click(&window, "SpeedButton1");
+        EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(live));
+        window.findChild<QLineEdit*>("Edit1")->setText(live);
+        click(&window, "Button1");
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 2);
+        EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(live));
+        EXPECT_TRUE(window.isVisible());
+    }
+    EXPECT_EQ(readFile(t.systemPath()), system);
+    EXPECT_EQ(readFile(t.dataPath()), data);
 }
 
 // While it lives, no file of this process may grow beyond the given size: writes past it fail, as on a full disk.

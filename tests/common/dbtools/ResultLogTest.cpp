@@ -1,4 +1,5 @@
 #include "common/dbtools/DProcessInfo.h"
+#include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/support/ModalScript.h"
@@ -107,4 +108,15 @@ TEST(ResultLog, SavedLogIsOneCrLfLineEachReplacingAnOldFile) {
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
     EXPECT_EQ(dialog_script::lastText(), "不能写入文件 log.txt！");
     EXPECT_EQ(log.lineTexts().size(), 5);
+}
+
+// A log written over one of the install's databases writes nothing and says why in the words of the file choices.
+TEST(ResultLog, ALogIsNeverWrittenOverTheInstallsDatabases) {
+    test::TestInstall install;
+    auto dml = install.createDml();
+    const QByteArray system = fileBytes(install.systemPath());
+    QString error;
+    EXPECT_FALSE(writeProcessLogFile(install.systemPath(), {"张三 转入成功。"}, &error));
+    EXPECT_EQ(error, data_files::refusalText(install.systemPath()));
+    EXPECT_EQ(fileBytes(install.systemPath()), system);
 }

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "platform/DataFiles.h"
 #include "platform/DataSetModel.h"
 #include "tests/support/ScopeGuards.h"
 
@@ -35,6 +36,28 @@ int pixelsNear(const QImage& image, const QColor& colour, int tolerance) {
 using PrintToPdf = ReportTest;
 
 } // namespace
+
+// Pages printed to a file never go over one of the install's databases: the choice is refused as the save dialogs
+// refuse it, and nothing is printed.
+TEST_F(PrintToPdf, PrintingOverOneOfTheInstallsDatabasesIsRefused) {
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/System") && QDir().mkpath(dir.path() + "/Datas"));
+    const QString system = dir.path() + "/System/QKSystem.mdb";
+    static const char kContent[] = "SQLite format 3\0 the system database";
+    const QByteArray bytes(kContent, sizeof kContent - 1);
+    {
+        QFile file(system);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    data_files::setInstallDatabases(system, dir.path() + "/Datas/Quilldata.mdb");
+    Roster roster(3);
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+    print_script::pushPdf(system);
+    click(g.get(), "ToolButton7");
+    data_files::setInstallDatabases(QString(), QString());
+    EXPECT_EQ(print_script::requests(), 1);
+    EXPECT_EQ(dialog_script::lastText(), data_files::refusalText(system));
+    EXPECT_EQ(readFile(system), bytes);
+}
 
 TEST_F(PrintToPdf, AThreePageRosterPrintsHeaderTitleCaptionsRowsTotalsAndPageLabels) {
     const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 0)));

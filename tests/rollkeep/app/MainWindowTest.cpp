@@ -1,11 +1,14 @@
 #include "common/startup/LAbout.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
@@ -15,12 +18,17 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using test::TestInstall;
@@ -348,4 +356,70 @@ TEST_F(MainWindow, EveryVisibleCommandHasItsWindowAndACommandWithoutOneIsDisable
             continue; // the user manager follows the user's rights
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     }
+}
+
+// 数据备份 from the tool bar, "…" and the name of the system database typed without its suffix in the real save dialog:
+// the program's refusal comes at once, not Qt's question whether to replace the file, and the dialog stays up for
+// another name; an ordinary file that is there is still asked about, and taken on Yes. The system database keeps every
+// byte, and the backup file asked about is not yet written.
+TEST_F(MainWindow, TheBackupsSaveDialogRefusesTheSystemDatabaseBeforeAskingToReplaceIt) {
+    auto dml = t.createDml();
+    dml->IsSuperUser = true;
+    {
+        QFile old(t.path("DataBakup/旧备份.mdb"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    const QByteArray system = readFile(t.systemPath());
+    TLMainF w;
+    w.show();
+    QString refusal, asked, chosen;
+    QPointer<QWidget> fileDialog;
+    const auto typeName = [](QWidget* dialog, const QString& name) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    {
+        const test::RealDialogs real;
+        test::ModalScript modal;
+        modal
+            .then("TLBakDBF",
+                  [&](QWidget* window) {
+                      QTest::mouseClick(window->findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+                      chosen = window->findChild<QLineEdit*>("Edit1")->text();
+                      window->close();
+                  })
+            .then("QFileDialog", [&](QWidget* dialog) { typeName(dialog, t.path("System/QKSystem")); })
+            .then("QMessageBox",
+                  [&](QWidget* box) {
+                      refusal = static_cast<QMessageBox*>(box)->text();
+                      QTest::keyClick(box, Qt::Key_Return);
+                  })
+            .then("QFileDialog",
+                  [&](QWidget* dialog) {
+                      fileDialog = dialog;
+                      typeName(dialog, t.path("DataBakup/旧备份"));
+                  })
+            .then("QMessageBox", [&](QWidget* box) {
+                auto* question = static_cast<QMessageBox*>(box);
+                asked = question->text();
+                QAbstractButton* yes = question->button(QMessageBox::Yes);
+                if (yes && asked.contains("旧备份.mdb")) {
+                    yes->click();
+                    return;
+                }
+                // Not the question about that file: the dialog is left, so that the test ends.
+                question->close();
+                QTimer::singleShot(0, fileDialog, [&] { fileDialog->close(); });
+            });
+        action(w, "BackupButton")->trigger();
+        EXPECT_TRUE(modal.done());
+    }
+    EXPECT_EQ(refusal, data_files::refusalText(t.systemPath()).replace('\r', '\n'));
+    EXPECT_TRUE(asked.contains("旧备份.mdb")) << asked.toStdString();
+    EXPECT_EQ(chosen, t.path("DataBakup/旧备份.mdb"));
+    EXPECT_EQ(readFile(t.systemPath()), system);
+    EXPECT_EQ(readFile(t.path("DataBakup/旧备份.mdb")), "old");
+    w.close();
 }
