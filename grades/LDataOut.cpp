@@ -99,6 +99,8 @@ void TransferOutForm::UpdateButton() {
 
 void TransferOutForm::Button3Click() {
     const QString folder = markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : QString();
+    if (ui->Edit1->text().isEmpty() && !folder.isEmpty())
+        makeFolderForOwnerAndGroup(folder); // a clerk may have deleted it: the choice starts in it
     const QString path = chooseSaveFile(this, QString(), ui->Edit1->text().isEmpty() ? folder : ui->Edit1->text(),
                                         QStringLiteral("Microsoft Access File(*.MDB *.mdb)"), QStringLiteral("MDB"));
     if (!path.isEmpty())

@@ -9,6 +9,7 @@
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
 #include "platform/DataFiles.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 
 TLBakDBF* LBakDBF = nullptr;
@@ -30,6 +31,8 @@ TLBakDBF::~TLBakDBF() = default;
 
 void TLBakDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
+    if (dml)
+        makeFolderForOwnerAndGroup(dml->BackupDir); // a clerk may have deleted it: the choice starts in it
     const QString file =
         chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)", "mdb");
     if (!file.isEmpty())

@@ -12,6 +12,7 @@
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 
 #include "ui_TotalsFrame.h"
@@ -441,6 +442,8 @@ void TTotalsFrame::ToolButton6Click() {
     QWidget* page = activeTab();
     if (!page)
         return;
+    if (!totalsFolder().isEmpty())
+        makeFolderForOwnerAndGroup(totalsFolder()); // a clerk may have deleted it: the choice starts in it
     QString path =
         chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page), QString::fromUtf8(kTotalFileFilter));
     if (path.isEmpty())

@@ -1,5 +1,6 @@
 #include "common/core/LongWork.h"
 #include "common/dbtools/DProcessInfo.h"
+#include "common/dbtools/LBakDB.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/setup/InstallSetup.h"
@@ -146,4 +147,39 @@ TEST(WorkingFolders, AStartMakesTheMissingFoldersAgain) {
     EXPECT_TRUE(seen.loginAsked);
     for (const QString& name : install_setup::workingFolderNames())
         EXPECT_EQ(modeOf(t.path(name)), 0770u) << name.toStdString();
+}
+
+// A save choice that starts in a working folder deleted under the running program starts in that folder, made again,
+// not in the install folder with the folder's name as the file's.
+TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgain) {
+    const struct {
+        const char* folder;
+        std::function<void()> choose;
+    } choices[] = {
+        {"Reports",
+         [] {
+             TLRepGridF generator;
+             generator.RepFileName = sharedDml()->AppDir + "Reports/StudentsMang.rep";
+             generator.ToolButton3Click();
+         }},
+        {"Temp", [] { saveProcessLines(nullptr, {"张三 转入成功。"}); }},
+        {"DataBakup",
+         [] {
+             TLBakDBF backup(nullptr);
+             backup.SpeedButton1Click();
+         }},
+    };
+    for (const auto& choice : choices) {
+        SCOPED_TRACE(choice.folder);
+        TestInstall t;
+        auto dml = t.createDml();
+        const QString folder = t.path(choice.folder);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        dialog_script::clear();
+        dialog_script::pushFile("");
+        choice.choose();
+        ASSERT_EQ(dialog_script::fileRequests().size(), 1);
+        EXPECT_EQ(QDir::cleanPath(dialog_script::fileRequests()[0].dir).left(folder.size()), folder);
+        EXPECT_EQ(modeOf(folder), 0770u);
+    }
 }
