@@ -12,7 +12,6 @@
 #include "platform/Dialogs.h"
 #include "ui_LDataOut.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -119,10 +118,6 @@ void TransferOutForm::Button1Click() {
     const QString target = ui->Edit1->text();
     const QStringList units = ui->ListView1->unitCodes();
     ui->Button1->setEnabled(false);
-    // The install's own folder for transfer files is made again when it was removed.
-    const QString outFolder = markkeep::LDmlF->DBOutDir;
-    if (QFileInfo(target).absolutePath() == QDir(outFolder).absolutePath())
-        makeFolderForOwnerAndGroup(outFolder);
     try {
         runLongWork(this, QStringLiteral("正在转出数据，请稍候……"), [&](Progress&) {
             if (kind_ == Kind::Grades)

@@ -102,17 +102,13 @@ bool saveProcessLines(QWidget* window, const QStringList& lines) {
     const QString folder = dml ? dml->TempDir : QString();
     if (dml)
         makeFolderForOwnerAndGroup(folder); // Temp, which a clerk may have deleted: the choice starts in it
-    QString path = chooseSaveFile(window, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"));
+    const QString path =
+        chooseSaveFile(window, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"), "txt");
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += ".txt";
     QString cause;
     if (!writeProcessLogFile(path, lines, &cause)) {
-        if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty())
-            showApplicationError(window, refusal);
-        else
-            showApplicationError(window, QStringLiteral("不能写入文件 %1！").arg(QFileInfo(path).fileName()), cause);
+        showApplicationError(window, QStringLiteral("不能写入文件 %1！").arg(QFileInfo(path).fileName()), cause);
         return false;
     }
     return true;

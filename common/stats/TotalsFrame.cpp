@@ -444,12 +444,10 @@ void TTotalsFrame::ToolButton6Click() {
         return;
     if (!totalsFolder().isEmpty())
         makeFolderForOwnerAndGroup(totalsFolder()); // a clerk may have deleted it: the choice starts in it
-    QString path =
-        chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page), QString::fromUtf8(kTotalFileFilter));
+    const QString path = chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page),
+                                        QString::fromUtf8(kTotalFileFilter), QStringLiteral("QKT"));
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".QKT");
     runGuarded(this, [&] {
         try {
             tabDataSet(page)->SaveToFile(path);
