@@ -8,7 +8,6 @@
 #include "platform/DatabaseTools.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -16,7 +15,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-#include <filesystem>
 
 namespace grades {
 namespace {
@@ -144,12 +142,9 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
             db::run(file, "PRAGMA journal_mode=DELETE");
         }
         db::closeDatabase(connection);
-        data_files::checkWriteTarget(target);
-        std::error_code ec;
-        std::filesystem::rename(QFile::encodeName(building).toStdString(), QFile::encodeName(target).toStdString(), ec);
-        if (ec)
-            throw DbError(QString::fromStdString(ec.message()));
-        makeOwnerAndGroupOnly(target);
+        // The target is checked again as the whole file takes its name.
+        if (!placeFinishedFile(building, target, true, &error))
+            throw DbError(error);
     } catch (const std::exception& e) {
         db::closeDatabase(connection);
         removeDatabaseFiles(building);

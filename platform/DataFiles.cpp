@@ -17,6 +17,8 @@ namespace {
 QMutex g_mutex;
 QStringList g_databases; // real paths
 QString g_dataFolder;    // real path
+QString g_systemFolder;  // real path
+QStringList g_laidOut;   // real paths
 
 // What the usual file systems keep out of a file's name, besides control characters.
 const QString kNotInNames = QStringLiteral("\\/:*?\"<>|");
@@ -65,6 +67,31 @@ bool matches(const QString& path, bool sideOnly) {
     return false;
 }
 
+// True when the existing file at path, links followed, is one of files under another name (a hard link).
+bool sameFileAsOneOf(const std::optional<std::pair<dev_t, ino_t>>& id, const QStringList& files) {
+    return id && std::any_of(files.begin(), files.end(), [&](const QString& file) { return fileId(file) == id; });
+}
+
+// True when path, links followed, lies in folder, or is an existing file of folder under another name (a hard link
+// elsewhere). Only names are read from the folder: none of its files is opened.
+bool isInFolder(const QString& path, const QString& folder) {
+    if (folder.isEmpty())
+        return false;
+    if (QFileInfo(realPath(path)).absolutePath() == folder)
+        return true;
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || status.st_nlink < 2)
+        return false;
+    QStringList files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files << QDir(folder).filePath(name);
+    return sameFileAsOneOf(std::make_pair(status.st_dev, status.st_ino), files);
+}
+
+QString folderRefusal(const QString& folder, const char* text) {
+    return QString::fromUtf8(text).arg(QFileInfo(folder).fileName());
+}
+
 bool isFileName(const QString& name) {
     return !name.isEmpty() && name != "." && name != ".." &&
            std::all_of(name.begin(), name.end(), [](QChar c) { return isFileNameCharacter(c); });
@@ -77,10 +104,20 @@ void setInstallDatabases(const QString& systemDatabase, const QString& dataDatab
     for (const QString& database : {systemDatabase, dataDatabase})
         if (!database.isEmpty())
             real << realPath(database);
-    const QString folder = dataDatabase.isEmpty() ? QString() : QFileInfo(real.back()).absolutePath();
+    const QString dataFolder = dataDatabase.isEmpty() ? QString() : QFileInfo(real.back()).absolutePath();
+    const QString systemFolder = systemDatabase.isEmpty() ? QString() : QFileInfo(real.front()).absolutePath();
     QMutexLocker lock(&g_mutex);
     g_databases = real;
-    g_dataFolder = folder;
+    g_dataFolder = dataFolder;
+    g_systemFolder = systemFolder;
+}
+
+void setLaidOutFiles(const QStringList& files) {
+    QStringList real;
+    for (const QString& file : files)
+        real << realPath(file);
+    QMutexLocker lock(&g_mutex);
+    g_laidOut = real;
 }
 
 bool isDatabaseOrSideFile(const QString& path) {
@@ -99,14 +136,23 @@ QString refusalText(const QString& path) {
 QString writeRefusal(const QString& path) {
     if (isDatabaseOrSideFile(path))
         return refusalText(path);
-    const QString folder = QFileInfo(realPath(path)).absolutePath();
+    QString dataFolder, systemFolder;
+    QStringList laidOut;
     {
         QMutexLocker lock(&g_mutex);
-        if (!g_dataFolder.isEmpty() && folder == g_dataFolder)
-            return QStringLiteral(
-                       "文件夹 %1 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。")
-                .arg(QFileInfo(folder).fileName());
+        dataFolder = g_dataFolder;
+        systemFolder = g_systemFolder;
+        laidOut = g_laidOut;
     }
+    if (isInFolder(path, dataFolder))
+        return folderRefusal(dataFolder,
+                             "文件夹 %1 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。");
+    if (isInFolder(path, systemFolder))
+        return folderRefusal(systemFolder,
+                             "文件夹 %1 是本系统存放系统文件的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。");
+    if (laidOut.contains(realPath(path)) || sameFileAsOneOf(fileId(path), laidOut))
+        return QStringLiteral("文件 %1 是本系统安装的文件，不能在这里改写！\r\r请另选一个文件。")
+            .arg(QFileInfo(path).fileName());
     const QString name = QFileInfo(path).fileName();
     if (isFileName(name))
         return QString();

@@ -11,9 +11,13 @@
 // databases here, and so is every file the programs write where a clerk says.
 namespace data_files {
 
-// The install's databases as the data module opens them; the data database's folder is the data folder. Empty
-// paths register none.
+// The install's databases as the data module opens them; the data database's folder is the data folder, the system
+// database's the system folder. Empty paths register none.
 void setInstallDatabases(const QString& systemDatabase, const QString& dataDatabase);
+
+// The files the install's setup laid out (the programs, their help, the skin, the card templates), which no writer
+// replaces. Registered at each start with the databases.
+void setLaidOutFiles(const QStringList& files);
 
 // True when path names one of the install's databases or a file beside one (SQLite's journal, log and its shared
 // memory, the writers' line, the users' lock file), whether or not that file exists now; a symbolic link is followed,
@@ -27,8 +31,11 @@ QString refusalText(const QString& path);
 
 // Why the programs may not write a file at path, in the words a clerk is shown, or nothing when they may: path must
 // not be one of the install's databases or a file beside one (refusalText), must not lie in the data folder, which
-// holds the data database alone (no backup, export or other file of a clerk's goes there), and its name must be a file
-// name (not empty, no wildcard or other character that the usual file systems keep out of names). Links are followed.
+// holds the data database alone (no backup, export or other file of a clerk's goes there), nor in the system folder,
+// whose settings files and their locks the programs save themselves, must not be a file the setup laid out, and its
+// name must be a file name (not empty, no wildcard or other character that the usual file systems keep out of names).
+// Links are followed, and an existing file that is one of those files under another name (a hard link) is refused too.
+// The programs' own saves of their settings and databases are not checked here.
 QString writeRefusal(const QString& path);
 
 // A write that writeRefusal refuses; what() is its text (UTF-8).
@@ -41,8 +48,9 @@ private:
     QString text_;
 };
 
-// What every writer of a file that a clerk names calls on its final target (any suffix added) right before it writes:
-// throws RefusedWrite when writeRefusal refuses path.
+// What the shared writing functions (platform/DatabaseTools, the workbook writers) call on the final target of a file a
+// clerk names or the program names for its work (any suffix added) right before they write: throws RefusedWrite when
+// writeRefusal refuses path. A writer that builds a file at length calls it before it begins too.
 void checkWriteTarget(const QString& path);
 
 // True when c may stand in a file's name (see writeRefusal).

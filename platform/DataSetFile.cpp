@@ -28,7 +28,6 @@
 // key naming no column, more rows than the bytes left can hold, bytes left over).
 #include "platform/DataSet.h"
 
-#include "platform/DataFiles.h"
 #include "platform/DataSetPrivate.h"
 #include "platform/DatabaseTools.h"
 
@@ -68,7 +67,6 @@ quint64 smallestCell(Type type) {
 // ---- Files
 
 void DataSet::SaveToFile(const QString& path) const {
-    data_files::checkWriteTarget(path);
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);

@@ -1,5 +1,6 @@
 #include "platform/DatabaseTools.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/Leftovers.h"
 #include "platform/Secrets.h"
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtEndian>
+#include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -219,18 +222,21 @@ bool writeProtected(const QString& plainPath, const QString& target, const QStri
     return replaceFile(target, [&](QIODevice& out) { return encryptStream(in, out, password, nullptr); });
 }
 
+// Copies what is left of in to out; false when a read or a write fails.
+bool copyStream(QIODevice& in, QIODevice& out) {
+    while (!in.atEnd()) {
+        const QByteArray b = in.read(kChunkBytes);
+        if (b.isEmpty() || out.write(b) != b.size())
+            return false;
+    }
+    return true;
+}
+
 bool writePlain(const QString& plainPath, const QString& target) {
     QFile in(plainPath);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    return replaceFile(target, [&](QIODevice& out) {
-        while (!in.atEnd()) {
-            const QByteArray b = in.read(kChunkBytes);
-            if (b.isEmpty() || out.write(b) != b.size())
-                return false;
-        }
-        return true;
-    });
+    return replaceFile(target, [&](QIODevice& out) { return copyStream(in, out); });
 }
 
 // A private folder for plain copies of protected databases and for temporary names: mode 0700, removed with
@@ -495,14 +501,57 @@ bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode, QFileDevi
     return false;
 }
 
+namespace {
+bool cannotWrite(const QString& path, const QString& why, QString* cause) {
+    if (cause)
+        *cause = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), why);
+    return false;
+}
+} // namespace
+
 bool writeFileForOwnerAndGroup(const QString& path, const QByteArray& bytes, QString* cause) {
+    data_files::checkWriteTarget(path);
     makeFolderForFile(path); // when it cannot be made, opening the file says why
     QSaveFile file(path);
     if (openForOwnerAndGroup(file) && file.write(bytes) == bytes.size() && file.commit())
         return true;
-    if (cause)
-        *cause = QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
-    return false;
+    return cannotWrite(path, file.errorString(), cause);
+}
+
+bool copyFileForOwnerAndGroup(const QString& source, const QString& target, QString* cause) {
+    data_files::checkWriteTarget(target);
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return cannotWrite(target, in.errorString(), cause);
+    makeFolderForFile(target);
+    QSaveFile out(target);
+    if (!openForOwnerAndGroup(out))
+        return cannotWrite(target, out.errorString(), cause);
+    if (!copyStream(in, out)) {
+        const QString why = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
+        out.cancelWriting();
+        return cannotWrite(target, why, cause);
+    }
+    if (!out.commit())
+        return cannotWrite(target, out.errorString(), cause);
+    return true;
+}
+
+bool renameFinishedFile(const QString& finished, const QString& target, bool replaceExisting, QString* cause) {
+    if (!makeOwnerAndGroupOnly(finished))
+        return cannotWrite(target, QStringLiteral("the rights of %1 cannot be set").arg(finished), cause);
+    if (replaceExisting) {
+        if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
+            return true;
+        return cannotWrite(target, qt_error_string(errno), cause);
+    }
+    QFile file(finished);
+    return file.rename(target) || cannotWrite(target, file.errorString(), cause);
+}
+
+bool placeFinishedFile(const QString& finished, const QString& target, bool replaceExisting, QString* cause) {
+    data_files::checkWriteTarget(target);
+    return renameFinishedFile(finished, target, replaceExisting, cause);
 }
 
 int RemoveDeadRunsPrivateFolders() {

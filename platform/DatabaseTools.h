@@ -46,10 +46,30 @@ bool makeFolderForFile(const QString& filePath);
 // removed again.
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
+// The shared writing functions below write every file a clerk names or the program names for its work (a layout, a
+// filter, a table, a log, a backup, an export): each checks the final target first and throws
+// data_files::RefusedWrite, before anything is written, when the programs may not write it (data_files::writeRefusal:
+// the install's databases, its data and system folders, the files its setup laid out). The programs' own saves of
+// their settings and databases do not go through them.
+//
 // Writes bytes as the whole content of a file, for its owner and group only: its folder is made again first
 // (makeFolderForFile), and the file takes the bytes only once all of them are written, so that a failed write leaves
 // an existing file as it was. False with *cause (the system's own words, for the error log) when it cannot.
 bool writeFileForOwnerAndGroup(const QString& path, const QByteArray& bytes, QString* cause = nullptr);
+// How many bytes longer than its target's the name is under which those functions write a file until it is whole.
+inline constexpr int kWritingNameExtraBytes = 7;
+// Copies the file source into target the same way (a new file that takes target's name only when whole, replacing
+// one that is there).
+bool copyFileForOwnerAndGroup(const QString& source, const QString& target, QString* cause = nullptr);
+// Gives a file finished under a temporary name in target's folder the name target in one step, for its owner and
+// group only: a file that is there is replaced when replaceExisting, otherwise it stays and the placing fails. The
+// finished file stays where it is when the placing fails or is refused; the caller removes it.
+bool placeFinishedFile(const QString& finished, const QString& target, bool replaceExisting = true,
+                       QString* cause = nullptr);
+// The same without the check, for the program's own files in the install's folders alone: a database's copy before its
+// upgrade, a restore's copy beside the data database.
+bool renameFinishedFile(const QString& finished, const QString& target, bool replaceExisting = true,
+                        QString* cause = nullptr);
 
 // Compacts a plain database while other connections and programs may have it open and save into it. A compacted copy
 // is written to scratch (removed first when it is left over from an earlier run, and afterwards in every case) and

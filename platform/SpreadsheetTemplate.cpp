@@ -921,13 +921,16 @@ bool TemplateWorkbook::save(const QString& path) {
         zip = nullptr;
     if (zip)
         zip_discard(zip);
-    if (ok)
-        ok = std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        QFile::remove(temporaryPath);
-        return d->fail(QStringLiteral("%1 cannot be written").arg(path));
+    QString cause = QStringLiteral("%1 cannot be written").arg(path);
+    try {
+        // The target is checked again as the whole workbook takes its name.
+        if (ok && placeFinishedFile(temporaryPath, path, true, &cause))
+            return true;
+    } catch (const data_files::RefusedWrite& refused) {
+        cause = refused.text();
     }
-    return true;
+    QFile::remove(temporaryPath);
+    return d->fail(cause);
 }
 
 } // namespace spreadsheet

@@ -15,14 +15,10 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QUuid>
-#include <filesystem>
 #include <memory>
 
 namespace transfers {
 namespace {
-
-// What the protected file is called beside its target until it is complete.
-const char kPartSuffix[] = ".part";
 
 void report(const std::function<void(const QString&)>& hook, const QString& text) {
     if (hook)
@@ -127,21 +123,10 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
     db::closeDatabase(connection);
     if (!ChangeDatabasePassword(plain.path, QString(), password))
         throw TransferError("提示：未能成功保护转出数据库...");
-    // The protected file goes beside the target first, so a failed copy never leaves half a file in its place; the
-    // target is checked again as it is written.
-    data_files::checkWriteTarget(target);
-    const QString part = target + kPartSuffix;
-    QFile::remove(part);
-    std::error_code ec;
-    if (QFile::copy(plain.path, part))
-        std::filesystem::rename(part.toStdString(), target.toStdString(), ec);
-    else
-        ec = std::make_error_code(std::errc::io_error);
-    if (ec) {
-        QFile::remove(part);
+    // A failed copy never leaves half a file in the target's place; the target is checked again as it is written.
+    QString cause;
+    if (!copyFileForOwnerAndGroup(plain.path, target, &cause))
         throw TransferError("提示: 未能成功导出数据到转出数据库...");
-    }
-    makeOwnerAndGroupOnly(target);
 }
 
 } // namespace
@@ -200,8 +185,8 @@ void exportSchool(const QString& dataPath, const QString& schoolCode, const QStr
 }
 
 QStringList schoolFileNames(const QList<SchoolEntry>& schools, const QString& folder) {
-    // A long name is cut so that the file, and the ".part" it is written as first, can be made at all.
-    const int room = kMaxFileNameBytes - int(qstrlen(".mdb") + qstrlen(kPartSuffix));
+    // A long name is cut so that the file, and the name it is written under first, can be made at all.
+    const int room = kMaxFileNameBytes - int(qstrlen(".mdb")) - kWritingNameExtraBytes;
     QHash<QString, int> uses;
     for (const SchoolEntry& s : schools)
         ++uses[safeFileName(s.second, room).toLower()];

@@ -111,6 +111,7 @@ bool TLDmlBase::DataModuleCreate() {
     fillFolders();
     // The install's databases, whose files only SQLite and the lock units open: file choices and readers refuse them.
     data_files::setInstallDatabases(SystemDir + "QKSystem.mdb", dataDatabasePath());
+    data_files::setLaidOutFiles(laidOutFiles());
     QString chm = AppDir + programName() + ".chm";
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,9 @@ protected:
     virtual QString totalsFolderName() const { return QStringLiteral("Totals"); }
     // Name of the program, for the help file.
     virtual QString programName() const = 0;
+    // The files the install's setup laid out in the install folder (the programs, help, skin, templates), which no
+    // writer replaces: registered with the install's databases at each start (data_files::setLaidOutFiles).
+    virtual QStringList laidOutFiles() const { return {}; }
     // The program's own steps after both connections are open (schema work and the like). Another start's upgrade
     // that does not end within the wait's limit (db::UpgradeWaitTimedOut) ends the start; any other error is shown
     // and the start goes on.

@@ -120,13 +120,14 @@ void AddProcessInfo(const QString& text, int imageIndex) {
 }
 
 bool writeProcessLogFile(const QString& path, const QStringList& lines, QString* cause) {
-    if (const QString refusal = data_files::writeRefusal(path); !refusal.isEmpty()) {
-        if (cause)
-            *cause = refusal;
-        return false;
-    }
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    return writeFileForOwnerAndGroup(path, bytes, cause);
+    try {
+        return writeFileForOwnerAndGroup(path, bytes, cause);
+    } catch (const data_files::RefusedWrite& refused) {
+        if (cause)
+            *cause = refused.text();
+        return false;
+    }
 }

@@ -51,8 +51,8 @@ void TLBakDBF::Button1Click() {
         const bool replaceExisting = !data_backup::markkeepRules();
         try {
             // The copy is read on a connection of the worker's own: a snapshot of what is committed.
+            // A target the programs may not write is refused before the copy is made.
             runLongWork(this, QString::fromUtf8(kBackingUp), [&](Progress&) {
-                data_files::checkWriteTarget(target);
                 WorkerConnection connection(source);
                 ok = data_backup::backupDatabase(connection.database(), target, &error, replaceExisting);
             });

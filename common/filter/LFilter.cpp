@@ -6,6 +6,7 @@
 #include "common/core/GridColumns.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
+#include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
@@ -253,6 +254,8 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             *error = why;
         return false;
     };
+    if (data_files::isDatabaseOrSideFile(path))
+        return refuse("one of the install's databases");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return refuse("cannot read the file");
@@ -332,7 +335,10 @@ const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 
 // What a conditions file holds now; empty when there is none.
+// The file's bytes; none for one of the install's databases (a link in its place), which only SQLite opens.
 QByteArray fileBytes(const QString& path) {
+    if (data_files::isDatabaseOrSideFile(path))
+        return QByteArray();
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -580,8 +586,13 @@ std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<Filte
     // Conditions left as they were read do not replace those another program stored in the file meanwhile.
     const bool othersStored = dialog.conditions() == read && fileBytes(path) != readFile;
     QString error;
-    if (!othersStored && !dialog.SaveConditions(path, &error)) {
-        showApplicationError(owner, "过滤条件文件 [" + fileName + "] 不能保存！", error);
+    try {
+        if (!othersStored && !dialog.SaveConditions(path, &error)) {
+            showApplicationError(owner, "过滤条件文件 [" + fileName + "] 不能保存！", error);
+            return std::nullopt;
+        }
+    } catch (const data_files::RefusedWrite& refused) {
+        showInfo(owner, refused.text());
         return std::nullopt;
     }
     if (!dialog.Executed)

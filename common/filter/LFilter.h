@@ -85,7 +85,8 @@ void bindValues(DbQuery& query, const QVariantMap& values);
 // as versioned JSON. Loading refuses a file that is not such a table, holds more rows than anyone types (200),
 // or whose rows name an operator or link word the builder does not know: *error then says why and *rows is
 // left empty. The rows loaded are keyed 1, 2, ... in the file's order. Saving makes the file's folder again when it
-// is missing; *error says why a file cannot be written (the system's words, for the error log).
+// is missing; *error says why a file cannot be written (the system's words, for the error log). Throws
+// data_files::RefusedWrite when the file may not be written (a link into the install's own files).
 bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error);
 bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error);
 
@@ -109,7 +110,7 @@ public:
     void AddFieldList(const QList<FilterField>& fields);
     // Loads the condition table from the filter file when it exists (a refused file leaves the table empty and
     // says so); saves it, creating or replacing the file (and its folder). False with *error when the file cannot be
-    // written.
+    // written; data_files::RefusedWrite when it may not be.
     void LoadConditions(const QString& path);
     bool SaveConditions(const QString& path, QString* error = nullptr);
     bool CheckFilterConditions();
@@ -144,6 +145,6 @@ extern TLFilterF* LFilterF;
 // The calling order of every filtering window: offer the columns, load the window's filter file from the Temp
 // folder, show the dialog, save the file again whatever the outcome. Returns the condition when the user
 // executed it; nothing after a cancel, or when the file could not be saved (the clerk has then been told so, and the
-// cause is in the error log).
+// cause is in the error log) or may not be (told in the words of the file choices).
 std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<FilterField>& fields,
                                                const QString& fileName);

@@ -7,6 +7,7 @@
 #include "common/report/LReportG1.h"
 #include "common/report/PrintChoice.h"
 #include "common/report/RepInfo.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
@@ -37,10 +38,13 @@ void fitRowHeight(QTableView* grid) {
     rows->setDefaultSectionSize(height);
 }
 
-// Writes the layout file; one that cannot be written is reported, the cause going to the error log.
+// Writes the layout file; one that cannot be written is reported, the cause going to the error log, and one that may
+// not be (a link into the install's own files) is refused in the words of the file choices.
 void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
     try {
         TLRepGridF::SaveRepInfo(path, info);
+    } catch (const data_files::RefusedWrite& refused) {
+        showInfo(parent, refused.text());
     } catch (const std::exception& e) {
         showApplicationError(parent, QStringLiteral("未成功保存报表属性！"), error_log::causeOf(e));
     }

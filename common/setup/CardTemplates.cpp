@@ -340,6 +340,10 @@ QString photoSheetFileName() {
     return QStringLiteral("学生照片.xlsx");
 }
 
+QStringList fileNames() {
+    return {primaryCardFileName(), secondaryCardFileName(), photoSheetFileName(), healthCardFileName()};
+}
+
 QStringList writeMissing(const QString& folder) {
     const QList<std::tuple<QString, QString, std::function<void(FormSheet&)>>> templates{
         {primaryCardFileName(), QStringLiteral("小学学籍卡片"), primaryCard},

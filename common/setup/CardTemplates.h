@@ -12,6 +12,8 @@ QString primaryCardFileName();
 QString secondaryCardFileName();
 QString photoSheetFileName();
 QString healthCardFileName();
+// The names of all the templates.
+QStringList fileNames();
 
 // Writes the templates missing from folder; returns the names of those that could not be written.
 QStringList writeMissing(const QString& folder);

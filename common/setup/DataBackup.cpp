@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace data_backup {
@@ -336,13 +335,18 @@ bool hasTopNode(sqlite3* h) {
     return top.next();
 }
 
+// Whose file a copy is: a clerk's (a backup), whose target is checked as it takes its name, or the program's own in
+// the install's folders (the copy of a database before its upgrade, a restore's copy beside the data database).
+enum class CopyFor { Clerk, Program };
+
 // Writes every page of source into a new database file at target, through a temporary file in the target's
-// folder that replaces target only when complete. The copy is for its owner and group only. The temporary file's
-// name carries the run's mark, so that one a killed run left behind is removed at a later start. beforeStep as for
-// copyPages.
-bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting,
+// folder that replaces target only when complete. The copy is for its owner and group only. The target's folder is
+// made again when a clerk deleted it. The temporary file's name carries the run's mark, so that one a killed run left
+// behind is removed at a later start. beforeStep as for copyPages.
+bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting, CopyFor copyFor,
                      const std::function<void()>& beforeStep = {}) {
     const QFileInfo info(target);
+    makeFolderForFile(target); // when it cannot be made, the temporary file says why
     QTemporaryFile temp(leftovers::markedTemplate(info.absolutePath() + '/' + info.fileName() + '.'));
     if (!openForOwnerAndGroup(temp, QIODevice::ReadWrite))
         return fail(error, temp.errorString());
@@ -362,13 +366,20 @@ bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, boo
         return false;
     }
     // Without replacing, the complete copy takes the target's name only when no file has it.
-    const bool placed = replaceExisting ? std::rename(QFile::encodeName(temp.fileName()).constData(),
-                                                      QFile::encodeName(target).constData()) == 0
-                                        : QFile::rename(temp.fileName(), target);
+    const bool placed = copyFor == CopyFor::Clerk ? placeFinishedFile(temp.fileName(), target, replaceExisting, error)
+                                                  : renameFinishedFile(temp.fileName(), target, replaceExisting, error);
     if (!placed)
-        return fail(error, QStringLiteral("cannot write ") + target);
+        return false;
     temp.setAutoRemove(false);
     return true;
+}
+
+// The open database's handle; none, with *error, when it is not open.
+sqlite3* openHandle(const QSqlDatabase& source, QString* error) {
+    sqlite3* live = source.isOpen() ? db::handle(source) : nullptr;
+    if (!live)
+        fail(error, QStringLiteral("the database is not open"));
+    return live;
 }
 } // namespace
 
@@ -381,20 +392,28 @@ bool markkeepRules() {
 }
 
 bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting) {
-    sqlite3* live = db::handle(source);
-    if (!live || !source.isOpen())
-        return fail(error, QStringLiteral("the database is not open"));
-    // Nor any database of the install or a file beside one, whatever the copy is for.
-    if (sameFile(target, source.databaseName()) || data_files::isDatabaseOrSideFile(target))
-        return fail(error, data_files::refusalText(target));
-    return copyIntoNewFile(live, target, error, replaceExisting, g_backupStepHook);
+    // Refused before the copy is made, and again as it takes its name.
+    data_files::checkWriteTarget(target);
+    if (sameFile(target, source.databaseName()))
+        throw data_files::RefusedWrite(data_files::refusalText(target));
+    sqlite3* live = openHandle(source, error);
+    return live && copyIntoNewFile(live, target, error, replaceExisting, CopyFor::Clerk, g_backupStepHook);
+}
+
+bool keepDatabaseCopy(const QSqlDatabase& source, const QString& copy, QString* error) {
+    // Never one of the install's databases or a file beside one, whatever the copy is for.
+    if (sameFile(copy, source.databaseName()) || data_files::isDatabaseOrSideFile(copy))
+        return fail(error, data_files::refusalText(copy));
+    sqlite3* live = openHandle(source, error);
+    return live && copyIntoNewFile(live, copy, error, false, CopyFor::Program);
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error) {
     if (!db::isSqliteFile(source))
         return fail(error, QStringLiteral("not a database: ") + source);
     RawConnection from;
-    return from.open(source, SQLITE_OPEN_READONLY, error) && copyIntoNewFile(from.handle(), target, error, true);
+    return from.open(source, SQLITE_OPEN_READONLY, error) &&
+           copyIntoNewFile(from.handle(), target, error, true, CopyFor::Program);
 }
 
 bool replaceDatabase(const QString& target, const QString& source, QString* error) {

@@ -16,15 +16,22 @@ namespace data_backup {
 void setMarkkeepRules(bool on);
 bool markkeepRules();
 
-// Writes a copy of the open database to target (a plain database file, no journal beside it). The copy is
-// made under a temporary name in the target's folder and takes target's place only when complete; an
-// existing target is replaced when replaceExisting, otherwise the copy fails. A target that is the database
-// itself, or one of the install's databases or a file beside one (platform/DataFiles), is refused with the text the
-// file choices show. False with *error.
+// Writes a copy of the open database to target, a file a clerk names (a plain database file, no journal beside it).
+// The copy is made under a temporary name in the target's folder (made again when it is missing) and takes target's
+// place only when complete; an existing target is replaced when replaceExisting, otherwise the copy fails. A target
+// that is the database itself, or that the programs may not write (data_files::writeRefusal: one of the install's
+// databases, a file in its data or system folder, a file its setup laid out) throws data_files::RefusedWrite, before
+// the copy is made and again as it takes its name. False with *error.
 bool backupDatabase(const QSqlDatabase& source, const QString& target, QString* error, bool replaceExisting = true);
 
-// Writes a copy of the database file source to target the same way, reading source as one snapshot (with
-// whatever its own journal holds) and never changing it.
+// Writes a copy of the open database to copy, a file the program keeps for itself beside its databases (the database
+// as it was before its upgrade), the same way; an existing file is never replaced. Only the install's databases and
+// the files beside them are refused (false with *error in the words of the file choices).
+bool keepDatabaseCopy(const QSqlDatabase& source, const QString& copy, QString* error);
+
+// Writes a copy of the database file source to target the same way, for the program's own use (a restore's copy
+// beside the data database), reading source as one snapshot (with whatever its own journal holds) and never
+// changing it.
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error);
 
 // Replaces the contents of the database file target by those of the database file source, in one

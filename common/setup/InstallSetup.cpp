@@ -76,12 +76,22 @@ void createDataSchema(const QSqlDatabase& database) {
     schema_upgrade::markCurrent(database, schema_upgrade::Schema::Data);
 }
 
-void copyInstalledFiles(const QString& installDir) {
+// The files the programs carry to lay out in the install folder (the skin), each as its resource and its path inside
+// the install folder.
+QList<std::pair<QString, QString>> installedFiles() {
     const QString root = ":/install/files";
+    QList<std::pair<QString, QString>> files;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
-        const QString target = installDir + source.mid(root.size());
+        files.append({source, source.mid(root.size() + 1)});
+    }
+    return files;
+}
+
+void copyInstalledFiles(const QString& installDir) {
+    for (const auto& [source, relative] : installedFiles()) {
+        const QString target = QDir(installDir).filePath(relative);
         if (QFileInfo::exists(target))
             continue;
         makeFolder(QFileInfo(target).absolutePath());
@@ -106,6 +116,20 @@ QStringList makeMissingWorkingFolders(const QString& installDir) {
         if (!makeFolderForOwnerAndGroup(QDir(installDir).filePath(name)))
             failed << name;
     return failed;
+}
+
+QStringList laidOutFiles(const QString& installDir) {
+    const QDir dir(installDir);
+    QStringList files;
+    for (const char* program : {"Rollkeep", "Markkeep", "QuillmarkSetup"})
+        files << dir.filePath(QString::fromLatin1(program));
+    for (const char* help : {"Rollkeep.chm", "Markkeep.chm"})
+        files << dir.filePath(QString::fromLatin1(help));
+    for (const auto& file : installedFiles())
+        files << dir.filePath(file.second);
+    for (const QString& name : card_templates::fileNames())
+        files << dir.filePath("SysExcel/" + name);
+    return files;
 }
 
 QString administratorName() {

@@ -20,6 +20,11 @@ QStringList workingFolderNames();
 // names of those that cannot be made.
 QStringList makeMissingWorkingFolders(const QString& installDir);
 
+// The files setup lays out in the install folder, and the programs built into it, which no writer of the programs
+// replaces (data_files::setLaidOutFiles): the programs, their help files, the installed files (the skin) and the card
+// templates.
+QStringList laidOutFiles(const QString& installDir);
+
 // The data database of the install folder, as setup lays it out.
 QString dataDatabasePath(const QString& installDir);
 

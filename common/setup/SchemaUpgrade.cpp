@@ -267,7 +267,7 @@ void keepCopy(const QSqlDatabase& database, const QString& copy) {
             throw DbError(QStringLiteral("cannot remove the unfinished copy ") + file);
     // The copy never replaces one that is there.
     QString error;
-    if (!data_backup::backupDatabase(database, copy, &error, false) && !data_backup::isCompleteDatabaseFile(copy))
+    if (!data_backup::keepDatabaseCopy(database, copy, &error) && !data_backup::isCompleteDatabaseFile(copy))
         throw DbError(QStringLiteral("cannot copy %1 before its upgrade: %2").arg(database.databaseName(), error));
 }
 

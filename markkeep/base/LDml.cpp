@@ -1,5 +1,6 @@
 #include "markkeep/base/LDml.h"
 
+#include "common/setup/InstallSetup.h"
 #include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 
@@ -26,6 +27,10 @@ TLDmlF::~TLDmlF() {
         q->close();
     if (LDmlF == this)
         LDmlF = nullptr;
+}
+
+QStringList TLDmlF::laidOutFiles() const {
+    return install_setup::laidOutFiles(AppDir);
 }
 
 void TLDmlF::afterConnect() {

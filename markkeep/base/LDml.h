@@ -27,6 +27,7 @@ public:
 protected:
     QString programName() const override { return QStringLiteral("Markkeep"); }
     QString totalsFolderName() const override { return QStringLiteral("GradeTotals"); }
+    QStringList laidOutFiles() const override;
     void afterConnect() override;
 };
 

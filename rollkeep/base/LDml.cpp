@@ -1,5 +1,6 @@
 #include "rollkeep/base/LDml.h"
 
+#include "common/setup/InstallSetup.h"
 #include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 
@@ -29,6 +30,10 @@ TLDmlF::TLDmlF(const QString& appDir, QObject* parent) : TLDmlBase(appDir, paren
 TLDmlF::~TLDmlF() {
     if (LDmlF == this)
         LDmlF = nullptr;
+}
+
+QStringList TLDmlF::laidOutFiles() const {
+    return install_setup::laidOutFiles(AppDir);
 }
 
 void TLDmlF::afterConnect() {

@@ -38,6 +38,7 @@ public:
 
 protected:
     QString programName() const override { return QStringLiteral("Rollkeep"); }
+    QStringList laidOutFiles() const override;
     void afterConnect() override;
 };
 

@@ -222,10 +222,15 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
     EXPECT_FALSE(button->isEnabled());
 }
 
-// The export aimed at one of the install's databases or into the data folder writes nothing and says why, as the file
-// choices do; the databases keep every byte. Into the install's own transfer folder, removed meanwhile, it writes.
+// The export aimed at one of the install's databases, into the data folder or at a settings file in the system folder
+// writes nothing and says why, as the file choices do; the files keep every byte. Into the install's own transfer
+// folder, removed meanwhile, it writes.
 TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransferFolderAgain) {
     auto dml = install.createDataModule<markkeep::TLDmlF>();
+    const QString settings = install.path("System/System.Ini");
+    if (!QFileInfo::exists(settings))
+        ASSERT_TRUE(writeFile(settings, "[Settings]\r\n"));
+    const QByteArray settingsBytes = readFile(settings);
     const QByteArray systemBytes = readFile(install.systemPath());
     const QByteArray dataBytes = readFile(install.dataPath());
     TLDataOutF dialog;
@@ -235,7 +240,7 @@ TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransfer
     tree->setCurrentItem(test::treeNode(tree, "01000"));
     dialog.findChild<QToolButton*>("SpeedButton1")->click();
     choose(dialog.findChild<QComboBox*>("ComboBox1"), 0);
-    for (const QString& target : {install.systemPath(), install.dataPath(), install.path("Datas/成绩.MDB")}) {
+    for (const QString& target : {install.systemPath(), install.dataPath(), install.path("Datas/成绩.MDB"), settings}) {
         shownBoxes().clear();
         file->setText(target);
         pushAnswer(QMessageBox::Yes);
@@ -247,6 +252,7 @@ TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransfer
         EXPECT_TRUE(button->isEnabled());
     }
     EXPECT_FALSE(QFileInfo::exists(install.path("Datas/成绩.MDB")));
+    EXPECT_EQ(readFile(settings), settingsBytes);
     EXPECT_EQ(readFile(install.systemPath()), systemBytes);
     EXPECT_EQ(readFile(install.dataPath()), dataBytes);
 

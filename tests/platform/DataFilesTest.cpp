@@ -66,6 +66,7 @@ protected:
     }
     void TearDown() override {
         data_files::setInstallDatabases(QString(), QString());
+        data_files::setLaidOutFiles({});
         for (const QString& database : {systemPath(), dataPath()})
             db::closeDatabase(connectionOf(database));
     }
@@ -134,7 +135,7 @@ TEST_F(InstallFiles, FileChoicesRefuseTheDatabasesFiles) {
         {Save, "Datas/Quilldata.mdb", "Datas/Quilldata.mdb"},
         {Save, "Datas/Quilldata.mdb-journal", "Datas/Quilldata.mdb-journal"},
         {Save, "DataBakup/报表.rep", nullptr},
-        {Save, "System/报表.rep", nullptr},
+        {Save, "报表.rep", nullptr},
         {SaveDatabase, "System/QKSystem", "System/QKSystem.mdb"},
         {SaveDatabase, "DataBakup/备份", nullptr},
         {Given, "Datas/Quilldata.mdb-turn", "Datas/Quilldata.mdb-turn"},
@@ -178,13 +179,27 @@ TEST_F(InstallFiles, FileChoicesRefuseTheDatabasesFiles) {
 }
 
 // A file is written nowhere the install's databases are, whatever leads there (a link, a linked folder, a hard link
-// to the database), nor in the data folder however it is reached, nor under a name that is no file name; the same
-// names elsewhere may be written. Each refusal is in the words a clerk is shown.
-TEST_F(InstallFiles, WritesAreRefusedTheDatabasesTheDataFolderAndNamesThatAreNoFileNames) {
+// to the database), nor in the data or the system folder however it is reached, nor over a file the setup laid out,
+// nor under a name that is no file name; the same names elsewhere may be written. Each refusal is in the words a clerk
+// is shown.
+TEST_F(InstallFiles, WritesAreRefusedTheDatabasesTheInstallsFoldersAndFilesAndNamesThatAreNoFileNames) {
     ASSERT_TRUE(QFile::link(systemPath(), path("DataBakup/system-link.mdb")));
     ASSERT_TRUE(QFile::link(path("Datas"), path("datas-link")));
     ASSERT_EQ(::link(QFile::encodeName(systemPath()).constData(), QFile::encodeName(path("hard.mdb")).constData()), 0);
-    enum Refused { No, Database, Folder, Name };
+    // The settings files and a program and a template the setup laid out, each reached by links too.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("SysExcel") && QDir(dir.path()).mkpath("Temp"));
+    for (const char* file : {"System/DBInfo.Ini", "System/System.Ini", "Rollkeep", "SysExcel/学籍卡片.xlsx"})
+        ASSERT_TRUE(writeFile(path(file), "laid out"));
+    data_files::setLaidOutFiles({path("Rollkeep"), path("SysExcel/学籍卡片.xlsx"), path("Markkeep.chm")});
+    ASSERT_TRUE(QFile::link(path("System"), path("system-link")));
+    ASSERT_TRUE(QFile::link(path("System/System.Ini"), path("Temp/Studtnes.Flt")));
+    ASSERT_TRUE(QFile::link(path("Rollkeep"), path("Temp/program-link")));
+    const auto hardLink = [this](const char* from, const char* to) {
+        return ::link(QFile::encodeName(path(from)).constData(), QFile::encodeName(path(to)).constData()) == 0;
+    };
+    ASSERT_TRUE(hardLink("System/DBInfo.Ini", "Temp/hard.Ini"));
+    ASSERT_TRUE(hardLink("SysExcel/学籍卡片.xlsx", "Temp/hard.xlsx"));
+    enum Refused { No, Database, Folder, SystemFolder, LaidOut, Name };
     const struct {
         const char* path;
         Refused refused;
@@ -200,10 +215,24 @@ TEST_F(InstallFiles, WritesAreRefusedTheDatabasesTheDataFolderAndNamesThatAreNoF
         {"DataBakup/学籍?.mdb", Name},
         {"DataBakup/a:b.txt", Name},
         {"DataBakup/..", Name},
+        {"System/QKSystem.MDB", SystemFolder},
+        {"System/QKSystem.mdb.txt", SystemFolder},
+        {"System/DBInfo.Ini", SystemFolder},
+        {"System/System.Ini-lock", SystemFolder},
+        {"System/备份.mdb", SystemFolder},
+        {"system-link/SysConfig.Ini", SystemFolder},
+        {"Temp/Studtnes.Flt", SystemFolder},
+        {"Temp/hard.Ini", SystemFolder},
+        {"Rollkeep", LaidOut},
+        {"SysExcel/学籍卡片.xlsx", LaidOut},
+        {"Markkeep.chm", LaidOut},
+        {"Temp/program-link", LaidOut},
+        {"Temp/hard.xlsx", LaidOut},
         {"DataBakup/QKSystem.mdb", No},
-        {"System/QKSystem.MDB", No},
-        {"System/QKSystem.mdb.txt", No},
         {"DataBakup/学籍 2024-09-01.mdb", No},
+        {"SysExcel/学籍卡片 2024.xlsx", No},
+        {"Temp/System.Ini", No},
+        {"Rollkeep.txt", No},
     };
     for (const auto& c : cases) {
         const QString file = path(c.path);
@@ -212,6 +241,11 @@ TEST_F(InstallFiles, WritesAreRefusedTheDatabasesTheDataFolderAndNamesThatAreNoF
             expected = data_files::refusalText(file);
         else if (c.refused == Folder)
             expected = "文件夹 Datas 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。";
+        else if (c.refused == SystemFolder)
+            expected = "文件夹 System 是本系统存放系统文件的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。";
+        else if (c.refused == LaidOut)
+            expected =
+                "文件 " + QFileInfo(file).fileName() + " 是本系统安装的文件，不能在这里改写！\r\r请另选一个文件。";
         else if (c.refused == Name)
             expected = "文件名 " + QFileInfo(file).fileName() +
                        " 不正确！文件名不能包含下列任何字符：\r\\ / : * ? \" < > |\r\r请另选一个文件名。";

@@ -231,11 +231,9 @@ TEST_F(TransferWindows, TransfersRefuseTheInstallsDatabasesAndTheDataFolder) {
         const char* name;
         const char* target; // the file the transfer would be
     } cases[] = {
-        {"System", "QKSystem", "System/QKSystem.mdb"},
-        {"System", "QKSystem.txt", "System/QKSystem.mdb"},
-        {"Datas", "Quilldata.mdb", "Datas/Quilldata.mdb"},
-        {"Datas", "学籍OUT", "Datas/学籍OUT.mdb"},
-        {"DBOut", "学籍*", "DBOut/学籍*.mdb"},
+        {"System", "QKSystem", "System/QKSystem.mdb"}, {"System", "QKSystem.txt", "System/QKSystem.mdb"},
+        {"System", "学籍OUT", "System/学籍OUT.mdb"},   {"Datas", "Quilldata.mdb", "Datas/Quilldata.mdb"},
+        {"Datas", "学籍OUT", "Datas/学籍OUT.mdb"},     {"DBOut", "学籍*", "DBOut/学籍*.mdb"},
     };
     for (const auto& c : cases) {
         dialog_script::clear();
@@ -248,7 +246,7 @@ TEST_F(TransferWindows, TransfersRefuseTheInstallsDatabasesAndTheDataFolder) {
         EXPECT_EQ(dialog_script::lastText(), refusal) << c.target;
         EXPECT_TRUE(out.isVisible());
     }
-    for (const char* written : {"Datas/学籍OUT.mdb", "DBOut/学籍*.mdb"})
+    for (const char* written : {"Datas/学籍OUT.mdb", "System/学籍OUT.mdb", "DBOut/学籍*.mdb"})
         EXPECT_FALSE(QFileInfo::exists(a->path(written))) << written;
 
     dialog_script::clear();

@@ -240,12 +240,30 @@ TEST(BackupRestore, BackupKeepsTheWindowPaintingWhileItCopies) {
     db::closeDatabase("check-large");
 }
 
+// The backup folder, chosen and then deleted before the backup, is made again by the backup, for the owner and group
+// only, and the backup is written into it.
+TEST(BackupRestore, BackupMakesTheFolderDeletedAfterTheChoiceAgain) {
+    TestInstall t;
+    auto dml = t.createDml();
+    TLBakDBF window;
+    window.show();
+    dialog_script::pushFile(t.path("DataBakup/备份.mdb"));
+    click(&window, "SpeedButton1");
+    ASSERT_TRUE(QDir(t.path("DataBakup")).removeRecursively());
+    click(&window, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "已成功备份用户数据库！");
+    EXPECT_TRUE(data_backup::isCompleteDatabaseFile(t.path("DataBakup/备份.mdb")));
+    EXPECT_EQ(modeOf(t.path("DataBakup")), 0770u);
+}
+
 TEST(BackupRestore, FailedBackupCanBeRetried) {
     TestInstall t;
     auto dml = t.createDml();
     TLBakDBF window;
     window.show();
-    dialog_script::pushFile(t.path("NoSuchFolder/x.mdb"));
+    // A plain file where the backup's folder should be.
+    ASSERT_TRUE(writeFile(t.path("Taken"), "not a folder"));
+    dialog_script::pushFile(t.path("Taken/x.mdb"));
     click(&window, "SpeedButton1");
     click(&window, "Button1");
     EXPECT_EQ(dialog_script::lastText(), "备份失败！请重试。");

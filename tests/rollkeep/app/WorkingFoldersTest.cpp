@@ -3,9 +3,11 @@
 #include "common/dbtools/LBakDB.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
+#include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
 #include "common/stats/TotalTable.h"
 #include "common/stats/TotalsFrame.h"
+#include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/app/RollkeepProgram.h"
@@ -19,7 +21,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <QToolButton>
@@ -103,7 +107,116 @@ QStringList errorsShown() {
     return texts;
 }
 
+// A writer of a file a clerk names, or the program names for itself, aimed at target: the backup with the name typed
+// (under either program's rules), the filter through a link in its own place, a layout saved on close, and the
+// statistics table and the result log through their save choices (which add their suffix to a name without one).
+struct TargetWriter {
+    const char* name;
+    bool addsSuffix;
+    std::function<void(TLDmlBase& dml, const QString& target)> write;
+};
+
+void backUpInto(const QString& target, bool markkeepRules) {
+    data_backup::setMarkkeepRules(markkeepRules);
+    const auto restore = qScopeGuard([] { data_backup::setMarkkeepRules(false); });
+    TLBakDBF backup(nullptr);
+    backup.findChild<QLineEdit*>("Edit1")->setText(target);
+    backup.Button1Click();
+}
+
+const TargetWriter kTargetWriters[] = {
+    {"backup", false, [](TLDmlBase&, const QString& target) { backUpInto(target, false); }},
+    {"backup under Markkeep's rules", false, [](TLDmlBase&, const QString& target) { backUpInto(target, true); }},
+    {"filter", false,
+     [](TLDmlBase& dml, const QString& target) {
+         const QString file = dml.TempDir + "Studtnes.Flt";
+         QFile::remove(file);
+         ASSERT_TRUE(QFile::link(target, file));
+         auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
+             window->findChild<QToolButton*>("Label1")->click();
+             auto* grid = window->findChild<QTableWidget*>("DBGrid1");
+             qobject_cast<QLineEdit*>(grid->cellWidget(0, 2))->setText("张");
+             window->findChild<QPushButton*>("BitBtn1")->click();
+         });
+         EXPECT_FALSE(RunFilterDialog(nullptr, {{"姓名", "Name", FilterFieldClass::Text}}, "Studtnes.Flt"));
+     }},
+    {"report layout", false,
+     [](TLDmlBase&, const QString& target) {
+         QStandardItemModel students(1, 1);
+         students.setData(students.index(0, 0), "张三");
+         TLRepGridF generator;
+         generator.SaveOnClose = true;
+         generator.RepFileName = target;
+         generator.PrepareReport("报表管理器 -- 学生", 0, &students, {"Name"}, {"姓名"});
+         generator.show();
+         generator.close();
+     }},
+    {"statistics table", true,
+     [](TLDmlBase&, const QString& target) {
+         Centre centre;
+         EXPECT_TRUE(centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
+             TotalTable table;
+             table.addTextColumn("统计单位名称", 20);
+             table.appendRow({"第一中学"});
+             return table;
+         }));
+         dialog_script::pushFile(target);
+         centre.ToolButton6Click();
+     }},
+    {"process log", true,
+     [](TLDmlBase&, const QString& target) {
+         TDProcessInfoF log(nullptr);
+         AddProcessInfo("张三 转入成功。", kInfoSucceeded);
+         dialog_script::pushFile(target);
+         log.Button1Click();
+     }},
+};
+
 } // namespace
+
+// No writer writes into the install's system folder or over a file its setup laid out, whatever leads there: each
+// shows the refusal naming the folder or the file and no success, every such file keeps every byte, and the next start
+// on the install still connects.
+TEST(WorkingFolders, NoWriterWritesTheInstallsSystemFilesOrWhatItsSetupLaidOut) {
+    TestInstall t;
+    ASSERT_TRUE(writeFile(t.path("Rollkeep"), "the program"));
+    ASSERT_TRUE(writeFile(t.path("System/System.Ini-lock"), QByteArray()));
+    const char* const targets[] = {"System/DBInfo.Ini",      "System/System.Ini", "System/SysConfig.Ini",
+                                   "System/System.Ini-lock", "Rollkeep",          "SysExcel/学籍卡片.xlsx"};
+    for (const char* target : targets)
+        if (!QFileInfo::exists(t.path(target)))
+            ASSERT_TRUE(writeFile(t.path(target), "[Settings]\r\n")) << target;
+    QMap<QString, QByteArray> before;
+    for (const char* target : targets)
+        before[target] = readFile(t.path(target));
+    {
+        auto dml = t.createDml();
+        for (const TargetWriter& writer : kTargetWriters) {
+            for (const char* target : targets) {
+                const QString path = t.path(target);
+                if (writer.addsSuffix && !QFileInfo(path).fileName().contains('.'))
+                    continue; // the choice writes another file, with the suffix
+                SCOPED_TRACE(std::string(writer.name) + " -> " + target);
+                dialog_script::clear();
+                writer.write(*dml, path);
+                const QString written = QString(writer.name) == "filter" ? dml->TempDir + "Studtnes.Flt" : path;
+                // The filter also says that the file it found there holds no conditions.
+                QStringList shown;
+                for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+                    if (box.icon != MsgIcon::Question)
+                        shown << box.text;
+                const QString refusal = data_files::writeRefusal(written);
+                EXPECT_FALSE(refusal.isEmpty());
+                EXPECT_EQ(shown.value(shown.size() - 1), refusal);
+                EXPECT_EQ(shown.filter("成功"), QStringList());
+                for (const char* file : targets)
+                    EXPECT_EQ(readFile(t.path(file)), before[file]) << file;
+            }
+        }
+    }
+    auto next = t.createDml();
+    EXPECT_TRUE(next->ADOConnSys().isOpen());
+}
 
 // A working folder deleted under the running program is made again by each writer into it, for the owner and group
 // only whatever the umask; where the folder's place is taken, the clerk is told in the program's words and the cause
