@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
 
 TFormyl* Formyl = nullptr;
 
@@ -175,10 +174,7 @@ void TFormyl::SpeedButton2Click() {
     const qr::TQRPrinter* printer = qrpreview1->printer();
     if (!printer)
         return;
-    QPrinter device(QPrinter::HighResolution);
-    device.setPageLayout(printer->settings.pageLayout());
-    if (choosePrinter(this, &device))
-        printer->print(&device);
+    printPages(this, printer->settings.pageLayout(), [printer](QPagedPaintDevice* device) { printer->print(device); });
 }
 
 void TFormyl::closeEvent(QCloseEvent* event) {

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPrinter>
 #include <algorithm>
 #include <stdexcept>
 
@@ -322,10 +321,8 @@ void TLRepGridF::ToolButton6Click() {
         layout->Preview();
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layout->QuickRep1->page.pageLayout());
-    if (choosePrinter(this, &printer))
-        layout->Print(&printer);
+    printPages(this, layout->QuickRep1->page.pageLayout(),
+               [&layout](QPagedPaintDevice* device) { layout->Print(device); });
 }
 
 void TLRepGridF::ToolButton9Click() {

@@ -2,11 +2,31 @@
 
 #include "platform/DataFiles.h"
 #include "platform/DataSetModel.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
+#include "tests/support/TestInstall.h"
+#include "tests/support/WindowTesting.h"
 
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
 
 using namespace report_test;
 
@@ -157,4 +177,154 @@ TEST_F(PrintToPdf, ChineseTextReadsBackFromThePdf) {
     for (const QString& word : words + QStringList{"学生名册", "姓名"})
         EXPECT_TRUE(text.contains(word)) << word.toStdString() << "\n" << text.toStdString();
     EXPECT_TRUE(pdfFonts(pdf).contains("UMing")) << pdfFonts(pdf).toStdString();
+}
+
+// The print dialog offers no file of its own (Qt's printer "Print to File (PDF)", its file line and "…" open the file
+// typed and look into folders with Qt's own file dialog): its button "打印到文件…" leaves the choice of the PDF to the
+// programs' save choice.
+TEST_F(PrintToPdf, ThePrintDialogLeavesThePdfToTheProgramsSaveChoice) {
+    QPrinter printer(QPrinter::HighResolution);
+    QStringList printers;
+    QStringList fileWidgetsShown;
+    QString buttonText;
+    test::ModalScript modal;
+    modal.then("QPrintDialog", [&](QWidget* dialog) {
+        if (auto* list = dialog->findChild<QComboBox*>("printers"))
+            for (int i = 0; i < list->count(); ++i)
+                printers << list->itemText(i);
+        for (const char* name : {"filename", "fileBrowser", "lOutput"})
+            if (auto* widget = dialog->findChild<QWidget*>(name); widget && widget->isVisible())
+                fileWidgetsShown << name;
+        auto* toFile = dialog->findChild<QPushButton*>("PrintToFileButton");
+        if (!toFile) {
+            dialog->close();
+            return;
+        }
+        buttonText = toFile->text();
+        QTest::mouseClick(toFile, Qt::LeftButton);
+    });
+    {
+        const test::RealDialogs real;
+        EXPECT_EQ(askPrintOutput(nullptr, &printer), PrintOutput::PdfFile);
+    }
+    EXPECT_TRUE(modal.done());
+    EXPECT_FALSE(printers.contains("Print to File (PDF)")) << printers.join(", ").toStdString();
+    EXPECT_EQ(fileWidgetsShown, QStringList());
+    EXPECT_EQ(buttonText, "打印到文件…");
+    EXPECT_EQ(printer.outputFileName(), QString());
+}
+
+// With the install's databases open, printing to a file aimed at the data folder: the save choice of the PDF is opened
+// on Datas (reading the folder, SQLite's files among them) and each name typed there is refused when it is accepted.
+// Nothing is written into Datas, and every lock the program holds on the data database is still seen from another
+// process.
+TEST_F(PrintToPdf, PrintingToAFileAimedAtTheDataFolderKeepsEveryLockOfTheProgram) {
+    test::TestInstall install;
+    const auto dml = install.createDml();
+    const QString datas = QFileInfo(install.dataPath()).absolutePath();
+    ASSERT_TRUE(QFileInfo::exists(install.dataPath() + "-shm"));
+    const QStringList before = QDir(datas).entryList(QDir::Files | QDir::Hidden);
+    Roster roster(3);
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+
+    QStringList refusals;
+    bool looked = false;
+    QPointer<QWidget> fileDialog;
+    const auto typeName = [](QWidget* dialog, const QString& name) {
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    const auto takeRefusal = [&](QWidget* box) {
+        refusals << static_cast<QMessageBox*>(box)->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    {
+        const test::RealDialogs real;
+        test::ModalScript modal;
+        // Where a printer is installed, the print dialog comes first.
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            modal.then("QPrintDialog", [](QWidget* dialog) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>("PrintToFileButton"), Qt::LeftButton);
+            });
+        modal
+            .then("QFileDialog",
+                  [&](QWidget* dialog) {
+                      fileDialog = dialog;
+                      // The dialog's list reads the folder: every file there, though its filter shows PDFs only.
+                      auto* folders = dialog->findChild<QFileSystemModel*>();
+                      QSignalSpy loaded(folders, &QFileSystemModel::directoryLoaded);
+                      static_cast<QFileDialog*>(dialog)->setDirectory(datas);
+                      looked = test::waitFor([&] {
+                          return std::any_of(loaded.begin(), loaded.end(), [&](const QList<QVariant>& signal) {
+                              return QDir::cleanPath(signal.value(0).toString()) == datas;
+                          });
+                      });
+                      test::waitForPosted();
+                      typeName(dialog, "Quilldata.mdb-shm");
+                  })
+            .then("QMessageBox", takeRefusal)
+            .then("QFileDialog", [&](QWidget* dialog) { typeName(dialog, "名册"); })
+            .then("QMessageBox", [&](QWidget* box) {
+                takeRefusal(box);
+                QTimer::singleShot(0, fileDialog, [&] { fileDialog->close(); });
+            });
+        click(g.get(), "ToolButton7");
+        EXPECT_TRUE(modal.done());
+    }
+    EXPECT_TRUE(looked);
+    const QStringList expected = {data_files::refusalText(install.dataPath() + "-shm").replace('\r', '\n'),
+                                  data_files::writeRefusal(datas + "/名册.pdf").replace('\r', '\n')};
+    EXPECT_EQ(refusals, expected);
+    EXPECT_EQ(QDir(datas).entryList(QDir::Files | QDir::Hidden), before);
+
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes),
+              mine);
+    test::PeerProcess restoring;
+    const QString sole = QString::fromStdString(restoring.ask("sole " + install.dataPath()));
+    EXPECT_TRUE(sole.startsWith("ok 0 ") &&
+                sole.mid(5).split(',').contains(QString::number(QCoreApplication::applicationPid())))
+        << sole.toStdString();
+}
+
+// A PDF is for its owner and group only, whatever the umask, and it is written whole: a printing that fails midway
+// leaves the file that was there as it was and nothing beside it, and one that cannot be written says so.
+TEST_F(PrintToPdf, APdfIsWrittenWholeForItsOwnerAndGroupOnly) {
+    const test::ScopedUmask umask(0022);
+    Roster roster(3);
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+    const QString pdf = dir.path() + "/名册.pdf";
+    print_script::pushPdf(pdf);
+    click(g.get(), "ToolButton7");
+    const QFileDevice::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(pdf).permissions() & everyone,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    EXPECT_EQ(pdfPageCount(pdf), 1);
+
+    // The pages are drawn onto the file, then the drawing fails.
+    writeFile(pdf, "the PDF printed before");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    print_script::pushPdf(pdf);
+    const auto failing = [](QPagedPaintDevice* device) {
+        QPainter painter(device);
+        painter.drawText(QPointF(100, 100), "第一页");
+        device->newPage();
+        throw std::runtime_error("the rows could not be read");
+    };
+    EXPECT_THROW(printPages(nullptr, QPageLayout(), failing), std::runtime_error);
+    EXPECT_EQ(readFile(pdf), "the PDF printed before");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), files);
+
+    // A folder that cannot be made: a file has its name.
+    writeFile(dir.path() + "/文件", "a file");
+    print_script::pushPdf(dir.path() + "/文件/名册.pdf");
+    click(g.get(), "ToolButton7");
+    EXPECT_EQ(dialog_script::lastText(), "打印到文件失败！请重试。");
+    const QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(QSet<QString>(after.begin(), after.end()),
+              QSet<QString>(files.begin(), files.end()) + QSet<QString>{"文件"});
 }
