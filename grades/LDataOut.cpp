@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "ui_LDataOut.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalBlocker>
 
@@ -98,10 +99,14 @@ void TransferOutForm::UpdateButton() {
 
 void TransferOutForm::Button3Click() {
     const QString folder = markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : QString();
-    if (ui->Edit1->text().isEmpty() && !folder.isEmpty())
-        makeFolderForOwnerAndGroup(folder); // a clerk may have deleted it: the choice starts in it
-    const QString path = chooseSaveFile(this, QString(), ui->Edit1->text().isEmpty() ? folder : ui->Edit1->text(),
-                                        QStringLiteral("Microsoft Access File(*.MDB *.mdb)"), QStringLiteral("MDB"));
+    const QString shown = ui->Edit1->text();
+    const QString filter = QStringLiteral("Microsoft Access File(*.MDB *.mdb)");
+    // The choice starts on the file shown; in the install's transfer folder, which is made again when it is missing,
+    // when that file is there or none is shown.
+    const bool inFolder = shown.isEmpty() || QFileInfo(shown).absolutePath() == QDir(folder).absolutePath();
+    const QString path =
+        inFolder ? chooseSaveFileIn(this, QString(), folder, QFileInfo(shown).fileName(), filter, QStringLiteral("MDB"))
+                 : chooseSaveFile(this, QString(), shown, filter, QStringLiteral("MDB"));
     if (!path.isEmpty())
         ui->Edit1->setText(path);
 }
