@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace grades {
@@ -93,8 +94,7 @@ bool TransferOutForm::CanExport() const {
 }
 
 void TransferOutForm::UpdateButton() {
-    if (!exported_)
-        ui->Button1->setEnabled(CanExport());
+    ui->Button1->setEnabled(CanExport());
 }
 
 void TransferOutForm::Button3Click() {
@@ -122,7 +122,9 @@ void TransferOutForm::Button1Click() {
     const QString dataPath = markkeep::LDmlF->dataDatabasePath();
     const QString target = ui->Edit1->text();
     const QStringList units = ui->ListView1->unitCodes();
+    // The button is off while the export runs and on again once it has ended, however it ended, for the next one.
     ui->Button1->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { UpdateButton(); });
     try {
         runLongWork(this, QStringLiteral("正在转出数据，请稍候……"), [&](Progress&) {
             if (kind_ == Kind::Grades)
@@ -132,11 +134,8 @@ void TransferOutForm::Button1Click() {
         });
     } catch (const GradeTransferError& e) {
         showFailure(this, e.message(), e.cause());
-        UpdateButton();
         return;
     }
-    // The export is done once: the button stays off until the dialog is opened again.
-    exported_ = true;
     showInfo(this, QStringLiteral("已成功转出数据！"));
 }
 

@@ -196,7 +196,9 @@ TEST_F(GradeTransfer, FailedExportLeavesNoFileAndTheOldOneAsItWas) {
                  GradeTransferError);
 }
 
-TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
+// The dialog exports the chosen units into the chosen file; 转出 is on again once an export has ended, and the next
+// export writes its own file.
+TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsAndExportsAgain) {
     auto dml = install.createDataModule<markkeep::TLDmlF>();
     TLDataOutF dialog;
     auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
@@ -219,7 +221,16 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
     button->click();
     EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_FALSE(button->isEnabled());
+
+    ASSERT_TRUE(button->isEnabled());
+    const QString second = outDir + "再转.MDB";
+    file->setText(second);
+    shownBoxes().clear();
+    pushAnswer(QMessageBox::Yes);
+    button->click();
+    EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(button->isEnabled());
 }
 
 // The export aimed at one of the install's databases or into the data folder writes nothing and says why, as the file
