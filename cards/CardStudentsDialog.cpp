@@ -224,10 +224,9 @@ void CardStudentsDialog::generateInto(const QString& defaultName,
 }
 
 QString CardStudentsDialog::chooseTarget(const QString& defaultName) {
-    const QString start = QDir(dml().AppDir).filePath(QStringLiteral("UserExcel/") + defaultName);
-    makeFolderForFile(start); // UserExcel, which a clerk may have deleted: the choice starts in it
-    const QString chosen =
-        chooseSaveFile(this, QStringLiteral("保存学籍卡片..."), start, QStringLiteral("Excel文档文件(*.xlsx)"));
+    const QString chosen = chooseSaveFileIn(this, QStringLiteral("保存学籍卡片..."),
+                                            QDir(dml().AppDir).filePath(QStringLiteral("UserExcel")), defaultName,
+                                            QStringLiteral("Excel文档文件(*.xlsx)"));
     if (chosen.isEmpty())
         return {};
     // The chosen name with its extension replaced; a dot in a folder name is no extension.

@@ -12,7 +12,9 @@
 #include "platform/Dialogs.h"
 #include "ui_LDataOut.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 
 namespace grades {
@@ -92,16 +94,19 @@ bool TransferOutForm::CanExport() const {
 }
 
 void TransferOutForm::UpdateButton() {
-    if (!exported_)
-        ui->Button1->setEnabled(CanExport());
+    ui->Button1->setEnabled(CanExport());
 }
 
 void TransferOutForm::Button3Click() {
     const QString folder = markkeep::LDmlF ? markkeep::LDmlF->DBOutDir : QString();
-    if (ui->Edit1->text().isEmpty() && !folder.isEmpty())
-        makeFolderForOwnerAndGroup(folder); // a clerk may have deleted it: the choice starts in it
-    const QString path = chooseSaveFile(this, QString(), ui->Edit1->text().isEmpty() ? folder : ui->Edit1->text(),
-                                        QStringLiteral("Microsoft Access File(*.MDB *.mdb)"), QStringLiteral("MDB"));
+    const QString shown = ui->Edit1->text();
+    const QString filter = QStringLiteral("Microsoft Access File(*.MDB *.mdb)");
+    // The choice starts on the file shown; in the install's transfer folder, which is made again when it is missing,
+    // when that file is there or none is shown.
+    const bool inFolder = shown.isEmpty() || QFileInfo(shown).absolutePath() == QDir(folder).absolutePath();
+    const QString path =
+        inFolder ? chooseSaveFileIn(this, QString(), folder, QFileInfo(shown).fileName(), filter, QStringLiteral("MDB"))
+                 : chooseSaveFile(this, QString(), shown, filter, QStringLiteral("MDB"));
     if (!path.isEmpty())
         ui->Edit1->setText(path);
 }
@@ -117,7 +122,9 @@ void TransferOutForm::Button1Click() {
     const QString dataPath = markkeep::LDmlF->dataDatabasePath();
     const QString target = ui->Edit1->text();
     const QStringList units = ui->ListView1->unitCodes();
+    // The button is off while the export runs and on again once it has ended, however it ended, for the next one.
     ui->Button1->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] { UpdateButton(); });
     try {
         runLongWork(this, QStringLiteral("正在转出数据，请稍候……"), [&](Progress&) {
             if (kind_ == Kind::Grades)
@@ -127,11 +134,8 @@ void TransferOutForm::Button1Click() {
         });
     } catch (const GradeTransferError& e) {
         showFailure(this, e.message(), e.cause());
-        UpdateButton();
         return;
     }
-    // The export is done once: the button stays off until the dialog is opened again.
-    exported_ = true;
     showInfo(this, QStringLiteral("已成功转出数据！"));
 }
 

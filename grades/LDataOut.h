@@ -35,7 +35,6 @@ private:
     void UpdateButton();
 
     Kind kind_;
-    bool exported_ = false;
     QStringList ids_;
     QStringList tables_;
 };

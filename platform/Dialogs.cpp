@@ -2,6 +2,7 @@
 
 #include "platform/DataFiles.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/ErrorLog.h"
 #include "platform/FileLists.h"
 #include "platform/RealBoxes.h"
@@ -9,7 +10,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -295,6 +298,37 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
                 .value(0);
     }
     return chosen.isEmpty() || refuseWriteTarget(parent, chosen) ? QString() : chosen;
+}
+
+namespace {
+
+// Why a folder could not be made, for the error log: the part of its path that is there as something other than a
+// folder (a file, or a link to nothing), or else the system's refusal to make it.
+QString folderNotMadeCause(const QString& folder) {
+    const QString wanted = QDir::toNativeSeparators(folder);
+    for (QFileInfo part(folder); !part.isRoot(); part = QFileInfo(part.absolutePath()))
+        if ((part.exists() || part.isSymLink()) && !part.isDir())
+            return QStringLiteral("cannot make the folder %1: %2 is there and is no folder")
+                .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()));
+    return QStringLiteral("cannot make the folder %1: the system refused it").arg(wanted);
+}
+
+} // namespace
+
+QString chooseSaveFileIn(QWidget* parent, const QString& caption, const QString& folder, const QString& name,
+                         const QString& filter, const QString& defaultSuffix) {
+    if (folder.isEmpty())
+        return chooseSaveFile(parent, caption, name, filter, defaultSuffix);
+    const QString absolute = QDir(folder).absolutePath();
+    if (!makeFolderForOwnerAndGroup(absolute)) {
+        showFailure(parent,
+                    QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
+                        .arg(QDir::toNativeSeparators(absolute)),
+                    folderNotMadeCause(absolute));
+        return QString();
+    }
+    return chooseSaveFile(parent, caption, name.isEmpty() ? folder : QDir(folder).filePath(name), filter,
+                          defaultSuffix);
 }
 
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& dir) {

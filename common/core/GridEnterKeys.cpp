@@ -61,6 +61,8 @@ public:
 
     // The grid's test of each value of a paste of several values (none: every value goes in).
     std::function<bool(const QModelIndex&, const QString&)> check;
+    // The grid's cells are widgets set on them for good, not editors of its delegate.
+    bool cellWidgets = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -110,6 +112,9 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
         return false;
     const PasteKeys* keys = PasteKeys::of(grid);
     const auto check = keys ? keys->check : nullptr;
+    // A widget set on a cell for good holds the value itself: it takes it where it stands, through its own checks, with
+    // nothing to commit or close and the focus left where it is.
+    const bool standing = keys && keys->cellWidgets;
     const bool several = rows.size() > 1 || rows.front().size() > 1;
     const int lastRow = grid->model()->rowCount(current.parent()) - 1;
     bool taken = false;
@@ -123,7 +128,8 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
             if (opened) {
                 if (!(cell.flags() & Qt::ItemIsEditable))
                     continue;
-                grid->edit(cell);
+                if (!standing)
+                    grid->edit(cell);
                 editor = grid->indexWidget(cell);
             }
             QLineEdit* input = lineOf(editor);
@@ -133,7 +139,7 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
                     input->selectAll();
                 input->insert(values[i]);
             }
-            if (editor && several)
+            if (editor && several && !standing)
                 endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
             taken = taken || editor;
         }
@@ -220,13 +226,23 @@ void GridEnterKeys::moveOn() {
 void GridEnterKeys::setEditable(QTableView* grid, bool editable) {
     grid->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
-    if (editable && !PasteKeys::of(grid))
+    if (editable)
+        setPasteKeys(grid);
+}
+
+void GridEnterKeys::setPasteKeys(QTableView* grid) {
+    if (!PasteKeys::of(grid))
         new PasteKeys(grid);
 }
 
+void GridEnterKeys::setPasteIntoCellWidgets(QTableView* grid) {
+    setPasteKeys(grid);
+    PasteKeys::of(grid)->cellWidgets = true;
+}
+
 void GridEnterKeys::setPasteCheck(QTableView* grid, std::function<bool(const QModelIndex&, const QString&)> check) {
-    PasteKeys* keys = PasteKeys::of(grid);
-    (keys ? keys : new PasteKeys(grid))->check = std::move(check);
+    setPasteKeys(grid);
+    PasteKeys::of(grid)->check = std::move(check);
 }
 
 QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {

@@ -58,6 +58,9 @@ public:
     // it too. A click on the current cell opens none: Qt would wait out the double-click time before opening it and
     // drop the keys typed meanwhile. Ctrl+V pastes, in a cell editor or on the current cell, as pasteIntoGrid says.
     static void setEditable(QTableView* grid, bool editable);
+    // Ctrl+V alone, for a grid whose cells are widgets of its own (lines, lists) set on them for good rather than
+    // editors of its delegate: a paste goes into those widgets as pasteIntoGrid says.
+    static void setPasteIntoCellWidgets(QTableView* grid);
     // The test of each value that a paste of several values puts into a cell of the grid, as the cell's editor holds
     // it, before it is committed: false refuses it (the cell keeps what it had; check tells the user why, after the
     // event). For a grid that tests a typed value when its cell is left, as a paste leaves the current cell where it
@@ -80,6 +83,9 @@ private:
     std::function<bool(int)> enters_;
     QAbstractButton* buttons_[2] = {nullptr, nullptr};
     QAction* items_[2] = {nullptr, nullptr};
+
+    // Sets up Ctrl+V on a grid, once.
+    static void setPasteKeys(QTableView* grid);
 };
 
 // Pastes text into a grid as typing would. The text is a block as a spreadsheet copies it: rows ended by "\n" or
@@ -90,6 +96,9 @@ private:
 // keeps what it had. One value goes into the open editor at its cursor, or into an editor opened on the current cell
 // in place of the cell's value, which stays open for the user to end as a typed value. Several values are committed
 // cell by cell (the first into the open editor at its cursor), the current cell staying where it was; cells that take
-// no entries and values past the last column are left. Nothing happens where the grid takes no edits now. True when
-// the grid took the paste.
+// no entries and values past the last column are left. In a grid whose cells are widgets set on them for good
+// (setPasteIntoCellWidgets), each cell's widget is its editor, always open: its line takes the value in place of its
+// text through the line's own checks (the grid's paste check is not asked), nothing is committed or closed and the
+// focus stays where it is; a widget without a line takes nothing. Nothing happens where the grid takes no edits now.
+// True when the grid took the paste.
 bool pasteIntoGrid(QTableView* grid, const QString& text);

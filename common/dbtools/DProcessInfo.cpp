@@ -100,10 +100,8 @@ QList<int> processLineImages(const QTreeWidget* list) {
 bool saveProcessLines(QWidget* window, const QStringList& lines) {
     const TLDmlBase* dml = sharedDml();
     const QString folder = dml ? dml->TempDir : QString();
-    if (dml)
-        makeFolderForOwnerAndGroup(folder); // Temp, which a clerk may have deleted: the choice starts in it
     const QString path =
-        chooseSaveFile(window, QString(), folder + "Default", QStringLiteral("ProcessInfo File(*.Txt)"), "txt");
+        chooseSaveFileIn(window, QString(), folder, "Default", QStringLiteral("ProcessInfo File(*.Txt)"), "txt");
     if (path.isEmpty())
         return false;
     QString cause;

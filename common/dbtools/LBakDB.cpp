@@ -31,10 +31,8 @@ TLBakDBF::~TLBakDBF() = default;
 
 void TLBakDBF::SpeedButton1Click() {
     TLDmlBase* dml = sharedDml();
-    if (dml)
-        makeFolderForOwnerAndGroup(dml->BackupDir); // a clerk may have deleted it: the choice starts in it
-    const QString file =
-        chooseSaveFile(this, QString(), dml ? dml->BackupDir : QString(), "Access Database Files(*.mdb)", "mdb");
+    const QString file = chooseSaveFileIn(this, QString(), dml ? dml->BackupDir : QString(), QString(),
+                                          "Access Database Files(*.mdb)", "mdb");
     if (!file.isEmpty())
         ui->Edit1->setText(file);
 }

@@ -4,6 +4,7 @@
 
 #include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
+#include "common/core/GridEnterKeys.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataFiles.h"
@@ -360,6 +361,9 @@ TLFilterF::TLFilterF(QWidget* parent) : FormBase(this, &LFilterF, parent) {
     header->setStyleSheet(
         QString("QHeaderView::section:first { background: %1; }").arg(palette().color(QPalette::ToolTipBase).name()));
     ui->DBGrid1->installEventFilter(this);
+    // Ctrl+V pastes as in every grid: the lines of a block go down the value column from the current row, each into
+    // its row's value, rather than into one value joined by spaces.
+    GridEnterKeys::setPasteIntoCellWidgets(ui->DBGrid1);
 
     connect(ui->Label1, &QToolButton::clicked, this, &TLFilterF::BitBtn4Click);
     connect(ui->Label3, &QToolButton::clicked, this, &TLFilterF::BitBtn5Click);

@@ -282,8 +282,8 @@ void TLRepGridF::ToolButton1Click() {
 }
 
 void TLRepGridF::ToolButton3Click() {
-    makeFolderForFile(RepFileName); // Reports, which a clerk may have deleted: the choice starts in it
-    const QString path = chooseSaveFile(this, QString(), QFileInfo(RepFileName).path(), kReportFilter, "rep");
+    const QString path =
+        chooseSaveFileIn(this, QString(), QFileInfo(RepFileName).path(), QString(), kReportFilter, "rep");
     if (!path.isEmpty())
         saveReportingErrors(this, path, RepInfo);
 }

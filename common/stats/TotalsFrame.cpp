@@ -442,10 +442,8 @@ void TTotalsFrame::ToolButton6Click() {
     QWidget* page = activeTab();
     if (!page)
         return;
-    if (!totalsFolder().isEmpty())
-        makeFolderForOwnerAndGroup(totalsFolder()); // a clerk may have deleted it: the choice starts in it
-    const QString path = chooseSaveFile(this, QString(), totalsFolder() + tabCaption(page),
-                                        QString::fromUtf8(kTotalFileFilter), QStringLiteral("QKT"));
+    const QString path = chooseSaveFileIn(this, QString(), totalsFolder(), tabCaption(page),
+                                          QString::fromUtf8(kTotalFileFilter), QStringLiteral("QKT"));
     if (path.isEmpty())
         return;
     runGuarded(this, [&] {

@@ -196,7 +196,9 @@ TEST_F(GradeTransfer, FailedExportLeavesNoFileAndTheOldOneAsItWas) {
                  GradeTransferError);
 }
 
-TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
+// The dialog exports the chosen units into the chosen file; 转出 is on again once an export has ended, and the next
+// export writes its own file.
+TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsAndExportsAgain) {
     auto dml = install.createDataModule<markkeep::TLDmlF>();
     TLDataOutF dialog;
     auto* tree = dialog.findChild<QTreeWidget*>("TreeView1");
@@ -219,7 +221,16 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsOnce) {
     button->click();
     EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_FALSE(button->isEnabled());
+
+    ASSERT_TRUE(button->isEnabled());
+    const QString second = outDir + "再转.MDB";
+    file->setText(second);
+    shownBoxes().clear();
+    pushAnswer(QMessageBox::Yes);
+    button->click();
+    EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_TRUE(button->isEnabled());
 }
 
 // The export aimed at one of the install's databases, into the data folder or at a settings file in the system folder
@@ -262,6 +273,36 @@ TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransfer
     button->click();
     EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
     EXPECT_TRUE(QFileInfo(dml->DBOutDir + "成绩.MDB").isFile());
+}
+
+// The file choice starts in the install's transfer folder, made again when it was removed; where a plain file takes its
+// place, the clerk is told that the folder cannot be made and no choice opens, so the file shown stays as it was.
+TEST_F(GradeTransfer, TheFileChoiceStartsInTheTransferFolderOrSaysItCannotBeMade) {
+    auto dml = install.createDataModule<markkeep::TLDmlF>();
+    const QString folder = QDir(dml->DBOutDir).absolutePath();
+    TLDataOutF dialog;
+    auto* file = dialog.findChild<QLineEdit*>("Edit1");
+    auto* choice = dialog.findChild<QToolButton*>("Button3");
+    const QString shown = file->text();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    pushFile("");
+    choice->click();
+    ASSERT_EQ(dialog_script::fileRequests().size(), 1);
+    EXPECT_EQ(dialog_script::fileRequests()[0].dir, shown);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(writeFile(folder, "not a folder"));
+    shownBoxes().clear();
+    pushFile(folder + ".MDB"); // what Enter would take in the install folder with the folder's name typed
+    choice->click();
+    EXPECT_EQ(dialog_script::fileRequests().size(), 1);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes()[0].text, QString("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
+                                        .arg(QDir::toNativeSeparators(folder)));
+    EXPECT_EQ(file->text(), shown);
+    EXPECT_EQ(readFile(folder), "not a folder");
 }
 
 TEST_F(GradeTransfer, ImportWritesScoresAndTeachersByStudentAndUnit) {

@@ -76,9 +76,18 @@ TEST_F(SignUpTransfer, ExportHoldsOneRegisterOfTheKeptUnits) {
         dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(0);
         pushFile(file);
         dialog.findChild<QToolButton*>("Button3")->click();
+        auto* button = dialog.findChild<QPushButton*>("Button1");
         pushAnswer(QMessageBox::Yes);
-        dialog.findChild<QPushButton*>("Button1")->click();
+        button->click();
         EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+        // 转出 is on again once the export has ended, and the next export writes its own file.
+        ASSERT_TRUE(button->isEnabled());
+        dialog.findChild<QLineEdit*>("Edit1")->setText(outDir + "再转.MDB");
+        shownBoxes().clear();
+        pushAnswer(QMessageBox::Yes);
+        button->click();
+        EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
+        EXPECT_TRUE(QFile::exists(outDir + "再转.MDB"));
     }
     const QString c = "signup-file";
     {

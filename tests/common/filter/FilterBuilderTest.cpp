@@ -7,6 +7,8 @@
 
 #include "platform/DataSetModel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -262,6 +264,39 @@ TEST(FilterBuilder, DialogBuildsTheConditionTheUserEnters) {
     click(&f, "BitBtn2");
     EXPECT_FALSE(f.Executed);
     EXPECT_TRUE(f.FilterSQL.isEmpty());
+}
+
+// Ctrl+V in a row's value, as in every grid: the lines of a block copied from a spreadsheet go down the value column
+// from that row (the first at the cursor, each below in place of its row's value, none beyond the last row) instead
+// of into one value joined by spaces. A value too wide for the column leaves its row's value, the lists keep their
+// choice, and the focus stays in the value typed in.
+TEST(FilterBuilder, APastedBlockGoesDownTheValueColumn) {
+    TestInstall t;
+    auto dml = t.createDml();
+    TLFilterF f;
+    f.AddFieldList(kStudentFields);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    for (int i = 0; i < 4; ++i)
+        click(&f, "Label1");
+    const QString wide(30, QChar(0x5F20)); // 60 bytes, over the column's 50
+    for (int r = 1; r < 4; ++r)
+        valueEdit(f, r)->setText("旧");
+    valueEdit(f, 0)->setFocus();
+    typeText(valueEdit(f, 0), "王");
+    QApplication::clipboard()->setText("张\r\n李\t或者\r\n" + wide + "\r\n赵\r\n钱\r\n");
+    QTest::keyClick(valueEdit(f, 0), Qt::Key_V, Qt::ControlModifier);
+
+    QStringList values;
+    for (const FilterRow& row : f.conditions())
+        values << row.value;
+    EXPECT_EQ(values, QStringList({"王张", "李", "旧", "赵"}));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(valueEdit(f, r)->text(), values[r]);
+    EXPECT_EQ(combo(f, 1, 3)->currentText(), "并且");
+    EXPECT_EQ(f.conditions()[1].linker, "并且");
+    EXPECT_EQ(QApplication::focusWidget(), valueEdit(f, 0));
+    EXPECT_EQ(f.findChild<QTableWidget*>("DBGrid1")->currentRow(), 0);
 }
 
 TEST(FilterBuilder, FilterFileKeepsTheRowsAndRefusesATamperedFile) {

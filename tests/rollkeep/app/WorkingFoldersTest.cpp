@@ -262,27 +262,50 @@ TEST(WorkingFolders, AStartMakesTheMissingFoldersAgain) {
         EXPECT_EQ(modeOf(t.path(name)), 0770u) << name.toStdString();
 }
 
+namespace {
+
+// A save choice that starts in one of the install's working folders, as a clerk opens it.
+struct FolderChoice {
+    const char* folder; // the install's folder it starts in
+    const char* suffix; // the suffix it adds to a typed name
+    std::function<void()> choose;
+};
+
+const FolderChoice kFolderChoices[] = {
+    {"Reports", "rep",
+     [] {
+         TLRepGridF generator;
+         generator.RepFileName = sharedDml()->AppDir + "Reports/StudentsMang.rep";
+         generator.ToolButton3Click();
+     }},
+    {"Temp", "txt", [] { saveProcessLines(nullptr, {"张三 转入成功。"}); }},
+    {"DataBakup", "mdb",
+     [] {
+         TLBakDBF backup(nullptr);
+         backup.SpeedButton1Click();
+     }},
+    {"Totals", "QKT",
+     [] {
+         Centre centre;
+         ASSERT_TRUE(centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
+             TotalTable table;
+             table.addTextColumn("统计单位名称", 20);
+             table.appendRow({"第一中学"});
+             return table;
+         }));
+         centre.ToolButton6Click();
+     }},
+};
+
+} // namespace
+
 // A save choice that starts in a working folder deleted under the running program starts in that folder, made again,
-// not in the install folder with the folder's name as the file's.
-TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgain) {
-    const struct {
-        const char* folder;
-        std::function<void()> choose;
-    } choices[] = {
-        {"Reports",
-         [] {
-             TLRepGridF generator;
-             generator.RepFileName = sharedDml()->AppDir + "Reports/StudentsMang.rep";
-             generator.ToolButton3Click();
-         }},
-        {"Temp", [] { saveProcessLines(nullptr, {"张三 转入成功。"}); }},
-        {"DataBakup",
-         [] {
-             TLBakDBF backup(nullptr);
-             backup.SpeedButton1Click();
-         }},
-    };
-    for (const auto& choice : choices) {
+// not in the install folder with the folder's name as the file's. Where a plain file takes the folder's place, the
+// clerk is told that the folder cannot be made, naming it, and no choice opens, so that nothing is written into the
+// install folder under the folder's name; the cause goes to the error log (which lives in Temp, so not when Temp is
+// the folder taken).
+TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgainOrSaysItCannotBeMade) {
+    for (const FolderChoice& choice : kFolderChoices) {
         SCOPED_TRACE(choice.folder);
         TestInstall t;
         auto dml = t.createDml();
@@ -294,5 +317,26 @@ TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgain) {
         ASSERT_EQ(dialog_script::fileRequests().size(), 1);
         EXPECT_EQ(QDir::cleanPath(dialog_script::fileRequests()[0].dir).left(folder.size()), folder);
         EXPECT_EQ(modeOf(folder), 0770u);
+
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(writeFile(folder, "not a folder"));
+        const QStringList before = QDir(t.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        dialog_script::clear();
+        // What Enter would take where the choice opened in the install folder with the folder's name typed.
+        dialog_script::pushFile(folder + '.' + choice.suffix);
+        choice.choose();
+        EXPECT_EQ(dialog_script::fileRequests().size(), 0);
+        const QString text = QString("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
+                                 .arg(QDir::toNativeSeparators(folder));
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+        EXPECT_EQ(dialog_script::shownBoxes()[0].title, "提示");
+        EXPECT_EQ(dialog_script::shownBoxes()[0].text, text);
+        EXPECT_EQ(QDir(t.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        EXPECT_EQ(readFile(folder), "not a folder");
+        if (QString(choice.folder) != "Temp") {
+            const QString log = t.logText();
+            EXPECT_TRUE(log.contains(text.section('\r', 0, 0))) << log.toStdString();
+            EXPECT_TRUE(log.contains("is there and is no folder")) << log.toStdString();
+        }
     }
 }
