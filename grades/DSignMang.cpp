@@ -409,7 +409,7 @@ void TDSignMangF::EditToggleClick(bool) {
 void TDSignMangF::WriteRow() {
     if (set_->ChangeCount() == 0)
         return;
-    applyOrCancel(*set_, dataConnection(), TableName, "ID");
+    applyRowsOrPutBack(*set_, dataConnection(), TableName, "ID");
 }
 
 void TDSignMangF::PostCurrentRow() {

@@ -352,8 +352,10 @@ bool ExamPage::WriteRow() {
                 set->setValue(row, field, stored);
         }
     }
-    applyOrCancel(*set, dataConnection(), working, "ID");
-    changed = true;
+    // A row the table refuses is put back and reported; the rows written leave the working table changed.
+    bool written = false;
+    const auto mark = qScopeGuard([this, &written] { changed = changed || written; });
+    applyRowsOrPutBack(*set, dataConnection(), working, "ID", &written);
     return true;
 }
 

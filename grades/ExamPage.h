@@ -87,7 +87,8 @@ public:
     // Writes the current row's changes to the working table (the range test of the column the cursor stands in
     // first).
     void PostCurrentRow();
-    // Writes the changed rows to the working table; false when nothing had changed.
+    // Writes the changed rows to the working table; false when nothing had changed. A row the table refuses is put
+    // back as stored and its error thrown, once the other rows are written.
     bool WriteRow();
     // Deletes the row the cursor stands in, after asking.
     void DeleteCurrentRow();

@@ -172,6 +172,20 @@ public:
     // gets the key the database gives.
     void ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField,
                       const std::function<bool(const QString& field)>& written = {});
+    // One refusal of ApplyUpdatesRowByRow: the row put back, by its visible position afterwards (-1 when it is not
+    // visible), and the text of the error (DbError's) that refused it.
+    struct RefusedRow {
+        int row = -1;
+        QString error;
+    };
+    // Writes the changes as ApplyUpdates does, in one transaction, but each row on its own: a row the database
+    // refuses (or no longer holds) is put back as it was before its changes, and the other rows are written. Then
+    // merges the log. Returns the refused rows in the order they were first changed (none when every row was
+    // written). When the transaction itself cannot begin or end, or the table or a field is missing, nothing is
+    // written, the data and the log stay as they were, and DbError is thrown.
+    QList<RefusedRow> ApplyUpdatesRowByRow(const QSqlDatabase& database, const QString& tableName,
+                                           const QString& keyField,
+                                           const std::function<bool(const QString& field)>& written = {});
 
     // ---- Order and filter
     // Stable sort by the keys; rows appended later come at the end. Texts compare in Chinese (pinyin) order,
@@ -253,6 +267,9 @@ private:
     std::unique_ptr<Table> takeSpare();
     void afterReplace();
     void undoEntry(bool single);
+    QList<RefusedRow> writeChanges(const QSqlDatabase& database, const QString& tableName, const QString& keyField,
+                                   const std::function<bool(const QString& field)>& written, bool rowByRow);
+    bool putBackRow(int phys);
     void compact();
     bool matches(int phys, const std::vector<int>& columns, const QVariantList& values, bool ignoreCase) const;
     void announceReset(bool before);

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <map>
+#include <optional>
+#include <sqlite3.h>
 
 using namespace dataset_detail;
 
@@ -267,10 +269,51 @@ void DataSet::MergeChangeLog() {
     compact();
 }
 
+// Puts a stored row back as it was before the log's entries for it, newest first, leaving the log itself for the
+// merge that follows: its edits undone, an appended row gone, a deleted row there again. True when the visible rows
+// must be rebuilt.
+bool DataSet::putBackRow(int phys) {
+    bool rebuild = false;
+    for (auto e = log_.rbegin(); e != log_.rend(); ++e) {
+        if (e->phys != phys)
+            continue;
+        switch (e->kind) {
+        case ChangeKind::Edit:
+            for (int i = e->firstEdit + e->editCount - 1; i >= e->firstEdit; --i)
+                putCell(phys, edits_[size_t(i)].column, edits_[size_t(i)].before);
+            break;
+        case ChangeKind::Insert:
+            t_->state[size_t(phys)] = Gone;
+            eraseLast(order_, phys);
+            std::fill(t_->autoTop.begin(), t_->autoTop.end(), -1);
+            rebuild = true;
+            break;
+        case ChangeKind::Delete:
+            t_->state[size_t(phys)] = Live;
+            rebuild = true;
+            break;
+        }
+    }
+    return rebuild;
+}
+
 void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableName, const QString& keyField,
                            const std::function<bool(const QString& field)>& written) {
+    writeChanges(database, tableName, keyField, written, false);
+}
+
+QList<DataSet::RefusedRow> DataSet::ApplyUpdatesRowByRow(const QSqlDatabase& database, const QString& tableName,
+                                                         const QString& keyField,
+                                                         const std::function<bool(const QString& field)>& written) {
+    return writeChanges(database, tableName, keyField, written, true);
+}
+
+QList<DataSet::RefusedRow> DataSet::writeChanges(const QSqlDatabase& database, const QString& tableName,
+                                                 const QString& keyField,
+                                                 const std::function<bool(const QString& field)>& written,
+                                                 bool rowByRow) {
     if (log_.empty())
-        return;
+        return {};
     QString table;
     for (const QString& name : db::tableNames(database, false))
         if (name.compare(tableName, Qt::CaseInsensitive) == 0)
@@ -377,10 +420,12 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
     }
 
     std::vector<std::pair<int, QVariant>> newKeys;
+    std::vector<std::pair<int, QString>> refused; // stored row, error text
     {
         db::Transaction tx(database);
         QHash<QString, QSqlQuery> prepared;
-        for (const Statement& s : plan) {
+        // Runs a row's statement; the key the database gave an appended row, when it is read back.
+        auto run = [&](const Statement& s) -> std::optional<QVariant> {
             auto it = prepared.find(s.sql);
             if (it == prepared.end()) {
                 QSqlQuery q(database);
@@ -396,13 +441,34 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
             if (s.oneRow && q.numRowsAffected() != 1)
                 throw DbError(QString("the row with %1 = %2 is no longer in table %3")
                                   .arg(keyField, s.values.constLast().toString(), table));
-            if (s.readKeyBack)
-                newKeys.emplace_back(s.phys, q.lastInsertId());
+            return s.readKeyBack ? std::optional<QVariant>(q.lastInsertId()) : std::nullopt;
+        };
+        for (const Statement& s : plan) {
+            std::optional<QVariant> newKey;
+            if (!rowByRow) {
+                newKey = run(s);
+            } else {
+                // Each row within a savepoint of its own, which a refusal rolls back alone.
+                try {
+                    db::Transaction row(database);
+                    newKey = run(s);
+                    row.commit();
+                } catch (const DbError& e) {
+                    // An error that ended the whole transaction (the disk full, say) fails the whole write.
+                    if (sqlite3* h = db::handle(database); h && sqlite3_get_autocommit(h))
+                        throw;
+                    refused.emplace_back(s.phys, e.message());
+                    continue;
+                }
+            }
+            if (newKey)
+                newKeys.emplace_back(s.phys, *newKey);
         }
         tx.commit();
     }
 
-    // Written: the keys the database gave, then the log becomes the data.
+    // Written: the keys the database gave, the refused rows as they were before their changes, then the log becomes
+    // the data.
     for (const auto& [phys, id] : newKeys) {
         bool ok = false;
         putCell(phys, key, toCanonical(t_->columns[key].type, id, &ok));
@@ -410,5 +476,24 @@ void DataSet::ApplyUpdates(const QSqlDatabase& database, const QString& tableNam
         if (row >= 0 && !controlsDisabled_)
             emit rowChanged(row);
     }
+    bool rebuild = false;
+    for (const auto& [phys, error] : refused)
+        rebuild = putBackRow(phys) || rebuild;
+    if (rebuild) {
+        announceReset(true);
+        rebuildView();
+    }
+    // The visible positions stay through the merge, which drops rows that are not visible only.
+    QList<RefusedRow> rows;
+    for (const auto& [phys, error] : refused)
+        rows.push_back({rowOf(phys), error});
     MergeChangeLog();
+    if (rebuild) {
+        announceReset(false);
+    } else if (!controlsDisabled_) {
+        for (const RefusedRow& r : rows)
+            if (r.row >= 0)
+                emit rowChanged(r.row);
+    }
+    return rows;
 }

@@ -55,9 +55,8 @@ void showInfoAfterEvent(QWidget* window, const QString& text) {
 }
 
 void showApplicationErrorAfterEvent(QWidget* window, const std::exception& error) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [window = QPointer<QWidget>(window), text = QString::fromUtf8(error.what()),
-         cause = error_log::causeOf(error)] { showApplicationError(window, text, cause); },
-        Qt::QueuedConnection);
+    // The words and the cause are taken now, while the error lives; the box takes its turn among the others, and
+    // comes (and is logged) also when the window has gone meanwhile.
+    showAfterEvent(nullptr, [window = QPointer<QWidget>(window), text = shownErrorText(error),
+                             cause = error_log::causeOf(error)] { showApplicationError(window, text, cause); });
 }

@@ -20,8 +20,9 @@ void showAfterEvent(QWidget* window, std::function<void()> show);
 // The usual "提示" information box, after the event.
 void showInfoAfterEvent(QWidget* window, const QString& text);
 
-// The application's standard error box for an error, after the event (written to the error log with its cause
-// then, also when the window is gone by that time).
+// The application's standard error box for an error, after the event, in the words shownErrorText gives, in its
+// turn among the other boxes (written to the error log with its cause then, also when the window is gone by that
+// time).
 void showApplicationErrorAfterEvent(QWidget* window, const std::exception& error);
 
 // runGuarded for code that runs inside such an event: an error the code does not handle itself is shown in the

@@ -7,6 +7,7 @@
 #include "platform/ErrorLog.h"
 
 #include <QObject>
+#include <QSet>
 #include <QWidget>
 #include <cstddef>
 #include <exception>
@@ -88,4 +89,33 @@ inline void applyOrCancel(DataSet& set, const QSqlDatabase& database, const QStr
         set.CancelUpdates();
         throw;
     }
+}
+
+// Writes the rows a grid changed to its table, each on its own, as a paste into a column changes many: a row the
+// database refuses is put back as the table holds it, so that the window shows what is stored, and the other rows
+// are written. The first refusal then goes on to the caller as a DbError, and each further one to the error log.
+// When the write cannot be made at all, every change is dropped, as applyOrCancel drops them. *written, when given,
+// tells whether a row was written.
+inline void applyRowsOrPutBack(DataSet& set, const QSqlDatabase& database, const QString& table, const QString& key,
+                               bool* written = nullptr) {
+    if (written)
+        *written = false;
+    QSet<DataSet::RowId> rows;
+    for (const DataSet::Change& change : set.changes())
+        rows.insert(change.row);
+    QList<DataSet::RefusedRow> refused;
+    try {
+        refused = set.ApplyUpdatesRowByRow(database, table, key);
+    } catch (...) {
+        set.CancelUpdates();
+        throw;
+    }
+    if (written)
+        *written = rows.size() > refused.size();
+    if (refused.isEmpty())
+        return;
+    for (qsizetype i = 1; i < refused.size(); ++i)
+        error_log::write(&set, QStringLiteral("a row not written to ") + table,
+                         error_log::causeOf(DbError(refused[i].error)));
+    throw DbError(refused.front().error);
 }

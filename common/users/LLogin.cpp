@@ -187,10 +187,12 @@ void TLLoginF::LoadUserNameHistory() {
     ui->Edit1->setEditText(history.currentName);
 }
 
+// The remembered names are a convenience: when System.Ini cannot be saved the clerk is told, and the login goes on.
 void TLLoginF::SaveUserNameHistory() {
     TLDmlBase* dml = sharedDml();
     if (!users::saveUserNameHistory(*dml, ui->Edit1->currentText(), names_))
-        showApplicationError(this, "Unable to write to " + users::systemIniPath(*dml));
+        showApplicationError(this, QStringLiteral("系统配置文件 System.Ini 不能保存！"),
+                             "cannot write " + users::systemIniPath(*dml));
 }
 
 // The remembered name comes selected, so that another user's name typed over it replaces it.

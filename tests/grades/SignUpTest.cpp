@@ -536,6 +536,42 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
               QStringList({"8", "6", "10"}));
 }
 
+// A row of a pasted column that the register's table refuses when the rows are written is put back as stored, and
+// the clerk is told in the program's words once the change of row is over (the database's own to the error log); the
+// rows around it are written.
+TEST_F(SignCentre, ARowTheTableRefusesIsPutBackAndTheOtherRowsAreWritten) {
+    const int id = createSign("初三报名");
+    db::run(data, "CREATE TRIGGER RefuseAddress BEFORE UPDATE OF MsgPlace ON ZSignTable WHEN NEW.MsgPlace = '坏' "
+                  "BEGIN SELECT RAISE(ABORT, 'address refused'); END");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const auto number = [&rows](int row) { return rows.text(row, rows.columnIndex("StudentNo")); };
+    const QString address1 = stored(id, number(1), "MsgPlace");
+    ScoreGrid* grid = centre->Grid();
+    grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    test::typeIntoGrid(grid, {});
+    QApplication::clipboard()->setText("东街\n坏\n西街\n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitForPosted());
+    dialog_script::clear();
+    grid->setCurrentIndex(cell(*centre, 1, "MsgPlace"));
+    ASSERT_TRUE(test::waitForPosted());
+
+    QStringList stored, shown;
+    for (int row = 0; row < 3; ++row) {
+        stored << this->stored(id, number(row), "MsgPlace");
+        shown << rows.text(row, rows.columnIndex("MsgPlace"));
+    }
+    EXPECT_EQ(stored, QStringList({"东街", address1, "西街"}));
+    EXPECT_EQ(shown, QStringList({"东街", address1 == "~" ? QString() : address1, "西街"}));
+    EXPECT_EQ(rows.ChangeCount(), 0);
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes().front().text, QString::fromUtf8(kDatabaseErrorText));
+    EXPECT_EQ(shownBoxes().front().icon, MsgIcon::Error);
+    EXPECT_TRUE(install.logText().contains("address refused")) << install.logText().toStdString();
+}
+
 TEST_F(SignCentre, DeleteEmptyUnitMessagesAndFilterFile) {
     const int id = createSign("初三报名", {"010"});
     auto centre = showCentre(id);

@@ -247,6 +247,45 @@ TEST_F(DataSetDb, AFailingSaveKeepsTheLogTheDataAndTheTable) {
     }
 }
 
+// Written row by row, a row the table refuses is put back as it was loaded and named; the rows around it are
+// written, whatever kind of change each is.
+TEST_F(DataSetDb, ARowByRowWritePutsBackOnlyTheRefusedRows) {
+    DataSet ds;
+    load(ds);
+    ds.setValue(0, "Name", "张三丰");
+    ds.setValue(1, "Code", "a1"); // refused: a1 is 张三's
+    ds.setValue(2, "Score", 75);
+    ds.deleteRow(3);
+    ds.appendRow({{"Code", "e5"}}); // refused: no name
+    ds.appendRow({{"Name", "赵六"}});
+    const QList<DataSet::RefusedRow> refused = ds.ApplyUpdatesRowByRow(db_, "People", "ID");
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused[0].row, 1);
+    EXPECT_TRUE(refused[0].error.contains("UNIQUE")) << refused[0].error.toStdString();
+    EXPECT_EQ(refused[1].row, -1); // the appended row is gone
+    EXPECT_TRUE(refused[1].error.contains("NOT NULL")) << refused[1].error.toStdString();
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(column(ds, "Name"), QStringList({"张三丰", "李四", "王五", "赵六"}));
+    EXPECT_EQ(column(ds, "Code"), QStringList({"a1", "b2", "c3", ""}));
+    EXPECT_EQ(dbValue("SELECT group_concat(Name || ':' || ifnull(Code, '') || ':' || ifnull(Score, ''), ',') FROM "
+                      "(SELECT * FROM People ORDER BY ID)")
+                  .toString(),
+              "张三丰:a1:90.5,李四:b2:80.0,王五:c3:75.0,赵六::");
+    EXPECT_TRUE(ds.value(3, "ID").isValid());
+
+    // A deleted row the table refuses to lose comes back in its place.
+    db::run(db_, "CREATE TRIGGER Keep BEFORE DELETE ON People WHEN OLD.Name = '李四' BEGIN SELECT RAISE(ABORT, "
+                 "'kept'); END");
+    ds.deleteRow(1);
+    ds.setValue(1, "Score", 71);
+    const QList<DataSet::RefusedRow> kept = ds.ApplyUpdatesRowByRow(db_, "People", "ID");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].row, 1);
+    EXPECT_EQ(kept[0].error, "kept");
+    EXPECT_EQ(column(ds, "Name"), QStringList({"张三丰", "李四", "王五", "赵六"}));
+    EXPECT_EQ(dbValue("SELECT Score FROM People WHERE Name = '王五'").toDouble(), 71.0);
+}
+
 TEST(DataSet, SortAndFilterKeepEveryRow) {
     DataSet ds;
     ds.addColumn("Name", Type::Text);

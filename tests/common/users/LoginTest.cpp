@@ -2,6 +2,7 @@
 #include "platform/IniFile.h"
 #include "tests/common/users/UserTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 
@@ -220,4 +221,22 @@ TEST_F(Login, HistoryIsCreatedWhenSystemIniIsMissing) {
     IniFile ini(iniPath());
     EXPECT_EQ(ini.readString("UserNames", "User1"), "admin");
     EXPECT_EQ(ini.readString("CurUserName", "UserName"), "admin");
+}
+
+// System.Ini that cannot be saved (a folder stands in its place): the clerk is told in the program's words which
+// file, the cause goes to the error log, and the login goes on.
+TEST_F(Login, AnUnsavableSystemIniIsNamedInChineseAndTheLoginGoesOn) {
+    QFile::remove(iniPath());
+    ASSERT_TRUE(QDir().mkdir(iniPath()));
+    const auto login = submitLogin("admin", test::kAdminPassword);
+    EXPECT_TRUE(login->LoginOK);
+    EXPECT_EQ(login->result(), QDialog::Accepted);
+    EXPECT_EQ(dml->CurrentUserName, "admin");
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    const auto& box = dialog_script::shownBoxes().front();
+    EXPECT_EQ(box.text, "系统配置文件 System.Ini 不能保存！");
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    const QString log = install.logText();
+    EXPECT_TRUE(log.contains("系统配置文件 System.Ini 不能保存！ -- cause: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains(iniPath())) << log.toStdString();
 }
