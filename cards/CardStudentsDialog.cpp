@@ -224,16 +224,21 @@ void CardStudentsDialog::generateInto(const QString& defaultName,
 }
 
 QString CardStudentsDialog::chooseTarget(const QString& defaultName) {
+    // A name typed without a suffix gets the workbook's before the choice checks it and asks whether it replaces a
+    // file: the name checked and asked about is the one written.
     const QString chosen = chooseSaveFileIn(this, QStringLiteral("保存学籍卡片..."),
                                             QDir(dml().AppDir).filePath(QStringLiteral("UserExcel")), defaultName,
-                                            QStringLiteral("Excel文档文件(*.xlsx)"));
+                                            QStringLiteral("Excel文档文件(*.xlsx)"), QStringLiteral("xlsx"));
     if (chosen.isEmpty())
         return {};
-    // The chosen name with its extension replaced; a dot in a folder name is no extension.
+    // The chosen name with its extension replaced; a dot in a folder name is no extension. A name that had another
+    // suffix is checked again as it is written.
     const QFileInfo info(chosen);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf('.');
     const QString target = QDir(info.path()).filePath((dot > 0 ? name.left(dot) : name) + QStringLiteral(".xlsx"));
+    if (target != chosen && refuseWriteTarget(this, target))
+        return {};
     if (QFileInfo::exists(target) &&
         showMessageBox(this, QStringLiteral("提示"), QStringLiteral("已经存在你要保存的Excel文件，是否覆盖？"),
                        MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -256,9 +261,11 @@ bool CardStudentsDialog::runGeneration(
         });
         c_.gauge->hide();
     }
-    showMessageBox(this, QStringLiteral("提示"), result.message, MsgIcon::Information);
-    if (!result.ok)
+    if (!result.ok) {
+        showFailure(this, result.message, result.cause);
         return false;
+    }
+    showMessageBox(this, QStringLiteral("提示"), result.message, MsgIcon::Information);
     spreadsheet_program::open(target);
     close();
     return true;

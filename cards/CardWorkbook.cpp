@@ -203,9 +203,10 @@ Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& 
             });
             progress(texts.checkLabel, p + 1, n);
         }
-        step(texts.transferMessage, [&] { return book.save(job.target); });
+        if (!book.save(job.target))
+            throw StepFailure{texts.transferMessage, book.error()};
     } catch (const StepFailure& failure) {
-        return {false, failure.message};
+        return {false, failure.message, failure.cause};
     }
     return {true, texts.success.arg(n)};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Database.h"
+#include "platform/ErrorLog.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -70,12 +71,14 @@ using Progress = std::function<void(const QString& label, int position, int maxi
 
 struct Result {
     bool ok = false;
-    QString message; // the success message, or the message of the step that failed
+    QString message;    // the success message, or the message of the step that failed
+    QString cause = {}; // of a failure, for the error log: what went wrong, where it is known
 };
 
-// A step that failed: its message is what the user is shown.
+// A step that failed: its message is what the user is shown, its cause (where known) goes to the error log.
 struct StepFailure {
     QString message;
+    QString cause = {};
 };
 
 // A record's AcademicYear that is no year: it fails the step that reads the record.
@@ -87,8 +90,8 @@ template <typename F> void step(const QString& message, F&& work) {
     try {
         if (!work())
             throw StepFailure{message};
-    } catch (const DbError&) {
-        throw StepFailure{message};
+    } catch (const DbError& e) {
+        throw StepFailure{message, error_log::causeOf(e)};
     } catch (const BadRecordYear&) {
         throw StepFailure{message};
     }

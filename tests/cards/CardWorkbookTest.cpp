@@ -3,6 +3,7 @@
 #include "cards/HealthCards.h"
 #include "cards/PhotoSheet.h"
 #include "common/setup/CardTemplates.h"
+#include "platform/DataFiles.h"
 #include "platform/Spreadsheet.h"
 #include "tests/cards/CardFixture.h"
 
@@ -355,6 +356,36 @@ TEST_F(HealthCards, MissingTemplateKeepsTheWindowAndItsLists) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(list(&w, "ListView2")->topLevelItemCount(), 3);
     EXPECT_FALSE(QFileInfo::exists(t.path("UserExcel/卡.xlsx")));
+}
+
+// The name typed is checked with the suffix the workbook is written with: a link named so to the data database is
+// refused before any question. A workbook that cannot be saved says so, and its cause goes to the error log.
+TEST_F(HealthCards, TheTargetIsCheckedAsWrittenAndAFailedSaveLogsItsCause) {
+    TDStu_JKKpF w;
+    w.show();
+    w.findChild<QToolButton*>("SpeedButton2")->click();
+    auto* generate = w.findChild<QPushButton*>("Button1");
+    const QString link = t.path("UserExcel/一班.xlsx");
+    ASSERT_TRUE(QFile::link(t.path("Datas/Quilldata.mdb"), link));
+    dialog_script::clear();
+    dialog_script::pushFile(t.path("UserExcel/一班"));
+    generate->click();
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), data_files::writeRefusal(link));
+    EXPECT_TRUE(w.isVisible());
+
+    // A plain file stands where the workbook's folder should be.
+    cardtest::writeFile(t.path("UserExcel/taken"), "not a folder");
+    dialog_script::clear();
+    dialog_script::pushFile(t.path("UserExcel/taken/一班"));
+    generate->click();
+    const QString failure = "转入学生健康卡数据到Excel出错,请检查后重试！";
+    EXPECT_EQ(dialog_script::lastText(), failure);
+    const QString log = t.logText();
+    const qsizetype at = log.indexOf(failure + " -- cause: ");
+    ASSERT_GE(at, 0) << log.toStdString();
+    EXPECT_GT(log.indexOf('\n', at) - at, (failure + " -- cause: ").size()) << log.toStdString();
+    EXPECT_TRUE(w.isVisible());
 }
 
 // Every cell a card writes must be visible: a cell of its own or the top left cell of a merged range, inside the

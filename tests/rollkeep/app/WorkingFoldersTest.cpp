@@ -183,9 +183,11 @@ TEST(WorkingFolders, NoWriterWritesTheInstallsSystemFilesOrWhatItsSetupLaidOut) 
     ASSERT_TRUE(writeFile(t.path("System/System.Ini-lock"), QByteArray()));
     const char* const targets[] = {"System/DBInfo.Ini",      "System/System.Ini", "System/SysConfig.Ini",
                                    "System/System.Ini-lock", "Rollkeep",          "SysExcel/学籍卡片.xlsx"};
-    for (const char* target : targets)
-        if (!QFileInfo::exists(t.path(target)))
+    for (const char* target : targets) {
+        if (!QFileInfo::exists(t.path(target))) {
             ASSERT_TRUE(writeFile(t.path(target), "[Settings]\r\n")) << target;
+        }
+    }
     QMap<QString, QByteArray> before;
     for (const char* target : targets)
         before[target] = readFile(t.path(target));
