@@ -1,16 +1,11 @@
 #include "platform/IniFile.h"
 
-#include "platform/ByteLock.h"
 #include "platform/DatabaseTools.h"
+#include "platform/SaveLock.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -25,31 +20,6 @@ void removeFromIndex(QHash<QString, int>& index, const QString& name, int remove
     for (auto it = index.begin(); it != index.end(); ++it)
         if (it.value() > removed)
             --it.value();
-}
-
-// A save holds the lock only while it reads and writes a small file: a waiting save tries again this often.
-constexpr int kSavePollMs = 1;
-std::atomic<int> g_saveWaitMs{IniFile::kSaveWaitMs};
-
-// The lock of the saves of an INI file: the first byte of the lock file beside it. QSaveFile puts a new file in the
-// INI file's place, so a lock on the INI file itself would stay on the file it replaced. The lock belongs to the open
-// lock file, so no other open or close in the process drops it, and it goes when the lock file is closed. Not open
-// when the lock cannot be had within the wait's limit.
-byte_lock::LockFile takeSaveLock(const QString& path) {
-    byte_lock::LockFile file(QFile::encodeName(path + QStringLiteral("-lock")), true);
-    if (!file.isOpen())
-        return {};
-    const int limit = g_saveWaitMs.load();
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const byte_lock::Outcome outcome = file.set(F_WRLCK, 0);
-        if (outcome == byte_lock::Outcome::Done)
-            return file;
-        if (outcome == byte_lock::Outcome::Failed || waited.elapsed() >= limit)
-            return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(kSavePollMs));
-    }
 }
 } // namespace
 
@@ -194,9 +164,11 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::save() {
-    const byte_lock::LockFile lock = takeSaveLock(path_);
+    const byte_lock::LockFile lock = save_lock::take(path_);
     if (!lock.isOpen())
         return false;
+    // No other save of the file is under way now: a temporary beside it is one a killed save left.
+    save_lock::removeUnfinishedSaves(path_);
     // The file as the last save left it, whichever program made it, with this object's changes made again on it.
     Contents now;
     if (!read(path_, &now))
@@ -216,10 +188,6 @@ bool IniFile::save() {
     contents_ = std::move(now);
     changes_.clear();
     return true;
-}
-
-void IniFile::setSaveWait(int milliseconds) {
-    g_saveWaitMs = milliseconds > 0 ? milliseconds : kSaveWaitMs;
 }
 
 void writeIniString(const QString& path, const QString& section, const QString& key, const QString& value) {

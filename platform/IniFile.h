@@ -12,8 +12,9 @@
 //
 // Several programs save one file (System.Ini) while each keeps its own copy read earlier. So the object remembers the
 // changes made to it since it was read, and a save makes them again, in their order, on the file as it is at that
-// moment, under a lock that one save at a time holds: a key this object did not change keeps what another program
-// saved meanwhile. The lock is that of a file beside the INI file, its name with "-lock" added, which is left in place.
+// moment, under the lock that one save at a time holds (save_lock): a key this object did not change keeps what
+// another program saved meanwhile. A save also removes what saves of the file killed before they finished left beside
+// it.
 class IniFile {
 public:
     explicit IniFile(const QString& path);
@@ -28,15 +29,10 @@ public:
     void deleteKey(const QString& section, const QString& key);
 
     // Writes this object's changes into the file as it is now, which the object then holds. False when the file
-    // cannot be read or written, or another save held its lock past the wait's limit; the object is then as it was
-    // and a later save tries its changes again.
+    // cannot be read or written, or another save held its lock past the wait's limit (save_lock::setWait); the object
+    // is then as it was and a later save tries its changes again.
     bool save();
     QString path() const { return path_; }
-
-    // How long a save waits for another program's save of the file to end.
-    static constexpr int kSaveWaitMs = 10000;
-    // Sets that wait for the saves begun later (tests shorten it); 0 or less sets kSaveWaitMs again.
-    static void setSaveWait(int milliseconds);
 
 private:
     struct Entry {

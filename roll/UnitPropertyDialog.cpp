@@ -72,8 +72,33 @@ void insertAfter(QList<int>& order, int key, const QList<int>& earlier) {
 }
 } // namespace
 
-QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& edited,
+QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& clerkList,
                                    const QList<NumberRule>& stored) {
+    // A rule the clerk deleted and added again is the rule read, moved: the sequence number must stay last, so a rule
+    // is put before it by deleting it and adding it again after the new rule. Taken as deleted, it would replace the
+    // stored sequence number, and what another program added before it would end up after it.
+    QList<ListedRule> edited = clerkList;
+    QList<bool> kept(loaded.size(), false);
+    for (const ListedRule& rule : clerkList)
+        if (rule.readAs >= 0)
+            kept[rule.readAs] = true;
+    QList<NumberRule> deleted, added;
+    QList<int> deletedAt, addedAt;
+    for (int i = 0; i < loaded.size(); ++i)
+        if (!kept[i]) {
+            deleted << loaded[i];
+            deletedAt << i;
+        }
+    for (int k = 0; k < clerkList.size(); ++k)
+        if (clerkList[k].readAs < 0) {
+            added << clerkList[k].rule;
+            addedAt << k;
+        }
+    const QList<int> addedAs = matchByName(added, deleted);
+    for (int a = 0; a < added.size(); ++a)
+        if (addedAs[a] >= 0)
+            edited[addedAt[a]].readAs = deletedAt[addedAs[a]];
+
     // The rules of the result by key: a stored rule's is its index in stored, a rule that comes from the dialog as
     // it stands has stored.size() + its index in edited.
     QHash<int, NumberRule> rules;

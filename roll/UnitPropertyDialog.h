@@ -26,16 +26,17 @@ struct ListedRule {
     NumberRule rule;
 };
 
-// The rules a property dialog writes when the clerk's list (edited) is saved over the rules stored now, the list
+// The rules a property dialog writes when the clerk's list (clerkList) is saved over the rules stored now, the list
 // having been read as loaded: only the clerk's changes are carried onto the stored rules. A rule the clerk changed
 // takes the name, length, value or kind the clerk gave it, also where another program changed it too or deleted it;
-// a rule the clerk deleted goes; a rule the clerk added comes after the rule it follows in the dialog, and is one
+// a rule the clerk deleted goes, and one deleted and added again (the way to put a rule before the sequence number)
+// counts as moved; a rule the clerk added comes after the rule it follows in the dialog, and is one
 // with a rule of its name that another program added meanwhile. A rule the clerk did not touch keeps what is stored,
 // and rules another program added stay, after the rule they follow in the stored list. The order is the clerk's when
 // the clerk moved rules, the stored one otherwise. Stored rules are matched to the rules read by name (letter case
 // aside), the n-th of a name to the n-th. Should the result not end in the sequence number (another program removed
 // it), the clerk's list is written as it stands. The result is numbered 1, 2, 3, … in its order.
-QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& edited,
+QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<ListedRule>& clerkList,
                                    const QList<NumberRule>& stored);
 
 // What the grade and the class dialogs share: start date, length of schooling and the number rules of a unit,

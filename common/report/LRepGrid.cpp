@@ -11,8 +11,10 @@
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/SaveLock.h"
 #include "ui_LRepGrid.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -37,16 +39,21 @@ void fitRowHeight(QTableView* grid) {
     rows->setDefaultSectionSize(height);
 }
 
-// Writes the layout file; one that cannot be written is reported, the cause going to the error log, and one that may
-// not be (a link into the install's own files) is refused in the words of the file choices.
-void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
+// Runs a save of a layout file; one that fails is reported, the cause going to the error log, and one that may not
+// be written (a link into the install's own files) is refused in the words of the file choices.
+template <class Save> void saveReportingErrors(QWidget* parent, Save&& save) {
     try {
-        TLRepGridF::SaveRepInfo(path, info);
+        save();
     } catch (const data_files::RefusedWrite& refused) {
         showInfo(parent, refused.text());
     } catch (const std::exception& e) {
         showApplicationError(parent, QStringLiteral("未成功保存报表属性！"), error_log::causeOf(e));
     }
+}
+
+// Writes the layout file; one that cannot be written is reported, the cause going to the error log.
+void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
+    saveReportingErrors(parent, [&] { TLRepGridF::SaveRepInfo(path, info); });
 }
 
 QStringList sortedLower(QStringList list) {
@@ -209,6 +216,28 @@ void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
         throw RepStreamError(cause);
 }
 
+void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, const TRepInfoProps* read) {
+    if (!info)
+        return;
+    // Checked before anything beside it is made or it is read: a link in its place may lead into the install's own
+    // files, which a read would disturb as much as a write.
+    data_files::checkWriteTarget(path);
+    makeFolderForFile(path); // Reports, which a clerk may have deleted, holds the lock file too
+    const byte_lock::LockFile lock = save_lock::take(path);
+    if (!lock.isOpen())
+        throw RepStreamError(QStringLiteral("cannot take the save lock of %1").arg(QDir::toNativeSeparators(path)));
+    if (read && QFileInfo::exists(path)) {
+        TRepInfo stored;
+        try {
+            LoadRepInfo(path, &stored);
+            mergeUnchangedProperties(*info, *read, stored);
+        } catch (const std::exception&) {
+            // a file that cannot be read is replaced by this window's layout
+        }
+    }
+    SaveRepInfo(path, info);
+}
+
 QVector<TLRepGridF::GridColumn> TLRepGridF::gridColumns() const {
     QVector<GridColumn> columns;
     const QHeaderView* header = DBGrid1->horizontalHeader();
@@ -363,20 +392,6 @@ void TLRepGridF::done(int result) {
 
 void TLRepGridF::FormClose() {
     ClientDataSet1->clear();
-    if (SaveOnClose && !RepFileName.isEmpty()) {
-        keepStoredChanges();
-        saveReportingErrors(this, RepFileName, RepInfo);
-    }
-}
-
-void TLRepGridF::keepStoredChanges() {
-    if (!read_ || !QFileInfo::exists(RepFileName))
-        return;
-    TRepInfo stored;
-    try {
-        LoadRepInfo(RepFileName, &stored);
-    } catch (const std::exception&) {
-        return; // a file that cannot be read is replaced by this window's layout
-    }
-    mergeUnchangedProperties(*RepInfo, *read_, stored);
+    if (SaveOnClose && !RepFileName.isEmpty())
+        saveReportingErrors(this, [this] { SaveRepInfoKeepingStored(RepFileName, RepInfo, read_.get()); });
 }

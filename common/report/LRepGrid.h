@@ -66,6 +66,12 @@ public:
     // Writes the layout into the file (created or replaced whole, its folder made again when missing); throws
     // RepStreamError when it cannot.
     static void SaveRepInfo(const QString& path, const TRepInfo* info);
+    // Writes a window's layout into its own layout file as the window's closing does, so that two programs closing
+    // one report keep each other's changes: under the lock of the file's saves (save_lock), the file as it is then is
+    // read again and every property the window left as it was read (read, when given) takes what is stored there;
+    // the rest is this window's. A file that cannot be read is replaced by the window's layout. Throws RepStreamError
+    // when the lock cannot be had within its wait or the file cannot be written.
+    static void SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, const TRepInfoProps* read);
 
     // The generator's defaults of every property; the fonts become copies of the window's font.
     static void SetDefaults(TRepInfo* info);
@@ -98,9 +104,6 @@ protected:
 
 private:
     void FormClose();
-    // Takes into the layout what another program stored in the report's file since InitRepInfo read it, for every
-    // property this window left as it was read.
-    void keepStoredChanges();
     bool columnListsMatchGrid() const;
 
     QMenu* PopupMenu1;

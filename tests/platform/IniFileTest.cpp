@@ -1,8 +1,10 @@
 #include "platform/IniFile.h"
 #include "FileHelpers.h"
 #include "platform/ByteLock.h"
+#include "platform/SaveLock.h"
 #include "tests/support/PeerProcess.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <functional>
@@ -13,8 +15,8 @@ namespace {
 // Shortens the wait of the saves while it lives.
 class ScopedSaveWait {
 public:
-    explicit ScopedSaveWait(int milliseconds) { IniFile::setSaveWait(milliseconds); }
-    ~ScopedSaveWait() { IniFile::setSaveWait(0); }
+    explicit ScopedSaveWait(int milliseconds) { save_lock::setWait(milliseconds); }
+    ~ScopedSaveWait() { save_lock::setWait(0); }
     ScopedSaveWait(const ScopedSaveWait&) = delete;
     ScopedSaveWait& operator=(const ScopedSaveWait&) = delete;
 };
@@ -156,16 +158,36 @@ TEST(IniFile, TwoProcessesSavingAtOnceLoseNoSave) {
     QTemporaryDir dir;
     const QString path = dir.filePath("System.Ini");
     constexpr int kSaves = 200;
-    test::PeerProcess first;
-    test::PeerProcess second;
-    first.send(QStringLiteral("ini-saves %1 First %2").arg(path).arg(kSaves));
-    second.send(QStringLiteral("ini-saves %1 Second %2").arg(path).arg(kSaves));
-    EXPECT_EQ(first.answer(), "ok 0");
-    EXPECT_EQ(second.answer(), "ok 0");
+    EXPECT_EQ(test::answersOfPeersAtOnce({QStringLiteral("ini-saves %1 First %2").arg(path).arg(kSaves),
+                                          QStringLiteral("ini-saves %1 Second %2").arg(path).arg(kSaves)}),
+              (std::vector<std::string>{"ok 0", "ok 0"}));
     const IniFile ini(path);
     for (const QString name : {"First", "Second"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(ini.readSection(name).size(), kSaves);
         EXPECT_EQ(ini.readInteger("Both", name), kSaves);
     }
+}
+
+// A program killed in the middle of a save can leave the new file's temporary beside the file, named as QSaveFile
+// names it; the next save, under the lock, removes it, and only names of that form: the file's name, a dot and six
+// letters or digits.
+TEST(IniFile, ASaveRemovesWhatAKilledSaveLeftBesideTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
+    const QStringList unfinished = {"System.Ini.AbCdEf", "System.Ini.x9Y8z7"};
+    const QStringList others = {"System.Ini.AbC12",    "System.Ini.AbC1234",   "System.Ini.Ab-12x",
+                                "System.Ini.AbCdEf.x", "SysConfig.Ini.AbCdEf", "System.Ini-lock"};
+    for (const QString& name : unfinished + others)
+        ASSERT_TRUE(writeFile(dir.filePath(name), "[A]\nk=0\n"));
+
+    writeIniString(path, "A", "k", "2");
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=2\n\n");
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = others;
+    expected << "System.Ini";
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }

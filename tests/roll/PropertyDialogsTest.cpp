@@ -53,6 +53,17 @@ protected:
     QTreeWidgetItem* rule(UnitPropertyDialog& dialog, const QString& name) {
         return dialog.ruleList()->findItems(name, Qt::MatchExactly).value(0);
     }
+    // The class dialog of class A1, or the grade dialog of its grade (which shows and writes the class's rules), shown.
+    std::unique_ptr<UnitPropertyDialog> openDialog(bool grade) {
+        std::unique_ptr<UnitPropertyDialog> dialog;
+        if (grade)
+            dialog = std::make_unique<TDGrdInfoF>();
+        else
+            dialog = std::make_unique<TLClsInfoF>();
+        dialog->SetUnit(grade ? d.gradeA1 : d.classA1, grade ? "0100" : "01000", "");
+        dialog->show();
+        return dialog;
+    }
 };
 } // namespace
 
@@ -249,13 +260,7 @@ TEST_F(PropertyDialogs, RulesKeepWhatAnotherProgramStoredMeanwhile) {
         SCOPED_TRACE(c.what);
         rewrite({school, start, sequence});
         writeClassProperties(data, d.classA2, QDate(2024, 9, 1), 3, {school, start, sequence});
-        std::unique_ptr<UnitPropertyDialog> dialog;
-        if (c.grade)
-            dialog = std::make_unique<TDGrdInfoF>();
-        else
-            dialog = std::make_unique<TLClsInfoF>();
-        dialog->SetUnit(c.grade ? d.gradeA1 : d.classA1, c.grade ? "0100" : "01000", "");
-        dialog->show();
+        std::unique_ptr<UnitPropertyDialog> dialog = openDialog(c.grade);
         c.clerk(*dialog);
         c.other();
         ok(*dialog);
@@ -263,6 +268,63 @@ TEST_F(PropertyDialogs, RulesKeepWhatAnotherProgramStoredMeanwhile) {
         EXPECT_EQ(ruleNames(d.classA1), c.rules);
         EXPECT_EQ(ruleNames(d.classA2), c.grade ? c.rules : untouched);
         dialog.reset();
+    }
+}
+
+// Two clerks, each with a property dialog open on one class, each add a rule of their own before the sequence
+// number, by deleting the sequence number and adding it again after the new rule or by dragging the new rule before
+// it, and save one after the other: both rules are stored, each after the rule it follows in its dialog, and the
+// sequence number stays last and stays one.
+TEST_F(PropertyDialogs, RulesTwoClerksAddAreBothKept) {
+    enum Way { AddSequenceAgain, DragBeforeSequence };
+    const auto addRule = [this](UnitPropertyDialog& dlg, const QString& name, const QString& value, Way way) {
+        if (way == AddSequenceAgain) {
+            dlg.ruleList()->setCurrentItem(rule(dlg, "顺序号"));
+            dlg.findChild<QAction*>("N8")->trigger();
+        }
+        onNextDialog<TLRoleInfoF>([&](TLRoleInfoF* role) {
+            role->findChild<QLineEdit*>("Edit1")->setText(name);
+            role->findChild<QLineEdit*>("Edit2")->setText("2");
+            role->findChild<QLineEdit*>("Edit3")->setText(value);
+            QTest::mouseClick(role->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        });
+        dlg.findChild<QAction*>("N7")->trigger();
+        if (way == AddSequenceAgain)
+            dlg.findChild<QAction*>("N5")->trigger(); // 顺序号
+        else
+            dlg.ListView1DragDrop(rule(dlg, name), rule(dlg, "顺序号"));
+        EXPECT_EQ(listed(dlg).last(), "顺序号");
+    };
+    const struct {
+        const char* what;
+        bool secondIsGrade;
+        Way first, second;
+    } cases[] = {
+        {"both add the sequence number again", false, AddSequenceAgain, AddSequenceAgain},
+        {"the second in the grade dialog", true, AddSequenceAgain, AddSequenceAgain},
+        {"the first drags, the second adds the sequence number again", false, DragBeforeSequence, AddSequenceAgain},
+        {"the first adds the sequence number again, the second drags", false, AddSequenceAgain, DragBeforeSequence},
+    };
+    const QList<NumberRule> read = readNumberRules(data, d.classA1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeClassProperties(data, d.classA1, QDate(2024, 9, 1), 3, read);
+        const std::unique_ptr<UnitPropertyDialog> first = openDialog(false);
+        const std::unique_ptr<UnitPropertyDialog> second = openDialog(c.secondIsGrade);
+
+        addRule(*first, "甲码", "11", c.first);
+        ok(*first);
+        EXPECT_FALSE(first->isVisible());
+        addRule(*second, "乙码", "22", c.second);
+        ok(*second);
+        EXPECT_FALSE(second->isVisible());
+
+        EXPECT_EQ(ruleNames(d.classA1),
+                  QStringList({"1:学校代码:3", "2:开班时间:2", "3:乙码:2", "4:甲码:2", "5:顺序号:4"}));
+        const QList<NumberRule> stored = readNumberRules(data, d.classA1);
+        ASSERT_EQ(stored.size(), 5);
+        EXPECT_EQ(stored[3], (NumberRule{4, "甲码", 2, "11", 1}));
+        EXPECT_EQ(stored[2], (NumberRule{3, "乙码", 2, "22", 1}));
     }
 }
 

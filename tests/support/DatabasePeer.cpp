@@ -29,10 +29,16 @@
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
 //   ini-saves PATH NAME N   saves an INI file N times, save I writing the keys KeyI of section NAME and NAME of
 //                        section Both as I; answers how many saves failed
+//   layout-saves PATH PROPERTY N   changes a report's layout N times as a report window does (read, change, save
+//                        on close), save I setting the layout's TitleText or PageFooterText (PROPERTY Title or Footer)
+//                        to I; answers how many times the value it saved last was not in the file when it read it
+//                        again, and how many saves failed
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
 #include "grades/ExamStore.h"
@@ -205,6 +211,28 @@ private:
                 failed += ini.save() ? 0 : 1;
             }
             return QString::number(failed);
+        }
+        if (command == "layout-saves") {
+            QString TRepInfoProps::*property = arg(1) == "Title"    ? &TRepInfoProps::TitleText
+                                               : arg(1) == "Footer" ? &TRepInfoProps::PageFooterText
+                                                                    : nullptr;
+            if (!property)
+                throw std::runtime_error("unknown property");
+            int lost = 0, failed = 0;
+            for (int i = 1; i <= arg(2).toInt(); ++i) {
+                TRepInfo layout;
+                TLRepGridF::LoadRepInfo(arg(0), &layout);
+                if (layout.*property != QString::number(i - 1))
+                    ++lost;
+                const TRepInfoProps read = layout;
+                layout.*property = QString::number(i);
+                try {
+                    TLRepGridF::SaveRepInfoKeepingStored(arg(0), &layout, &read);
+                } catch (const RepStreamError&) {
+                    ++failed;
+                }
+            }
+            return QStringLiteral("%1 %2").arg(lost).arg(failed);
         }
         if (command == "lock-holder") {
             const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -61,6 +64,19 @@ private:
     QProcess process_;
     bool started_ = false;
 };
+
+// Runs each command in a process of its own, all at once, and gives their answers in the order of the commands.
+inline std::vector<std::string> answersOfPeersAtOnce(const QStringList& commands) {
+    std::vector<std::unique_ptr<PeerProcess>> peers;
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        peers.push_back(std::make_unique<PeerProcess>());
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        peers[i]->send(commands[i]);
+    std::vector<std::string> answers;
+    for (const std::unique_ptr<PeerProcess>& peer : peers)
+        answers.push_back(peer->answer());
+    return answers;
+}
 
 // The locks SQLite's unix files hold while a process has a connection to a database in WAL journaling: a read lock on
 // one byte of the log's shared memory (the "-shm" file), and one on a range of the database file.

@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "platform/DataSetModel.h"
+#include "tests/support/PeerProcess.h"
 
 #include <QFile>
 #include <QLabel>
@@ -242,4 +243,23 @@ TEST_F(Generator, ALayoutWrittenOnCloseKeepsWhatAnotherProgramStoredMeanwhile) {
     EXPECT_EQ(saved.TitleText, "学生名册");
     EXPECT_EQ(saved.PrintPageNo, a->RepInfo->PrintPageNo);
     EXPECT_EQ(saved.PageHeaderText, "第一中学");
+}
+
+// Two programs close the same report again and again, each having changed a setting of its own since it read the
+// layout: every change of either is in the file when that program reads it again, and the last of both at the end.
+TEST_F(Generator, TwoProgramsClosingOneReportAgainAndAgainLoseNoChange) {
+    const QString path = reportPath("Shared.rep");
+    TRepInfo layout;
+    TLRepGridF::SetDefaults(&layout);
+    layout.TitleText = "0";
+    layout.PageFooterText = "0";
+    TLRepGridF::SaveRepInfo(path, &layout);
+    constexpr int kSaves = 300;
+    EXPECT_EQ(test::answersOfPeersAtOnce({QStringLiteral("layout-saves %1 Title %2").arg(path).arg(kSaves),
+                                          QStringLiteral("layout-saves %1 Footer %2").arg(path).arg(kSaves)}),
+              (std::vector<std::string>{"ok 0 0", "ok 0 0"}));
+    TRepInfo saved;
+    TLRepGridF::LoadRepInfo(path, &saved);
+    EXPECT_EQ(saved.TitleText, QString::number(kSaves));
+    EXPECT_EQ(saved.PageFooterText, QString::number(kSaves));
 }

@@ -1,0 +1,31 @@
+// The lock that lets one program at a time save a shared file, and the removal of what killed saves left beside it.
+#pragma once
+
+#include "platform/ByteLock.h"
+
+#include <QString>
+
+// Several programs save one file (System.Ini, a report's layout) while each keeps what it read earlier: a save takes
+// this lock, reads the file as it is then, makes its own changes on it and writes it whole, so that no save is lost
+// between another's read and write. The lock is the first byte of a file beside the saved one, its name with "-lock"
+// added, which is left in place: the saved file is replaced whole by each save, so a lock on it would stay on the
+// file it replaced. The lock belongs to the open lock file (ByteLock), so no other open or close in the process drops
+// it, and it goes when the lock file is closed or the process ends. A save holds it only while it reads and writes.
+namespace save_lock {
+
+// How long a save waits for another program's save of the file to end.
+inline constexpr int kWaitMs = 10000;
+// Sets that wait for the saves begun later (tests shorten it); 0 or less sets kWaitMs again.
+void setWait(int milliseconds);
+
+// The lock of the saves of the file at path, held while the returned lock file is open; not open when the lock file
+// cannot be made or opened, or another save held the lock past the wait's limit.
+byte_lock::LockFile take(const QString& path);
+
+// Removes what saves of the file at path that were killed before they finished left beside it: a save writes the new
+// file under a temporary name, the file's name with a dot and six letters or digits added, and renames it over the
+// file when whole. Only plain files of the current user with such a name are removed. Call it only while the lock is
+// held: no save of the file can be writing its temporary then. The number of files removed.
+int removeUnfinishedSaves(const QString& path);
+
+} // namespace save_lock
