@@ -6,7 +6,6 @@
 #include "common/core/ListDrag.h"
 #include "common/core/UnitCodeRange.h"
 #include "platform/Database.h"
-#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"

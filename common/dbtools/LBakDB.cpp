@@ -9,7 +9,6 @@
 #include "common/core/SharedRoutines.h"
 #include "common/setup/DataBackup.h"
 #include "platform/DataFiles.h"
-#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 
 TLBakDBF* LBakDBF = nullptr;

@@ -12,7 +12,6 @@
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
-#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 
 #include "ui_TotalsFrame.h"

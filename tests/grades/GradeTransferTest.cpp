@@ -239,8 +239,9 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsAndExportsAgain) {
 TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransferFolderAgain) {
     auto dml = install.createDataModule<markkeep::TLDmlF>();
     const QString settings = install.path("System/System.Ini");
-    if (!QFileInfo::exists(settings))
+    if (!QFileInfo::exists(settings)) {
         ASSERT_TRUE(writeFile(settings, "[Settings]\r\n"));
+    }
     const QByteArray settingsBytes = readFile(settings);
     const QByteArray systemBytes = readFile(install.systemPath());
     const QByteArray dataBytes = readFile(install.dataPath());
