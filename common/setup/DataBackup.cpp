@@ -405,7 +405,7 @@ bool keepDatabaseCopy(const QSqlDatabase& source, const QString& copy, QString* 
     if (sameFile(copy, source.databaseName()) || data_files::isDatabaseOrSideFile(copy))
         return fail(error, data_files::refusalText(copy));
     sqlite3* live = openHandle(source, error);
-    return live && copyIntoNewFile(live, copy, error, false, CopyFor::Program);
+    return live && copyIntoNewFile(live, copy, error, false, CopyFor::Program, g_backupStepHook);
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString* error) {

@@ -481,27 +481,33 @@ TEST_F(TransferEngine, PasswordIsASettingAndAFailedWriteLeavesNothing) {
     EXPECT_EQ(transferPassword(a->path("System")), "plomvirtuskadenhowle");
     writeIniString(a->path("System/System.Ini"), "Transfer", "Password", "another");
     EXPECT_EQ(transferPassword(a->path("System")), "another");
-    EXPECT_THROW(exportClasses(a->dataPath(), {"01000"}, a->path("missing/x.mdb"), kPassword, false), TransferError);
-    EXPECT_FALSE(QFile::exists(a->path("missing/x.mdb.part")));
+    // A plain file where the target's folder should be: the write fails, and the file stays as it was.
+    QFile taken(a->path("taken"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_THROW(exportClasses(a->dataPath(), {"01000"}, a->path("taken/x.mdb"), kPassword, false), TransferError);
+    EXPECT_TRUE(QFileInfo(a->path("taken")).isFile());
+    EXPECT_EQ(QDir(a->dir()).entryList({"taken*"}, QDir::AllEntries | QDir::Hidden), QStringList{"taken"});
 }
 
 TEST_F(TransferEngine, SchoolNamesTooLongForAFileNameAreCutAtACharacter) {
     // 90 Chinese characters take 270 bytes in a file name; the two schools differ only after the cut. The other
     // name puts a character outside the BMP where the cut falls.
     const QString common = QString(90, QChar(0x4E2D));
-    const QString wide = QString(81, QChar(0x4E2D)) + QString::fromUcs4(U"\U00020000") + "x";
+    const QString wide = QString(80, QChar(0x4E2D)) + "x" + QString::fromUcs4(U"\U00020000") + "y";
     const QStringList files = exportSchools(
         a->dataPath(), {{"010", common + "一"}, {"011", common + "二"}, {"012", wide}}, out, kPassword, false);
     ASSERT_EQ(files.size(), 3);
     EXPECT_EQ(QSet<QString>(files.begin(), files.end()).size(), 3);
     const struct {
         QString start, end;
-    } expected[] = {{QString(80, QChar(0x4E2D)), "(010).mdb"},
-                    {QString(80, QChar(0x4E2D)), "(011).mdb"},
-                    {QString(81, QChar(0x4E2D)), QString(81, QChar(0x4E2D)) + ".mdb"}};
+    } expected[] = {{QString(79, QChar(0x4E2D)), "(010).mdb"},
+                    {QString(79, QChar(0x4E2D)), "(011).mdb"},
+                    {QString(80, QChar(0x4E2D)) + "x", QString(80, QChar(0x4E2D)) + "x.mdb"}};
     for (int i = 0; i < files.size(); ++i) {
         const QString name = QFileInfo(files[i]).fileName();
-        EXPECT_LE(name.toUtf8().size() + 5, kMaxFileNameBytes) << name.toStdString(); // with ".part" too
+        // The name it is written under until whole must fit too.
+        EXPECT_LE(name.toUtf8().size() + kWritingNameExtraBytes, kMaxFileNameBytes) << name.toStdString();
         EXPECT_TRUE(name.startsWith(expected[i].start) && name.endsWith(expected[i].end)) << name.toStdString();
         EXPECT_FALSE(name.contains(QChar(QChar::ReplacementCharacter)));
         OpenFile f(files[i]);

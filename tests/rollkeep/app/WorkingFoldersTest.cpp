@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -210,7 +211,8 @@ TEST(WorkingFolders, NoWriterWritesTheInstallsSystemFilesOrWhatItsSetupLaidOut) 
                 const QString refusal = data_files::writeRefusal(written);
                 EXPECT_FALSE(refusal.isEmpty());
                 EXPECT_EQ(shown.value(shown.size() - 1), refusal);
-                EXPECT_EQ(shown.filter("成功"), QStringList());
+                // A layout read from such a file at opening says "未成功打开报表属性！", which is no success.
+                EXPECT_EQ(shown.filter(QRegularExpression("(?<!未)成功")), QStringList());
                 for (const char* file : targets)
                     EXPECT_EQ(readFile(t.path(file)), before[file]) << file;
             }
