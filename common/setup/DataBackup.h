@@ -73,7 +73,8 @@ void setCheckTimeLimit(int milliseconds);
 void setReplaceStepHook(std::function<bool()> hook);
 
 // Tests: called on the copying thread before each step of a backup or of the copy kept before an upgrade, once the
-// copy has begun and before its file takes the target's place. A backup copies in one step (tried again while the database is busy).
+// copy has begun and before its file takes the target's place. A backup copies in one step (tried again while the
+// database is busy).
 void setBackupStepHook(std::function<void()> hook);
 
 } // namespace data_backup
