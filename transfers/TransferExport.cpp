@@ -6,6 +6,7 @@
 #include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/ErrorLog.h"
 #include "transfers/TransferFile.h"
 
 #include <QDir>
@@ -125,8 +126,10 @@ void writeTransferFile(const QString& dataPath, const QString& target, const QSt
         throw TransferError("提示：未能成功保护转出数据库...");
     // A failed copy never leaves half a file in the target's place; the target is checked again as it is written.
     QString cause;
-    if (!copyFileForOwnerAndGroup(plain.path, target, &cause))
+    if (!copyFileForOwnerAndGroup(plain.path, target, &cause)) {
+        error_log::write(nullptr, QStringLiteral("the transfer file is not written"), cause);
         throw TransferError("提示: 未能成功导出数据到转出数据库...");
+    }
 }
 
 } // namespace
