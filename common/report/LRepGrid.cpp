@@ -201,6 +201,9 @@ void TLRepGridF::InitRepInfo() {
 }
 
 void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
+    // A link in the Reports folder may lead to one of the install's databases: its close would drop SQLite's locks.
+    if (data_files::isDatabaseOrSideFile(path))
+        throw RepStreamError(data_files::refusalText(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw RepStreamError(QString("Cannot open file \"%1\". %2").arg(path, file.errorString()));

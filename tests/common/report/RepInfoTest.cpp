@@ -1,7 +1,10 @@
 #include "ReportFixture.h"
 
 #include "common/report/QuickRep.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
+#include "tests/support/TestInstall.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -244,6 +247,28 @@ TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValu
     }
     TRepInfo target;
     EXPECT_THROW(TLRepGridF::LoadRepInfo(reportPath("Missing.rep"), &target), RepStreamError);
+}
+
+// A report window whose stored layout is a link to the data database or its shared memory does not open it (a close
+// would drop the locks SQLite holds for this program): the clerk is told the layout could not be opened, and every
+// lock is still seen from another process.
+TEST_F(LayoutFile, ALayoutThatLeadsToADatabaseIsNotOpened) {
+    test::TestInstall install;
+    const auto dml = install.createDml();
+    ASSERT_TRUE(QFileInfo::exists(install.dataPath() + "-shm"));
+    QDir().mkpath(dir.path() + "/Reports");
+    Roster roster(3);
+    for (const QString& target : {install.dataPath(), install.dataPath() + "-shm"}) {
+        QFile::remove(reportPath("Linked.rep"));
+        ASSERT_TRUE(QFile::link(target, reportPath("Linked.rep")));
+        dialog_script::clear();
+        auto g = generator(&roster.model, roster.fields, roster.captions, "Linked.rep");
+        EXPECT_EQ(dialog_script::lastText(), "未成功打开报表属性！") << target.toStdString();
+    }
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes),
+              mine);
 }
 
 TEST_F(LayoutFile, HeightsMarginsAndPaperBeyondSaneRangesAreRefused) {
