@@ -446,9 +446,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
     if (!day.isValid()) {
         // The check runs inside the editor's commit: the message comes once the commit is over.
         CancelRowEdit(row);
-        showAfterEvent(this, [this] {
-            showMessageBox(this, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
-        });
+        showBoxAfterEvent(this, QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         return false;
     }
     set_->setValue(row, field, day.toString(kDateFormat));

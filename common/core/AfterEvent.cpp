@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -15,6 +16,10 @@ struct PendingShow {
     QPointer<QWidget> window;
     bool forWindow = false;
     std::function<void()> show;
+    // Whether show is the "提示" box of showBoxAfterEvent, and that box's text and icon.
+    bool box = false;
+    QString boxText;
+    MsgIcon boxIcon = MsgIcon::None;
 };
 
 std::deque<PendingShow>& pendingShows() {
@@ -41,17 +46,31 @@ void runPendingShows() {
     }
 }
 
-} // namespace
-
-void showAfterEvent(QWidget* window, std::function<void()> show) {
+void queueShow(PendingShow pending) {
     // A queued call runs once control is back in the event loop, after the event in hand and whatever Qt does with
     // it on the way out; a show for a window is dropped when the window goes first.
-    pendingShows().push_back({window, window != nullptr, std::move(show)});
+    pendingShows().push_back(std::move(pending));
     QMetaObject::invokeMethod(QCoreApplication::instance(), &runPendingShows, Qt::QueuedConnection);
 }
 
+} // namespace
+
+void showAfterEvent(QWidget* window, std::function<void()> show) {
+    queueShow({window, window != nullptr, std::move(show), false, QString(), MsgIcon::None});
+}
+
+void showBoxAfterEvent(QWidget* window, const QString& text, MsgIcon icon) {
+    const std::deque<PendingShow>& pending = pendingShows();
+    if (std::any_of(pending.begin(), pending.end(), [&](const PendingShow& waiting) {
+            return waiting.box && waiting.window == window && waiting.boxText == text && waiting.boxIcon == icon;
+        }))
+        return;
+    queueShow({window, window != nullptr,
+               [window, text, icon] { showMessageBox(window, QStringLiteral("提示"), text, icon); }, true, text, icon});
+}
+
 void showInfoAfterEvent(QWidget* window, const QString& text) {
-    showAfterEvent(window, [window, text] { showInfo(window, text); });
+    showBoxAfterEvent(window, text, MsgIcon::Information);
 }
 
 void showApplicationErrorAfterEvent(QWidget* window, const std::exception& error) {

@@ -1,6 +1,8 @@
 // Message boxes of checks run inside an editor's commit, close or focus change, shown once that event has ended.
 #pragma once
 
+#include "platform/Dialogs.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -17,7 +19,11 @@ class QWidget;
 // nothing runs when the window is gone by then.
 void showAfterEvent(QWidget* window, std::function<void()> show);
 
-// The usual "提示" information box, after the event.
+// The "提示" box with text and icon, after the event. While such a box for the window waits its turn, the same box is
+// not asked for again: a paste of several values that one check refuses gives one box, not another after each click.
+void showBoxAfterEvent(QWidget* window, const QString& text, MsgIcon icon);
+
+// The usual "提示" information box, after the event, as showBoxAfterEvent.
 void showInfoAfterEvent(QWidget* window, const QString& text);
 
 // The application's standard error box for an error, after the event, in the words shownErrorText gives, in its

@@ -144,9 +144,7 @@ protected:
         if (model->setData(index, text, Qt::EditRole))
             return;
         model->setData(index, QVariant(), Qt::EditRole);
-        showAfterEvent(view(), [grid = view()] {
-            showMessageBox(grid, QStringLiteral("提示"), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
-        });
+        showBoxAfterEvent(view(), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
     }
 
 private:

@@ -15,6 +15,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/WindowTesting.h"
 
@@ -534,6 +535,38 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
     EXPECT_EQ(QStringList({stored(id, number(0), "GradNumber"), stored(id, number(1), "GradNumber"),
                            stored(id, number(2), "GradNumber")}),
               QStringList({"8", "6", "10"}));
+}
+
+// Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after
+// each click; the rows whose dates were refused keep theirs, and a paste made right after goes in.
+TEST_F(SignCentre, BadDatesOfAPasteGiveOneBox) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const auto born = [&rows] {
+        QStringList dates;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            dates << rows.text(row, rows.columnIndex("BornDate"));
+        return dates;
+    };
+    const QStringList before = born();
+    ScoreGrid* grid = centre->Grid();
+    grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
+    test::typeIntoGrid(grid, {});
+    test::RealMessageBoxes boxes;
+    QApplication::clipboard()->setText("2008-13-45\n2008-05-06\nabc\n");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(boxes.waitFor(1));
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(boxes.pressed(), QStringList({"日期格式不对，请重新录入！"}));
+    EXPECT_EQ(born(), QStringList({before[0], "2008-05-06", before[2]}));
+
+    QApplication::clipboard()->setText("2008-01-02\n2008-03-04\n");
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(boxes.pressed().size(), 1);
+    EXPECT_EQ(born(), QStringList({"2008-01-02", "2008-03-04", before[2]}));
 }
 
 // A row of a pasted column that the register's table refuses when the rows are written is put back as stored, and
