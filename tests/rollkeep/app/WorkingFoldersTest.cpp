@@ -41,6 +41,17 @@ protected:
     void NewTotal() override {}
 };
 
+// The table 学生人数 of one school, built in the centre as a statistic builds it; false when it could not be.
+bool buildStudentCount(Centre& centre) {
+    return centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
+        TotalTable table;
+        table.addTextColumn("统计单位名称", 20);
+        table.addIntegerColumn("人数");
+        table.appendRow({"第一中学", 45});
+        return table;
+    });
+}
+
 // A writer into one of the install's working folders, as a clerk sets it going; true when its work is done.
 struct Writer {
     const char* name;
@@ -85,14 +96,7 @@ const Writer kWriters[] = {
     {"statistics table", "Totals", "学生人数.QKT", "统计表文件 学生人数.QKT 不能保存！",
      [](TLDmlBase&, const QString& folder) {
          Centre centre;
-         const bool built = centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
-             TotalTable table;
-             table.addTextColumn("统计单位名称", 20);
-             table.addIntegerColumn("人数");
-             table.appendRow({"第一中学", 45});
-             return table;
-         });
-         EXPECT_TRUE(built);
+         EXPECT_TRUE(buildStudentCount(centre));
          dialog_script::pushFile(folder + "/学生人数");
          centre.ToolButton6Click();
          return QFileInfo::exists(folder + "/学生人数.QKT");
@@ -155,12 +159,7 @@ const TargetWriter kTargetWriters[] = {
     {"statistics table", true,
      [](TLDmlBase&, const QString& target) {
          Centre centre;
-         EXPECT_TRUE(centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
-             TotalTable table;
-             table.addTextColumn("统计单位名称", 20);
-             table.appendRow({"第一中学"});
-             return table;
-         }));
+         EXPECT_TRUE(buildStudentCount(centre));
          dialog_script::pushFile(target);
          centre.ToolButton6Click();
      }},
@@ -291,12 +290,7 @@ const FolderChoice kFolderChoices[] = {
     {"Totals", "QKT",
      [] {
          Centre centre;
-         ASSERT_TRUE(centre.BuildTotal("学生人数", [](const QSqlDatabase&, Progress&) {
-             TotalTable table;
-             table.addTextColumn("统计单位名称", 20);
-             table.appendRow({"第一中学"});
-             return table;
-         }));
+         ASSERT_TRUE(buildStudentCount(centre));
          centre.ToolButton6Click();
      }},
 };
