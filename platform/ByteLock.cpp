@@ -64,14 +64,17 @@ void findHolders(int fd, off_t base, off_t start, off_t end, QList<qint64>* foun
 LockFile::LockFile(const QByteArray& path, bool create) {
     if (path.isEmpty())
         return;
-    fd_ = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    // A link in the lock file's place is not followed: it may lead to a file whose locks another descriptor of this
+    // process holds (a database's, SQLite's), and closing this one would drop them.
+    constexpr int kOpen = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    fd_ = ::open(path.constData(), kOpen);
     if (fd_ >= 0 || errno != ENOENT || !create)
         return;
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    fd_ = ::open(path.constData(), kOpen | O_CREAT | O_EXCL, 0660);
     if (fd_ >= 0)
         ::fchmod(fd_, 0660);  // whatever the umask took away
     else if (errno == EEXIST) // another process made it in between
-        fd_ = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        fd_ = ::open(path.constData(), kOpen);
 }
 
 LockFile::~LockFile() {

@@ -25,7 +25,7 @@ class LockFile {
 public:
     LockFile() = default;
     // Opens path; when create says so, makes it for the owner and group first when it is not there. Not open when
-    // it cannot be opened (errno says why).
+    // it cannot be opened (errno says why), and when path is a symbolic link, which is not followed.
     LockFile(const QByteArray& path, bool create);
     ~LockFile();
     LockFile(LockFile&& other) noexcept;

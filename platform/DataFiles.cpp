@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace data_files {
@@ -23,18 +25,58 @@ QStringList g_laidOut;   // real paths
 // What the usual file systems keep out of a file's name, besides control characters.
 const QString kNotInNames = QStringLiteral("\\/:*?\"<>|");
 
-// The real path a path stands for, found from names only (nothing is opened): the file's own when it exists, else
-// its folder's real path and its name, so that a file yet to be written is compared too.
-QString realPath(const QString& path) {
-    QFileInfo file(path);
-    if (file.isSymLink())
-        file.setFile(file.symLinkTarget());
-    const QString existing = file.canonicalFilePath();
-    if (!existing.isEmpty())
-        return existing;
-    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? file.absoluteFilePath() : QDir(folder).filePath(file.fileName());
+// The most links the system follows in one path; more, or links that lead round in a loop, lead nowhere.
+constexpr int kMaxLinks = 40;
+
+// What a symbolic link holds, as it is written; empty when it cannot be read.
+QString linkTarget(const QString& link) {
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(QFile::encodeName(link).constData(), target.data(), size_t(target.size()));
+    return length > 0 && length < target.size() ? QFile::decodeName(target.left(length)) : QString();
 }
+
+// The real path a path stands for, found from names only (nothing is opened): each of its names is looked at in turn
+// and every link on the way followed, those of its folders and each link of a chain at its end, as the system does when
+// it opens the path. From the first name that does not exist on, the rest is taken as written, so that a file or
+// folder yet to be made is judged where it would be made, at the end of the chain. Nothing when the links loop or
+// are more than the system follows.
+std::optional<QString> resolvedPath(const QString& path) {
+    QStringList rest = QDir(QDir::currentPath()).filePath(path).split('/', Qt::SkipEmptyParts);
+    QString real; // what is resolved so far; empty for the root
+    bool missing = false;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        const QString name = rest.takeFirst();
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            real.truncate(qMax<qsizetype>(0, real.lastIndexOf('/')));
+            continue;
+        }
+        const QString next = real + '/' + name;
+        struct stat status = {};
+        missing = missing || ::lstat(QFile::encodeName(next).constData(), &status) != 0;
+        if (missing || !S_ISLNK(status.st_mode)) {
+            real = next;
+            continue;
+        }
+        const QString target = linkTarget(next);
+        if (++links > kMaxLinks || target.isEmpty())
+            return std::nullopt;
+        if (target.startsWith('/'))
+            real.clear();
+        rest = target.split('/', Qt::SkipEmptyParts) + rest;
+    }
+    return real.isEmpty() ? QStringLiteral("/") : real;
+}
+
+} // namespace
+
+QString realPath(const QString& path) {
+    return resolvedPath(path).value_or(QFileInfo(path).absoluteFilePath());
+}
+
+namespace {
 
 QStringList sideSuffixes() {
     return db::writeSideSuffixes() << QString::fromLatin1(db::kUsersSuffix);
@@ -72,12 +114,14 @@ bool sameFileAsOneOf(const std::optional<std::pair<dev_t, ino_t>>& id, const QSt
     return id && std::any_of(files.begin(), files.end(), [&](const QString& file) { return fileId(file) == id; });
 }
 
-// True when path, links followed, lies in folder, or is an existing file of folder under another name (a hard link
-// elsewhere). Only names are read from the folder: none of its files is opened.
+// True when path, links followed, lies in folder or in a folder inside it (one yet to be made too), or is an existing
+// file of folder under another name (a hard link elsewhere). Only names are read from the folder: none of its files is
+// opened.
 bool isInFolder(const QString& path, const QString& folder) {
     if (folder.isEmpty())
         return false;
-    if (QFileInfo(realPath(path)).absolutePath() == folder)
+    const QString parent = QFileInfo(realPath(path)).absolutePath();
+    if (parent == folder || parent.startsWith(folder + '/'))
         return true;
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0 || status.st_nlink < 2)
@@ -86,6 +130,17 @@ bool isInFolder(const QString& path, const QString& folder) {
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         files << QDir(folder).filePath(name);
     return sameFileAsOneOf(std::make_pair(status.st_dev, status.st_ino), files);
+}
+
+// The data and system folders and the files laid out, as registered now.
+struct Registered {
+    QString dataFolder;
+    QString systemFolder;
+    QStringList laidOut;
+};
+Registered registeredFolders() {
+    QMutexLocker lock(&g_mutex);
+    return {g_dataFolder, g_systemFolder, g_laidOut};
 }
 
 QString folderRefusal(const QString& folder, const char* text) {
@@ -134,16 +189,12 @@ QString refusalText(const QString& path) {
 }
 
 QString writeRefusal(const QString& path) {
+    if (!resolvedPath(path))
+        return QStringLiteral("文件 %1 的链接循环或过长，不能在这里保存文件！\r\r请另选一个文件。")
+            .arg(QFileInfo(path).fileName());
     if (isDatabaseOrSideFile(path))
         return refusalText(path);
-    QString dataFolder, systemFolder;
-    QStringList laidOut;
-    {
-        QMutexLocker lock(&g_mutex);
-        dataFolder = g_dataFolder;
-        systemFolder = g_systemFolder;
-        laidOut = g_laidOut;
-    }
+    const auto [dataFolder, systemFolder, laidOut] = registeredFolders();
     if (isInFolder(path, dataFolder))
         return folderRefusal(dataFolder,
                              "文件夹 %1 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。");
@@ -161,6 +212,17 @@ QString writeRefusal(const QString& path) {
         characters << QString(c);
     return QStringLiteral("文件名 %1 不正确！文件名不能包含下列任何字符：\r%2\r\r请另选一个文件名。")
         .arg(name, characters.join(' '));
+}
+
+bool isInsideDataOrSystemFolder(const QString& path) {
+    const Registered registered = registeredFolders();
+    return isInFolder(path, registered.dataFolder) || isInFolder(path, registered.systemFolder);
+}
+
+QString withoutChoiceAdvice(const QString& refusal) {
+    // Every refusal ends with its advice, set apart by an empty line.
+    const qsizetype advice = refusal.lastIndexOf(QStringLiteral("\r\r请另选"));
+    return advice < 0 ? refusal : refusal.left(advice);
 }
 
 void checkWriteTarget(const QString& path) {

@@ -19,9 +19,16 @@ void setInstallDatabases(const QString& systemDatabase, const QString& dataDatab
 // replaces. Registered at each start with the databases.
 void setLaidOutFiles(const QStringList& files);
 
+// The file or folder path stands for, found from names only (nothing is opened): every link on the way followed, those
+// of its folders and each link of a chain at its end, as the system does when it opens the path; from the first name
+// that does not exist on, the rest is taken as written, so that a file yet to be made is found where it would be made.
+// The absolute path as written when the links loop or are more than the system follows.
+QString realPath(const QString& path);
+
 // True when path names one of the install's databases or a file beside one (SQLite's journal, log and its shared
-// memory, the writers' line, the users' lock file), whether or not that file exists now; a symbolic link is followed,
-// and an existing file that is one of them under another name (a hard link) is one of them too.
+// memory, the writers' line, the users' lock file), whether or not that file exists now; symbolic links are followed,
+// each link of a chain and those of its folders, to the name at the end of the chain, and an existing file that is one
+// of them under another name (a hard link) is one of them too.
 bool isDatabaseOrSideFile(const QString& path);
 // True when path names a file beside one of the install's databases: not even SQLite may open it as a database.
 bool isSideFile(const QString& path);
@@ -34,9 +41,20 @@ QString refusalText(const QString& path);
 // holds the data database alone (no backup, export or other file of a clerk's goes there), nor in the system folder,
 // whose settings files and their locks the programs save themselves, must not be a file the setup laid out, and its
 // name must be a file name (not empty, no wildcard or other character that the usual file systems keep out of names).
-// Links are followed, and an existing file that is one of those files under another name (a hard link) is refused too.
-// The programs' own saves of their settings and databases are not checked here.
+// Links are followed as the system follows them, the whole chain to its end, so that a chain ending at a name that does
+// not exist yet is judged there; links that loop, or are more than the system follows, are refused. The two folders
+// take in the folders inside them, those yet to be made too. An existing file that is one of those files under
+// another name (a hard link) is refused too. The programs' own saves of their settings and databases are not checked
+// here.
 QString writeRefusal(const QString& path);
+// The refusal of a file the program names for itself (a filter, a layout saved on close): the clerk chose nothing, so
+// refusal (a text of writeRefusal or refusalText) is given without its closing advice to choose another file, folder
+// or name.
+QString withoutChoiceAdvice(const QString& refusal);
+
+// True when a file or folder at path, links followed as writeRefusal follows them, lies inside the install's data or
+// system folder: no folder is made there (DatabaseTools' makeFolderForOwnerAndGroup), as no file is written there.
+bool isInsideDataOrSystemFolder(const QString& path);
 
 // A write that writeRefusal refuses; what() is its text (UTF-8).
 class RefusedWrite : public std::runtime_error {

@@ -467,8 +467,11 @@ bool makeFolderForOwnerAndGroup(const QString& path) {
          folder = QFileInfo(folder.absolutePath()))
         missing.prepend(folder.absoluteFilePath());
     // Each folder is made on its own, so that only those made here are given the rights: one that another program
-    // made in the meantime may be another user's of the group.
+    // made in the meantime may be another user's of the group. None is made inside the install's data or system
+    // folder, where a link in a working folder may lead.
     for (const QString& folder : missing) {
+        if (data_files::isInsideDataOrSystemFolder(folder))
+            return false;
         if (QDir().mkdir(folder)) {
             if (!makeOwnerAndGroupOnly(folder))
                 return false;

@@ -33,7 +33,8 @@ QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights; false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
 // Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
-// there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights.
+// there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights, and
+// without making it when it would lie inside the install's data or system folder (data_files::writeRefusal).
 bool makeFolderForOwnerAndGroup(const QString& path);
 // Makes the folder a file is about to be written into, as makeFolderForOwnerAndGroup, when it is missing: every writer
 // into the install folder calls it (or writeFileForOwnerAndGroup) before it writes, since a clerk may have deleted

@@ -1,5 +1,6 @@
 #include "platform/ErrorLog.h"
 
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 
 #include <QDateTime>
@@ -26,8 +27,13 @@ QString oneLine(QString text) {
     return text.replace('\n', QLatin1String("\\n"));
 }
 
-// Appends a line, first moving a full file aside as "<file>.1".
-void append(const QString& path, const QString& line) {
+// Appends a line, first moving a full file aside as "<file>.1". False when it cannot, and without opening anything
+// where the programs may not write the file (data_files::writeRefusal): a link in its place, in a folder every member
+// of the install's group may write, may lead into the install's own files, and the close of a database's file opened
+// here would drop the locks SQLite holds on it.
+bool append(const QString& path, const QString& line) {
+    if (!data_files::writeRefusal(path).isEmpty())
+        return false;
     const QByteArray bytes = line.toUtf8() + '\n';
     const QFileInfo info(path);
     // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every
@@ -38,17 +44,16 @@ void append(const QString& path, const QString& line) {
         QFile::rename(path, path + ".1");
     }
     QFile file(path);
-    if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    return openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (context.category && qstrcmp(context.category, errorCategory().categoryName()) == 0) {
         QMutexLocker lock(&g_mutex);
-        if (!g_file.isEmpty()) {
-            append(g_file, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + message);
+        // An entry the file cannot take goes on to the handler before, as when no file is set.
+        if (!g_file.isEmpty() &&
+            append(g_file, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + message))
             return;
-        }
     }
     if (g_previous)
         g_previous(type, context, message);

@@ -21,7 +21,9 @@ inline const char* kFileName = "Quillmark.log";
 // no log file is set.
 void install();
 
-// The file errors are written to ("" for none). Its folder is created with the first entry.
+// The file errors are written to ("" for none). Its folder is created with the first entry. The file is checked before
+// each entry as every file the programs write (data_files::writeRefusal): where it may not be written, nothing is
+// opened, and the entry, like one the file cannot take, goes on to the handler installed before.
 void setFile(const QString& path);
 QString file();
 

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <utility>
 
 namespace {
@@ -167,7 +166,7 @@ bool IniFile::save() {
     const byte_lock::LockFile lock = save_lock::take(path_);
     if (!lock.isOpen())
         return false;
-    // No other save of the file is under way now: a temporary beside it is one a killed save left.
+    // What saves of runs that have ended left beside the file; a copy a person keeps there stays.
     save_lock::removeUnfinishedSaves(path_);
     // The file as the last save left it, whichever program made it, with this object's changes made again on it.
     Contents now;
@@ -178,12 +177,7 @@ bool IniFile::save() {
     // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
     // their rights, a file that exists keeps its own without those of others.
     const QFileInfo old(path_);
-    QSaveFile f(path_);
-    if (!openForOwnerAndGroup(f, QIODevice::WriteOnly | QIODevice::Truncate,
-                              old.exists() ? old.permissions() : ownerAndGroupFileMode()))
-        return false;
-    f.write(now.text());
-    if (!f.commit())
+    if (!save_lock::writeWhole(path_, now.text(), old.exists() ? old.permissions() : ownerAndGroupFileMode()))
         return false;
     contents_ = std::move(now);
     changes_.clear();

@@ -660,6 +660,10 @@ bool TemplateWorkbook::open(const QString& path) {
     d = std::make_unique<Impl>();
     if (!QFileInfo(path).isFile())
         return d->fail(QStringLiteral("%1 does not exist").arg(path));
+    // A template is opened by its name in a folder others of the install's group may write: a link there to one of the
+    // install's databases is not read, since the close would drop the locks SQLite holds on it.
+    if (data_files::isDatabaseOrSideFile(path))
+        return d->fail(data_files::refusalText(path));
     if (!d->readPackage(path) || !d->findFirstSheet() || !d->readSheet())
         return false;
     if (d->text(relationshipsOf(d->sheetPart)).contains(QLatin1String("\"rIdQmDrawing\"")) && d->drawingPart.isEmpty())

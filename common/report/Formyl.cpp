@@ -5,6 +5,7 @@
 #include "common/report/PrintChoice.h"
 #include "common/report/QRPreview.h"
 #include "common/report/QuickRep.h"
+#include "platform/DataFiles.h"
 #include "ui_Formyl.h"
 
 #include <QApplication>
@@ -39,11 +40,13 @@ QCursor magnifierCursor(bool plus) {
     return QCursor(pixmap, 12, 12);
 }
 
+// The cursor of the file in the install's Image folder, or the magnifier drawn here when it is missing. A link there to
+// one of the install's databases is not read: the close would drop the locks SQLite holds on it.
 QCursor loadCursor(const QString& file, bool plus) {
     const TLDmlBase* dml = sharedDml();
     if (dml) {
         const QString path = dml->ImageDir + file;
-        if (QFileInfo::exists(path)) {
+        if (QFileInfo::exists(path) && !data_files::isDatabaseOrSideFile(path)) {
             const QPixmap pixmap(path);
             if (!pixmap.isNull())
                 return QCursor(pixmap);

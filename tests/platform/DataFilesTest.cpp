@@ -1,9 +1,13 @@
 #include "platform/DataFiles.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/FileLists.h"
+#include "platform/IniFile.h"
 #include "platform/LegacyTables.h"
+#include "platform/SaveLock.h"
 #include "platform/Spreadsheet.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
@@ -13,12 +17,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -311,6 +318,146 @@ TEST_F(InstallFiles, ReadersLeaveTheLocksOnTheDatabasesFiles) {
     EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-shm", test::kShmInUseByte, 1), mine);
     EXPECT_EQ(test::lockSeenFromOutside(dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes), mine);
     EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-users", 0, 1), mine);
+}
+
+// A path is judged where the system takes it: every link on the way followed, each link of a chain and those of its
+// folders, to the name at the chain's end, which need not exist yet. A file in a folder inside the data or the system
+// folder, one yet to be made too, is refused as a file there, and no folder is made there. Links that loop, or more
+// than the system follows, are refused.
+TEST_F(InstallFiles, ChainsOfLinksAreJudgedAtTheirEnd) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Temp"));
+    const QString temp = path("Temp") + '/';
+    // As many links as the system follows in one path, and one more.
+    const auto names = [&temp](char stem, int count) {
+        QStringList links;
+        for (int i = 0; i < count; ++i)
+            links << temp + stem + QString::number(i);
+        return links;
+    };
+    const QStringList longest = names('d', 40), tooLong = names('e', 41);
+    ASSERT_TRUE(layChain({temp + "Studtnes.Flt", temp + "j2"}, path("Datas/Quilldata.mdb-journal")));
+    ASSERT_TRUE(layChain({temp + "s1", temp + "s2", temp + "s3"}, path("Datas/Quilldata.mdb-shm")));
+    ASSERT_TRUE(layChain({temp + "n1", temp + "n2"}, path("Datas/备份.mdb")));
+    ASSERT_TRUE(layChain({temp + "r1", temp + "r2"}, "../System/新.Ini"));
+    ASSERT_TRUE(layChain({temp + "datas"}, path("Datas")));
+    ASSERT_TRUE(layChain({temp + "system"}, "../System"));
+    ASSERT_TRUE(layChain({temp + "loop1", temp + "loop2"}, temp + "loop1"));
+    ASSERT_TRUE(layChain(longest, path("DataBakup/长.txt")));
+    ASSERT_TRUE(layChain(tooLong, path("DataBakup/长.txt")));
+    ASSERT_TRUE(layChain({temp + "ok1", temp + "ok2"}, "../DataBakup/新.txt"));
+    const QString loop = "文件 %1 的链接循环或过长，不能在这里保存文件！\r\r请另选一个文件。";
+    const QString dataFolder =
+        "文件夹 Datas 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。";
+    const QString systemFolder =
+        "文件夹 System 是本系统存放系统文件的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。";
+    const struct {
+        const char* path;
+        QString refusal;
+        bool database;
+    } cases[] = {
+        {"Temp/Studtnes.Flt", data_files::refusalText("Studtnes.Flt"), true},
+        {"Temp/s1", data_files::refusalText("s1"), true},
+        {"Temp/system/../Datas/Quilldata.mdb-journal", data_files::refusalText("Quilldata.mdb-journal"), true},
+        {"Temp/n1", dataFolder, false},
+        {"Temp/datas/新/备份.mdb", dataFolder, false},
+        {"Datas/新/深/备份.mdb", dataFolder, false},
+        {"Temp/r1", systemFolder, false},
+        {"System/新/System.Ini", systemFolder, false},
+        {"Temp/loop1", loop.arg("loop1"), false},
+        {"Temp/e0", loop.arg("e0"), false},
+        {"Temp/d0", QString(), false},
+        {"Temp/ok1", QString(), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(data_files::writeRefusal(path(c.path)), c.refusal) << c.path;
+        EXPECT_EQ(data_files::isDatabaseOrSideFile(path(c.path)), c.database) << c.path;
+    }
+
+    // The shared writers, and the folders made for them, hold to the same judgement: nothing lands in the data folder.
+    const QStringList before = folderState(path("Datas"));
+    EXPECT_THROW(writeFileForOwnerAndGroup(path("Temp/Studtnes.Flt"), "1"), data_files::RefusedWrite);
+    EXPECT_THROW(writeFileForOwnerAndGroup(path("Temp/datas/新/备份.mdb"), "1"), data_files::RefusedWrite);
+    EXPECT_FALSE(makeFolderForOwnerAndGroup(path("Temp/datas/新/深")));
+    EXPECT_TRUE(makeFolderForOwnerAndGroup(path("Temp/新/深")));
+    EXPECT_TRUE(writeFileForOwnerAndGroup(path("Temp/d0"), "1"));
+    EXPECT_EQ(readFile(path("DataBakup/长.txt")), "1");
+    EXPECT_EQ(folderState(path("Datas")), before);
+    EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-shm", test::kShmInUseByte, 1), test::readLockOfThisProcess());
+}
+
+// The files the programs open by their own name in the working folders (the error log, the lock file beside a layout
+// or a settings file, a card template), where any member of the install's group may lay a link, a chain of links or a
+// hard link into the install's own files: none is opened through it, nothing is written or made there, the save
+// whose lock file it is is refused, and every lock SQLite holds for this process stays.
+TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheInstall) {
+    for (const char* folder : {"Temp", "Reports", "SysExcel"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    ASSERT_TRUE(writeFile(path("System/DBInfo.Ini"), "[Settings]\r\n"));
+    {
+        spreadsheet::WorkbookWriter book(path("SysExcel/学籍卡片.xlsx"));
+        book.writeText(book.addSheet("表"), 0, 0, "姓名");
+        ASSERT_TRUE(book.close());
+    }
+    const QString logBefore = error_log::file();
+    const auto restoreLog = qScopeGuard([&] { error_log::setFile(logBefore); });
+    const struct {
+        const char* name;
+        const char* place;
+        std::function<bool(const QString& place)> open; // true when it opened or wrote its file
+    } openers[] = {
+        {"error log", "Temp/Quillmark.log",
+         [](const QString& place) {
+             error_log::setFile(place);
+             error_log::write(nullptr, "备份失败！请重试。");
+             // Read only when it is a file of its own: a link to the databases' files is not opened here either.
+             struct stat status = {};
+             return ::lstat(QFile::encodeName(place).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+                    status.st_nlink == 1 && readFile(place).contains("备份失败！请重试。");
+         }},
+        {"layout's lock", "Reports/名单.rep-lock",
+         [](const QString& place) { return save_lock::take(place.chopped(5)).isOpen(); }},
+        {"settings save", "Temp/设置.Ini-lock",
+         [](const QString& place) {
+             IniFile settings(place.chopped(5));
+             settings.writeString("Settings", "Name", "张三");
+             return settings.save();
+         }},
+        {"card template", "SysExcel/学籍卡片.xlsx",
+         [](const QString& place) { return spreadsheet::TemplateWorkbook().open(place); }},
+    };
+    for (const auto& opener : openers)
+        EXPECT_TRUE(opener.open(path(opener.place))) << opener.name; // where nothing is laid, as usual
+    enum Link { Symbolic, Chain, Hard };
+    const struct {
+        Link link;
+        const char* target;
+    } links[] = {
+        {Symbolic, "Datas/Quilldata.mdb-shm"},  {Symbolic, "Datas/Quilldata.mdb"},
+        {Chain, "Datas/Quilldata.mdb-journal"}, {Chain, "System/DBInfo.Ini"},
+        {Hard, "Datas/Quilldata.mdb-shm"},
+    };
+    for (const auto& opener : openers) {
+        for (const auto& link : links) {
+            SCOPED_TRACE(std::string(opener.name) + " -> " + link.target);
+            const QString place = path(opener.place);
+            const QString via = path("Temp/via");
+            QFile::remove(place);
+            QFile::remove(via);
+            if (link.link == Hard)
+                ASSERT_EQ(
+                    ::link(QFile::encodeName(path(link.target)).constData(), QFile::encodeName(place).constData()), 0);
+            else
+                ASSERT_TRUE(
+                    layChain(link.link == Chain ? QStringList{place, via} : QStringList{place}, path(link.target)));
+            const QStringList data = folderState(path("Datas")), system = folderState(path("System"));
+            EXPECT_FALSE(opener.open(place));
+            EXPECT_EQ(folderState(path("Datas")), data);
+            EXPECT_EQ(folderState(path("System")), system);
+        }
+    }
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes), mine);
 }
 
 // A file list lists a folder without opening any of its files: each file's type comes from its name (whatever its

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Reading and writing whole files in the tests' fixtures.
 
@@ -23,4 +26,32 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
 inline unsigned modeOf(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+}
+
+// What a folder holds, each entry by its name, size and time of change, read without opening any file (a read would
+// drop the locks SQLite holds on the databases' files).
+inline QStringList folderState(const QString& folder) {
+    QStringList state;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+        struct stat status {};
+        ::lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &status);
+        state << QStringLiteral("%1 %2 %3.%4")
+                     .arg(name)
+                     .arg(status.st_size)
+                     .arg(status.st_mtim.tv_sec)
+                     .arg(status.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
+// Lays a chain of symbolic links: each of links leads to the next, the last to target, each as written (a relative
+// target is taken from the link's folder). False when one cannot be made.
+inline bool layChain(const QStringList& links, const QString& target) {
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString next = i + 1 < links.size() ? links[i + 1] : target;
+        if (::symlink(QFile::encodeName(next).constData(), QFile::encodeName(links[i]).constData()) != 0)
+            return false;
+    }
+    return true;
 }

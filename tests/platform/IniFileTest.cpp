@@ -4,6 +4,7 @@
 #include "platform/SaveLock.h"
 #include "tests/support/PeerProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -43,6 +44,13 @@ void expectHolds(const IniFile& ini, const QByteArray& text) {
         EXPECT_EQ(ini.readString(section, key).toStdString(), line.section('=', 1).toStdString()) << line.toStdString();
     }
     check();
+}
+
+// The files in a folder, sorted.
+QStringList filesIn(const QString& folder) {
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
 }
 
 } // namespace
@@ -169,25 +177,45 @@ TEST(IniFile, TwoProcessesSavingAtOnceLoseNoSave) {
     }
 }
 
-// A program killed in the middle of a save can leave the new file's temporary beside the file, named as QSaveFile
-// names it; the next save, under the lock, removes it, and only names of that form: the file's name, a dot and six
-// letters or digits.
-TEST(IniFile, ASaveRemovesWhatAKilledSaveLeftBesideTheFile) {
+// A copy an administrator keeps beside the settings, whatever its name, and the temporary of a save that is running
+// stay through saves.
+TEST(IniFile, CopiesBesideTheFileAndTemporariesOfRunningSavesStay) {
     QTemporaryDir dir;
     const QString path = dir.filePath("System.Ini");
     ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
-    const QStringList unfinished = {"System.Ini.AbCdEf", "System.Ini.x9Y8z7"};
-    const QStringList others = {"System.Ini.AbC12",    "System.Ini.AbC1234",   "System.Ini.Ab-12x",
-                                "System.Ini.AbCdEf.x", "SysConfig.Ini.AbCdEf", "System.Ini-lock"};
-    for (const QString& name : unfinished + others)
+    const QString own = QString::number(QCoreApplication::applicationPid());
+    QStringList kept = {"System.Ini.backup", "System.Ini.202409",    "System.Ini.abc123",
+                        "System.Ini.AbCdEf", "System.Ini.~1-AbCdEf", "System.Ini.~" + own + "-x9Y8z7"};
+    for (const QString& name : kept)
         ASSERT_TRUE(writeFile(dir.filePath(name), "[A]\nk=0\n"));
-
     writeIniString(path, "A", "k", "2");
-    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=2\n\n");
-    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    left.sort();
-    QStringList expected = others;
-    expected << "System.Ini";
-    expected.sort();
-    EXPECT_EQ(left, expected);
+    writeIniString(path, "A", "j", "3");
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=2\nj=3\n\n");
+    kept << "System.Ini"
+         << "System.Ini-lock";
+    kept.sort();
+    EXPECT_EQ(filesIn(dir.path()), kept);
+}
+
+// A program killed in the middle of a save leaves the file as it was and the new file under a temporary marked with
+// its run. While the program runs, the temporary stays; once it has ended, the next save removes it.
+TEST(IniFile, AKilledSaveLeavesTheFileWholeAndTheNextSaveRemovesItsTemporary) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
+    test::PeerProcess peer;
+    ASSERT_EQ(peer.ask("hold-ini-save " + path), "held");
+    const QStringList held = filesIn(dir.path());
+    ASSERT_EQ(held.size(), 3) << held.join(' ').toStdString();
+    EXPECT_TRUE(held[2].startsWith("System.Ini.~" + QString::number(peer.processId()) + "-")) << held[2].toStdString();
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\n");
+    EXPECT_EQ(save_lock::removeUnfinishedSaves(path), 0);
+    EXPECT_EQ(filesIn(dir.path()), held);
+
+    peer.kill();
+    IniFile ini(path);
+    ini.writeString("A", "j", "2");
+    ASSERT_TRUE(ini.save());
+    EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\nj=2\n\n");
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"System.Ini", "System.Ini-lock"}));
 }

@@ -29,6 +29,8 @@
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
 //   ini-saves PATH NAME N   saves an INI file N times, save I writing the keys KeyI of section NAME and NAME of
 //                        section Both as I; answers how many saves failed
+//   hold-ini-save PATH   saves the key K of section Held in an INI file and stops once the new file is written under
+//                        its temporary name, answering "held", and waits there until the process is killed
 //   layout-saves PATH PROPERTY N   changes a report's layout N times as a report window does (read, change, save
 //                        on close), save I setting the layout's TitleText or PageFooterText (PROPERTY Title or Footer)
 //                        to I; answers how many times the value it saved last was not in the file when it read it
@@ -51,6 +53,7 @@
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/SaveLock.h"
 #include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
 
@@ -70,6 +73,14 @@ namespace {
 
 // A burst that sees no stop ends after this long.
 constexpr int kBurstBoundMs = 30000;
+
+// Stops a write where it is, answering "held", until the test kills the process.
+[[noreturn]] void holdUntilKilled() {
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
 
 class Peer {
 public:
@@ -181,12 +192,7 @@ private:
             return {};
         }
         if (command == "hold-backups") {
-            data_backup::setBackupStepHook([] {
-                std::fputs("held\n", stdout);
-                std::fflush(stdout);
-                for (;;)
-                    ::pause();
-            });
+            data_backup::setBackupStepHook(holdUntilKilled);
             return {};
         }
         if (command == "hold-exam") {
@@ -211,6 +217,11 @@ private:
                 failed += ini.save() ? 0 : 1;
             }
             return QString::number(failed);
+        }
+        if (command == "hold-ini-save") {
+            save_lock::setWriteStepHook(holdUntilKilled);
+            writeIniString(arg(0), "Held", "K", "1");
+            return "saved";
         }
         if (command == "layout-saves") {
             QString TRepInfoProps::*property = arg(1) == "Title"    ? &TRepInfoProps::TitleText

@@ -3,8 +3,12 @@
 #include "common/report/Formyl.h"
 #include "common/report/QRPreview.h"
 #include "common/report/QuickRep.h"
+#include "rollkeep/base/LDml.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TestInstall.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
@@ -146,4 +150,24 @@ TEST_F(Preview, ThePrintButtonPrintsThePreparedPages) {
     });
     EXPECT_EQ(print_script::requests(), 2);
     EXPECT_EQ(pdfPageCount(pdf), 3);
+}
+
+// The preview's cursors are read by their own names from the install's Image folder, where a link, or a chain of
+// links, may lead to the data database or its shared memory: such a file is not read (its close would drop the locks
+// SQLite holds for this program), and the preview shows its own magnifier.
+TEST_F(Preview, ACursorThatLeadsToADatabaseIsNotRead) {
+    test::TestInstall install;
+    const auto dml = install.createDml();
+    ASSERT_TRUE(QFileInfo::exists(install.dataPath() + "-shm"));
+    ASSERT_TRUE(QFile::link(install.dataPath() + "-shm", install.path("Image/ZoomIn.ico")));
+    ASSERT_TRUE(QFile::link(install.path("Image/via"), install.path("Image/ZoomOut.Ico")));
+    ASSERT_TRUE(QFile::link(install.dataPath(), install.path("Image/via")));
+    previewRoster(3, [](TFormyl* f) {
+        EXPECT_FALSE(f->qrpreview1->widget()->cursor().pixmap().isNull());
+        f->close();
+    });
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(install.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes),
+              mine);
 }
