@@ -238,7 +238,9 @@ QString CardStudentsDialog::chooseTarget(const QString& defaultName) {
     const QString target = QDir(info.path()).filePath((dot > 0 ? name.left(dot) : name) + QStringLiteral(".xlsx"));
     if (target != chosen && refuseWriteTarget(this, target))
         return {};
-    if (QFileInfo::exists(target) &&
+    // The save choice itself asks whether a file it was given replaces one that is there; only a workbook of another
+    // name than the one chosen is asked about here.
+    if (target != chosen && QFileInfo::exists(target) &&
         showMessageBox(this, QStringLiteral("提示"), QStringLiteral("已经存在你要保存的Excel文件，是否覆盖？"),
                        MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return {};

@@ -315,18 +315,23 @@ QString folderNotMadeCause(const QString& folder) {
 
 } // namespace
 
+bool makeWorkingFolder(QWidget* parent, const QString& folder) {
+    const QString absolute = QDir(folder).absolutePath();
+    if (makeFolderForOwnerAndGroup(absolute))
+        return true;
+    showFailure(parent,
+                QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
+                    .arg(QFileInfo(absolute).fileName()),
+                folderNotMadeCause(absolute));
+    return false;
+}
+
 QString chooseSaveFileIn(QWidget* parent, const QString& caption, const QString& folder, const QString& name,
                          const QString& filter, const QString& defaultSuffix) {
     if (folder.isEmpty())
         return chooseSaveFile(parent, caption, name, filter, defaultSuffix);
-    const QString absolute = QDir(folder).absolutePath();
-    if (!makeFolderForOwnerAndGroup(absolute)) {
-        showFailure(parent,
-                    QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
-                        .arg(QDir::toNativeSeparators(absolute)),
-                    folderNotMadeCause(absolute));
+    if (!makeWorkingFolder(parent, folder))
         return QString();
-    }
     return chooseSaveFile(parent, caption, name.isEmpty() ? folder : QDir(folder).filePath(name), filter,
                           defaultSuffix);
 }

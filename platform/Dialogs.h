@@ -55,12 +55,15 @@ QString shownErrorText(const std::exception& error);
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                        const QString& defaultSuffix = QString());
+// Makes one of the install's working folders (Temp, Reports, DBOut, ...) again before the program writes into it, as a
+// clerk may have deleted it under the running program. When it cannot be made (a plain file in its place), the clerk
+// is told in the usual "提示" box naming the folder by its name alone ("文件夹 Reports 不能建立！..."), the whole path
+// and the cause go to the error log, and the result is false: nothing is to be written in the folder's stead.
+bool makeWorkingFolder(QWidget* parent, const QString& folder);
 // The save choice of a file that starts in one of the install's working folders (Reports, Totals, DataBakup, ...),
-// with name typed (none when empty). The folder, which a clerk may have deleted under the running program, is made
-// again first, so that the choice starts in it. When it cannot be made (a plain file in its place), the clerk is told
-// in the usual "提示" box naming the folder, the cause goes to the error log, and no choice is offered: the result is
-// an empty string, as for a cancel, so nothing is written in the folder's stead. An empty folder makes nothing and
-// starts on name alone.
+// with name typed (none when empty). The folder is made again first (makeWorkingFolder), so that the choice starts in
+// it; when it cannot be made, no choice is offered: the result is an empty string, as for a cancel. An empty folder
+// makes nothing and starts on name alone.
 QString chooseSaveFileIn(QWidget* parent, const QString& caption, const QString& folder, const QString& name,
                          const QString& filter, const QString& defaultSuffix = QString());
 // The same refusal for a path a command got another way (a file list, a typed name): true, with the box shown,

@@ -1,12 +1,14 @@
 #include "platform/Spreadsheet.h"
 
 #include "platform/DataFiles.h"
+#include "platform/DatabaseTools.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTime>
@@ -241,6 +243,14 @@ bool WorkbookWriter::close() {
     if (!d->workbook || d->closed)
         return d->error.isEmpty() && d->workbook;
     d->closed = true;
+    // The library writes the file only now. Its folder (one of the install's, which a clerk may have deleted while the
+    // workbook was filled) is made again first, as every writer makes its own, and a file that is not there is made
+    // for its owner and group only; when either cannot be made, the library's own failure to write says so.
+    if (d->error.isEmpty() && !QFileInfo::exists(d->path) && makeFolderForFile(d->path)) {
+        QFile file(d->path);
+        if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+            d->existedBefore = false;
+    }
     const lxw_error result = workbook_close(d->workbook);
     d->workbook = nullptr;
     if (result != LXW_NO_ERROR)

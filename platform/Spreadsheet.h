@@ -76,7 +76,8 @@ public:
     // Height in points, and the row's default format.
     void setRowHeight(int sheet, int row, double height, int format = -1);
 
-    // Writes the file. False (see error()) when something failed before or the file cannot be written.
+    // Writes the file, its folder made again first when it is missing and a new file made for its owner and group only
+    // (platform/DatabaseTools). False (see error()) when something failed before or the file cannot be written.
     bool close();
     bool ok() const;
     QString error() const;

@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/DataFiles.h"
 #include "platform/Database.h"
-#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "rollkeep/base/LDml.h"
@@ -168,9 +167,10 @@ void TDDbOutF::Button1Click() {
     const QString target = targetFile();
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
-    // The install's own folder for transfer files is made again when it was removed.
-    if (QFileInfo(target).absolutePath() == QDir(dml().DBOutDir).absolutePath())
-        makeFolderForOwnerAndGroup(dml().DBOutDir);
+    // The install's own folder for transfer files is made again when it was removed; when it cannot be, no retry helps.
+    if (QFileInfo(target).absolutePath() == QDir(dml().DBOutDir).absolutePath() &&
+        !makeWorkingFolder(this, dml().DBOutDir))
+        return;
     if (!runExport(this, "正在转出数据，请稍候……", "数据转出失败！请重试。", [&](Progress& progress) {
             transfers::exportClasses(source, codes, target, password, photos, transfers::progressHooks(progress));
         }))

@@ -589,6 +589,8 @@ std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<Filte
     dialog.exec();
     // Conditions left as they were read do not replace those another program stored in the file meanwhile.
     const bool othersStored = dialog.conditions() == read && fileBytes(path) != readFile;
+    if (!othersStored && !makeWorkingFolder(owner, QFileInfo(path).absolutePath()))
+        return std::nullopt;
     QString error;
     try {
         if (!othersStored && !dialog.SaveConditions(path, &error)) {
@@ -596,7 +598,8 @@ std::optional<FilterCondition> RunFilterDialog(QWidget* owner, const QList<Filte
             return std::nullopt;
         }
     } catch (const data_files::RefusedWrite& refused) {
-        showInfo(owner, refused.text());
+        // The program names the file itself: the clerk has nothing to choose again.
+        showInfo(owner, data_files::withoutChoiceAdvice(refused.text()));
         return std::nullopt;
     }
     if (!dialog.Executed)

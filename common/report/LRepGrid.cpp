@@ -40,12 +40,13 @@ void fitRowHeight(QTableView* grid) {
 }
 
 // Runs a save of a layout file; one that fails is reported, the cause going to the error log, and one that may not
-// be written (a link into the install's own files) is refused in the words of the file choices.
-template <class Save> void saveReportingErrors(QWidget* parent, Save&& save) {
+// be written (a link into the install's own files) is refused in the words of the file choices, without their advice
+// to choose another where the clerk chose nothing (the layout saved on close).
+template <class Save> void saveReportingErrors(QWidget* parent, bool chosenByClerk, Save&& save) {
     try {
         save();
     } catch (const data_files::RefusedWrite& refused) {
-        showInfo(parent, refused.text());
+        showInfo(parent, chosenByClerk ? refused.text() : data_files::withoutChoiceAdvice(refused.text()));
     } catch (const std::exception& e) {
         showApplicationError(parent, QStringLiteral("未成功保存报表属性！"), error_log::causeOf(e));
     }
@@ -53,7 +54,7 @@ template <class Save> void saveReportingErrors(QWidget* parent, Save&& save) {
 
 // Writes the layout file; one that cannot be written is reported, the cause going to the error log.
 void saveReportingErrors(QWidget* parent, const QString& path, const TRepInfo* info) {
-    saveReportingErrors(parent, [&] { TLRepGridF::SaveRepInfo(path, info); });
+    saveReportingErrors(parent, true, [&] { TLRepGridF::SaveRepInfo(path, info); });
 }
 
 QStringList sortedLower(QStringList list) {
@@ -394,7 +395,9 @@ void TLRepGridF::done(int result) {
 }
 
 void TLRepGridF::FormClose() {
+    // Reports, where the layout is kept, may have been deleted under the running program. A box about the save comes
+    // over the window as the clerk left it: the rows go only once the layout is saved.
+    if (SaveOnClose && !RepFileName.isEmpty() && makeWorkingFolder(this, QFileInfo(RepFileName).absolutePath()))
+        saveReportingErrors(this, false, [this] { SaveRepInfoKeepingStored(RepFileName, RepInfo, read_.get()); });
     ClientDataSet1->clear();
-    if (SaveOnClose && !RepFileName.isEmpty())
-        saveReportingErrors(this, [this] { SaveRepInfoKeepingStored(RepFileName, RepInfo, read_.get()); });
 }

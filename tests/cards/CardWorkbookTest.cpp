@@ -6,11 +6,15 @@
 #include "platform/DataFiles.h"
 #include "platform/Spreadsheet.h"
 #include "tests/cards/CardFixture.h"
+#include "tests/support/ModalScript.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -343,6 +347,45 @@ TEST_F(HealthCards, WindowMovesStudentsAndWritesTheChosenFile) {
     EXPECT_FALSE(generate->isEnabled());
     EXPECT_EQ(label(&w, "Label3"), "要生成健康卡的学生：");
     EXPECT_EQ(w.ClassCaption, "初一(2)班");
+}
+
+// Saving over a workbook that is there asks once whether to replace it: the save choice asks about the name chosen,
+// and the window asks again only where the workbook takes another name (a name chosen with another suffix).
+TEST_F(HealthCards, SavingOverAWorkbookAsksOnceWhetherToReplaceIt) {
+    spreadsheet_program::setRecording(true);
+    TDStu_JKKpF w;
+    w.show();
+    w.findChild<QToolButton*>("SpeedButton2")->click();
+    const QString target = t.path("UserExcel/一班.xlsx");
+    cardtest::writeFile(target, "old");
+    QStringList asked;
+    const auto answer = [&asked](QWidget* window) {
+        auto* box = static_cast<QMessageBox*>(window);
+        asked << box->text();
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        QTest::mouseClick(yes ? yes : box->button(QMessageBox::Ok), Qt::LeftButton);
+    };
+    {
+        const test::RealDialogs real;
+        test::ModalScript modal;
+        modal
+            .then("QFileDialog",
+                  [](QWidget* dialog) {
+                      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                      name->setText("一班");
+                      QTest::keyClick(name, Qt::Key_Return);
+                  })
+            .then("QMessageBox", answer)
+            .then("QMessageBox", answer)
+            .then("QMessageBox", answer);
+        w.findChild<QPushButton*>("Button1")->click();
+        modal.cancel();
+    }
+    ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(asked[0].contains("一班.xlsx")); // the save choice's own question
+    EXPECT_EQ(asked[1], "【3】个学生健康卡成功生成！");
+    EXPECT_EQ(spreadsheet_program::lastOpened(), target);
+    spreadsheet_program::setRecording(false);
 }
 
 TEST_F(HealthCards, MissingTemplateKeepsTheWindowAndItsLists) {

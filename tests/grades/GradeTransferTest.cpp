@@ -300,8 +300,7 @@ TEST_F(GradeTransfer, TheFileChoiceStartsInTheTransferFolderOrSaysItCannotBeMade
     choice->click();
     EXPECT_EQ(dialog_script::fileRequests().size(), 1);
     ASSERT_EQ(shownBoxes().size(), 1);
-    EXPECT_EQ(shownBoxes()[0].text, QString("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
-                                        .arg(QDir::toNativeSeparators(folder)));
+    EXPECT_EQ(shownBoxes()[0].text, "文件夹 DBOut 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。");
     EXPECT_EQ(file->text(), shown);
     EXPECT_EQ(readFile(folder), "not a folder");
 }

@@ -228,7 +228,9 @@ TEST(Spreadsheet, SheetNamesAreMadeValidForExcel) {
 TEST(Spreadsheet, WriteFailuresAreReportedAndLeaveNoFile) {
     QTemporaryDir dir;
     {
-        spreadsheet::WorkbookWriter book(dir.filePath("missing/folder/a.xlsx"));
+        // A plain file where the workbook's folder should be.
+        ASSERT_TRUE(writeFile(dir.filePath("taken"), "not a folder"));
+        spreadsheet::WorkbookWriter book(dir.filePath("taken/a.xlsx"));
         book.writeText(book.addSheet("A"), 0, 0, "x");
         EXPECT_FALSE(book.close());
         EXPECT_FALSE(book.error().isEmpty());

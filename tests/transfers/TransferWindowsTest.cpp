@@ -2,6 +2,7 @@
 #include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/TestInstall.h"
@@ -271,8 +272,27 @@ TEST_F(TransferWindows, TransfersRefuseTheInstallsDatabasesAndTheDataFolder) {
     EXPECT_EQ(readFile(a->dataPath()), data);
 }
 
-// A transfer into the install's own transfer folder makes the folder again when it was removed.
-TEST_F(TransferWindows, TheTransferFolderIsMadeAgainWhenItWasRemoved) {
-    ASSERT_TRUE(QDir(dml->DBOutDir).removeRecursively());
+// A transfer into the install's own transfer folder makes the folder again when it was removed. Where a plain file
+// takes its place, no retry can help: the clerk is told that the folder cannot be made, naming it, its whole path goes
+// to the error log, and the window stays for another folder.
+TEST_F(TransferWindows, TheTransferFolderIsMadeAgainOrSaysItCannotBeMade) {
+    const QString folder = QDir(dml->DBOutDir).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_TRUE(QFileInfo(exportFromA()).isFile());
+
+    dml.reset();
+    dml = a->createDml();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(writeFile(folder, "not a folder"));
+    dialog_script::clear();
+    TDDbOutF out;
+    out.show();
+    child<QTreeWidget>(&out, "ListView1")->topLevelItem(0)->setSelected(true);
+    child<QToolButton>(&out, "SpeedButton2")->click();
+    child<QPushButton>(&out, "Button1")->click();
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "文件夹 DBOut 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。");
+    EXPECT_TRUE(QString::fromUtf8(readFile(error_log::file())).contains(folder + " is there and is no folder"));
+    EXPECT_TRUE(out.isVisible());
+    EXPECT_EQ(readFile(folder), "not a folder");
 }

@@ -485,7 +485,7 @@ TEST(FilterBuilder, UnwritableFilterFileMeansNoFilter) {
     });
     EXPECT_FALSE(RunFilterDialog(nullptr, kStudentFields, "Studtnes.Flt").has_value());
     ASSERT_FALSE(dialog_script::shownBoxes().isEmpty());
-    EXPECT_EQ(dialog_script::lastText(), "过滤条件文件 [Studtnes.Flt] 不能保存！");
+    EXPECT_EQ(dialog_script::lastText(), "文件夹 Taken 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。");
 }
 
 TEST(FilterBuilder, OffersTheShownColumnsOfAGridInTheirOrder) {

@@ -1,12 +1,14 @@
 #include "ReportFixture.h"
 
 #include "platform/DataSetModel.h"
+#include "platform/RealBoxes.h"
 #include "tests/support/PeerProcess.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStatusTipEvent>
 
 using namespace report_test;
@@ -101,6 +103,28 @@ TEST_F(Generator, AnUnreadableLayoutFileLeavesTheDefaultsAfterAMessage) {
     EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Information);
     EXPECT_EQ(g->RepInfo->TitleText, "报表标题");
     EXPECT_EQ(g->RepInfo->Columns.size(), 5);
+}
+
+// A layout that cannot be read, here a folder in its place (which cannot be written either), leaves the report window
+// on the default layout with its rows after the message; every box about the layout, at opening or on closing, comes
+// over the window with its rows, never over titles alone.
+TEST_F(Generator, ALayoutThatCannotBeReadLeavesTheRowsUnderEveryBox) {
+    Roster roster(3);
+    ASSERT_TRUE(QDir().mkpath(reportPath("Test.rep")));
+    QList<int> rowsUnderBoxes;
+    dialog_script::setBoxHook([&](const dialog_script::ShownBox&) {
+        rowsUnderBoxes << (LRepGridF ? LRepGridF->DBGrid1->model()->rowCount() : -1);
+    });
+    const auto unhook = qScopeGuard([] { dialog_script::setBoxHook({}); });
+    auto g = generator(&roster.model, roster.fields, roster.captions);
+    EXPECT_EQ(dialog_script::lastText(), "未成功打开报表属性！");
+    EXPECT_EQ(g->RepInfo->TitleText, "报表标题");
+    EXPECT_EQ(g->RepInfo->Columns, roster.captions);
+    g->show();
+    EXPECT_EQ(g->DBGrid1->model()->rowCount(), 3);
+    g->close();
+    EXPECT_EQ(dialog_script::lastText(), "未成功保存报表属性！");
+    EXPECT_EQ(rowsUnderBoxes, QList<int>({3, 3}));
 }
 
 TEST_F(Generator, SaveAndOpenCommandsKeepALayoutOfThisReportAndRebuildTheListsOfAnother) {
@@ -206,8 +230,7 @@ TEST_F(Generator, ALayoutFileThatCannotBeWrittenOnCloseIsReported) {
     g->show();
     g->close();
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_EQ(dialog_script::shownBoxes()[0].icon, MsgIcon::Error);
-    EXPECT_EQ(dialog_script::lastText(), "未成功保存报表属性！");
+    EXPECT_EQ(dialog_script::lastText(), "文件夹 Taken 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。");
     EXPECT_FALSE(g->isVisible());
 }
 

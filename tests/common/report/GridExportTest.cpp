@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QProgressBar>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
@@ -196,6 +197,37 @@ TEST_F(GridExport, ADeletedTempFolderIsMadeAgainForOwnerAndGroupOnly) {
     const test::ScopedUmask umask(0022);
     TDDataToExcelF form(nullptr);
     EXPECT_TRUE(form.ExportGrids({&filled.grid}));
+    EXPECT_EQ(QFile::permissions(dml->TempDir) & 0x0777, 0x0770);
+    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
+}
+
+// Temp, deleted by a clerk while an export runs, is made again by the workbook's writer before it writes: the export
+// ends with the whole workbook, for its owner and group only.
+TEST_F(GridExport, TempDeletedWhileTheExportRunsIsMadeAgain) {
+    // The grid's cells as the export reads them; the clerk deletes Temp once the first is read.
+    class DeletingTemp : public QIdentityProxyModel {
+    public:
+        explicit DeletingTemp(QString temp) : temp_(std::move(temp)) {}
+        QVariant data(const QModelIndex& index, int role) const override {
+            if (!deleted_)
+                deleted_ = QDir(temp_).removeRecursively();
+            return QIdentityProxyModel::data(index, role);
+        }
+
+    private:
+        QString temp_;
+        mutable bool deleted_ = false;
+    };
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}, {"0013"}});
+    DeletingTemp deleting(dml->TempDir);
+    deleting.setSourceModel(&filled.model);
+    filled.grid.setModel(&deleting);
+    const test::ScopedUmask umask(0022);
+    TDDataToExcelF form(nullptr);
+    EXPECT_TRUE(form.ExportGrids({&filled.grid}));
+    EXPECT_EQ(dialog_script::shownBoxes().size(), 0);
+    ASSERT_FALSE(form.FileName.isEmpty());
+    EXPECT_EQ(readBack(form.FileName)[0].text(2, 0), "0013");
     EXPECT_EQ(QFile::permissions(dml->TempDir) & 0x0777, 0x0770);
     EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
 }

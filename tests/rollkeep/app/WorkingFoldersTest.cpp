@@ -14,6 +14,7 @@
 #include "rollkeep/base/LDml.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/StartupSession.h"
 #include "tests/support/TestInstall.h"
@@ -57,12 +58,12 @@ struct Writer {
     const char* name;
     const char* folder;  // the install's folder it writes into
     const char* file;    // the file it writes there
-    const char* refusal; // the one box a clerk sees when the file cannot be written
+    const char* refusal; // the one box a clerk sees when the file cannot be written; none: the folder cannot be made
     std::function<bool(TLDmlBase& dml, const QString& folder)> write;
 };
 
 const Writer kWriters[] = {
-    {"filter", "Temp", "Studtnes.Flt", "过滤条件文件 [Studtnes.Flt] 不能保存！",
+    {"filter", "Temp", "Studtnes.Flt", nullptr,
      [](TLDmlBase& dml, const QString& folder) {
          dml.TempDir = folder + '/';
          auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
@@ -81,7 +82,7 @@ const Writer kWriters[] = {
          log.Button1Click();
          return QFileInfo::exists(folder + "/转入结果.txt");
      }},
-    {"report layout", "Reports", "StudentsMang.rep", "未成功保存报表属性！",
+    {"report layout", "Reports", "StudentsMang.rep", nullptr,
      [](TLDmlBase&, const QString& folder) {
          QStandardItemModel students(1, 1);
          students.setData(students.index(0, 0), "张三");
@@ -112,12 +113,28 @@ QStringList errorsShown() {
     return texts;
 }
 
+// The texts of the boxes shown but the questions (the filter's before it runs).
+QStringList textsShown() {
+    QStringList texts;
+    for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+        if (box.icon != MsgIcon::Question)
+            texts << box.text;
+    return texts;
+}
+
+// What a clerk is told where a plain file takes the place of a working folder a writer makes itself: the folder named
+// by its name alone.
+QString folderNotMadeText(const QString& folder) {
+    return QString("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。").arg(folder);
+}
+
 // A writer of a file a clerk names, or the program names for itself, aimed at target: the backup with the name typed
 // (under either program's rules), the filter through a link in its own place, a layout saved on close, and the
 // statistics table and the result log through their save choices (which add their suffix to a name without one).
 struct TargetWriter {
     const char* name;
     bool addsSuffix;
+    bool namedByProgram; // the program names the file itself: the clerk chose nothing
     std::function<void(TLDmlBase& dml, const QString& target)> write;
 };
 
@@ -130,9 +147,10 @@ void backUpInto(const QString& target, bool markkeepRules) {
 }
 
 const TargetWriter kTargetWriters[] = {
-    {"backup", false, [](TLDmlBase&, const QString& target) { backUpInto(target, false); }},
-    {"backup under Markkeep's rules", false, [](TLDmlBase&, const QString& target) { backUpInto(target, true); }},
-    {"filter", false,
+    {"backup", false, false, [](TLDmlBase&, const QString& target) { backUpInto(target, false); }},
+    {"backup under Markkeep's rules", false, false,
+     [](TLDmlBase&, const QString& target) { backUpInto(target, true); }},
+    {"filter", false, true,
      [](TLDmlBase& dml, const QString& target) {
          const QString file = dml.TempDir + "Studtnes.Flt";
          QFile::remove(file);
@@ -145,7 +163,7 @@ const TargetWriter kTargetWriters[] = {
          });
          EXPECT_FALSE(RunFilterDialog(nullptr, {{"姓名", "Name", FilterFieldClass::Text}}, "Studtnes.Flt"));
      }},
-    {"report layout", false,
+    {"report layout", false, true,
      [](TLDmlBase&, const QString& target) {
          QStandardItemModel students(1, 1);
          students.setData(students.index(0, 0), "张三");
@@ -156,14 +174,14 @@ const TargetWriter kTargetWriters[] = {
          generator.show();
          generator.close();
      }},
-    {"statistics table", true,
+    {"statistics table", true, false,
      [](TLDmlBase&, const QString& target) {
          Centre centre;
          EXPECT_TRUE(buildStudentCount(centre));
          dialog_script::pushFile(target);
          centre.ToolButton6Click();
      }},
-    {"process log", true,
+    {"process log", true, false,
      [](TLDmlBase&, const QString& target) {
          TDProcessInfoF log(nullptr);
          AddProcessInfo("张三 转入成功。", kInfoSucceeded);
@@ -171,6 +189,22 @@ const TargetWriter kTargetWriters[] = {
          log.Button1Click();
      }},
 };
+
+// Sets writer going aimed at target and expects it refused: the last box shown is the refusal of the file written (the
+// filter's own, which leads to target), and no box speaks of success.
+void expectRefused(const TargetWriter& writer, TLDmlBase& dml, const QString& target) {
+    dialog_script::clear();
+    writer.write(dml, target);
+    const QString written = QString(writer.name) == "filter" ? dml.TempDir + "Studtnes.Flt" : target;
+    // The filter also says that the file it found there holds no conditions.
+    const QStringList shown = textsShown();
+    const QString refusal = data_files::writeRefusal(written);
+    EXPECT_FALSE(refusal.isEmpty());
+    // A file the program names itself is refused without the advice to choose another: the clerk chose nothing.
+    EXPECT_EQ(shown.value(shown.size() - 1), writer.namedByProgram ? refusal.section("\r\r", 0, 0) : refusal);
+    // A layout read from such a file at opening says "未成功打开报表属性！", which is no success.
+    EXPECT_EQ(shown.filter(QRegularExpression("(?<!未)成功")), QStringList());
+}
 
 } // namespace
 
@@ -199,19 +233,7 @@ TEST(WorkingFolders, NoWriterWritesTheInstallsSystemFilesOrWhatItsSetupLaidOut) 
                 if (writer.addsSuffix && !QFileInfo(path).fileName().contains('.'))
                     continue; // the choice writes another file, with the suffix
                 SCOPED_TRACE(std::string(writer.name) + " -> " + target);
-                dialog_script::clear();
-                writer.write(*dml, path);
-                const QString written = QString(writer.name) == "filter" ? dml->TempDir + "Studtnes.Flt" : path;
-                // The filter also says that the file it found there holds no conditions.
-                QStringList shown;
-                for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
-                    if (box.icon != MsgIcon::Question)
-                        shown << box.text;
-                const QString refusal = data_files::writeRefusal(written);
-                EXPECT_FALSE(refusal.isEmpty());
-                EXPECT_EQ(shown.value(shown.size() - 1), refusal);
-                // A layout read from such a file at opening says "未成功打开报表属性！", which is no success.
-                EXPECT_EQ(shown.filter(QRegularExpression("(?<!未)成功")), QStringList());
+                expectRefused(writer, *dml, path);
                 for (const char* file : targets)
                     EXPECT_EQ(readFile(t.path(file)), before[file]) << file;
             }
@@ -238,15 +260,19 @@ TEST(WorkingFolders, EachWriterMakesItsFolderAgainOrSaysInChineseWhyItCannotWrit
         EXPECT_EQ(modeOf(folder), 0770u);
         EXPECT_EQ(errorsShown(), QStringList());
 
-        // A plain file where the folder should be: nothing is written, and only the program's own words are shown.
+        // A plain file where the folder should be: nothing is written, and only the program's own words are shown. A
+        // writer that makes the folder itself says that it cannot be made, naming it, and logs its whole path.
         const QString taken = t.path("Taken");
         ASSERT_TRUE(writeFile(taken, "not a folder"));
         dialog_script::clear();
         EXPECT_FALSE(writer.write(*dml, taken));
-        EXPECT_EQ(errorsShown(), QStringList{QString::fromUtf8(writer.refusal)});
+        const QString text = writer.refusal ? QString::fromUtf8(writer.refusal) : folderNotMadeText("Taken");
+        EXPECT_EQ(textsShown(), QStringList{text});
         const QString log = t.logText();
-        EXPECT_TRUE(log.contains(QString::fromUtf8(writer.refusal) + " -- cause: ")) << log.toStdString();
-        EXPECT_TRUE(log.contains(QString::fromUtf8(writer.file))) << log.toStdString();
+        EXPECT_TRUE(log.contains(text.section('\r', 0, 0))) << log.toStdString();
+        EXPECT_TRUE(
+            log.contains(writer.refusal ? QString::fromUtf8(writer.file) : taken + " is there and is no folder"))
+            << log.toStdString();
         EXPECT_EQ(readFile(taken), "not a folder");
     }
 }
@@ -324,8 +350,8 @@ TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgainOrSaysItCannotB
         dialog_script::pushFile(folder + '.' + choice.suffix);
         choice.choose();
         EXPECT_EQ(dialog_script::fileRequests().size(), 0);
-        const QString text = QString("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
-                                 .arg(QDir::toNativeSeparators(folder));
+        // The folder is named alone, as every refusal names its folder or file; its whole path is in the log.
+        const QString text = folderNotMadeText(choice.folder);
         ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
         EXPECT_EQ(dialog_script::shownBoxes()[0].title, "提示");
         EXPECT_EQ(dialog_script::shownBoxes()[0].text, text);
@@ -334,7 +360,44 @@ TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgainOrSaysItCannotB
         if (QString(choice.folder) != "Temp") {
             const QString log = t.logText();
             EXPECT_TRUE(log.contains(text.section('\r', 0, 0))) << log.toStdString();
-            EXPECT_TRUE(log.contains("is there and is no folder")) << log.toStdString();
+            EXPECT_TRUE(log.contains(folder + " is there and is no folder")) << log.toStdString();
         }
     }
+}
+
+// With the install's databases open, links laid in the working folders into the install's own files (a chain of two
+// ending at the data database's journal, which is not there, for every writer a clerk or the program aims; the error
+// log and the lock file beside a layout to the database's shared memory) lead nowhere: each writer shows its refusal
+// and no success, nothing in the data or system folder changes, every lock SQLite holds for this program is still seen
+// from another process, and the next start of a program on the install connects.
+TEST(WorkingFolders, LinksAndChainsOfLinksLeaveTheInstallAsItWas) {
+    TestInstall t;
+    auto dml = t.createDml();
+    const QString shm = t.dataPath() + "-shm";
+    ASSERT_TRUE(QFileInfo::exists(shm));
+    const QString chain = t.path("Temp/链.txt");
+    ASSERT_TRUE(layChain({t.path("Temp/中.txt")}, t.dataPath() + "-journal"));
+    ASSERT_TRUE(QFile::remove(t.logPath()) || !QFileInfo::exists(t.logPath()));
+    ASSERT_TRUE(layChain({t.logPath()}, shm));
+    ASSERT_TRUE(layChain({t.path("Reports/StudentsMang.rep-lock")}, shm));
+    const QStringList data = folderState(t.path("Datas")), system = folderState(t.path("System"));
+    for (const TargetWriter& writer : kTargetWriters) {
+        SCOPED_TRACE(writer.name);
+        // Laid again for each: a writer that went ahead would have put its file in the link's place.
+        QFile::remove(chain);
+        ASSERT_TRUE(layChain({chain}, t.path("Temp/中.txt")));
+        expectRefused(writer, *dml, chain);
+    }
+    dialog_script::clear();
+    kTargetWriters[3].write(*dml, t.path("Reports/StudentsMang.rep")); // the layout, whose lock file is a link
+    EXPECT_EQ(errorsShown(), QStringList{"未成功保存报表属性！"});
+    EXPECT_FALSE(QFileInfo::exists(t.path("Reports/StudentsMang.rep")));
+
+    EXPECT_EQ(folderState(t.path("Datas")), data);
+    EXPECT_EQ(folderState(t.path("System")), system);
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(shm, test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(t.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes), mine);
+    test::PeerProcess next;
+    EXPECT_EQ(next.ask("rollkeep " + t.dir()), "ok");
 }
