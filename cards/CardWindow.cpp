@@ -7,6 +7,7 @@
 #include "common/core/FormImages.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "platform/DataSetModel.h"
@@ -95,7 +96,10 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
         button->setIcon(s->standardIcon(icon));
     ui->ToolButton09->setEnabled(bool(setup_.cardWorkbook));
     if (setup_.cardWorkbook)
-        connectGuarded(ui->ToolButton09, &QToolButton::clicked, this, [this] { setup_.cardWorkbook(this); });
+        connectGuarded(ui->ToolButton09, &QToolButton::clicked, this, [this] {
+            if (open_edits::commitAll(this))
+                setup_.cardWorkbook(this);
+        });
     // Nothing to undo or save until the rows change.
     for (QToolButton* button : {ui->ToolButton05, ui->ToolButton06, ui->ToolButton07})
         button->setEnabled(false);
@@ -143,6 +147,10 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
     connect(set, &DataSet::rowInserted, this, &TCardWindow::dataChanged);
     connect(set, &DataSet::rowRemoved, this, &TCardWindow::dataChanged);
     connect(set, &DataSet::reset, this, &TCardWindow::dataChanged);
+    // A value typed into a cell and still in its editor is a change too; the rows show none once it is dropped.
+    for (QTableView* grid : grids_)
+        open_edits::watchTyping(
+            grid, this, [this] { SetModified(setup_.rows->ChangeCount() > 0 || open_edits::typedValueIn(this)); });
 
     runGuarded(this, [this] { FormCreate(); });
 }
@@ -282,6 +290,8 @@ void TCardWindow::FormCreate() {
 // ---- Tree, tabs and rows
 
 bool TCardWindow::confirmLeave() {
+    if (!open_edits::commitAll(this))
+        return false;
     if (!Modified)
         return true;
     const QString text = !setup_.leaveQuestion.isEmpty()
@@ -542,6 +552,8 @@ void TCardWindow::ToolButton03Click() {
 }
 
 void TCardWindow::ToolButton04Click() {
+    if (!open_edits::commitAll(this))
+        return;
     DataSet& set = *setup_.rows;
     if (set.rowCount() == 0) {
         showInfo(this, QStringLiteral("没有学生，不能进行批量录入！"));
@@ -558,9 +570,13 @@ void TCardWindow::ToolButton04Click() {
 
 void TCardWindow::ToolButton05Click() {
     DataSet& set = *setup_.rows;
+    // The last change is the value in a cell's editor while there is one.
+    const bool dropped = open_edits::dropAll(this);
     const QList<DataSet::Change> log = set.changes();
-    if (log.isEmpty())
+    if (dropped || log.isEmpty()) {
+        SetModified(set.ChangeCount() > 0);
         return;
+    }
     const DataSet::RowId affected = log.last().row;
     set.UndoLastChange();
     if (const int row = set.rowOf(affected); row >= 0)
@@ -569,6 +585,7 @@ void TCardWindow::ToolButton05Click() {
 }
 
 void TCardWindow::ToolButton06Click() {
+    open_edits::dropAll(this);
     setup_.rows->CancelUpdates();
     SetModified(false);
 }
@@ -578,8 +595,8 @@ void TCardWindow::ToolButton07Click() {
 }
 
 bool TCardWindow::SaveCommand() {
-    if (activeGrid())
-        activeGrid()->setFocus(); // an open editor hands its value over
+    if (!open_edits::commitAll(this))
+        return false;
     DataSet& set = *setup_.rows;
     if (set.ChangeCount() == 0)
         return true;
@@ -641,6 +658,10 @@ void TCardWindow::done(int result) {
     // saved rows failing to read back, is shown here and the window stays.
     bool leave = false;
     runGuarded(this, [&] {
+        // A value left in a cell's editor is asked about with the other changes; one its check refuses keeps the
+        // window open.
+        if (!open_edits::commitAll(this))
+            return;
         if (Modified) {
             switch (showMessageBox(this, QStringLiteral("提示"), setup_.closeQuestion, MsgIcon::Question,
                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {

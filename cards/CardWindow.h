@@ -89,7 +89,7 @@ public:
     QString CurrentUnitCode;
     int NodeKind = 0;
     QString StudentFields;
-    bool Modified = false;
+    bool Modified = false; // the rows hold unsaved changes, or a cell's editor a value typed into it
     int EnterMode = 0;
 
     DataSet& rows() const { return *setup_.rows; }
@@ -112,7 +112,8 @@ public:
     // Writes the change log into the card table in one transaction, then merges it. False (nothing written, the
     // log as it was) when the database refuses a statement or a changed row is no longer in the table.
     bool SaveCardChanges();
-    // The save command: true when there was nothing to save or the save succeeded (after the message otherwise).
+    // The save command: true when there was nothing to save or the save succeeded (after the message otherwise). A
+    // value left in a cell's editor is saved with the rest; false, with nothing saved, when its check refuses it.
     bool SaveCommand();
     void PickCodeValue(QAction* item);
 
@@ -144,7 +145,8 @@ private:
     void buildContextMenu();
     void showContextMenu(const QPoint& pos);
     void setAllChecked(bool checked);
-    // The save question before the rows are read anew; true when the window may go on.
+    // The save question before the rows are read anew (a value left in a cell's editor handed to the rows first);
+    // true when the window may go on.
     bool confirmLeave();
     // Brings a tab's page to the front without the tab change's handling.
     void showPage(int index);

@@ -1,9 +1,11 @@
 #include "grades/DDataFromExcel.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "grades/ExamUse.h"
 #include "grades/LDataInMsg.h"
@@ -310,10 +312,13 @@ void TDDataFromExcelF::StagingEdited(int row, int column) {
     for (int f = 0; f < fields_.size(); ++f)
         if (fields_[f].name.compare(gridFields_[column], Qt::CaseInsensitive) == 0) {
             QVariant value;
-            if (ConvertForField(fields_[f], ui->DBGrid1->item(row, column)->text(), &value))
+            if (ConvertForField(fields_[f], ui->DBGrid1->item(row, column)->text(), &value)) {
                 staging_[row][f] = value;
-            else
-                showInfo(this, QStringLiteral("输入的数据与字段类型不符！"));
+            } else {
+                // The check runs inside the editor's commit: its message comes once the commit is over.
+                open_edits::refuseHandedValue();
+                showInfoAfterEvent(this, QStringLiteral("输入的数据与字段类型不符！"));
+            }
             const QSignalBlocker blocker(ui->DBGrid1);
             ui->DBGrid1->item(row, column)->setText(displayText(staging_[row][f]));
             return;
@@ -346,7 +351,8 @@ TLDataInMsgF* TDDataFromExcelF::LogWindow() const {
 }
 
 void TDDataFromExcelF::ImportClick() {
-    if (staging_.isEmpty() || !markkeep::LDmlF)
+    // A value still in a cell's editor is imported with its row; one refused keeps the window as it is.
+    if (staging_.isEmpty() || !markkeep::LDmlF || !open_edits::commitAll(this))
         return;
     // Held while the rows are written, so that no other program saves its copy of the scores over them meanwhile.
     std::unique_ptr<ExamUse> use =

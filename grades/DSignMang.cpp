@@ -7,6 +7,7 @@
 #include "common/core/GridColumns.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/report/DDataToExcel.h"
@@ -121,7 +122,10 @@ public:
         if (!line)
             return;
         const QString field = centre_->GridModel()->fieldName(index.column());
-        runGuardedInEvent(centre_, [&] { centre_->CheckFieldText(index.row(), field, line->text()); });
+        runGuardedInEvent(centre_, [&] {
+            if (!centre_->CheckFieldText(index.row(), field, line->text()))
+                open_edits::refuseHandedValue();
+        });
     }
 
 private:
@@ -295,10 +299,9 @@ void TDSignMangF::NewSignClick() {
 }
 
 void TDSignMangF::OpenRegister(int signId) {
-    if (signId == -2)
+    if (signId == -2 || !PostCurrentRow())
         return;
     HourglassCursor hourglass;
-    PostCurrentRow();
     ui->EmptySpace->hide();
     ui->Splitter1->show();
     TreeLoading = true;
@@ -376,9 +379,8 @@ void TDSignMangF::LoadRows(bool sorted) {
 }
 
 void TDSignMangF::ReloadRows() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
-    PostCurrentRow();
     // The status line keeps what the work that asked for the reload said.
     const QString status = statusText_->text();
     LoadRows(filter_.sql.isEmpty());
@@ -400,7 +402,12 @@ void TDSignMangF::UpdateGridState() {
 }
 
 void TDSignMangF::EditToggleClick(bool) {
-    PostCurrentRow();
+    // A value its check refuses keeps the grid as it is; the toggle shows it.
+    if (!PostCurrentRow()) {
+        const QSignalBlocker block(editToggle_);
+        editToggle_->setChecked(!editToggle_->isChecked());
+        return;
+    }
     UpdateGridState();
 }
 
@@ -412,9 +419,13 @@ void TDSignMangF::WriteRow() {
     applyRowsOrPutBack(*set_, dataConnection(), TableName, "ID");
 }
 
-void TDSignMangF::PostCurrentRow() {
+bool TDSignMangF::PostCurrentRow() {
+    // A value left in a cell's editor is written with its row; one its check refuses goes no further.
+    if (!open_edits::commitAll(this))
+        return false;
     if (opened_)
         WriteRow();
+    return true;
 }
 
 void TDSignMangF::CancelRowEdit(int row) {
@@ -516,33 +527,30 @@ void TDSignMangF::DeleteStudentClick() {
 }
 
 void TDSignMangF::FilterClick() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
     const std::optional<FilterCondition> filter =
         RunFilterDialog(this, filter_builder::gridFields(ui->DBGrid1), TableName + ".Flt");
     if (!filter)
         return;
-    PostCurrentRow();
     filter_ = *filter;
     LoadRows(false);
 }
 
 void TDSignMangF::CancelFilterClick() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
-    PostCurrentRow();
     filter_ = FilterCondition();
     LoadRows(false);
 }
 
 void TDSignMangF::PrintClick() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
     if (set_->isEmpty()) {
         showInfo(this, QStringLiteral("没有可打印的数据！"));
         return;
     }
-    PostCurrentRow();
     QStringList fields, titles;
     for (int column : grid_columns::shownColumns(ui->DBGrid1)) {
         fields << model_->fieldName(column);
@@ -558,7 +566,7 @@ void TDSignMangF::PrintClick() {
 }
 
 void TDSignMangF::ExportClick() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
     if (set_->isEmpty()) {
         showInfo(this, QStringLiteral("没有可导出的数据！"));
@@ -567,16 +575,14 @@ void TDSignMangF::ExportClick() {
     if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要把这些数据导出到Excel文件中吗？"),
                        MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
-    PostCurrentRow();
     HourglassCursor hourglass;
     ExportGridToExcel(this, ui->DBGrid1);
 }
 
 void TDSignMangF::SetExamNameClick() {
     const SignInfo sign = FindSign(dataConnection(), CurrentSignID);
-    if (sign.ID == -2)
+    if (sign.ID == -2 || !PostCurrentRow())
         return;
-    PostCurrentRow();
     const QString name = sign.ExamName.trimmed();
     bool written = false;
     {
@@ -592,21 +598,18 @@ void TDSignMangF::SetExamNameClick() {
 }
 
 void TDSignMangF::ExamNumbersClick() {
-    if (CurrentSignID < 0)
+    if (CurrentSignID < 0 || !PostCurrentRow())
         return;
-    PostCurrentRow();
     RunSignExamNumbers(this, CurrentSignID, this, [this] { ReloadRows(); });
 }
 
 void TDSignMangF::BatchEntryClick() {
-    if (!opened_)
+    if (!opened_ || !PostCurrentRow())
         return;
     if (set_->isEmpty()) {
         showInfo(this, QStringLiteral("没有学生，不能进行批量录入！"));
         return;
     }
-    // The row being edited reaches the table before the batch writes there.
-    PostCurrentRow();
     bool executed = false;
     {
         TDSignPLF wizard({SignRows(), Grid(), GridModel(), CurrentSignID}, this);
@@ -621,15 +624,23 @@ void TDSignMangF::HelpClick() {
     RunHelpCommand(this);
 }
 
-// However the window ends (exit, Esc, the close box), the row being edited is written first.
+// However the window ends (exit, Esc, the close box), the row being edited is written first, a value left in a cell's
+// editor with it; one its check refuses keeps the window open.
 void TDSignMangF::closeEvent(QCloseEvent* event) {
-    runGuarded(this, [this] { PostCurrentRow(); });
+    bool posted = false;
+    runGuarded(this, [&] { posted = PostCurrentRow(); });
+    if (!posted) {
+        event->ignore();
+        return;
+    }
     FormBase::closeEvent(event);
 }
 
 void TDSignMangF::reject() {
-    runGuarded(this, [this] { PostCurrentRow(); });
-    FormBase::reject();
+    bool posted = false;
+    runGuarded(this, [&] { posted = PostCurrentRow(); });
+    if (posted)
+        FormBase::reject();
 }
 
 } // namespace grades

@@ -69,8 +69,9 @@ public:
     void HelpClick();
     // Reads the rows of the selected unit again with the same statement (after numbers were written elsewhere).
     void ReloadRows();
-    // Writes the current row's changes to ZSignTable.
-    void PostCurrentRow();
+    // Writes the current row's changes to ZSignTable, a value left in a cell's editor among them; false (nothing
+    // written) when that value's check refuses it.
+    bool PostCurrentRow();
 
     // What the sign-up dialogs use.
     DataSet* SignRows() const { return set_; }

@@ -5,6 +5,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "grades/ExamStore.h"
@@ -103,14 +104,6 @@ void ScoreGrid::keyPressEvent(QKeyEvent* event) {
     if (onKey && onKey(event))
         return;
     QTableView::keyPressEvent(event);
-}
-
-void ScoreGrid::CommitOpenEditor() {
-    QWidget* editor = GridEnterKeys::openEditor(this);
-    if (!editor)
-        return;
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 // ---- The page
@@ -362,7 +355,7 @@ bool ExamPage::WriteRow() {
 void ExamPage::PostCurrentRow() {
     if (!opened)
         return;
-    grid->CommitOpenEditor();
+    open_edits::commit(grid);
     // The test a row gets before it is written, for the column the cursor stands in.
     const QModelIndex at = grid->currentIndex();
     if (at.isValid() && !model->isColumnReadOnly(at.column()) && model->isColumnVisible(at.column())) {

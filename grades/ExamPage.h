@@ -33,9 +33,6 @@ public:
     std::function<void(const QModelIndex& current, const QModelIndex& previous)> onCurrentChanged;
     std::function<bool(QKeyEvent*)> onKey; // true drops the key
 
-    // Hands the text of an open cell editor to the model and closes the editor, as leaving the cell does.
-    void CommitOpenEditor();
-
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "grades/ExamStore.h"
 #include "grades/SubjectStore.h"
@@ -333,7 +334,7 @@ void TLTeachersF::Label2Click() {
 }
 
 void TLTeachersF::HistoryClick(QAction* item) {
-    if (!item || !item->data().isValid())
+    if (!item || !item->data().isValid() || !open_edits::commitAll(this))
         return;
     if (!askYesNo(this, QStringLiteral("您真的要从 [") + item->text() + QStringLiteral("] 中调入任课教师信息吗？")))
         return;
@@ -342,7 +343,8 @@ void TLTeachersF::HistoryClick(QAction* item) {
 }
 
 void TLTeachersF::Button1Click() {
-    ui->DBGrid1->setFocus(); // an open editor hands its text over
+    if (!open_edits::commitAll(this))
+        return;
     QString refusal;
     {
         HourglassCursor hourglass;

@@ -4,6 +4,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/EscapeQuestion.h"
 #include "common/core/GridEnterKeys.h"
+#include "common/core/OpenEditors.h"
 #include "platform/Clock.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
@@ -336,8 +337,9 @@ void AttributeGridDialog::Button2Click() {
 }
 
 void AttributeGridDialog::Button1Click() {
-    // The grid taking the focus ends an edit in progress, so a value still being typed counts.
-    ui->DBGrid1->setFocus();
+    // A value still in a cell's editor counts; one its check refuses keeps the dialog as it is.
+    if (!open_edits::commitAll(this))
+        return;
     const QString empty = placeholder();
     for (int row = 0; row < setup_.rows.size(); ++row) {
         if (setup_.rows[row].column == "Note")

@@ -323,6 +323,18 @@ void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+bool PickListDelegate::acceptsText(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line || line->hasAcceptableInput())
+        return true;
+    if (const QValidator* validator = line->validator()) {
+        QString text = line->text();
+        validator->fixup(text);
+        line->setText(text);
+    }
+    return line->hasAcceptableInput();
+}
+
 bool PickListDelegate::eventFilter(QObject* object, QEvent* event) {
     auto* editor = qobject_cast<QWidget*>(object);
     if (!editor || event->type() != QEvent::KeyPress)
@@ -331,15 +343,8 @@ bool PickListDelegate::eventFilter(QObject* object, QEvent* event) {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return QStyledItemDelegate::eventFilter(object, event);
     // A text its validator refuses, even after its fix-up, keeps the editor open.
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && !line->hasAcceptableInput()) {
-        if (const QValidator* validator = line->validator()) {
-            QString text = line->text();
-            validator->fixup(text);
-            line->setText(text);
-        }
-        if (!line->hasAcceptableInput())
-            return true;
-    }
+    if (!acceptsText(editor))
+        return true;
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
         spin->interpretText();
     emit commitData(editor);

@@ -101,6 +101,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+    // True when the text of a line editor is one its validator accepts, after the validator's fix-up when it was
+    // not; an editor of another kind always is. A refused text stays in the editor.
+    static bool acceptsText(QWidget* editor);
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 };

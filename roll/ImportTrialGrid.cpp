@@ -1,7 +1,9 @@
 #include "roll/ImportTrialGrid.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/OpenEditors.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
@@ -77,8 +79,10 @@ void ImportTrialGrid::edited(int row, int column) {
     const bool isDate = field.type == QStringLiteral("日期");
     QVariant stored;
     if (!storedValue(text, field.type, &stored) || (isDate && !text.trimmed().isEmpty() && stored.isNull())) {
-        showInfo(grid_, isDate ? QStringLiteral("你录入的日期型数据有误，请重新录入！")
-                               : QStringLiteral("你录入的数值数据有误，请重新录入！"));
+        // The check runs inside the editor's commit: its message comes once the commit is over.
+        open_edits::refuseHandedValue();
+        showInfoAfterEvent(grid_, isDate ? QStringLiteral("你录入的日期型数据有误，请重新录入！")
+                                         : QStringLiteral("你录入的数值数据有误，请重新录入！"));
         filling_ = true;
         if (item)
             item->setText(shownImportValue(table.rows[row][column]));
@@ -103,6 +107,9 @@ TrialOutcome ImportTrialGrid::readRows(const legacy_tables::Table& source, int f
 }
 
 bool ImportTrialGrid::importRows(QWidget* window, const QList<Mapping>& mappings, QProgressBar* progress) {
+    // A value still in a cell's editor is imported with its row; one refused imports nothing.
+    if (!open_edits::commit(grid_))
+        return false;
     TLDmlBase* dml = sharedDml();
     const QSqlDatabase data = dml ? dml->ADOConnTeacher() : QSqlDatabase();
     progress->setRange(0, qMax(0, int(table.rows.size()) - 1));

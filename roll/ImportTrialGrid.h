@@ -34,7 +34,8 @@ public:
     // Reads the source rows first..last into the table (runTrial), the progress bar showing the rows read.
     admission_import::TrialOutcome readRows(const legacy_tables::Table& source, int first, int last,
                                             const QList<admission_import::Mapping>& mappings, QProgressBar* progress);
-    // Writes the rows into the admission list; shows "导入数据成功!" or "导入数据失败!请重试" (nothing written then).
+    // Writes the rows into the admission list, a value still in a cell's editor among them; shows "导入数据成功!" or
+    // "导入数据失败!请重试" (nothing written then). False, with nothing written, when that value is refused.
     bool importRows(QWidget* window, const QList<admission_import::Mapping>& mappings, QProgressBar* progress);
 
 private:

@@ -5,6 +5,7 @@
 #include "common/core/DictColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/report/DDataToExcel.h"
@@ -182,6 +183,7 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     for (auto signal : {&DataSet::rowChanged, &DataSet::rowInserted, &DataSet::rowRemoved})
         connect(ClientDataSet1, signal, this, &TLStuMangF::ClientDataSet1AfterPost);
     connect(ClientDataSet1, &DataSet::reset, this, &TLStuMangF::ClientDataSet1AfterPost);
+    open_edits::watchTyping(DBGrid1, this, [this] { ClientDataSet1AfterPost(); });
     // No row is ever added or deleted here.
     connect(ClientDataSet1, &DataSet::rowInserted, this, &TLStuMangF::ClientDataSet1AfterDelete);
     connect(ClientDataSet1, &DataSet::rowRemoved, this, &TLStuMangF::ClientDataSet1AfterDelete);
@@ -225,6 +227,8 @@ void TLStuMangF::load(const std::optional<FilterCondition>& filter) {
 }
 
 bool TLStuMangF::mayReplaceRows(const QString& question) {
+    if (!open_edits::commitAll(this))
+        return false;
     if (!Changed)
         return true;
     switch (askKeepingEdits(question)) {
@@ -308,7 +312,8 @@ void TLStuMangF::B1Click() {
 // ---- Changes
 
 void TLStuMangF::ClientDataSet1AfterPost() {
-    Changed = ClientDataSet1->ChangeCount() > 0;
+    // A value typed into a cell and still in its editor is a change as much as one posted.
+    Changed = ClientDataSet1->ChangeCount() > 0 || open_edits::typedValue(DBGrid1);
     for (QToolButton* button : {ui->ToolButton4, ui->ToolButton5, ui->ToolButton6})
         button->setEnabled(Changed);
     for (const char* name : {"S1", "U1", "Z1"})
@@ -344,23 +349,28 @@ bool TLStuMangF::saveCommand() {
 }
 
 void TLStuMangF::ToolButton4Click() {
-    if (Changed)
+    if (open_edits::commitAll(this) && Changed)
         saveCommand();
 }
 
 void TLStuMangF::ToolButton5Click() {
+    open_edits::dropAll(this);
     ClientDataSet1->CancelUpdates();
     ClientDataSet1AfterPost();
 }
 
+// The last change is the value in a cell's editor while there is one.
 void TLStuMangF::ToolButton6Click() {
-    ClientDataSet1->UndoLastChange();
+    if (!open_edits::dropAll(this))
+        ClientDataSet1->UndoLastChange();
     ClientDataSet1AfterPost();
 }
 
 // ---- Commands on the rows
 
 void TLStuMangF::ToolButton8Click() {
+    if (!open_edits::commitAll(this))
+        return;
     Students->finishLoading();
     if (ClientDataSet1->isEmpty()) {
         showInfo(this, QStringLiteral("没有学生，不能进行批量录入！"));
@@ -371,6 +381,8 @@ void TLStuMangF::ToolButton8Click() {
 }
 
 void TLStuMangF::ToolButton11Click() {
+    if (!open_edits::commitAll(this))
+        return;
     if (!PhotoMode()) {
         showMessageBox(this, QStringLiteral("提示!"),
                        QStringLiteral("查询没有包含照片数据，请查询照片数据后再进行照片录入!"), MsgIcon::Information);
@@ -409,16 +421,22 @@ void TLStuMangF::ToolButton21Click() {
 
 // The change sheets print the rows loaded here, as they stand.
 void TLStuMangF::ToolButton25Click() {
+    if (!open_edits::commitAll(this))
+        return;
     Students->finishLoading();
     TDXiaoStuDataPrintF(*ClientDataSet1).Preview();
 }
 
 void TLStuMangF::ToolButton13Click() {
+    if (!open_edits::commitAll(this))
+        return;
     Students->finishLoading();
     TDStuDataPrintF(*ClientDataSet1).Preview();
 }
 
 void TLStuMangF::ToolButton10Click() {
+    if (!open_edits::commitAll(this))
+        return;
     Students->finishLoading();
     if (ClientDataSet1->isEmpty()) {
         showInfo(this, QStringLiteral("没有可导出的数据！"));
@@ -485,6 +503,8 @@ void TLStuMangF::DBGrid1DblClick() {
 // ---- Class change
 
 void TLStuMangF::ClassChangeClick(QAction* item) {
+    if (!open_edits::commitAll(this))
+        return;
     Students->finishLoading();
     const QList<int> rows = Students->selectedRows();
     if (rows.isEmpty() || !item)
@@ -550,6 +570,10 @@ void TLStuMangF::ClassChangeClick(QAction* item) {
 // ---- Closing
 
 void TLStuMangF::done(int result) {
+    // A value left in a cell's editor is asked about and saved with the other changes; one its check refuses keeps
+    // the window open.
+    if (!open_edits::commitAll(this))
+        return;
     if (Changed) {
         const auto answer = showMessageBox(this, QStringLiteral("提示"), QString::fromUtf8(kChangedQuestion),
                                            MsgIcon::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

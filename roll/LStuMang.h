@@ -40,7 +40,7 @@ public:
 
     // Members.
     QString MenuSchoolCode; // the school whose classes the class-change menus hold
-    bool Changed = false;   // the rows hold unsaved changes
+    bool Changed = false;   // the rows hold unsaved changes, or a cell's editor a value typed into it
     QPoint MousePoint;      // where the mouse button was last released over the grid
 
     // The shared list (tree, grid, loading, sort, filter, print, columns) and its parts.
@@ -97,7 +97,7 @@ private:
     // The Save command; true when the rows hold no unsaved change afterwards.
     bool saveCommand();
     // Before the rows are replaced: true to go on (saved, or the user lets the changes go); false when the user keeps
-    // the edits (Escape) or the save failed.
+    // the edits (Escape), the save failed or a cell's check refused the value left in its editor.
     bool mayReplaceRows(const QString& question);
     // A 是/否 question about the unsaved edits; Escape answers Cancel.
     QMessageBox::StandardButton askKeepingEdits(const QString& question);

@@ -1,9 +1,11 @@
 #include "roll/LToShl.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/report/LRepGrid.h"
@@ -278,11 +280,15 @@ void TLToShlF::SortList() {
 void TLToShlF::N9Click(QAction* item) {
     if (!item)
         return;
-    SortColumn = item->data().toInt();
+    // A number still in the list's editor is stored first; one its check refuses keeps the order, its item checked.
+    const bool taken = open_edits::commitAll(this);
+    if (taken)
+        SortColumn = item->data().toInt();
     for (QMenu* menu : {PopupMenu2, SortSubmenu})
         for (QAction* a : menu->actions())
             a->setChecked(a->data().toInt() == SortColumn);
-    SortList();
+    if (taken)
+        SortList();
 }
 
 void TLToShlF::ToolButton2Click() {
@@ -324,7 +330,7 @@ void TLToShlF::SendToMenuItemClick(QAction* item) {
 
 void TLToShlF::SendToClass(int classId) {
     const QList<QTreeWidgetItem*> items = selectedDataItems();
-    if (items.isEmpty())
+    if (items.isEmpty() || !open_edits::commitAll(this))
         return;
     // A class without number rules cannot number its entrants: nobody is placed there.
     if (!admission::classHasNumberRules(data(), classId)) {
@@ -344,7 +350,7 @@ void TLToShlF::SendToClass(int classId) {
 }
 
 void TLToShlF::C2Click() {
-    if (!askYesNo(this, QStringLiteral("真的要取消选定的学生的分班处理吗？")))
+    if (!open_edits::commitAll(this) || !askYesNo(this, QStringLiteral("真的要取消选定的学生的分班处理吗？")))
         return;
     const QList<QTreeWidgetItem*> items = selectedDataItems();
     QList<qlonglong> ids;
@@ -366,7 +372,9 @@ void TLToShlF::ListView1Edited(QTreeWidgetItem* item, int column) {
     if (!refusal.isEmpty()) {
         item->setText(0, old);
         filling_ = false;
-        showInfo(this, refusal);
+        // The check runs inside the editor's commit: its message comes once the commit is over.
+        open_edits::refuseHandedValue();
+        showInfoAfterEvent(this, refusal);
         return;
     }
     admission::setNumber(data(), itemId(item), text);
@@ -376,7 +384,7 @@ void TLToShlF::ListView1Edited(QTreeWidgetItem* item, int column) {
 
 void TLToShlF::ToolButton6Click() {
     const ClassNodeInfoPtr node = nodeInfo(ui->TreeView1->currentItem());
-    if (!node || selectedDataItems().isEmpty())
+    if (!node || selectedDataItems().isEmpty() || !open_edits::commitAll(this))
         return;
     int state = -1;
     {
@@ -430,6 +438,8 @@ void TLToShlF::ToolButton6Click() {
 }
 
 void TLToShlF::ToolButton8Click() {
+    if (!open_edits::commitAll(this))
+        return;
     if (Rows.isEmpty()) {
         showInfo(this, QStringLiteral("没有可打印的数据！"));
         return;
@@ -447,6 +457,8 @@ void TLToShlF::ToolButton8Click() {
 }
 
 void TLToShlF::ToolButton1Click() {
+    if (!open_edits::commitAll(this))
+        return;
     QTreeWidgetItem* node = ui->TreeView1->currentItem();
     if (!node || node != unplacedNode()) {
         showInfo(this, QStringLiteral("只有对未分班的学生才能进行自动分班处理！"));
@@ -459,6 +471,11 @@ void TLToShlF::ToolButton1Click() {
     TLSetClassF dialog(unplacedStudents(), this);
     dialog.exec();
     showCount(listedCount());
+}
+
+void TLToShlF::done(int result) {
+    if (open_edits::commitAll(this))
+        QDialog::done(result);
 }
 
 bool TLToShlF::eventFilter(QObject* watched, QEvent* event) {

@@ -72,6 +72,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A number still in the list's editor is stored before the window closes; one its check refuses keeps it open.
+    void done(int result) override;
 
 private:
     QSqlDatabase data() const;

@@ -1,11 +1,13 @@
 #include "common/codes/LCodes.h"
 
 #include "common/codes/LIptBox.h"
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
@@ -243,9 +245,11 @@ void TLCodesF::ListView1Edited(QTreeWidgetItem* item) {
     for (int i = 0; i < ui->ListView1->topLevelItemCount(); ++i)
         taken = taken || (ui->ListView1->topLevelItem(i) != item && ui->ListView1->topLevelItem(i)->text(0) == newName);
     bool renamed = false;
-    if (taken)
-        showInfo(this, "代码类已经存在，不能修改！");
-    else
+    if (taken) {
+        // The check runs inside the editor's commit: its message comes once the commit is over.
+        open_edits::refuseHandedValue();
+        showInfoAfterEvent(this, "代码类已经存在，不能修改！");
+    } else
         runGuarded(this, [&] {
             renameCodeClass(data(), oldName, newName);
             renamed = true;
@@ -430,6 +434,9 @@ void TLCodesF::FormClose() {
 }
 
 void TLCodesF::done(int result) {
+    // A class name still in the list's editor is stored before the window goes; one refused keeps it open.
+    if (!open_edits::commitAll(this))
+        return;
     FormClose();
     QDialog::done(result);
 }

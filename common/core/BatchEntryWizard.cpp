@@ -5,6 +5,7 @@
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
 #include "common/core/ItemLists.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
@@ -234,7 +235,8 @@ void BatchEntryWizard::PickValue(QAction* item) {
 }
 
 void BatchEntryWizard::Button6Click() {
-    ui->DBGrid1->setFocus(); // an open editor hands its value over
+    if (!open_edits::commitAll(this))
+        return;
     QList<BatchEntryValue> values;
     for (int r = 0; r < ClientDataSet1.rowCount(); ++r)
         if (ClientDataSet1.value(r, "F2").toString() != SkipValue())

@@ -2,10 +2,10 @@
 
 #include "common/core/AfterEvent.h"
 #include "common/core/GridColumns.h"
+#include "common/core/OpenEditors.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QClipboard>
@@ -23,24 +23,6 @@ bool isEnterKey(const QEvent* event) {
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-// The line a cell editor takes its text in: the editor itself, or the line of a combo box, spin box or date editor.
-QLineEdit* lineOf(QWidget* editor) {
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        return line;
-    return editor ? editor->findChild<QLineEdit*>() : nullptr;
-}
-
-// Closes an editor without a move: as Enter does, its value handed to the model first, or with its value dropped.
-void endEdit(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor, bool commit) {
-    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(cell);
-    if (commit) {
-        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
-            spin->interpretText();
-        emit delegate->commitData(editor);
-    }
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 // Ctrl+V in an editing grid, on the grid or in a cell editor. Each editor is watched, with the widgets it is made
@@ -132,7 +114,7 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
                     grid->edit(cell);
                 editor = grid->indexWidget(cell);
             }
-            QLineEdit* input = lineOf(editor);
+            QLineEdit* input = open_edits::lineOf(editor);
             if (input) {
                 // In an editor opened for it the value takes the place of the cell's text.
                 if (opened)
@@ -140,7 +122,7 @@ bool pasteIntoGrid(QTableView* grid, const QString& text) {
                 input->insert(values[i]);
             }
             if (editor && several && !standing)
-                endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
+                open_edits::endEdit(grid, cell, editor, !input || !check || check(cell, input->text()));
             taken = taken || editor;
         }
     }
@@ -246,7 +228,7 @@ void GridEnterKeys::setPasteCheck(QTableView* grid, std::function<bool(const QMo
 }
 
 QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {
-    return grid->indexWidget(grid->currentIndex());
+    return open_edits::editorOf(grid);
 }
 
 bool GridEnterKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -68,8 +68,7 @@ public:
     static void setPasteCheck(QTableView* grid,
                               std::function<bool(const QModelIndex& cell, const QString& value)> check);
 
-    // The cell editor open in a grid, or null. An editor is open on the current cell only (a move of the current
-    // cell closes it), and the grid knows it wherever the focus is. The grids set no widgets of their own on cells.
+    // The cell editor open in a grid, or null, as open_edits::editorOf tells.
     static QWidget* openEditor(const QAbstractItemView* grid);
 
 protected:

@@ -4,6 +4,7 @@
 #include "common/core/GridColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
 #include "common/report/LRepGrid.h"
@@ -144,6 +145,7 @@ protected:
         if (model->setData(index, text, Qt::EditRole))
             return;
         model->setData(index, QVariant(), Qt::EditRole);
+        open_edits::refuseHandedValue();
         showBoxAfterEvent(view(), QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
     }
 
@@ -460,6 +462,15 @@ void StudentGrid::changeTable(const QString& table, const QString& dictionaryTab
 void StudentGrid::sortBy(QAction* item) {
     if (!item)
         return;
+    // A value left in a cell's editor is sorted with the rest; one its check refuses keeps the order, and the order's
+    // item checked.
+    if (!open_edits::commit(grid_)) {
+        const QString current = model_->caption(model_->modelColumn(sortField_));
+        for (QAction* shown : sortMenu_ ? sortMenu_->actions() : QList<QAction*>())
+            if (shown->text() == current)
+                CheckMenuItemsByTag(sortButton_, sortSubmenu_, shown->data().toInt());
+        return;
+    }
     int column = -1;
     for (int c : grid_columns::shownColumns(grid_))
         if (model_->caption(c) == item->text()) {
@@ -581,10 +592,14 @@ void StudentGrid::restorePosition() {
 // ---- Filter, print, column settings and layout
 
 std::optional<FilterCondition> StudentGrid::askFilter(QWidget* owner) {
+    if (!open_edits::commit(grid_))
+        return std::nullopt;
     return RunFilterDialog(owner, filter_builder::gridFields(grid_), setup_.filterFile);
 }
 
 void StudentGrid::print(QWidget* owner) {
+    if (!open_edits::commit(grid_))
+        return;
     finishLoading();
     if (rows_.isEmpty()) {
         showInfo(owner, QStringLiteral("没有可打印的数据！"));
@@ -603,6 +618,8 @@ void StudentGrid::print(QWidget* owner) {
 }
 
 void StudentGrid::runColumnSettings(QWidget* owner, bool photo) {
+    if (!open_edits::commit(grid_))
+        return;
     TLSetTitleF dialog(owner);
     dialog.LoadFieldList(photo);
     dialog.Grid = grid_;

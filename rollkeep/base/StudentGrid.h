@@ -137,7 +137,8 @@ public:
     const DictColumn* dictColumn(const QString& field) const;
 
     // Sorts by the column whose title is the item's caption and checks the item's tag in both menus; nothing
-    // when no column has that title.
+    // when no column has that title. The sort, the filter, the print and the column settings first hand a value
+    // left in a cell's editor to the rows (open_edits::commit); nothing more happens when its check refuses it.
     void sortBy(QAction* item);
     // The next sort order of the drop-down.
     void nextSort();

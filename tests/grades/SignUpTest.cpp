@@ -1,3 +1,4 @@
+#include "common/core/GridEnterKeys.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
@@ -496,6 +497,59 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
     centre->SignRows()->setValue(0, "MsgPlace", "西街");
     centre->close();
     EXPECT_EQ(stored(id, no, "MsgPlace"), "西街");
+}
+
+// A value typed into a cell without Enter, or pasted there as one value, waits in the cell's editor: it is written
+// before a command on the register (the export) and before the centre closes. A date its check refuses keeps the
+// centre open, with the check's message, once the close has ended.
+TEST_F(SignCentre, AValueLeftInACellsEditorIsWrittenBeforeACommandOrClosing) {
+    const int id = createSign("初三报名");
+    const QString no = "010240001";
+    struct Case {
+        const char* field;
+        QString value;
+        bool paste;
+        bool closing;       // else the export, its question answered 是
+        const char* stored; // null: as it was
+        const char* message;
+    };
+    const Case cases[] = {
+        {"MsgPlace", "abc", false, false, "abc", ""},
+        {"MsgPlace", "100008", true, false, "100008", ""},
+        {"MsgPlace", "def", false, true, "def", ""},
+        {"MsgPlace", "100009", true, true, "100009", ""},
+        {"BornDate", "2008-13-45", false, true, nullptr, "日期格式不对，请重新录入！"},
+    };
+    spreadsheet_program::setRecording(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString() + (c.closing ? " closing" : " exported"));
+        const QString before = stored(id, no, c.field);
+        auto centre = showCentre(id);
+        command(*centre, "ToolButton5")->trigger();
+        ScoreGrid* grid = centre->Grid();
+        grid->setCurrentIndex(cell(*centre, 0, c.field));
+        test::typeIntoGrid(grid, {}); // the centre active, the grid with the focus
+        if (c.paste) {
+            QApplication::clipboard()->setText(c.value);
+            QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            for (const QChar key : c.value)
+                QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+        }
+        ASSERT_NE(GridEnterKeys::openEditor(grid), nullptr);
+        dialog_script::clear();
+        if (c.closing) {
+            centre->close();
+        } else {
+            pushAnswer(QMessageBox::Yes);
+            command(*centre, "ToolButton13")->trigger();
+        }
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(stored(id, no, c.field), c.stored ? QString::fromUtf8(c.stored) : before);
+        EXPECT_EQ(centre->isVisible(), !c.closing || *c.message);
+        EXPECT_EQ(dialog_script::lastText(),
+                  QString::fromUtf8(*c.message || c.closing ? c.message : "您真的要把这些数据导出到Excel文件中吗？"));
+    }
 }
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; the

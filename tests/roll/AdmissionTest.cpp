@@ -391,6 +391,7 @@ TEST_F(Admission, TypedNumbersAreCheckedAndStored) {
     for (const Case& c : cases) {
         dialog_script::clear();
         item->setText(0, c.typed);
+        ASSERT_TRUE(test::waitForPosted()); // the message comes once the edit's commit is over
         EXPECT_EQ(dialog_script::lastText(), c.message) << c.typed.toStdString();
         EXPECT_EQ(entrant(a, "StudentNo").toString(), c.stored) << c.typed.toStdString();
         EXPECT_EQ(item->text(0), c.stored) << c.typed.toStdString();

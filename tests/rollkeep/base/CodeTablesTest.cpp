@@ -136,6 +136,7 @@ TEST(CodeTables, ClassesAreCreatedRenamedAndDeletedByName) {
     seen = answerInputBox("甲");
     f.click("BitBtn2");
     f.classItem(sly)->setText(0, "民族"); // a name that exists: refused, caption back
+    ASSERT_TRUE(test::waitForPosted());   // the message comes once the edit's commit is over
     EXPECT_EQ(dialog_script::lastText(), "代码类已经存在，不能修改！");
     EXPECT_TRUE(f.classItem(sly));
     const QString renamed = "b' or '1'='1";

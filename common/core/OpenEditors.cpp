@@ -1,0 +1,174 @@
+#include "common/core/OpenEditors.h"
+
+#include "platform/DataSetModel.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace open_edits {
+
+namespace {
+
+// The mark of an editor whose value the clerk typed or pasted.
+constexpr char kTyped[] = "typedByClerk";
+
+// Set while commit hands a value over: where a refusing check says so.
+bool* handOverRefused = nullptr;
+
+// The item views of a window, its own only.
+QList<QAbstractItemView*> viewsOf(QWidget* window) {
+    QList<QAbstractItemView*> views;
+    if (!window)
+        return views;
+    if (auto* own = qobject_cast<QAbstractItemView*>(window))
+        views << own;
+    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>())
+        if (view->window() == window->window())
+            views << view;
+    return views;
+}
+
+// Watches the editors a grid opens: the first value the clerk types or pastes into one marks it, and its close is
+// told, each to the windows that show the grid's changes.
+class TypingWatch : public QObject {
+public:
+    explicit TypingWatch(QAbstractItemView* grid) : QObject(grid) {
+        setObjectName(name());
+        grid->viewport()->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("OpenEditorTypingWatch"); }
+    static TypingWatch* of(QAbstractItemView* grid) {
+        auto* watch = static_cast<TypingWatch*>(grid->findChild<QObject*>(name(), Qt::FindDirectChildrenOnly));
+        return watch ? watch : new TypingWatch(grid);
+    }
+
+    void add(QObject* context, std::function<void()> shown) { listeners_.push_back({context, std::move(shown)}); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildPolished) {
+            if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                watchEditor(editor);
+        } else if (event->type() == QEvent::Hide && watched->property(kTyped).toBool()) {
+            // The view hides an editor it closes once it has let go of it. The windows hear of it once the event in
+            // hand has ended: a window that is going, its grid and editor with it, hears nothing.
+            QMetaObject::invokeMethod(this, &TypingWatch::tell, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watchEditor(QWidget* editor) {
+        if (editor->property("typingWatched").toBool())
+            return;
+        editor->setProperty("typingWatched", true);
+        editor->installEventFilter(this);
+        auto typed = [this, editor] {
+            if (editor->property(kTyped).toBool())
+                return;
+            editor->setProperty(kTyped, true);
+            tell();
+        };
+        if (QLineEdit* line = lineOf(editor))
+            connect(line, &QLineEdit::textEdited, this, typed);
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            connect(box, &QComboBox::activated, this, typed);
+    }
+
+    void tell() {
+        // A listener may add another; the ones whose window is gone are dropped.
+        std::erase_if(listeners_, [](const Listener& l) { return !l.context; });
+        const std::vector<Listener> now = listeners_;
+        for (const Listener& l : now)
+            if (l.context)
+                l.shown();
+    }
+
+    struct Listener {
+        QPointer<QObject> context;
+        std::function<void()> shown;
+    };
+    std::vector<Listener> listeners_;
+};
+
+} // namespace
+
+QWidget* editorOf(const QAbstractItemView* grid) {
+    return grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
+}
+
+QLineEdit* lineOf(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        return line;
+    return editor ? editor->findChild<QLineEdit*>() : nullptr;
+}
+
+void endEdit(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor, bool commit) {
+    QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(cell);
+    if (commit) {
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor))
+            spin->interpretText();
+        emit delegate->commitData(editor);
+    }
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool commit(QAbstractItemView* grid) {
+    QWidget* editor = editorOf(grid);
+    if (!editor)
+        return true;
+    if (!PickListDelegate::acceptsText(editor))
+        return false;
+    bool refused = false;
+    bool* const outer = std::exchange(handOverRefused, &refused);
+    endEdit(grid, grid->currentIndex(), editor, true);
+    handOverRefused = outer;
+    return !refused;
+}
+
+bool commitAll(QWidget* window) {
+    bool taken = true;
+    for (QAbstractItemView* view : viewsOf(window))
+        taken = commit(view) && taken;
+    return taken;
+}
+
+bool dropAll(QWidget* window) {
+    bool typed = false;
+    for (QAbstractItemView* view : viewsOf(window))
+        if (QWidget* editor = editorOf(view)) {
+            typed = typed || editor->property(kTyped).toBool();
+            endEdit(view, view->currentIndex(), editor, false);
+        }
+    return typed;
+}
+
+bool typedValue(const QAbstractItemView* grid) {
+    const QWidget* editor = editorOf(grid);
+    return editor && editor->property(kTyped).toBool();
+}
+
+bool typedValueIn(QWidget* window) {
+    const QList<QAbstractItemView*> views = viewsOf(window);
+    return std::any_of(views.begin(), views.end(), [](const QAbstractItemView* v) { return typedValue(v); });
+}
+
+void watchTyping(QAbstractItemView* grid, QObject* context, std::function<void()> shown) {
+    TypingWatch::of(grid)->add(context, std::move(shown));
+}
+
+void refuseHandedValue() {
+    if (handOverRefused)
+        *handOverRefused = true;
+}
+
+} // namespace open_edits
