@@ -235,7 +235,8 @@ TEST_F(GradeTransfer, ExportDialogWritesTheChosenUnitsAndExportsAgain) {
 
 // The export aimed at one of the install's databases, into the data folder or at a settings file in the system folder
 // writes nothing and says why, as the file choices do; the files keep every byte. Into the install's own transfer
-// folder, removed meanwhile, it writes.
+// folder, removed meanwhile, it writes; where a plain file takes the folder's place, the clerk is told that the folder
+// cannot be made rather than to try again.
 TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransferFolderAgain) {
     auto dml = install.createDataModule<markkeep::TLDmlF>();
     const QString settings = install.path("System/System.Ini");
@@ -274,6 +275,17 @@ TEST_F(GradeTransfer, ExportDialogRefusesTheInstallsDatabasesAndMakesTheTransfer
     button->click();
     EXPECT_EQ(shownBoxes().last().text, "已成功转出数据！");
     EXPECT_TRUE(QFileInfo(dml->DBOutDir + "成绩.MDB").isFile());
+
+    const QString folder = QDir(dml->DBOutDir).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(writeFile(folder, "not a folder"));
+    shownBoxes().clear();
+    pushAnswer(QMessageBox::Yes);
+    button->click();
+    ASSERT_EQ(shownBoxes().size(), 2); // the question, then the folder
+    EXPECT_EQ(shownBoxes().last().text, "文件夹 DBOut 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。");
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(readFile(folder), "not a folder");
 }
 
 // The file choice starts in the install's transfer folder, made again when it was removed; where a plain file takes its
