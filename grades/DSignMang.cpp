@@ -625,11 +625,15 @@ void TDSignMangF::HelpClick() {
 }
 
 // However the window ends (exit, Esc, the close box), the row being edited is written first, a value left in a cell's
-// editor with it; one its check refuses keeps the window open.
-void TDSignMangF::closeEvent(QCloseEvent* event) {
+// editor with it; one its check refuses keeps the window open. True when the window may end.
+bool TDSignMangF::PostBeforeEnding() {
     bool posted = false;
     runGuarded(this, [&] { posted = PostCurrentRow(); });
-    if (!posted) {
+    return posted;
+}
+
+void TDSignMangF::closeEvent(QCloseEvent* event) {
+    if (!PostBeforeEnding()) {
         event->ignore();
         return;
     }
@@ -637,9 +641,7 @@ void TDSignMangF::closeEvent(QCloseEvent* event) {
 }
 
 void TDSignMangF::reject() {
-    bool posted = false;
-    runGuarded(this, [&] { posted = PostCurrentRow(); });
-    if (posted)
+    if (PostBeforeEnding())
         FormBase::reject();
 }
 

@@ -87,6 +87,8 @@ protected:
 
 private:
     void buildCommands();
+    // The row posted as the window ends (closeEvent, reject); false when the window is to stay.
+    bool PostBeforeEnding();
     void SetupGrid();
     void TreeChange(QTreeWidgetItem* node);
     void LoadRows(bool sorted);

@@ -123,8 +123,7 @@ void TransferOutForm::Button1Click() {
     const QString target = ui->Edit1->text();
     const QStringList units = ui->ListView1->unitCodes();
     // The install's own transfer folder is made again when it was removed; when it cannot be, no retry helps.
-    if (QFileInfo(target).absolutePath() == QDir(markkeep::LDmlF->DBOutDir).absolutePath() &&
-        !makeWorkingFolder(this, markkeep::LDmlF->DBOutDir))
+    if (!makeWorkingFolderOf(this, target, markkeep::LDmlF->DBOutDir))
         return;
     // The button is off while the export runs and on again once it has ended, however it ended, for the next one.
     ui->Button1->setEnabled(false);

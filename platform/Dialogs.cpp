@@ -326,6 +326,10 @@ bool makeWorkingFolder(QWidget* parent, const QString& folder) {
     return false;
 }
 
+bool makeWorkingFolderOf(QWidget* parent, const QString& file, const QString& folder) {
+    return QFileInfo(file).absolutePath() != QDir(folder).absolutePath() || makeWorkingFolder(parent, folder);
+}
+
 QString chooseSaveFileIn(QWidget* parent, const QString& caption, const QString& folder, const QString& name,
                          const QString& filter, const QString& defaultSuffix) {
     if (folder.isEmpty())

@@ -60,6 +60,8 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
 // is told in the usual "提示" box naming the folder by its name alone ("文件夹 Reports 不能建立！..."), the whole path
 // and the cause go to the error log, and the result is false: nothing is to be written in the folder's stead.
 bool makeWorkingFolder(QWidget* parent, const QString& folder);
+// makeWorkingFolder for a file about to be written: true at once when the file does not lie in folder.
+bool makeWorkingFolderOf(QWidget* parent, const QString& file, const QString& folder);
 // The save choice of a file that starts in one of the install's working folders (Reports, Totals, DataBakup, ...),
 // with name typed (none when empty). The folder is made again first (makeWorkingFolder), so that the choice starts in
 // it; when it cannot be made, no choice is offered: the result is an empty string, as for a cancel. An empty folder

@@ -168,8 +168,7 @@ void TDDbOutF::Button1Click() {
     const QString password = transfers::transferPassword(dml().SystemDir);
     const bool photos = ui->CheckBox1->isChecked();
     // The install's own folder for transfer files is made again when it was removed; when it cannot be, no retry helps.
-    if (QFileInfo(target).absolutePath() == QDir(dml().DBOutDir).absolutePath() &&
-        !makeWorkingFolder(this, dml().DBOutDir))
+    if (!makeWorkingFolderOf(this, target, dml().DBOutDir))
         return;
     if (!runExport(this, "正在转出数据，请稍候……", "数据转出失败！请重试。", [&](Progress& progress) {
             transfers::exportClasses(source, codes, target, password, photos, transfers::progressHooks(progress));
