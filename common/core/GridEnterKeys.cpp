@@ -36,8 +36,20 @@ int rowStep(const QEvent* event) {
     return key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
 }
 
-// Ctrl+V in an editing grid, on the grid or in a cell editor. Each editor is watched, with the widgets it is made
-// of (the line of a combo box takes the keys itself), once it is ready to be shown.
+// Watches a cell editor of a grid, with the widgets it is made of (the line of a combo box takes the keys itself),
+// once it is ready to be shown: event is one the grid's viewport had. True when it was an editor's polish.
+bool watchEditorsOf(const QAbstractItemView* grid, QObject* watched, QEvent* event, QObject* watcher) {
+    if (event->type() != QEvent::ChildPolished || watched != grid->viewport())
+        return false;
+    if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+        editor->installEventFilter(watcher);
+        for (QWidget* part : editor->findChildren<QWidget*>())
+            part->installEventFilter(watcher);
+    }
+    return true;
+}
+
+// Ctrl+V in an editing grid, on the grid or in a cell editor.
 class PasteKeys : public QObject {
 public:
     explicit PasteKeys(QTableView* grid) : QObject(grid), grid_(grid) {
@@ -59,13 +71,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ChildPolished && watched == grid_->viewport()) {
-            if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-                editor->installEventFilter(this);
-                for (QWidget* part : editor->findChildren<QWidget*>())
-                    part->installEventFilter(this);
-            }
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        if (watchEditorsOf(grid_, watched, event, this))
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
             if (pasteIntoGrid(grid_, QGuiApplication::clipboard()->text()))
                 return true;
         }
@@ -156,8 +164,7 @@ GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapCo
 
 GridEnterKeys::GridEnterKeys(QTableView* grid, int wrapColumn) : QObject(grid), grid_(grid), wrapColumn_(wrapColumn) {
     grid_->installEventFilter(this);
-    // The editors the grid opens, with the widgets they are made of (the line of a combo box), once they are ready
-    // to be shown: Up and Down in them.
+    // The editors the grid opens: Up and Down in them.
     grid_->viewport()->installEventFilter(this);
     // The view's own handling of the close (connected when the delegate was set) has run when this is called: the
     // value is in the row and the editor is gone. Enter is the only end of an edit that submits this way.
@@ -261,14 +268,8 @@ QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {
 }
 
 bool GridEnterKeys::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildPolished && watched == grid_->viewport()) {
-        if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-            editor->installEventFilter(this);
-            for (QWidget* part : editor->findChildren<QWidget*>())
-                part->installEventFilter(this);
-        }
+    if (watchEditorsOf(grid_, watched, event, this))
         return QObject::eventFilter(watched, event);
-    }
     // A combo box's list, open in a window of its own, keeps its keys.
     if (const int step = rowStep(event);
         step && watched != grid_ && openEditor(grid_) && static_cast<QWidget*>(watched)->window() == grid_->window()) {
