@@ -5,6 +5,7 @@
 #include "common/setup/InstallSetup.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
+#include "platform/DatabaseTools.h"
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
@@ -52,6 +53,9 @@ Session defaultSession() {
 }
 
 int run(const Program& program, const QString& appDir, const Session& session) {
+    // Whatever the clerk's umask, what the program, SQLite and the file dialogs make is the install group's to read and
+    // write, as the clerks share it.
+    useOwnerAndGroupUmask();
     const QString folder = installFolder(appDir);
     error_log::install();
     error_log::setFile(folder + "Temp/" + error_log::kFileName);

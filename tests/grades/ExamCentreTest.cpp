@@ -1118,7 +1118,7 @@ TEST_F(ExamInUse, TheSecondOpenerIsToldAndCannotSaveOver) {
     ASSERT_EQ(shownBoxes().size(), 1);
     EXPECT_EQ(shownBoxes().last().title, "提示");
     EXPECT_EQ(shownBoxes().last().text, readOnly);
-    EXPECT_TRUE(readOnly.contains(QString("（进程 %1）").arg(peer.processId())));
+    EXPECT_TRUE(readOnly.contains(QString("，进程 %1）").arg(peer.processId())));
     ScoreGrid* grid = centre->CurrentGrid;
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     grid->setCurrentIndex(grid->model()->index(0, 3));
@@ -1211,7 +1211,7 @@ TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
     EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "删除", holder));
     EXPECT_EQ(FindExamInfo(data, examId).ID, examId);
     EXPECT_EQ(scores(), before);
-    EXPECT_TRUE(holder.contains(QString("（进程 %1）").arg(peer.processId())));
+    EXPECT_TRUE(holder.contains(QString("，进程 %1）").arg(peer.processId())));
 
     // The other program is killed: its use is gone with it.
     peer.kill();
