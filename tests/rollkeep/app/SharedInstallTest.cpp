@@ -7,12 +7,14 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -108,6 +110,7 @@ TEST(SharedInstall, TwoClerksWorkTogetherThroughTheInstallsGroup) {
     }
 
     const QString backup = install.path("DataBakup/新建文件夹/共享.mdb");
+    EXPECT_EQ(a.ask("backup " + install.path("DataBakup/先.mdb")), ok()); // the working folder made again
     EXPECT_EQ(b.ask("new-folder " + install.path("DataBakup/新建文件夹")), ok());
     EXPECT_EQ(a.ask("backup " + backup), ok());
     EXPECT_EQ(a.ask("end"), ok());
