@@ -15,9 +15,12 @@ class QWidget;
 // reads its rows anew, and it shows the window as changed (its save and undo commands alive) meanwhile.
 namespace open_edits {
 
-// The editor open on a grid, or null. An editor is open on the current cell only (a move of the current cell closes
-// it), and the grid knows it wherever the focus is. The editing grids set no widgets of their own on cells.
+// The editor open on a grid, or null, and the grid knows it wherever the focus is. It is mostly open on the current
+// cell (a move of the current cell closes it), but a list may open it on another column of the current row. A widget
+// set on a cell for good (a persistent editor, an index widget) is none.
 QWidget* editorOf(const QAbstractItemView* grid);
+// The cell an editor of the grid is open on, or an invalid index.
+QModelIndex cellOf(const QAbstractItemView* grid, const QWidget* editor);
 
 // The line an editor takes its text in: the editor itself, or the line of a combo box, spin box or date editor.
 QLineEdit* lineOf(QWidget* editor);
