@@ -125,9 +125,12 @@ private:
 
 void handOverBeforeCommands() {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->findChild<CommandWatch*>(QString(), Qt::FindDirectChildrenOnly))
+    const QString name = QStringLiteral("OpenEditsCommandWatch");
+    if (!app || app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    app->installEventFilter(new CommandWatch(app));
+    auto* watch = new CommandWatch(app);
+    watch->setObjectName(name);
+    app->installEventFilter(watch);
 }
 
 void dropsOpenEdits(QObject* command) {

@@ -113,16 +113,24 @@ QModelIndex cellOf(const QAbstractItemView* grid, const QWidget* editor) {
     return {};
 }
 
+namespace {
+// The view's state, which tells an edit in progress (a widget set on a cell for good is none).
+struct ViewState : QAbstractItemView {
+    static bool editing(const QAbstractItemView* view) {
+        const auto state = &ViewState::state;
+        return (view->*state)() == EditingState;
+    }
+};
+} // namespace
+
 QWidget* editorOf(const QAbstractItemView* grid) {
-    if (!grid)
+    if (!grid || !ViewState::editing(grid))
         return nullptr;
-    if (QWidget* atCurrent = grid->indexWidget(grid->currentIndex());
-        atCurrent && !grid->isPersistentEditorOpen(grid->currentIndex()))
+    if (QWidget* atCurrent = grid->indexWidget(grid->currentIndex()))
         return atCurrent;
-    // An editor elsewhere is a child of the viewport that the view knows as its cell's editor; a widget set on a cell
-    // for good is no editor.
+    // An editor elsewhere is a child of the viewport that the view knows as its cell's editor.
     for (QWidget* child : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (const QModelIndex cell = cellOf(grid, child); cell.isValid() && !grid->isPersistentEditorOpen(cell))
+        if (cellOf(grid, child).isValid())
             return child;
     return nullptr;
 }
