@@ -1,5 +1,6 @@
 #include "common/startup/Startup.h"
 
+#include "common/core/CommandEdits.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/RunLeftovers.h"
 #include "common/setup/InstallSetup.h"
@@ -61,6 +62,7 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     error_log::setFile(folder + "Temp/" + error_log::kFileName);
     QCoreApplication::setApplicationName(program.title);
     installChineseTranslations();
+    open_edits::handOverBeforeCommands();
 
     auto splash = std::make_unique<TLStartF>(folder + program.splashPicture, program.programName);
     splash->show();
