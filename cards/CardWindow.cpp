@@ -5,6 +5,7 @@
 #include "common/core/CommandEdits.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
+#include "common/core/FieldSizes.h"
 #include "common/core/FormImages.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
@@ -202,6 +203,7 @@ DataSetModel* makeCardGrid(QTableView* grid, DataSet* rows, const CardTab& tab, 
             delegate->setColumnColour(c.field, kReadOnlyColour);
     }
     model->setColumnOrder(order);
+    limitToFieldSizes(*model, QString::fromLatin1(tab.table));
     grid->setItemDelegate(delegate);
     grid->setModel(model);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

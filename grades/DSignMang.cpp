@@ -4,6 +4,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
+#include "common/core/FieldSizes.h"
 #include "common/core/GridColumns.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
@@ -108,11 +109,6 @@ public:
 class SignDelegate : public PickListDelegate {
 public:
     SignDelegate(TDSignMangF* centre, QObject* parent) : PickListDelegate(parent), centre_(centre) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* line = new QLineEdit(parent);
-        line->setFrame(false);
-        return line;
-    }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setText(index.data(Qt::DisplayRole).toString());
@@ -126,6 +122,13 @@ public:
             if (!centre_->CheckFieldText(index.row(), field, line->text()))
                 open_edits::refuseHandedValue();
         });
+    }
+
+protected:
+    QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        return line;
     }
 
 private:
@@ -248,6 +251,7 @@ void TDSignMangF::SetupGrid() {
     }
     // The row's keys and the exam numbers the grid does not show stay in the dataset: they are no columns of it.
     model_->setOnlyColumns(order);
+    limitToFieldSizes(*model_, TableName);
     // A change of the current cell can come inside an editor's commit or close: an error's box waits for its end.
     grid->onCurrentChanged = [this](const QModelIndex& c, const QModelIndex& p) {
         runGuardedInEvent(this, [&] { GridCurrentChanged(c, p); });
@@ -447,7 +451,8 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         bool ok = false;
         const int value = typed.toInt(&ok);
         if (!ok) {
-            CancelRowEdit(row);
+            // The cell keeps its value and the row its other changes; the message comes once the commit is over.
+            showBoxAfterEvent(this, QStringLiteral("毕业班次必须是数字！"), MsgIcon::None);
             return false;
         }
         set_->setValue(row, field, value);

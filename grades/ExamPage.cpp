@@ -8,6 +8,7 @@
 #include "common/core/OpenEditors.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/UnitCodeRange.h"
+#include "grades/ExamNumbering.h"
 #include "grades/ExamStore.h"
 #include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
@@ -42,6 +43,8 @@ const QColor kFixedColumnColour(228, 230, 204);
 const QString kSortDefault = QStringLiteral("StudentNo ASC");
 // The CodeKind of a class in the class structure.
 constexpr int kClassKind = 1;
+// The most characters an assessed subject's cell holds.
+constexpr int kAssessmentLength = 30;
 // The rows read first when a unit above a class opens: more than a screen shows.
 constexpr int kFirstScreenRows = 60;
 
@@ -66,20 +69,25 @@ public:
     }
 };
 
-// The editor of a cell: only digits and the point where the column takes numbers (numeric(column) says so).
+// The editor of a cell: only digits and the point where the column takes numbers (numeric(column) says so), one
+// point in a score.
 class ScoreDelegate : public PickListDelegate {
 public:
     ScoreDelegate(std::function<bool(int)> numeric, QObject* parent)
         : PickListDelegate(parent), numeric_(std::move(numeric)) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = PickListDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && numeric_(index.column()))
-            line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), line));
+
+protected:
+    QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = PickListDelegate::newEditor(parent, option, index);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || !numeric_(index.column()))
+            return editor;
+        // A score column's line takes a number already; the scores have no sign.
+        const QString digits = line->validator() ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9.]*");
+        line->setValidator(new QRegularExpressionValidator(QRegularExpression(digits), line));
         return editor;
     }
 
-protected:
     // A score cell keeps Qt's own end of an edit by Enter, the commit coming just after the key: the range test's
     // return to the cell counts on that order.
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -210,10 +218,14 @@ void ExamPage::BuildGridColumns() {
         m.setCaption(field, QString::fromUtf8(caption)), m.setColumnWidth(field, width);
     for (const char* field : {"StudentNo", "Name", "HomeAddress"})
         m.setColumnReadOnly(field, true);
+    // The cells take no more than their columns hold: an exam number, an assessment's text.
+    m.setMaxLength("ExamNumber", kExamNumberBytes);
     for (const TSubjectInfo& s : subjects) {
         m.setColumnWidth(s.SubjectName_c, 45);
-        if (s.SubjectKind == 1)
+        if (s.SubjectKind == 1) {
             m.setPickList(s.SubjectName_c, state_.AssessmentCodes);
+            m.setMaxLength(s.SubjectName_c, kAssessmentLength);
+        }
     }
 }
 

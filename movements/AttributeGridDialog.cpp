@@ -86,7 +86,8 @@ class ValueDelegate : public PickListDelegate {
 public:
     using PickListDelegate::PickListDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+protected:
+    QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setValidator(new ByteLimit(edit));

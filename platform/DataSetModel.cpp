@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QTableView>
 #include <QValidator>
 
@@ -169,6 +170,10 @@ void DataSetModel::setPickList(const QString& field, const QStringList& values) 
     info(field).pickList = values;
 }
 
+void DataSetModel::setMaxLength(const QString& field, int characters) {
+    info(field).maxLength = characters;
+}
+
 void DataSetModel::setTitleAlignment(const QString& field, Qt::Alignment alignment) {
     info(field).titleAlignment = alignment;
     columnSettingChanged(field);
@@ -197,6 +202,11 @@ bool DataSetModel::isColumnReadOnly(int modelColumn) const {
 QStringList DataSetModel::pickList(int modelColumn) const {
     const ColumnInfo* i = infoOf(modelColumn);
     return i ? i->pickList : QStringList();
+}
+
+int DataSetModel::maxLength(int modelColumn) const {
+    const ColumnInfo* i = infoOf(modelColumn);
+    return i ? i->maxLength : 0;
 }
 
 Qt::Alignment DataSetModel::titleAlignment(int modelColumn) const {
@@ -248,6 +258,8 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     case PickListRole:
         return pickList(index.column());
+    case MaxLengthRole:
+        return maxLength(index.column());
     default:
         return QVariant();
     }
@@ -296,15 +308,51 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
+    QWidget* editor = newEditor(parent, option, index);
+    const int most = index.data(DataSetModel::MaxLengthRole).toInt();
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line && editor)
+        line = editor->findChild<QLineEdit*>();
+    if (line && most > 0)
+        line->setMaxLength(most);
+    return editor;
+}
+
+QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
     const QStringList values = index.data(DataSetModel::PickListRole).toStringList();
-    if (values.isEmpty())
+    if (!values.isEmpty()) {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(values);
+        box->setMaxVisibleItems(8);
+        return box;
+    }
+    // The kind of the cell's column; of its value in a model other than a dataset's.
+    bool whole = false, real = false, truth = false;
+    const auto* model = qobject_cast<const DataSetModel*>(index.model());
+    if (const int c = model ? model->fieldColumn(index.column()) : -1; c >= 0) {
+        const DataSet::Type type = model->dataSet()->column(c).type;
+        whole = type == DataSet::Type::Integer;
+        real = type == DataSet::Type::Float;
+        truth = type == DataSet::Type::Bool;
+    } else {
+        const int type = index.data(Qt::EditRole).typeId();
+        whole = type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+                type == QMetaType::ULongLong;
+        real = type == QMetaType::Double || type == QMetaType::Float;
+        truth = type == QMetaType::Bool;
+    }
+    if (truth)
         return QStyledItemDelegate::createEditor(parent, option, index);
-    auto* box = new QComboBox(parent);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems(values);
-    box->setMaxVisibleItems(8);
-    return box;
+    // Qt's own editors of a number or a date are spin boxes: Up and Down would step the value.
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    if (whole || real)
+        line->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(whole ? QStringLiteral("-?[0-9]*") : QStringLiteral("-?[0-9]*\\.?[0-9]*")), line));
+    return line;
 }
 
 void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

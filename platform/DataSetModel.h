@@ -21,6 +21,8 @@ class DataSetModel : public QAbstractTableModel {
 public:
     // The pick list of a cell's column (QStringList), for the pick-list delegate.
     static constexpr int PickListRole = Qt::UserRole + 1;
+    // The most characters a cell's editor takes (int; 0: no limit), for the pick-list delegate.
+    static constexpr int MaxLengthRole = Qt::UserRole + 2;
 
     explicit DataSetModel(DataSet* dataSet, QObject* parent = nullptr);
 
@@ -41,6 +43,8 @@ public:
     void setColumnVisible(const QString& field, bool visible);
     void setColumnReadOnly(const QString& field, bool readOnly);
     void setPickList(const QString& field, const QStringList& values);
+    // The most characters the field holds: its cell editor takes no more (0: no limit).
+    void setMaxLength(const QString& field, int characters);
     // Where the column's title stands in the header (the header's own default when none is set).
     void setTitleAlignment(const QString& field, Qt::Alignment alignment);
 
@@ -49,6 +53,7 @@ public:
     bool isColumnVisible(int modelColumn) const;
     bool isColumnReadOnly(int modelColumn) const;
     QStringList pickList(int modelColumn) const;
+    int maxLength(int modelColumn) const;                // 0: no limit
     Qt::Alignment titleAlignment(int modelColumn) const; // empty: the header's default
 
     // Hides and shows the view's columns, sets the widths, and gives columns with a pick list a combo-box editor.
@@ -68,6 +73,7 @@ private:
         bool visible = true;
         bool readOnly = false;
         QStringList pickList;
+        int maxLength = 0;
         Qt::Alignment titleAlignment;
     };
 
@@ -89,15 +95,18 @@ private:
     int rows_ = 0;                              // row count the views were last told
 };
 
-// The editor of a column with a pick list: an editable combo box offering the list; other columns get the usual
-// editor. Enter in an editor commits its value and closes it within that key press (Qt's own delegate does it a
-// moment later, after keys typed meanwhile may have gone into the editor still open).
+// The editor of a cell: an editable combo box offering the list for a column with a pick list, a line for every
+// other column, numbers and dates as typed text (no editor steps a value on Up or Down: those keys move to another
+// row, see GridEnterKeys); a line takes numbers only in a number column. Every editor takes no more characters than
+// the cell's field holds (MaxLengthRole). Enter in an editor commits its value and closes it within that key press
+// (Qt's own delegate does it a moment later, after keys typed meanwhile may have gone into the editor still open).
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The editor newEditor makes, limited to the cell's field size.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
@@ -106,5 +115,7 @@ public:
     static bool acceptsText(QWidget* editor);
 
 protected:
+    // The editor of a cell as the class comment says; a delegate of a grid with editors of its own makes them here.
+    virtual QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     bool eventFilter(QObject* object, QEvent* event) override;
 };

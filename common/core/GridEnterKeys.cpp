@@ -3,6 +3,7 @@
 #include "common/core/AfterEvent.h"
 #include "common/core/GridColumns.h"
 #include "common/core/OpenEditors.h"
+#include "platform/DataSetModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -25,8 +26,30 @@ bool isEnterKey(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Ctrl+V in an editing grid, on the grid or in a cell editor. Each editor is watched, with the widgets it is made
-// of (the line of a combo box takes the keys itself), once it is ready to be shown.
+// The rows Up (-1) or Down (1) moves by, unmodified; 0 for any other key.
+int rowStep(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return 0;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return 0;
+    return key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+}
+
+// Watches a cell editor of a grid, with the widgets it is made of (the line of a combo box takes the keys itself),
+// once it is ready to be shown: event is one the grid's viewport had. True when it was an editor's polish.
+bool watchEditorsOf(const QAbstractItemView* grid, QObject* watched, QEvent* event, QObject* watcher) {
+    if (event->type() != QEvent::ChildPolished || watched != grid->viewport())
+        return false;
+    if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+        editor->installEventFilter(watcher);
+        for (QWidget* part : editor->findChildren<QWidget*>())
+            part->installEventFilter(watcher);
+    }
+    return true;
+}
+
+// Ctrl+V in an editing grid, on the grid or in a cell editor.
 class PasteKeys : public QObject {
 public:
     explicit PasteKeys(QTableView* grid) : QObject(grid), grid_(grid) {
@@ -48,13 +71,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ChildPolished && watched == grid_->viewport()) {
-            if (auto* editor = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
-                editor->installEventFilter(this);
-                for (QWidget* part : editor->findChildren<QWidget*>())
-                    part->installEventFilter(this);
-            }
-        } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        if (watchEditorsOf(grid_, watched, event, this))
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
             if (pasteIntoGrid(grid_, QGuiApplication::clipboard()->text()))
                 return true;
         }
@@ -145,6 +164,8 @@ GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapCo
 
 GridEnterKeys::GridEnterKeys(QTableView* grid, int wrapColumn) : QObject(grid), grid_(grid), wrapColumn_(wrapColumn) {
     grid_->installEventFilter(this);
+    // The editors the grid opens: Up and Down in them.
+    grid_->viewport()->installEventFilter(this);
     // The view's own handling of the close (connected when the delegate was set) has run when this is called: the
     // value is in the row and the editor is gone. Enter is the only end of an edit that submits this way.
     connect(grid_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
@@ -205,6 +226,21 @@ void GridEnterKeys::moveOn() {
                       [&] { grid_->setCurrentIndex(grid_->model()->index(next.row, shown[next.column])); });
 }
 
+void GridEnterKeys::moveRow(int step) {
+    QWidget* editor = openEditor(grid_);
+    // A text its validator refuses keeps the editor open, as on Enter.
+    if (!editor || !PickListDelegate::acceptsText(editor))
+        return;
+    const QModelIndex cell = grid_->currentIndex();
+    open_edits::endEdit(grid_, cell, editor, true);
+    const int row = cell.row() + step;
+    // No row above the first or below the last: the value is taken and the cell stays.
+    if (row < 0 || row >= grid_->model()->rowCount(cell.parent()))
+        return;
+    // What the change of row checks shows its box after the key's event.
+    runGuardedInEvent(grid_->window(), [&] { grid_->setCurrentIndex(cell.siblingAtRow(row)); });
+}
+
 void GridEnterKeys::setEditable(QTableView* grid, bool editable) {
     grid->setEditTriggers(editable ? QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
@@ -232,6 +268,16 @@ QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {
 }
 
 bool GridEnterKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watchEditorsOf(grid_, watched, event, this))
+        return QObject::eventFilter(watched, event);
+    // A combo box's list, open in a window of its own, keeps its keys.
+    if (const int step = rowStep(event);
+        step && watched != grid_ && openEditor(grid_) && static_cast<QWidget*>(watched)->window() == grid_->window()) {
+        // Up and Down in a cell editor move to the row above or below with the value typed, handed to the row
+        // through the cell's check as Enter hands it; no editor steps its value with them.
+        moveRow(step);
+        return true;
+    }
     if (watched == grid_ && isEnterKey(event)) {
         // Enter that an open editor let through ends that edit; the move follows its close.
         if (!openEditor(grid_))

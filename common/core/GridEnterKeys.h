@@ -1,4 +1,4 @@
-// The keys of an editing grid: Enter with its two modes (the cell typed is committed, then the cursor moves on), paste.
+// The keys of an editing grid: Enter in two modes, Up and Down (each commits the cell typed, then moves on), paste.
 #pragma once
 
 #include <QObject>
@@ -31,7 +31,9 @@ GridCell cellAfterEnter(GridCell at, int rows, int columns, int mode, int wrapCo
 // The Enter key of a grid: mode 0 moves right, mode 1 down, as cellAfterEnter says. Enter in a cell editor commits
 // the value typed and closes the editor before the move, within the same key press, so that what is typed next goes
 // to the next cell; Enter outside an editor moves at once. The grid's delegate must be set before (it is the one
-// that tells when Enter ends an edit).
+// that tells when Enter ends an edit). Up and Down in a cell editor end its edit as Enter does, the value handed to
+// the row through the cell's check, and move to the row above or below in the same column (at the first or last
+// row the cell stays); no editor steps its value or its list with them.
 class GridEnterKeys : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +85,8 @@ private:
     QAbstractButton* buttons_[2] = {nullptr, nullptr};
     QAction* items_[2] = {nullptr, nullptr};
 
+    // Ends the open editor's edit as Enter does and moves step rows (Up and Down).
+    void moveRow(int step);
     // Sets up Ctrl+V on a grid, once.
     static void setPasteKeys(QTableView* grid);
 };

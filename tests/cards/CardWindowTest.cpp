@@ -488,6 +488,8 @@ TEST_F(CardWindow, TypedValuesGoIntoSuccessiveCells) {
         {true, 0, 0, "SG_Stature", {"121", "23"}, {"SG_Stature", "TZ_Avoirdupois"}, {"121|23", "|"}},
         // Down the column, then from the last row to the top of the next column.
         {true, 0, 1, "SG_Stature", {"121", "122", "45"}, {"SG_Stature", "TZ_Avoirdupois"}, {"121|45", "122|"}},
+        // A cell takes no more characters than its field holds (视力(左): 10).
+        {true, 0, 1, "SL_Eye_Left", {"123456789012345"}, {"SL_Eye_Left"}, {"1234567890", ""}},
         // Across the row, then from the last column to the 学年 of the next row.
         {false,
          2,

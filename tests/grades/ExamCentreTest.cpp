@@ -337,6 +337,48 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
     }
 }
 
+// Up and Down in a score cell's editor move to the row above or below with the score typed, as Enter does: the
+// row left gets its range test and goes to the working table. No editor steps a score, and one opened on a score
+// shows it as its subject keeps it.
+TEST_F(ExamCentre, UpAndDownInAScoreCellMoveRowsWithTheScoreTyped) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    DataSet& rows = *centre->CurrentQuery;
+    const auto scores = [&rows] {
+        return QStringList({rows.text(0, rows.columnIndex("A")), rows.text(1, rows.columnIndex("A")),
+                            rows.text(2, rows.columnIndex("A"))});
+    };
+    const auto written = [&](int row) {
+        return rowsOf(data, "SELECT A FROM " + centre->CurrentWorkingTable() + " WHERE ID = :ID",
+                      {{"ID", rows.value(row, "ID")}});
+    };
+
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    test::typeEntriesIntoGrid(grid, {{"88.9", Qt::Key_Down}, {"120", Qt::Key_Down}, {"70", Qt::Key_Up}, {"92"}});
+    ASSERT_TRUE(test::waitForPosted()); // a score cell ends its edit by Enter just after the key
+    EXPECT_EQ(scores(), QStringList({"88.9", "92", "70"}));
+    EXPECT_EQ(cell(*centre), QPoint(1, 4));
+    EXPECT_TRUE(std::any_of(shownBoxes().begin(), shownBoxes().end(),
+                            [](const auto& box) { return box.text == "[A]的值大于科目满分！"; }));
+    EXPECT_EQ(written(0), QStringList{"88.9"});
+    EXPECT_EQ(written(2), QStringList{"70"});
+
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(editor(*centre));
+    EXPECT_EQ(editor(*centre)->text(), "88.9");
+    QLineEdit* opened = editor(*centre);
+    QTest::keyClick(opened, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntilEditorClosed(opened));
+
+    test::typeEntriesIntoGrid(grid, {{"87", Qt::Key_Down}, {"91"}});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(scores(), QStringList({"87", "91", "70"}));
+    EXPECT_EQ(written(0), QStringList{"87"});
+}
+
 TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <tuple>
 
 using namespace grades;
 using namespace grades_test;
@@ -449,7 +450,7 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
     };
     const Case cases[] = {
         {"GradNumber", "3", "3", ""},
-        {"GradNumber", "3a", "3", ""}, // cancelled without a word
+        {"GradNumber", "3a", "3", "毕业班次必须是数字！"},
         {"GradNumber", "", "~", ""},
         {"BornDate", "2008-02-29", "2008-02-29", ""},
         {"BornDate", "2008-13-45", "2008-02-29", "日期格式不对，请重新录入！"},
@@ -466,12 +467,17 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
             EXPECT_EQ(shownBoxes().last().icon, MsgIcon::None);
         }
     }
-    // A refused date also drops the row's other pending edits.
-    centre->Grid()->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
-    centre->SignRows()->setValue(0, "MsgPlace", "北街");
-    type(*centre, 0, "BornDate", "x");
-    EXPECT_EQ(stored(id, no, "MsgPlace"), "南街2号");
-    EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), "南街2号");
+    // A refused number keeps the row's other pending edits, which go with the row; a refused date drops them.
+    for (const auto& [field, place, kept] :
+         {std::tuple{"GradNumber", "东街", "东街"}, std::tuple{"BornDate", "北街", "东街"}}) {
+        SCOPED_TRACE(field);
+        centre->Grid()->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+        centre->SignRows()->setValue(0, "MsgPlace", QString::fromUtf8(place));
+        type(*centre, 0, field, "x");
+        EXPECT_EQ(stored(id, no, "MsgPlace"), QString::fromUtf8(kept));
+        EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), QString::fromUtf8(kept));
+        EXPECT_EQ(stored(id, no, "GradNumber"), "~");
+    }
 
     // Enter: mode 0 from the last column to the third of the next row, from the last row to the first.
     ScoreGrid* grid = centre->Grid();
@@ -501,7 +507,7 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
 
 // A value typed into a cell without Enter, or pasted there as one value, waits in the cell's editor: it is written
 // before a command on the register (the export) and before the centre closes. A date its check refuses keeps the
-// centre open, with the check's message, once the close has ended.
+// centre open, with the check's message, once the close has ended; a number refused stops the export with its own.
 TEST_F(SignCentre, AValueLeftInACellsEditorIsWrittenBeforeACommandOrClosing) {
     const int id = createSign("初三报名");
     const QString no = "010240001";
@@ -519,6 +525,7 @@ TEST_F(SignCentre, AValueLeftInACellsEditorIsWrittenBeforeACommandOrClosing) {
         {"MsgPlace", "def", false, true, "def", ""},
         {"MsgPlace", "100009", true, true, "100009", ""},
         {"BornDate", "2008-13-45", false, true, nullptr, "日期格式不对，请重新录入！"},
+        {"GradNumber", "3a", false, false, nullptr, "毕业班次必须是数字！"},
     };
     spreadsheet_program::setRecording(true);
     for (const Case& c : cases) {

@@ -91,20 +91,34 @@ inline bool waitNoticeUp() {
                        [](QWidget* w) { return w->objectName() == "UseWaitNotice" && w->isVisible(); });
 }
 
-// Types values into a grid as a user does, from its current cell: each value's keys, then Enter, every key to the
-// widget that has the focus (the grid, then the cell editor its first key opens), with no event handled between
-// them beyond what the keys bring about themselves.
-inline void typeIntoGrid(QAbstractItemView* grid, const QStringList& values) {
+// A value typed into a grid and the key that ends it.
+struct GridEntry {
+    QString value;
+    Qt::Key end = Qt::Key_Return;
+};
+
+// Types values into a grid as a user does, from its current cell: each value's keys, then the key that ends it,
+// every key to the widget that has the focus (the grid, then the cell editor its first key opens), with no event
+// handled between them beyond what the keys bring about themselves.
+inline void typeEntriesIntoGrid(QAbstractItemView* grid, const QList<GridEntry>& entries) {
     QWidget* window = grid->window();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     grid->setFocus();
-    for (const QString& value : values) {
-        for (const QChar c : value)
+    for (const GridEntry& entry : entries) {
+        for (const QChar c : entry.value)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), entry.end);
     }
+}
+
+// typeEntriesIntoGrid with Enter after each value.
+inline void typeIntoGrid(QAbstractItemView* grid, const QStringList& values) {
+    QList<GridEntry> entries;
+    for (const QString& value : values)
+        entries << GridEntry{value};
+    typeEntriesIntoGrid(grid, entries);
 }
 
 } // namespace test
