@@ -2,6 +2,7 @@
 
 #include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
+#include "common/core/CommandEdits.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
 #include "common/core/FieldSizes.h"
@@ -118,6 +119,9 @@ TCardWindow::TCardWindow(const CardWindowSetup& setup, QWidget* parent)
     connectGuarded(ui->ToolButton01, &QToolButton::clicked, this, &TCardWindow::ToolButton01Click);
     connectGuarded(ui->ToolButton03, &QToolButton::clicked, this, &TCardWindow::ToolButton03Click);
     connectGuarded(ui->ToolButton04, &QToolButton::clicked, this, &TCardWindow::ToolButton04Click);
+    // The undo commands take back the value in a cell's editor themselves, as the last change.
+    for (QToolButton* undo : {ui->ToolButton05, ui->ToolButton06})
+        open_edits::dropsOpenEdits(undo);
     connectGuarded(ui->ToolButton05, &QToolButton::clicked, this, &TCardWindow::ToolButton05Click);
     connectGuarded(ui->ToolButton06, &QToolButton::clicked, this, &TCardWindow::ToolButton06Click);
     connectGuarded(ui->ToolButton07, &QToolButton::clicked, this, &TCardWindow::ToolButton07Click);

@@ -3,6 +3,7 @@
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
+#include "common/core/OpenEditors.h"
 #include "gradestats/SchoolFigures.h"
 #include "platform/ChineseOrder.h"
 #include "platform/Database.h"
@@ -196,6 +197,7 @@ void SchoolPicker::ListView1Edited(QTreeWidgetItem* item) {
     const qlonglong value = text.toLongLong(&ok);
     if (!ok || value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {
         showInfo(this, QStringLiteral("只能为数字！"));
+        open_edits::refuseHandedValue(); // a command that asked for the value goes no further
         return finish(true);
     }
     if (value >= 10001 &&

@@ -23,6 +23,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -456,9 +457,21 @@ QFileDevice::Permissions ownerAndGroupFileMode() {
 }
 
 bool makeOwnerAndGroupOnly(const QString& path) {
-    const QFileDevice::Permissions folder = QFile::ExeOwner | QFile::ExeGroup;
-    return QFile::setPermissions(path,
-                                 ownerAndGroupFileMode() | (QFileInfo(path).isDir() ? folder : QFile::Permissions()));
+    if (!QFileInfo(path).isDir())
+        return QFile::setPermissions(path, ownerAndGroupFileMode());
+    // Qt's rights have no set-group-id bit, and chmod without it would take it away.
+    return ::chmod(QFile::encodeName(path).constData(), S_ISGID | S_IRWXU | S_IRWXG) == 0;
+}
+
+void useOwnerAndGroupUmask() {
+    ::umask(S_IRWXO);
+}
+
+bool makeSetGroupId(const QString& folder) {
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat info = {};
+    return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::chmod(name.constData(), (info.st_mode & 07777) | S_ISGID) == 0;
 }
 
 bool makeFolderForOwnerAndGroup(const QString& path) {

@@ -28,10 +28,20 @@ void removeDatabaseFiles(const QString& path);
 int RemoveDeadRunsPrivateFolders();
 
 // What the programs write into the install folder, its backups and exports is for its owner and group only: files
-// may be read and written by them (0660), folders also entered (0770), and others have no rights.
+// may be read and written by them (0660), folders also entered (0770), and others have no rights. The install belongs
+// to one group whose members are the clerks' accounts, each with a group of its own: so every folder is also
+// set-group-id, and what is made inside it (a file, SQLite's side files, a folder, which takes the bit too) is the
+// folder's group, not its maker's own.
 QFileDevice::Permissions ownerAndGroupFileMode();
-// Gives a file or a folder those rights; false when they cannot be set.
+// Gives a file or a folder those rights (a folder set-group-id); false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
+// Sets the process's umask so that what it makes (SQLite's side files, the folders of a file dialog, the programs' own
+// files) is read-write for owner and group whatever the clerk's umask, and nothing for others: what the programs run
+// first at their start.
+void useOwnerAndGroupUmask();
+// Makes a folder that is there set-group-id, its other rights kept (the install folder, which may hold more than this
+// system); false when that cannot be done.
+bool makeSetGroupId(const QString& folder);
 // Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
 // there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights, and
 // without making it when it would lie inside the install's data or system folder (data_files::writeRefusal).

@@ -32,8 +32,8 @@ public:
     Mark(const Mark&) = delete;
     Mark& operator=(const Mark&) = delete;
 
-    // False when the lock file could not be opened or locked (error() says why): the process then uses the database
-    // unmarked, as a program that knows no marks would.
+    // False when the lock file could not be opened or locked (error() says why): the programs then do not start, for
+    // unmarked their rows could be replaced under them (common/core/LDmlBase).
     bool isHeld() const { return held_; }
     QString error() const { return error_; }
     // True when another process's sole use did not end within the limit (error() names it): the mark is not held,

@@ -1,6 +1,7 @@
 #include "roll/LStuMang.h"
 
 #include "common/core/ClassTree.h"
+#include "common/core/CommandEdits.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/DictColumns.h"
 #include "common/core/Hourglass.h"
@@ -131,6 +132,10 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
         item->setEnabled(false);
         DBGrid1->addAction(item);
     }
+    // The undo commands take back the value in a cell's editor themselves, as the last change.
+    for (QObject* undo :
+         std::initializer_list<QObject*>{ui->ToolButton5, ui->ToolButton6, menuItem("U1"), menuItem("Z1")})
+        open_edits::dropsOpenEdits(undo);
     PopupMenu1->addSeparator();
     addItem(PopupMenu1, "L1", "数据过滤(&L)", &TLStuMangF::ToolButton15Click);
     PopupMenu1->addSeparator();

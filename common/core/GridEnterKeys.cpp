@@ -264,7 +264,7 @@ void GridEnterKeys::setPasteCheck(QTableView* grid, std::function<bool(const QMo
 }
 
 QWidget* GridEnterKeys::openEditor(const QAbstractItemView* grid) {
-    return open_edits::editorOf(grid);
+    return grid->indexWidget(grid->currentIndex());
 }
 
 bool GridEnterKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -70,7 +70,7 @@ public:
     static void setPasteCheck(QTableView* grid,
                               std::function<bool(const QModelIndex& cell, const QString& value)> check);
 
-    // The cell editor open in a grid, or null, as open_edits::editorOf tells.
+    // The editor open on the grid's current cell, or the widget set on it for good, or null.
     static QWidget* openEditor(const QAbstractItemView* grid);
 
 protected:

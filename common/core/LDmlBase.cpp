@@ -1,10 +1,12 @@
 #include "common/core/LDmlBase.h"
 
 #include "common/core/CommandGuard.h"
+#include "common/core/InstallAccess.h"
 #include "platform/DataFiles.h"
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/SideFiles.h"
 #include "platform/Skin.h"
 #include "platform/WriteTurn.h"
 
@@ -87,11 +89,38 @@ void TLDmlBase::fillFolders() {
     ReportsDir = AppDir + "Reports/";
 }
 
+QStringList TLDmlBase::databaseFiles() const {
+    QStringList files;
+    for (const QString& database : {SystemDir + "QKSystem.mdb", dataDatabasePath()}) {
+        files << database;
+        for (const QString& suffix : db::writeSideSuffixes())
+            files << database + suffix;
+        files << database_use::lockFileOf(database);
+    }
+    return files;
+}
+
+QStringList TLDmlBase::settingsFiles() const {
+    QStringList files;
+    for (const char* name : {"System.Ini", "SysConfig.Ini"})
+        files << SystemDir + name << SystemDir + name + "-lock"; // and the lock of its saves (platform/SaveLock)
+    return files;
+}
+
 bool TLDmlBase::openConnections(QString* error) {
-    if (!databaseInfoComplete(IniFile(SystemDir + "DBInfo.Ini"))) {
-        *error = "incomplete " + SystemDir + "DBInfo.Ini";
+    // A file this account cannot open is named as such, not taken for an empty one or a broken database.
+    const QString dbInfo = SystemDir + "DBInfo.Ini";
+    *error = install_access::accessProblem(dbInfo, false);
+    if (!error->isEmpty()) {
+        inaccessibleFile_ = dbInfo;
         return false;
     }
+    if (!databaseInfoComplete(IniFile(dbInfo))) {
+        *error = "incomplete " + dbInfo;
+        return false;
+    }
+    if (install_access::firstInaccessible(databaseFiles(), &inaccessibleFile_, error))
+        return false;
     if (!db::openDatabase(sysConn_, SystemDir + "QKSystem.mdb", error).isOpen())
         return false;
     // A restore or a data clear in another program holds the data database to itself for a while: the start waits
@@ -102,8 +131,12 @@ bool TLDmlBase::openConnections(QString* error) {
         *error = dataUse_->error();
         return false;
     }
-    if (!dataUse_->isHeld())
-        error_log::write(this, QStringLiteral("the data database is used unmarked"), dataUse_->error());
+    // Without its mark a restore or a data clear elsewhere would replace the rows under this program.
+    if (!dataUse_->isHeld()) {
+        inaccessibleFile_ = database_use::lockFileOf(dataDatabasePath());
+        *error = "the data database cannot be marked: " + dataUse_->error();
+        return false;
+    }
     return db::openDatabase(dataConn_, dataDatabasePath(), error).isOpen();
 }
 
@@ -116,9 +149,18 @@ bool TLDmlBase::DataModuleCreate() {
     helpFile_ = QFileInfo::exists(chm) ? chm : QString();
     SeSkinEngine1->setSkinFile(AppDir + "Skins/xp_blue.mskn");
     QString error;
-    if (!openConnections(&error))
-        return abandonCreate(dataUse_ && dataUse_->timedOut() ? kDataInUseError : kConnectError, error);
+    inaccessibleFile_.clear();
+    if (!openConnections(&error)) {
+        const QString text = dataUse_ && dataUse_->timedOut() ? QString::fromUtf8(kDataInUseError)
+                             : inaccessibleFile_.isEmpty()    ? QString::fromUtf8(kConnectError)
+                                                              : install_access::cannotOpenText(inaccessibleFile_);
+        return abandonCreate(text, error);
+    }
     created_ = true;
+    // The settings are a convenience: a clerk whose account cannot read or save them is told so, and the start goes on.
+    QString settings;
+    if (install_access::firstInaccessible(settingsFiles(), &settings, &error))
+        showError(nullptr, install_access::cannotOpenText(settings), error);
     // The schema work is not caught by a command of its own: an error reaches the standard error box and the
     // program goes on to the login. Only another start's upgrade that does not end ends this start, for the schema
     // would change under it.
@@ -132,15 +174,15 @@ bool TLDmlBase::DataModuleCreate() {
     });
     notice_.reset();
     if (upgradeWaitedOut)
-        return abandonCreate(kUpgradeWaitError, *upgradeWaitedOut);
+        return abandonCreate(QString::fromUtf8(kUpgradeWaitError), *upgradeWaitedOut);
     return true;
 }
 
 // Ends a creation that cannot go on. The connections and the mark go before the box is shown, so that nothing of the
 // database is held while the box waits for the user.
-bool TLDmlBase::abandonCreate(const char* text, const QString& cause) {
+bool TLDmlBase::abandonCreate(const QString& text, const QString& cause) {
     closeConnections();
-    showError(nullptr, QString::fromUtf8(text), cause);
+    showError(nullptr, text, cause);
     return false;
 }
 

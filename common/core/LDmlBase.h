@@ -58,9 +58,12 @@ public:
     using WaitNotice = std::function<std::unique_ptr<QWidget>(const QString& text)>;
     void setWaitNotice(WaitNotice show) { waitNotice_ = std::move(show); }
 
-    // Runs the creation sequence. False when the settings are incomplete, a database cannot be opened, or another
-    // program's restore, data clear or upgrade did not end within the wait's limit (byte_lock::kWaitLimitMs): the
-    // connections are closed, the error box has then been shown and the program must end.
+    // Runs the creation sequence. False when the settings are incomplete, a database cannot be opened, this account
+    // cannot open DBInfo.Ini, a database, a file beside it or the data database's mark (install_access: the box names
+    // the file), or another program's restore, data clear or upgrade did not end within the wait's limit
+    // (byte_lock::kWaitLimitMs): the connections are closed, the error box has then been shown and the program must
+    // end. A settings file (System.Ini, SysConfig.Ini) the account cannot read or save is named in a box, and the
+    // start goes on.
     bool DataModuleCreate();
     // Marks the user offline and closes the connections (also run by the destructor).
     void DataModuleDestroy();
@@ -106,7 +109,11 @@ private:
     void fillFolders();
     bool openConnections(QString* error);
     void showWaitNotice(const char* text);
-    bool abandonCreate(const char* text, const QString& cause);
+    bool abandonCreate(const QString& text, const QString& cause);
+    // The files the start needs this account to read and write: both databases with the files beside them, and the
+    // settings files with the locks of their saves.
+    QStringList databaseFiles() const;
+    QStringList settingsFiles() const;
     // Closes the queries and both connections and lets the mark go.
     void closeConnections();
 
@@ -119,6 +126,7 @@ private:
     std::unique_ptr<QWidget> notice_; // shown while the start waits
     QString helpFile_;
     bool created_ = false;
+    QString inaccessibleFile_; // the file whose access stopped the start, if any
 };
 
 // True when the settings of "DBInfo.Ini" name both the server and the database, as the programs need them to

@@ -102,8 +102,37 @@ private:
 
 } // namespace
 
+QModelIndex cellOf(const QAbstractItemView* grid, const QWidget* editor) {
+    if (!grid || !editor)
+        return {};
+    // The editor lies over its cell: the current one, or the one under it (a list whose edit opens in another column
+    // than the one clicked, such as a name double-clicked for the value beside it).
+    for (const QModelIndex& cell : {grid->currentIndex(), grid->indexAt(editor->geometry().center())})
+        if (cell.isValid() && grid->indexWidget(cell) == editor)
+            return cell;
+    return {};
+}
+
+namespace {
+// The view's state, which tells an edit in progress (a widget set on a cell for good is none).
+struct ViewState : QAbstractItemView {
+    static bool editing(const QAbstractItemView* view) {
+        const auto state = &ViewState::state;
+        return (view->*state)() == EditingState;
+    }
+};
+} // namespace
+
 QWidget* editorOf(const QAbstractItemView* grid) {
-    return grid ? grid->indexWidget(grid->currentIndex()) : nullptr;
+    if (!grid || !ViewState::editing(grid))
+        return nullptr;
+    if (QWidget* atCurrent = grid->indexWidget(grid->currentIndex()))
+        return atCurrent;
+    // An editor elsewhere is a child of the viewport that the view knows as its cell's editor.
+    for (QWidget* child : grid->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (cellOf(grid, child).isValid())
+            return child;
+    return nullptr;
 }
 
 QLineEdit* lineOf(QWidget* editor) {
@@ -130,7 +159,7 @@ bool commit(QAbstractItemView* grid) {
         return false;
     bool refused = false;
     bool* const outer = std::exchange(handOverRefused, &refused);
-    endEdit(grid, grid->currentIndex(), editor, true);
+    endEdit(grid, cellOf(grid, editor), editor, true);
     handOverRefused = outer;
     return !refused;
 }
@@ -147,7 +176,7 @@ bool dropAll(QWidget* window) {
     for (QAbstractItemView* view : viewsOf(window))
         if (QWidget* editor = editorOf(view)) {
             typed = typed || editor->property(kTyped).toBool();
-            endEdit(view, view->currentIndex(), editor, false);
+            endEdit(view, cellOf(view, editor), editor, false);
         }
     return typed;
 }

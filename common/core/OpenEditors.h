@@ -10,14 +10,18 @@ class QObject;
 class QWidget;
 
 // What the clerk types into a cell, or pastes there as one value, waits in the cell's editor until he ends the edit.
-// That value is his change as much as one he ended with Enter: a window hands it to its grid's data, through the
-// cell's own checks, before it saves, asks its save question, changes its node, filters, sorts, prints, exports or
-// reads its rows anew, and it shows the window as changed (its save and undo commands alive) meanwhile.
+// That value is his change as much as one he ended with Enter: it reaches the grid's data, through the cell's own
+// checks, before any command of the window runs and before the window closes (CommandEdits does that for every
+// window), and before a window's own work that reads the rows without a command (a node changed, rows read anew), and
+// the window shows itself as changed (its save and undo commands alive) meanwhile.
 namespace open_edits {
 
-// The editor open on a grid, or null. An editor is open on the current cell only (a move of the current cell closes
-// it), and the grid knows it wherever the focus is. The editing grids set no widgets of their own on cells.
+// The editor open on a grid, or null, and the grid knows it wherever the focus is. It is mostly open on the current
+// cell (a move of the current cell closes it), but a list may open it on another column of the current row. A widget
+// set on a cell for good (a persistent editor, an index widget) is none.
 QWidget* editorOf(const QAbstractItemView* grid);
+// The cell an editor of the grid is open on, or an invalid index.
+QModelIndex cellOf(const QAbstractItemView* grid, const QWidget* editor);
 
 // The line an editor takes its text in: the editor itself, or the line of a combo box, spin box or date editor.
 QLineEdit* lineOf(QWidget* editor);

@@ -1,6 +1,8 @@
 #include "common/core/ProgramTitles.h"
 
 #include <QFile>
+#include <pwd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,8 +28,25 @@ QString programOfProcess(qint64 pid) {
     return name;
 }
 
+// The account a process runs under (the owner of its folder in /proc), by its name, or its number when the system
+// has no name for it; empty when the process cannot be found.
+QString accountOfProcess(qint64 pid) {
+    struct stat info = {};
+    if (::stat(QByteArray("/proc/" + QByteArray::number(pid)).constData(), &info) != 0)
+        return QString();
+    passwd entry = {};
+    passwd* found = nullptr;
+    char names[4096];
+    if (::getpwuid_r(info.st_uid, &entry, names, sizeof names, &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(info.st_uid);
+}
+
 } // namespace
 
 QString holderName(qint64 pid) {
-    return programOfProcess(pid) + QStringLiteral("（进程 %1）").arg(pid);
+    const QString account = accountOfProcess(pid);
+    if (account.isEmpty())
+        return programOfProcess(pid) + QStringLiteral("（进程 %1）").arg(pid);
+    return programOfProcess(pid) + QStringLiteral("（用户 %1，进程 %2）").arg(account).arg(pid);
 }

@@ -154,10 +154,12 @@ bool createDataDatabase(const QString& path, QString* error) {
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
     QDir dir(installDir);
     // What setup makes is for its owner and group only: the databases hold the students' records. A folder that
-    // was there before setup keeps its rights (it may hold more than this system); the folders inside it are ours.
-    if (!dir.exists() && !makeFolder(installDir)) {
+    // was there before setup keeps its rights (it may hold more than this system) but for the set-group-id bit, which
+    // every folder of the install has: what a clerk's program makes in it then takes the install's group, which the
+    // administrator gives the clerks by one "chgrp -R". The folders inside it are ours.
+    if (dir.exists() ? !makeSetGroupId(installDir) : !makeFolder(installDir)) {
         if (error)
-            *error = "cannot create " + installDir;
+            *error = (dir.exists() ? "cannot make set-group-id " : "cannot create ") + installDir;
         return false;
     }
     for (const QString& name : folderNames())

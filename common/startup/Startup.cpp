@@ -1,10 +1,12 @@
 #include "common/startup/Startup.h"
 
+#include "common/core/CommandEdits.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/RunLeftovers.h"
 #include "common/setup/InstallSetup.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
+#include "platform/DatabaseTools.h"
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
@@ -52,11 +54,15 @@ Session defaultSession() {
 }
 
 int run(const Program& program, const QString& appDir, const Session& session) {
+    // Whatever the clerk's umask, what the program, SQLite and the file dialogs make is the install group's to read and
+    // write, as the clerks share it.
+    useOwnerAndGroupUmask();
     const QString folder = installFolder(appDir);
     error_log::install();
     error_log::setFile(folder + "Temp/" + error_log::kFileName);
     QCoreApplication::setApplicationName(program.title);
     installChineseTranslations();
+    open_edits::handOverBeforeCommands();
 
     auto splash = std::make_unique<TLStartF>(folder + program.splashPicture, program.programName);
     splash->show();

@@ -1,6 +1,7 @@
 #include "common/users/LLogin.h"
 
 #include "common/core/CommandGuard.h"
+#include "common/core/InstallAccess.h"
 #include "common/core/LDmlBase.h"
 #include "common/users/LNewUser.h"
 #include "common/users/PasswordRecoveryWizard.h"
@@ -188,11 +189,17 @@ void TLLoginF::LoadUserNameHistory() {
 }
 
 // The remembered names are a convenience: when System.Ini cannot be saved the clerk is told, and the login goes on.
+// Where this account may not write it, the clerk is told who can mend that.
 void TLLoginF::SaveUserNameHistory() {
     TLDmlBase* dml = sharedDml();
-    if (!users::saveUserNameHistory(*dml, ui->Edit1->currentText(), names_))
-        showApplicationError(this, QStringLiteral("系统配置文件 System.Ini 不能保存！"),
-                             "cannot write " + users::systemIniPath(*dml));
+    if (users::saveUserNameHistory(*dml, ui->Edit1->currentText(), names_))
+        return;
+    const QString path = users::systemIniPath(*dml);
+    const QString problem = install_access::accessProblem(path);
+    showApplicationError(this,
+                         QStringLiteral("系统配置文件 System.Ini 不能保存！") +
+                             (problem.isEmpty() ? QString() : "\r\r" + install_access::groupAdvice()),
+                         problem.isEmpty() ? "cannot write " + path : problem);
 }
 
 // The remembered name comes selected, so that another user's name typed over it replaces it.

@@ -1,8 +1,10 @@
 #include "markkeep/app/DSetlLayQty.h"
 
+#include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/UnitCodeRange.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
@@ -156,8 +158,12 @@ void TDSetlLayQtyF::ListView1Edited(QTreeWidgetItem* item, int column) {
     if (text == OldCaption)
         return;
     const CoefficientEntry entry = CheckCoefficientEntry(kind_, text);
-    if (!entry.accepted)
-        showInfo(this, entry.message);
+    if (!entry.accepted) {
+        // This runs inside the editor's commit: the message waits for its end, and a command that asked for the
+        // value goes no further.
+        showInfoAfterEvent(this, entry.message);
+        open_edits::refuseHandedValue();
+    }
     item->setText(0, entry.accepted ? entry.caption : OldCaption);
 }
 

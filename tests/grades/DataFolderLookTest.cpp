@@ -38,7 +38,7 @@ protected:
         ASSERT_EQ(second.ask("markkeep " + install.dir()), "ok");
         const QString refused = QString::fromStdString(second.ask("hold-exam " + QString::number(examId)));
         EXPECT_TRUE(refused.startsWith("ok in use by ") &&
-                    refused.endsWith(QString("（进程 %1）").arg(QCoreApplication::applicationPid())))
+                    refused.endsWith(QString("，进程 %1）").arg(QCoreApplication::applicationPid())))
             << refused.toStdString();
         test::PeerProcess restoring;
         const QString sole = QString::fromStdString(restoring.ask("sole " + install.dataPath()));

@@ -1,4 +1,5 @@
 #include "common/core/GridEnterKeys.h"
+#include "common/core/OpenEditors.h"
 #include "common/core/ProgramTitles.h"
 #include "common/filter/LFilter.h"
 #include "common/report/LRepGrid.h"
@@ -21,6 +22,7 @@
 #include "platform/Spreadsheet.h"
 #include "tests/grades/CaptionEditing.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/CommandProbe.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/RealBoxes.h"
 #include "tests/support/ScopeGuards.h"
@@ -1160,7 +1162,7 @@ TEST_F(ExamInUse, TheSecondOpenerIsToldAndCannotSaveOver) {
     ASSERT_EQ(shownBoxes().size(), 1);
     EXPECT_EQ(shownBoxes().last().title, "提示");
     EXPECT_EQ(shownBoxes().last().text, readOnly);
-    EXPECT_TRUE(readOnly.contains(QString("（进程 %1）").arg(peer.processId())));
+    EXPECT_TRUE(readOnly.contains(QString("，进程 %1）").arg(peer.processId())));
     ScoreGrid* grid = centre->CurrentGrid;
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     grid->setCurrentIndex(grid->model()->index(0, 3));
@@ -1253,7 +1255,7 @@ TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
     EXPECT_EQ(shownBoxes().last().text, examInUseRefusal("期中考试", "删除", holder));
     EXPECT_EQ(FindExamInfo(data, examId).ID, examId);
     EXPECT_EQ(scores(), before);
-    EXPECT_TRUE(holder.contains(QString("（进程 %1）").arg(peer.processId())));
+    EXPECT_TRUE(holder.contains(QString("，进程 %1）").arg(peer.processId())));
 
     // The other program is killed: its use is gone with it.
     peer.kill();
@@ -1263,4 +1265,43 @@ TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
     pushAnswer(QMessageBox::Yes);
     list.Label1Click();
     EXPECT_EQ(FindExamInfo(data, examId).ID, -2);
+}
+
+// A score typed over another and left in its editor, without Enter, is in the rows when any command of the centre
+// starts, whether its tool button is clicked or its keys are pressed; 打印成绩表 prints it.
+TEST_F(ExamCentre, AScoreLeftInItsEditorIsInTheRowsWhenAnyCommandStarts) {
+    const int id = createExam();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const QModelIndex a = grid->model()->index(0, 3);
+    auto leave = [&](const QString& score) {
+        grid->setCurrentIndex(a);
+        test::typeIntoGrid(grid, {});
+        for (const QChar c : score)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        ASSERT_TRUE(open_edits::editorOf(grid));
+    };
+    auto inRows = [&](const QString& score) {
+        return [&, score] {
+            return !open_edits::editorOf(grid) && centre->CurrentQuery->value(0, "A").toString() == score;
+        };
+    };
+    int run = 0;
+    for (const test::WindowCommand& command : test::commandsOf(centre.get()))
+        for (const bool byKey : {false, true}) {
+            if (byKey ? command.keys.isEmpty() : !command.button)
+                continue;
+            SCOPED_TRACE(command.name.toStdString() + (byKey ? " by key" : " clicked"));
+            const QString score = QString::number(50 + run++ % 40);
+            leave(score);
+            EXPECT_TRUE(test::heldAtStart(command, byKey, inRows(score)));
+        }
+    EXPECT_GT(run, 15);
+
+    leave("74");
+    QString printed;
+    test::onNextDialog<TLRepGridF>([&](TLRepGridF*) { printed = centre->CurrentQuery->value(0, "A").toString(); });
+    QTest::mouseClick(test::buttonOf(command(*centre, "ToolButton18")), Qt::LeftButton);
+    EXPECT_EQ(printed, "74");
 }

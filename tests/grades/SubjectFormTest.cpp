@@ -242,3 +242,22 @@ TEST_F(SubjectForm, TwoWindowsSavingInTurnKeepBothChanges) {
                            "SubjectIndex"),
               QStringList({"语文|91", "数学|92"}));
 }
+
+// A new name typed over a subject and left in its editor, without Enter, is taken by 确定 pressed by its Alt+O.
+TEST_F(SubjectForm, ANameLeftInItsEditorIsTakenByTheOkKey) {
+    setTemplate(data, {{"语文"}, {"数学"}});
+    const int id = createExam();
+    auto form = open(FindExamInfo(data, id));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    select(*form, 1);
+    run(*form, "E1");
+    QLineEdit* editor = openCaptionEditor(list(*form));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    editor->insert("英语"); // as typed through an input method
+    QTest::keyClick(editor, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(test::waitFor([&] { return form->Saved; }));
+    EXPECT_EQ(rowsOf(data, "SELECT SubjectName_c FROM CSubjects WHERE ExamID = :E ORDER BY SubjectIndex", {{"E", id}}),
+              QStringList({"语文", "英语"}));
+}

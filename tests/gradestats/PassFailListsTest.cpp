@@ -1,5 +1,7 @@
+#include "common/core/OpenEditors.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "grades/ExamPage.h"
 #include "grades/LExamMang.h"
 #include "grades/LOpenExam.h"
 #include "gradestats/DSetIfPassExam.h"
@@ -8,6 +10,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "tests/grades/GradesFixture.h"
+#include "tests/support/CommandProbe.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QAction>
@@ -238,4 +241,26 @@ TEST_F(ExamCentreLists, CommandsOpenTheListsOfTheShownRows) {
     centre->CurrentQuery->emptyRows();
     centre->findChild<QAction*>("ToolButton16")->trigger();
     EXPECT_EQ(dialog_script::lastText(), "当前单位没有学生考试数据，请重新选择！");
+}
+
+// A score typed over 语文 and left in its editor, without Enter, is in the rows 未及格学生 lists.
+TEST_F(ExamCentreLists, AScoreLeftInItsEditorIsInTheFailList) {
+    const int id = createExam();
+    const QString table = db::scalar(data, "Select GradeTableName From CExam Where ID=:ID", {{"ID", id}}).toString();
+    db::run(data, "Update " + db::quoteName(table) + " Set 语文=66, 数学=40");
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    grades::ScoreGrid* grid = centre->CurrentGrid;
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    test::typeIntoGrid(grid, {});
+    for (const char c : {'3', '0'})
+        QTest::keyClick(QApplication::focusWidget(), c);
+    ASSERT_TRUE(open_edits::editorOf(grid));
+    QStringList failed;
+    test::onNextDialog<TDSetIfNoPassExamF>([&](TDSetIfNoPassExamF* w) {
+        for (int row = 0; row < w->ClientDataSet1->rowCount(); ++row)
+            failed << w->ClientDataSet1->text(row, 4);
+    });
+    QTest::mouseClick(test::buttonOf(centre->findChild<QAction*>("ToolButton17")), Qt::LeftButton);
+    EXPECT_EQ(failed.filter("语文:30").size(), 1) << failed.join('|').toStdString();
 }

@@ -1,3 +1,4 @@
+#include "common/core/OpenEditors.h"
 #include "roll/DGrdInfo.h"
 #include "roll/LClsInfo.h"
 #include "roll/LTopNode.h"
@@ -217,4 +218,28 @@ TEST_F(UnitWindow, GradePropertiesNeedRulesOrClasses) {
     pick("初一年级");
     w->ToolButton13Click();
     EXPECT_EQ(shownRules, QStringList({"学校代码", "开班时间", "顺序号"}));
+}
+
+// A name typed and left in its editor, without Enter, is the clerk's: 上一级, by Ctrl+Up or by its button, renames the
+// unit before it goes up.
+TEST_F(UnitWindow, ANameLeftInItsEditorIsRenamedBeforeGoingUp) {
+    open();
+    for (const auto& [byKey, name] : {std::pair{true, "初一(5)班"}, {false, "初一(6)班"}}) {
+        SCOPED_TRACE(name);
+        select("0100");
+        list->setCurrentItem(list->item(0));
+        QTest::keyClick(w.get(), Qt::Key_F2);
+        auto* edit = qobject_cast<QLineEdit*>(open_edits::editorOf(list));
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        edit->insert(QString::fromUtf8(name)); // as typed through an input method
+        if (byKey)
+            QTest::keyClick(edit, Qt::Key_Up, Qt::ControlModifier);
+        else
+            QTest::mouseClick(w->findChild<QToolButton*>("ToolButton11"), Qt::LeftButton);
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(db::scalar(data, "SELECT UnitCode_c FROM XClassStru WHERE ID=:i", {{"i", d.classA1}}).toString(),
+                  QString::fromUtf8(name));
+        EXPECT_EQ(tree->currentItem(), node("010"));
+    }
 }

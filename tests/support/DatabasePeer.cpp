@@ -35,10 +35,17 @@
 //                        on close), save I setting the layout's TitleText or PageFooterText (PROPERTY Title or Footer)
 //                        to I; answers how many times the value it saved last was not in the file when it read it
 //                        again, and how many saves failed
+//   backup PATH          writes a backup of the data database to PATH, as 数据备份 does
+//   restore PATH         restores the data database from the backup PATH in the restore window "数据恢复"; answers
+//                        the box it showed
+//   new-folder PATH      makes a folder as the 新建文件夹 button of the programs' file dialogs does
+//   ini-read PATH SECTION KEY   a value of an INI file as the programs read it
+//   boxes                the texts of the boxes shown since the last asking, joined by " | "
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
+#include "common/dbtools/LRestoreDB.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "common/setup/DataBackup.h"
@@ -60,6 +67,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
@@ -245,6 +254,36 @@ private:
             }
             return QStringLiteral("%1 %2").arg(lost).arg(failed);
         }
+        if (command == "backup") {
+            QString error;
+            if (!data_backup::backupDatabase(module().ADOConnTeacher(), arg(0), &error))
+                throw DbError(error);
+            return {};
+        }
+        if (command == "restore") {
+            dialog_script::clear();
+            TLRestoreDBF window;
+            window.findChild<QLineEdit*>("Edit1")->setText(arg(0));
+            window.Button1Click();
+            return dialog_script::lastText().simplified();
+        }
+        if (command == "new-folder") {
+            QFileSystemModel files;
+            files.setReadOnly(false); // as the dialog's model
+            const QFileInfo folder(arg(0));
+            if (!files.mkdir(files.setRootPath(folder.absolutePath()), folder.fileName()).isValid())
+                throw std::runtime_error("the folder was not made");
+            return {};
+        }
+        if (command == "ini-read")
+            return IniFile(arg(0)).readString(arg(1), arg(2));
+        if (command == "boxes") {
+            QStringList texts;
+            for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+                texts << box.text.simplified();
+            dialog_script::clear();
+            return texts.join(" | ");
+        }
         if (command == "lock-holder") {
             const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
@@ -331,6 +370,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the programs' start-up does first.
+    useOwnerAndGroupUmask();
     // A message box records its text instead of waiting for a user.
     dialog_script::setScripted(true);
     Peer peer;

@@ -4,8 +4,11 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <grp.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace test {
@@ -13,12 +16,28 @@ namespace test {
 // The test program's second process (tests/support/DatabasePeer.cpp, built beside the tests): commands go to its
 // input, and each answer line comes back from its output. The test waits for the answers, so the steps of both
 // processes take the order the test gives them. The process is told to quit when the object goes.
+// An account a peer runs under (tests run as root): its user and own group by number (no entry in /etc/passwd is
+// needed), the further groups it is a member of, and the umask of a clerk who never changed it.
+struct PeerAccount {
+    uid_t uid;
+    gid_t group;
+    std::vector<gid_t> groups;
+};
+
 class PeerProcess {
 public:
-    PeerProcess() {
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QUILLMARK_DATABASE_PEER), QStringList());
-        started_ = process_.waitForStarted(kWaitMs);
+    PeerProcess() { start(); }
+    // A peer under another account: the identity is taken in the child before the program runs, so nothing of the
+    // test process's rights goes with it (the peer ends at once when it cannot be taken).
+    explicit PeerProcess(const PeerAccount& account) {
+        process_.setChildProcessModifier([account] {
+            if (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
+                ::setresgid(account.group, account.group, account.group) != 0 ||
+                ::setresuid(account.uid, account.uid, account.uid) != 0)
+                ::_exit(127);
+            ::umask(022);
+        });
+        start();
     }
     ~PeerProcess() {
         if (process_.state() == QProcess::NotRunning)
@@ -59,6 +78,12 @@ public:
     }
 
 private:
+    void start() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(QUILLMARK_DATABASE_PEER), QStringList());
+        started_ = process_.waitForStarted(kWaitMs);
+    }
+
     // A bound for a process that hangs, not a pause: every wait ends as soon as the answer is there.
     static constexpr int kWaitMs = 60000;
     QProcess process_;

@@ -1,3 +1,4 @@
+#include "common/core/CommandEdits.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "platform/HelpViewer.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     error_log::install();
+    // The windows under test meet commands as the programs' own start-up sets them up.
+    open_edits::handOverBeforeCommands();
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
     spreadsheet_program::setRecording(true);

@@ -385,7 +385,7 @@ TEST(BackupRestore, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen) {
     ASSERT_EQ(markkeep.ask("login").substr(0, 2), "ok");
     ASSERT_EQ(rollkeep.ask("rollkeep " + t.dir()), "ok");
     const QString refused = "其他程序正在使用用户数据库，不能恢复！";
-    const auto holder = [](const test::PeerProcess& peer) { return QString("（进程 %1）").arg(peer.processId()); };
+    const auto holder = [](const test::PeerProcess& peer) { return QString("，进程 %1）").arg(peer.processId()); };
 
     bool closed = true;
     QString message = restore(backup, &closed);

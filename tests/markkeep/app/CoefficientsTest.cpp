@@ -5,6 +5,7 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,4 +183,42 @@ TEST(SchoolCoefficients, TwoWindowsSavingInTurnKeepBothChanges) {
         EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 2) << id;
     for (int id : {district.schoolB, district.classB1})
         EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 3) << id;
+}
+
+// A value typed over 未设置 and left in its editor, without Enter, after a double click on the school's name (as the
+// window's words invite), is the clerk's: 确定 by its Alt+O stores it. A value the check refuses keeps the window open
+// with its message, nothing stored.
+TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkKey) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=0");
+    auto dml = t.createDataModule<TLDmlF>();
+    TDSetlLayQtyF window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* list = window.findChild<QTreeWidget*>("ListView1");
+    QTreeWidgetItem* school = list->topLevelItem(0);
+    ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(list->visualItemRect(school)); }));
+    const QPoint name(list->header()->sectionViewportPosition(1) + 10, list->visualItemRect(school).center().y());
+    for (const char* typed : {"abc", "1.3"}) {
+        SCOPED_TRACE(typed);
+        dialog_script::clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, name);
+        QLineEdit* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_O, Qt::AltModifier);
+        ASSERT_TRUE(test::waitForPosted());
+        if (QString(typed) == "abc") {
+            EXPECT_EQ(dialog_script::lastText(), "只能为数字！");
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_EQ(school->text(0), "未设置");
+        }
+    }
+    ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }));
+    EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", district.schoolA), 1.3);
 }

@@ -189,7 +189,7 @@ TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
         const auto& boxes = dialog_script::shownBoxes();
         ASSERT_EQ(boxes.size(), 3);
         EXPECT_TRUE(boxes[2].text.startsWith("其他程序正在使用用户数据库，不能清空数据！") &&
-                    boxes[2].text.contains(QString("（进程 %1）").arg(markkeep.processId())))
+                    boxes[2].text.contains(QString("，进程 %1）").arg(markkeep.processId())))
             << boxes[2].text.toStdString();
         EXPECT_EQ(boxes[2].icon, MsgIcon::Information);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -199,29 +199,6 @@ TEST(DataClear, IsRefusedWhileAnotherProgramHasTheDataOpen) {
     b.clear(QMessageBox::Yes, QMessageBox::Yes);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
     EXPECT_EQ(dialog_script::shownBoxes()[2].text, kDone);
-}
-
-// A lock file beside the data database that cannot be opened: the refusal says so, naming the file, and does not
-// blame another program.
-TEST(DataClear, IsRefusedNamingTheLockFileThatCannotBeUsed) {
-    TestInstall t;
-    const QString lockFile = t.dataPath() + "-users";
-    ASSERT_TRUE(QDir().mkdir(lockFile));
-    const auto dml = t.createDml();
-    TLMainF window;
-    dialog_script::clear();
-    dialog_script::pushAnswer(QMessageBox::Yes);
-    dialog_script::pushAnswer(QMessageBox::Yes);
-    window.findChild<QAction*>("CustomItem26")->trigger();
-    const QString refusal = "不能打开或锁定用户数据库的锁文件，不能清空数据！\r\r" + lockFile +
-                            "\r\r请检查该文件及其文件夹的读写权限，或与系统管理员联系！";
-    ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
-    EXPECT_EQ(dialog_script::shownBoxes()[2].text, refusal);
-    const QString logged = t.logText();
-    EXPECT_TRUE(logged.contains("[TLMainF] 不能打开或锁定用户数据库的锁文件，不能清空数据！") &&
-                logged.contains(" -- cause: cannot open " + lockFile + ": Is a directory"))
-        << logged.toStdString();
-    EXPECT_GT(db::scalar(t.data(), "SELECT count(*) FROM XClassStru").toInt(), 0);
 }
 
 // The data is held to the clear alone for its work only: at each of its boxes, both questions and the result, another

@@ -1,5 +1,7 @@
+#include "common/core/InstallAccess.h"
 #include "common/startup/LStart.h"
 #include "platform/ByteLock.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "rollkeep/app/LMain.h"
@@ -7,18 +9,22 @@
 #include "rollkeep/base/LDml.h"
 #include "tests/common/users/UserTestSupport.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/StartupSession.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using test::StartupSeen;
 using test::TestInstall;
@@ -73,6 +79,49 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
         << t.logText().toStdString();
     EXPECT_EQ(LMainF, nullptr);
     EXPECT_EQ(LStartF, nullptr);
+}
+
+// A program that cannot take its mark on the data database (here its lock file's place is taken by a folder) does not
+// start unmarked, where a restore or a data clear elsewhere would replace the rows under it: the box names the file.
+TEST(Startup, AMarkThatCannotBeTakenEndsTheStartNamingItsFile) {
+    TestInstall t;
+    const QString lockFile = t.dataPath() + "-users";
+    ASSERT_TRUE(QDir().mkdir(lockFile));
+    StartupSeen seen;
+    EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
+    EXPECT_FALSE(seen.loginAsked);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text, install_access::cannotOpenText(lockFile));
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text,
+              "不能打开文件 " + lockFile + "！\r\r请系统管理员把本用户加入本系统安装文件夹所属的用户组。");
+    EXPECT_TRUE(t.logText().contains(" -- cause: the data database cannot be marked: cannot open " + lockFile +
+                                     ": Is a directory"))
+        << t.logText().toStdString();
+}
+
+// Whatever the clerk's umask, what is made in the install after the start is the install group's: a folder made
+// through a file dialog's 新建文件夹 (the dialog's model makes it) and a working folder made again are read-write for
+// the group and set-group-id, as the folders setup made.
+TEST(Startup, FoldersMadeAfterTheStartAreTheInstallGroups) {
+    TestInstall t;
+    const test::ScopedUmask umask(0022);
+    ASSERT_TRUE(makeOwnerAndGroupOnly(t.path("DataBakup"))); // as setup leaves it
+    ASSERT_TRUE(QDir(t.path("Reports")).removeRecursively());
+    StartupSeen seen;
+    startup::Session session = watchingSession(seen, false, 0);
+    const auto login = session.login;
+    session.login = [&](QWidget* mainWindow) {
+        QFileSystemModel files;
+        files.setReadOnly(false);
+        EXPECT_TRUE(files.mkdir(files.setRootPath(t.path("DataBakup")), "新建文件夹").isValid());
+        return login(mainWindow);
+    };
+    startup::run(rollkeepProgram(), t.dir(), session);
+    for (const char* folder : {"DataBakup/新建文件夹", "Reports"}) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(t.path(folder)).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 02770) << folder;
+    }
 }
 
 // The start-up hands the data module the notice it shows while it waits for another program: here a restore that

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using test::TestInstall;
 
@@ -318,11 +319,20 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
 
     // Everything setup made is for its owner and group only, and no temporary file is left over.
     const QDir::Filters all = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-    EXPECT_EQ(QFile::permissions(dir.path()) & 0x0777, 0x0770);
+    // Every folder is set-group-id as well, so that what the clerks' programs make in it is the install's group's.
+    const auto modeOf = [](const QString& path) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modeOf(dir.path()), 02770u);
     for (QDirIterator it(dir.path(), all, QDirIterator::Subdirectories); it.hasNext();) {
         const QFileInfo entry(it.next());
-        EXPECT_EQ(entry.permissions() & 0x0777, entry.isDir() ? 0x0770 : 0x0660) << entry.filePath().toStdString();
+        EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? 02770u : 0660u) << entry.filePath().toStdString();
     }
+    // An install folder that was there keeps its rights but for that bit.
+    QTemporaryDir existing;
+    ASSERT_TRUE(install_setup::setup(existing.path(), "s3cret", &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(existing.path()), 02700u);
     EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
               QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));

@@ -1,0 +1,27 @@
+// The install's files this account cannot open, and the words that tell the clerk the administrator must mend it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The clerks share one install through its group (every folder set-group-id, every file read-write for the group):
+// an account outside that group, or a file left in one clerk's own group, stops a program from opening a file it
+// needs. The programs then say so, naming the file, and never go on as if the file were merely empty or absent.
+namespace install_access {
+
+// What the administrator must do: "请系统管理员把本用户加入本系统安装文件夹所属的用户组。"
+QString groupAdvice();
+// The message for a file of the install that cannot be opened: "不能打开文件 <file>！" and the advice.
+QString cannotOpenText(const QString& file);
+
+// Why this account cannot use a file of the install as the programs do, for the error log ("cannot open <file>:
+// Permission denied"), or empty when it can: read it, and write it when write is set; a file that is not there must be
+// one that its folder lets this account make (when write is set; a missing file that is only read reads as empty, and
+// one whose folder is missing too is no matter of rights). It asks the system and opens nothing, so no lock the process
+// holds on the file is dropped.
+QString accessProblem(const QString& file, bool write = true);
+
+// The first of files that accessProblem finds fault with, and its cause; false when there is none.
+bool firstInaccessible(const QStringList& files, QString* file, QString* cause, bool write = true);
+
+} // namespace install_access

@@ -1,0 +1,151 @@
+#include "common/core/CommandEdits.h"
+#include "common/core/OpenEditors.h"
+#include "tests/support/CommandProbe.h"
+#include "tests/support/WindowTesting.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+// A value the clerk left in a cell's editor reaches the rows before any command of the window runs, however it is
+// started, and before the window closes; a value the cell's check refuses stops the command.
+
+namespace {
+
+// The cell's check: "x" is refused.
+class Check : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (static_cast<QLineEdit*>(editor)->text() == "x")
+            return open_edits::refuseHandedValue();
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
+
+// A window with one editable cell and commands of each kind; each command notes what the cell held when it ran.
+class Window : public QDialog {
+public:
+    Window() {
+        auto* layout = new QVBoxLayout(this);
+        grid = new QTableWidget(1, 1, this);
+        grid->setItem(0, 0, new QTableWidgetItem("1"));
+        grid->setItemDelegate(new Check(grid));
+        ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+        undo = new QToolButton(this);
+        tool = new QToolButton(this);
+        auto* print = new QAction(QStringLiteral("打印"), this);
+        print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+        tool->setDefaultAction(print);
+        menu = new QMenu(this);
+        menu->addAction(QStringLiteral("排序"));
+        for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(ok), static_cast<QWidget*>(undo),
+                           static_cast<QWidget*>(tool)})
+            layout->addWidget(w);
+        addAction(print);
+        open_edits::dropsOpenEdits(undo);
+        connect(ok, &QPushButton::clicked, this, [this] { ran("ok"); });
+        connect(undo, &QToolButton::clicked, this, [this] { ran("undo"); });
+        connect(print, &QAction::triggered, this, [this] { ran("print"); });
+    }
+    // Types text into the cell's editor and leaves it there.
+    void leave(const QString& text) {
+        grid->setCurrentCell(0, 0);
+        grid->setFocus();
+        grid->edit(grid->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(grid));
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+    void ran(const char* command) { log << QString(command) + ":" + grid->item(0, 0)->text(); }
+
+    QTableWidget* grid;
+    QPushButton* ok;
+    QToolButton* undo;
+    QToolButton* tool;
+    QMenu* menu;
+    QStringList log;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ran("close");
+        QDialog::closeEvent(event);
+    }
+};
+
+struct Start {
+    const char* how;
+    std::function<void(Window&)> fire;
+    const char* command; // what ran, noted in the log
+    // The click takes the focus first: the editor's own end of the edit hands the value over, as a move to another
+    // cell does, and a value its check refuses stays out without stopping the click.
+    bool focusFirst = false;
+};
+
+const Start kStarts[] = {
+    {"确定 clicked", [](Window& w) { QTest::mouseClick(w.ok, Qt::LeftButton); }, "ok", true},
+    {"确定 by Alt+O", [](Window&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier); }, "ok"},
+    {"tool button clicked", [](Window& w) { QTest::mouseClick(w.tool, Qt::LeftButton); }, "print"},
+    {"action by Ctrl+P", [](Window&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier); },
+     "print"},
+    {"window closed", [](Window& w) { w.close(); }, "close"},
+    {"menu opened", [](Window& w) { w.menu->popup(w.mapToGlobal(QPoint(5, 5))); }, nullptr},
+};
+
+} // namespace
+
+TEST(CommandEdits, AValueLeftInAnEditorReachesTheRowsBeforeAnyCommand) {
+    int run = 0;
+    for (const Start& start : kStarts) {
+        SCOPED_TRACE(start.how);
+        Window w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        const QString value = QString::number(70 + run++);
+        w.leave(value);
+        start.fire(w);
+        ASSERT_TRUE(test::waitFor([&] { return start.command ? !w.log.isEmpty() : w.menu->isVisible(); }));
+        EXPECT_EQ(open_edits::editorOf(w.grid), nullptr);
+        EXPECT_EQ(w.grid->item(0, 0)->text(), value);
+        if (start.command) {
+            EXPECT_EQ(w.log.value(0), QString(start.command) + ":" + value);
+        }
+        w.menu->close();
+    }
+}
+
+// A refused value stops the command, and the window stays; an undo command is left the editor to drop.
+TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
+    for (const Start& start : kStarts) {
+        if (!start.command || start.focusFirst)
+            continue;
+        SCOPED_TRACE(start.how);
+        Window w;
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.leave("x");
+        start.fire(w);
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_FALSE(w.ok->isDown()); // no click of 确定 on its way
+        EXPECT_TRUE(w.log.isEmpty()) << w.log.join(',').toStdString();
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.grid->item(0, 0)->text(), "1");
+    }
+    Window w;
+    w.show();
+    w.leave("5");
+    QTest::mouseClick(w.undo, Qt::LeftButton);
+    EXPECT_EQ(w.log, QStringList{"undo:1"});
+    EXPECT_NE(open_edits::editorOf(w.grid), nullptr);
+}
