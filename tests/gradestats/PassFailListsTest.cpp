@@ -192,6 +192,8 @@ protected:
         dml = install.createDataModule<markkeep::TLDmlF>();
         grades_test::setTemplate(data, {{"语文"}, {"数学"}, {"总分", 0, 1, 1, "语文+数学"}});
         dialog_script::clear();
+        // The program's own openers, whichever test ran before in this process.
+        grades::SetRowListOpeners(ShowPassList, ShowFailList);
     }
     void TearDown() override { grades::SetRowListOpeners(ShowPassList, ShowFailList); }
     std::unique_ptr<grades::TLExamMangF> showCentre() {
