@@ -52,8 +52,10 @@ int openOwn(const QString& path, int flags, Found* found, QString* why) {
     const int plainFlags = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     struct stat before = {};
     if (::lstat(name.constData(), &before) != 0) {
+        // Nothing at the name, or no folder where its folder should be: absent.
         const int error = errno;
-        *found = error == ENOENT ? Found::Absent : Found::Unreadable;
+        const bool absent = error == ENOENT || error == ENOTDIR;
+        *found = absent ? Found::Absent : Found::Unreadable;
         setWhy(why, systemWords(path, error));
         if (error != ENOENT || !(flags & O_CREAT))
             return -1;
@@ -80,7 +82,9 @@ int openOwn(const QString& path, int flags, Found* found, QString* why) {
     const int fd = ::open(name.constData(), plainFlags);
     if (fd < 0) {
         const int error = errno;
-        *found = error == ELOOP ? Found::NotOwn : error == ENOENT ? Found::Absent : Found::Unreadable;
+        *found = error == ELOOP                        ? Found::NotOwn
+                 : error == ENOENT || error == ENOTDIR ? Found::Absent
+                                                       : Found::Unreadable;
         setWhy(why, systemWords(path, error));
         return -1;
     }

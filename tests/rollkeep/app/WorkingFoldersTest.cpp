@@ -391,13 +391,13 @@ TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollow
     ASSERT_TRUE(layChain({filter, t.path("Temp/via")}, profile));
     ASSERT_TRUE(QFile::remove(t.logPath()) || !QFileInfo::exists(t.logPath()));
     ASSERT_TRUE(layChain({t.logPath()}, profile));
-    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QFile::remove(settings) || !QFileInfo::exists(settings));
     ASSERT_TRUE(layChain({settings, t.path("Temp/via2")}, t.dataPath()));
     const QStringList data = folderState(t.path("Datas"));
 
     dialog_script::clear();
     EXPECT_TRUE(kWriters[0].write(*dml, t.path("Temp")));
-    EXPECT_TRUE(saveUserNameHistory(*dml, "admin", {}));
+    EXPECT_TRUE(users::saveUserNameHistory(*dml, "admin", {}));
     error_log::write(nullptr, "学生 $(touch x) 转入失败！");
     EXPECT_EQ(textsShown(), QStringList{"过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！"});
 
