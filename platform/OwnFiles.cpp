@@ -43,6 +43,15 @@ QString notOwn(const QString& path, const struct stat& status) {
     return QString();
 }
 
+// The system's error that stands for why what status describes is no file of the programs' own.
+int notOwnError(const struct stat& status) {
+    if (S_ISLNK(status.st_mode))
+        return ELOOP;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    return S_ISREG(status.st_mode) ? EMLINK : ENXIO;
+}
+
 // Opens the file at path as the unit's readers and writers do. What stands at the name is looked at before it is
 // opened, so that no other name of a file (one of the install's databases, whose locks the close of this descriptor
 // would drop) is opened at all; the open follows no link and waits for no pipe, and what it opened must be what was
@@ -77,6 +86,7 @@ int openOwn(const QString& path, int flags, Found* found, QString* why) {
     if (!refused.isEmpty()) {
         *found = Found::NotOwn;
         setWhy(why, refused);
+        errno = notOwnError(before);
         return -1;
     }
     const int fd = ::open(name.constData(), plainFlags);
@@ -94,6 +104,7 @@ int openOwn(const QString& path, int flags, Found* found, QString* why) {
         ::close(fd);
         *found = Found::NotOwn;
         setWhy(why, refused.isEmpty() ? QStringLiteral("%1 changed while it was opened").arg(path) : refused);
+        errno = refused.isEmpty() ? ESTALE : notOwnError(after);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -172,10 +183,7 @@ bool append(const QString& path, const QByteArray& bytes, QString* why) {
 
 int open(const QString& path, int flags, QString* why) {
     Found found = Found::Absent;
-    const int fd = openOwn(path, flags, &found, why);
-    if (found == Found::NotOwn)
-        errno = ELOOP; // as the system answers for a link at the name
-    return fd;
+    return openOwn(path, flags, &found, why);
 }
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {

@@ -51,7 +51,8 @@ QPixmap readPicture(const QString& path);
 bool append(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Opens the file at path with flags (O_RDWR, O_CREAT, ...) as read and append do: the file descriptor, or -1 with
-// *why. A file made here is 0660 whatever the umask. For the lock files beside the saved files.
+// *why and errno (ELOOP for a link at the name, EISDIR for a folder, EMLINK for a file with another name too). A file
+// made here is 0660 whatever the umask. For the lock files.
 int open(const QString& path, int flags, QString* why = nullptr);
 
 // Writes bytes as the whole new content of the file at path: under a temporary beside its name (the name with a dot
