@@ -56,9 +56,10 @@ bool SettingEdits::SaveSettings(const QString& path) {
     if (settings.isEmpty())
         return true;
     QString why;
-    if (SaveSettingTexts(path, settings, texts, &why))
+    QString cause;
+    if (SaveSettingTexts(path, settings, texts, &why, &cause))
         return true;
-    showError(dialog_, why);
+    showError(dialog_, why, cause);
     return false;
 }
 

@@ -3,6 +3,8 @@
 #include "common/stats/StatFormat.h"
 #include "platform/IniFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <charconv>
 
@@ -112,7 +114,7 @@ double BuilderSetting(const IniFile& ini, const StatSetting& setting) {
 }
 
 bool SaveSettingTexts(const QString& path, const QList<const StatSetting*>& settings, const QStringList& texts,
-                      QString* why) {
+                      QString* why, QString* cause) {
     QList<double> values;
     for (int i = 0; i < settings.size(); ++i) {
         double value = 0;
@@ -127,7 +129,9 @@ bool SaveSettingTexts(const QString& path, const QList<const StatSetting*>& sett
     for (int i = 0; i < settings.size(); ++i)
         WriteFloat(ini, settings[i]->section, settings[i]->key, values[i]);
     if (!ini.save()) {
-        *why = QStringLiteral("无法写入文件 %1。").arg(path);
+        *why = QStringLiteral("无法写入文件 %1。").arg(QFileInfo(path).fileName());
+        if (cause)
+            *cause = QStringLiteral("cannot save %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return true;

@@ -38,9 +38,10 @@ double BuilderSetting(const IniFile& ini, const StatSetting& setting);
 
 // Writes the settings from the texts of a dialog's edits (parallel lists): every text is converted first, so that
 // a text that is not a number changes nothing; then the file is saved whole. False with *why set when a text is not
-// a number or the file cannot be written; the file is unchanged then.
+// a number or the file cannot be written (naming the file alone, its whole path in *cause, for the error log); the
+// file is unchanged then.
 bool SaveSettingTexts(const QString& path, const QList<const StatSetting*>& settings, const QStringList& texts,
-                      QString* why);
+                      QString* why, QString* cause = nullptr);
 
 // The rules of the settings edits.
 namespace edit_rules {

@@ -1,8 +1,11 @@
 #include "platform/ByteLock.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -64,17 +67,10 @@ void findHolders(int fd, off_t base, off_t start, off_t end, QList<qint64>* foun
 LockFile::LockFile(const QByteArray& path, bool create) {
     if (path.isEmpty())
         return;
-    // A link in the lock file's place is not followed: it may lead to a file whose locks another descriptor of this
-    // process holds (a database's, SQLite's), and closing this one would drop them.
-    constexpr int kOpen = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
-    fd_ = ::open(path.constData(), kOpen);
-    if (fd_ >= 0 || errno != ENOENT || !create)
-        return;
-    fd_ = ::open(path.constData(), kOpen | O_CREAT | O_EXCL, 0660);
-    if (fd_ >= 0)
-        ::fchmod(fd_, 0660);  // whatever the umask took away
-    else if (errno == EEXIST) // another process made it in between
-        fd_ = ::open(path.constData(), kOpen);
+    // A lock file is opened by the programs' own name: neither a link in its place nor another name of a file is
+    // opened, since either may lead to a file whose locks another descriptor of this process holds (a database's,
+    // SQLite's), and closing this one would drop them.
+    fd_ = own_files::open(QFile::decodeName(path), O_RDWR | (create ? O_CREAT : 0));
 }
 
 LockFile::~LockFile() {

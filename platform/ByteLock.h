@@ -25,7 +25,8 @@ class LockFile {
 public:
     LockFile() = default;
     // Opens path; when create says so, makes it for the owner and group first when it is not there. Not open when
-    // it cannot be opened (errno says why), and when path is a symbolic link, which is not followed.
+    // it cannot be opened (errno says why), and when path is no plain file with one name (own_files::open): a link
+    // there is not followed.
     LockFile(const QByteArray& path, bool create);
     ~LockFile();
     LockFile(LockFile&& other) noexcept;

@@ -82,19 +82,25 @@ QStringList sideSuffixes() {
     return db::writeSideSuffixes() << QString::fromLatin1(db::kUsersSuffix);
 }
 
-// The device and inode of an existing file, links followed, read without opening it.
-std::optional<std::pair<dev_t, ino_t>> fileId(const QString& path) {
+// An existing file as the system knows it: its device and inode, and how many names it has.
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    nlink_t names;
+    bool operator==(const FileId& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The existing file at path, links followed, read without opening it.
+std::optional<FileId> fileId(const QString& path) {
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return std::make_pair(status.st_dev, status.st_ino);
+    return FileId{status.st_dev, status.st_ino, status.st_nlink};
 }
 
-// True when path is one of the install's databases (unless sideOnly) or one of the files beside them, by its name or,
-// for a file that exists, by the file itself.
-bool matches(const QString& path, bool sideOnly) {
-    const QString real = realPath(path);
-    const auto id = fileId(path);
+// True when real (a path with its links followed) is one of the install's databases (unless sideOnly) or one of the
+// files beside them, by its name or, for an existing file id, by the file itself.
+bool matches(const QString& real, const std::optional<FileId>& id, bool sideOnly) {
     QStringList suffixes = sideSuffixes();
     if (!sideOnly)
         suffixes.prepend(QString());
@@ -109,27 +115,30 @@ bool matches(const QString& path, bool sideOnly) {
     return false;
 }
 
-// True when the existing file at path, links followed, is one of files under another name (a hard link).
-bool sameFileAsOneOf(const std::optional<std::pair<dev_t, ino_t>>& id, const QStringList& files) {
+bool matches(const QString& path, bool sideOnly) {
+    return matches(realPath(path), fileId(path), sideOnly);
+}
+
+// True when the existing file id is one of files under another name (a hard link).
+bool sameFileAsOneOf(const std::optional<FileId>& id, const QStringList& files) {
     return id && std::any_of(files.begin(), files.end(), [&](const QString& file) { return fileId(file) == id; });
 }
 
-// True when path, links followed, lies in folder or in a folder inside it (one yet to be made too), or is an existing
-// file of folder under another name (a hard link elsewhere). Only names are read from the folder: none of its files is
-// opened.
-bool isInFolder(const QString& path, const QString& folder) {
+// True when real (a path with its links followed) lies in folder or in a folder inside it (one yet to be made too), or
+// the existing file id is a file of folder under another name (a hard link elsewhere). Only names are read from the
+// folder: none of its files is opened.
+bool isInFolder(const QString& real, const std::optional<FileId>& id, const QString& folder) {
     if (folder.isEmpty())
         return false;
-    const QString parent = QFileInfo(realPath(path)).absolutePath();
+    const QString parent = QFileInfo(real).absolutePath();
     if (parent == folder || parent.startsWith(folder + '/'))
         return true;
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || status.st_nlink < 2)
+    if (!id || id->names < 2)
         return false;
     QStringList files;
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
         files << QDir(folder).filePath(name);
-    return sameFileAsOneOf(std::make_pair(status.st_dev, status.st_ino), files);
+    return sameFileAsOneOf(id, files);
 }
 
 // The data and system folders and the files laid out, as registered now.
@@ -188,20 +197,22 @@ QString refusalText(const QString& path) {
         .arg(QFileInfo(path).fileName());
 }
 
-QString writeRefusal(const QString& path) {
-    if (!resolvedPath(path))
-        return QStringLiteral("文件 %1 的链接循环或过长，不能在这里保存文件！\r\r请另选一个文件。")
-            .arg(QFileInfo(path).fileName());
-    if (isDatabaseOrSideFile(path))
+namespace {
+
+// The refusal of a file at path, judged at real (path with its links followed as far as the judgement goes); hardLinks
+// when an existing file that is one of the install's files under another name counts too.
+QString refusalAt(const QString& path, const QString& real, bool hardLinks) {
+    const std::optional<FileId> id = hardLinks ? fileId(path) : std::nullopt;
+    if (matches(real, id, false))
         return refusalText(path);
     const auto [dataFolder, systemFolder, laidOut] = registeredFolders();
-    if (isInFolder(path, dataFolder))
+    if (isInFolder(real, id, dataFolder))
         return folderRefusal(dataFolder,
                              "文件夹 %1 是本系统存放用户数据库的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。");
-    if (isInFolder(path, systemFolder))
+    if (isInFolder(real, id, systemFolder))
         return folderRefusal(systemFolder,
                              "文件夹 %1 是本系统存放系统文件的文件夹，不能在这里保存文件！\r\r请另选一个文件夹。");
-    if (laidOut.contains(realPath(path)) || sameFileAsOneOf(fileId(path), laidOut))
+    if (laidOut.contains(real) || sameFileAsOneOf(id, laidOut))
         return QStringLiteral("文件 %1 是本系统安装的文件，不能在这里改写！\r\r请另选一个文件。")
             .arg(QFileInfo(path).fileName());
     const QString name = QFileInfo(path).fileName();
@@ -214,9 +225,29 @@ QString writeRefusal(const QString& path) {
         .arg(name, characters.join(' '));
 }
 
+QString loopRefusal(const QString& path) {
+    return QStringLiteral("文件 %1 的链接循环或过长，不能在这里保存文件！\r\r请另选一个文件。")
+        .arg(QFileInfo(path).fileName());
+}
+
+} // namespace
+
+QString writeRefusal(const QString& path) {
+    const std::optional<QString> real = resolvedPath(path);
+    return real ? refusalAt(path, *real, true) : loopRefusal(path);
+}
+
+QString placeRefusal(const QString& path) {
+    const QFileInfo info(QDir(QDir::currentPath()).filePath(path));
+    const std::optional<QString> folder = resolvedPath(info.absolutePath());
+    return folder ? refusalAt(path, QDir(*folder).filePath(info.fileName()), false) : loopRefusal(path);
+}
+
 bool isInsideDataOrSystemFolder(const QString& path) {
     const Registered registered = registeredFolders();
-    return isInFolder(path, registered.dataFolder) || isInFolder(path, registered.systemFolder);
+    const QString real = realPath(path);
+    const auto id = fileId(path);
+    return isInFolder(real, id, registered.dataFolder) || isInFolder(real, id, registered.systemFolder);
 }
 
 QString withoutChoiceAdvice(const QString& refusal) {

@@ -47,6 +47,11 @@ QString refusalText(const QString& path);
 // another name (a hard link) is refused too. The programs' own saves of their settings and databases are not checked
 // here.
 QString writeRefusal(const QString& path);
+// Why the programs may not write a file of their own (a filter, a layout) at path, in the words of writeRefusal, or
+// nothing when they may. The file is written under a temporary beside its name and renamed over that name
+// (own_files::writeWhole), so only its place is judged: the links of its folders are followed, a link at its name is
+// not (the write replaces that link, never what it leads to), and no other name of the file there counts.
+QString placeRefusal(const QString& path);
 // The refusal of a file the program names for itself (a filter, a layout saved on close): the clerk chose nothing, so
 // refusal (a text of writeRefusal or refusalText) is given without its closing advice to choose another file, folder
 // or name.

@@ -57,11 +57,12 @@ bool makeFolderForFile(const QString& filePath);
 // removed again.
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
-// The shared writing functions below write every file a clerk names or the program names for its work (a layout, a
-// filter, a table, a log, a backup, an export): each checks the final target first and throws
+// The shared writing functions below write every file a clerk names or the program names for its work (a layout or a
+// table a clerk saves, a result log, a backup, an export): each checks the final target first and throws
 // data_files::RefusedWrite, before anything is written, when the programs may not write it (data_files::writeRefusal:
-// the install's databases, its data and system folders, the files its setup laid out). The programs' own saves of
-// their settings and databases do not go through them.
+// the install's databases, its data and system folders, the files its setup laid out). The programs' own files, opened
+// by their own name (the settings, the filters, the layouts saved on close), and their databases do not go through
+// them: see own_files.
 //
 // Writes bytes as the whole content of a file, for its owner and group only: its folder is made again first
 // (makeFolderForFile), and the file takes the bytes only once all of them are written, so that a failed write leaves

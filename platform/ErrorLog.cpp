@@ -2,15 +2,16 @@
 
 #include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
+#include "platform/OwnFiles.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QWidget>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <sys/stat.h>
 #include <typeinfo>
 
 namespace {
@@ -28,23 +29,25 @@ QString oneLine(QString text) {
 }
 
 // Appends a line, first moving a full file aside as "<file>.1". False when it cannot, and without opening anything
-// where the programs may not write the file (data_files::writeRefusal): a link in its place, in a folder every member
-// of the install's group may write, may lead into the install's own files, and the close of a database's file opened
+// where the programs may not write the file (data_files::writeRefusal) or what stands at its name is no file of its
+// own (own_files::append): a link or another name of a file in its place, in a folder every member of the install's
+// group may write, may lead to another clerk's files or the install's own, and the close of a database's file opened
 // here would drop the locks SQLite holds on it.
 bool append(const QString& path, const QString& line) {
     if (!data_files::writeRefusal(path).isEmpty())
         return false;
     const QByteArray bytes = line.toUtf8() + '\n';
-    const QFileInfo info(path);
     // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every
     // other folder and file the programs write, whatever the umask.
     makeFolderForFile(path);
-    if (info.exists() && info.size() + bytes.size() > error_log::kMaxFileSize) {
+    // The names alone are moved: a link at either is moved or removed itself, never what it leads to.
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+        status.st_size + bytes.size() > error_log::kMaxFileSize) {
         QFile::remove(path + ".1");
         QFile::rename(path, path + ".1");
     }
-    QFile file(path);
-    return openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+    return own_files::append(path, bytes);
 }
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {

@@ -1,10 +1,9 @@
 #include "platform/IniFile.h"
 
-#include "platform/DatabaseTools.h"
+#include "platform/ErrorLog.h"
+#include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <utility>
 
 namespace {
@@ -27,11 +26,17 @@ IniFile::IniFile(const QString& path) : path_(path) {
 }
 
 bool IniFile::read(const QString& path, Contents* contents) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return !f.exists();
-    contents->parse(f.readAll());
-    return f.error() == QFileDevice::NoError;
+    const own_files::Contents file = own_files::read(path);
+    if (file.found == own_files::Found::NotOwn) {
+        // Another clerk's link (or a file with another name too) in the settings file's place is no settings file of
+        // this install: it reads as none, and the next save puts a file of its own in its place.
+        error_log::write(nullptr, QStringLiteral("the settings file %1 is read as empty").arg(path), file.why);
+        return true;
+    }
+    if (file.found != own_files::Found::File)
+        return file.found == own_files::Found::Absent;
+    contents->parse(file.bytes);
+    return true;
 }
 
 void IniFile::Contents::parse(const QByteArray& bytes) {
@@ -167,7 +172,7 @@ bool IniFile::save() {
     if (!lock.isOpen())
         return false;
     // What saves of runs that have ended left beside the file; a copy a person keeps there stays.
-    save_lock::removeUnfinishedSaves(path_);
+    own_files::removeUnfinishedWrites(path_);
     // The file as the last save left it, whichever program made it, with this object's changes made again on it.
     Contents now;
     if (!read(path_, &now))
@@ -175,10 +180,12 @@ bool IniFile::save() {
     for (const Change& c : changes_)
         now.apply(c);
     // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
-    // their rights, a file that exists keeps its own without those of others.
-    const QFileInfo old(path_);
-    if (!save_lock::writeWhole(path_, now.text(), old.exists() ? old.permissions() : ownerAndGroupFileMode()))
+    // their rights, a file that exists keeps its own without those of others, and its group.
+    QString why;
+    if (!own_files::writeWhole(path_, now.text(), &why)) {
+        error_log::write(nullptr, QStringLiteral("the settings file %1 is not saved").arg(path_), why);
         return false;
+    }
     contents_ = std::move(now);
     changes_.clear();
     return true;

@@ -20,15 +20,18 @@ bool processRuns(qint64 pid) {
 }
 
 QString markedTemplate(const QString& base) {
-    return base + '~' + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX");
+    return base + QStringLiteral("~quillmark-") + QString::number(QCoreApplication::applicationPid()) +
+           QStringLiteral("-XXXXXX");
 }
 
 int removeDeadRunsEntries(const QString& folder, const QString& prefix) {
     QStringList sideFiles;
     for (const QString& suffix : db::writeSideSuffixes())
         sideFiles << QRegularExpression::escape(suffix);
-    const QRegularExpression marked('^' + QRegularExpression::escape(prefix) + ".*~(\\d+)-[A-Za-z0-9]{6}(" +
-                                    sideFiles.join('|') + ")?$");
+    // The mark of this version anywhere after the prefix, or that of earlier ones right after it or after a dot.
+    const QRegularExpression marked('^' + QRegularExpression::escape(prefix) +
+                                    "(?:.*~quillmark-|(?:.*\\.)?~)(\\d+)-[A-Za-z0-9]{6}(?:" + sideFiles.join('|') +
+                                    ")?$");
     int removed = 0;
     const QDir dir(folder);
     for (const QFileInfo& entry :

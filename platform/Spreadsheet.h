@@ -170,8 +170,8 @@ public:
     TemplateWorkbook(const TemplateWorkbook&) = delete;
     TemplateWorkbook& operator=(const TemplateWorkbook&) = delete;
 
-    // False (see error()) when the file is missing or is no workbook this class can fill, and unopened when it is one
-    // of the install's databases or a file beside one (data_files::refusalText).
+    // False (see error()) when the file is missing or is no workbook this class can fill, and unopened when a link or
+    // another name of a file stands at path: a template is read by its own name (own_files).
     bool open(const QString& path);
     QString error() const;
 

@@ -3,6 +3,7 @@
 
 #include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -368,18 +369,25 @@ struct TemplateWorkbook::Impl {
         pendingRelationships.clear();
     }
 
-    bool readPackage(const QString& path);
+    // Reads the parts of package, the bytes of the workbook at path.
+    bool readPackage(const QString& path, const QByteArray& package);
     bool findFirstSheet();
     bool readSheet();
     QByteArray writeSheet() const;
     void ensureDrawing();
 };
 
-bool TemplateWorkbook::Impl::readPackage(const QString& path) {
-    int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!zip)
+bool TemplateWorkbook::Impl::readPackage(const QString& path, const QByteArray& package) {
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t* source = zip_source_buffer_create(package.constData(), zip_uint64_t(package.size()), 0, &zipError);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_RDONLY, &zipError) : nullptr;
+    zip_error_fini(&zipError);
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
         return fail(QStringLiteral("%1 is no workbook").arg(path));
+    }
     qint64 total = 0;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -658,13 +666,13 @@ TemplateWorkbook::~TemplateWorkbook() = default;
 
 bool TemplateWorkbook::open(const QString& path) {
     d = std::make_unique<Impl>();
-    if (!QFileInfo(path).isFile())
-        return d->fail(QStringLiteral("%1 does not exist").arg(path));
-    // A template is opened by its name in a folder others of the install's group may write: a link there to one of the
-    // install's databases is not read, since the close would drop the locks SQLite holds on it.
-    if (data_files::isDatabaseOrSideFile(path))
-        return d->fail(data_files::refusalText(path));
-    if (!d->readPackage(path) || !d->findFirstSheet() || !d->readSheet())
+    // A template is opened by its own name in a folder others of the install's group may write: a link there, or
+    // another name of a file (one of the install's databases, whose locks the close would drop), is not read.
+    const own_files::Contents package = own_files::read(path, kMaxPackageBytes);
+    if (package.found != own_files::Found::File)
+        return d->fail(package.found == own_files::Found::Absent ? QStringLiteral("%1 does not exist").arg(path)
+                                                                 : package.why);
+    if (!d->readPackage(path, package.bytes) || !d->findFirstSheet() || !d->readSheet())
         return false;
     if (d->text(relationshipsOf(d->sheetPart)).contains(QLatin1String("\"rIdQmDrawing\"")) && d->drawingPart.isEmpty())
         return d->fail(QStringLiteral("the template's sheet has a broken drawing"));

@@ -12,11 +12,11 @@
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
+#include "platform/OwnFiles.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
 #include <QDate>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -244,10 +244,16 @@ bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error)
                            {"fields", defs},
                            {"indexes", QJsonArray{QJsonObject{{"name", "Index1"}, {"fields", "FID"}}}},
                            {"rows", data}};
-    return writeFileForOwnerAndGroup(path, QJsonDocument(root).toJson(), error);
+    // The file is the program's own, named by it in Temp: a link in its place is replaced, never followed.
+    if (const QString refusal = data_files::placeRefusal(path); !refusal.isEmpty())
+        throw data_files::RefusedWrite(refusal);
+    makeFolderForFile(path); // when it cannot be made, the write says why
+    return own_files::writeWhole(path, QJsonDocument(root).toJson(), error);
 }
 
-bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
+namespace {
+// The conditions of a filter file read by its own name.
+bool parseFile(const own_files::Contents& file, QList<FilterRow>* rows, QString* error) {
     rows->clear();
     auto refuse = [&](const QString& why) {
         rows->clear();
@@ -255,15 +261,10 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
             *error = why;
         return false;
     };
-    if (data_files::isDatabaseOrSideFile(path))
-        return refuse("one of the install's databases");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse("cannot read the file");
-    if (file.size() > kMaxFileBytes)
-        return refuse("file too large");
+    if (file.found != own_files::Found::File)
+        return refuse(file.why.isEmpty() ? QStringLiteral("cannot read the file") : file.why);
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(file.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject())
         return refuse("not a condition table");
     const QJsonObject root = doc.object();
@@ -314,6 +315,11 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
         (*rows)[i].fid = i + 1;
     return true;
 }
+} // namespace
+
+bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
+    return parseFile(own_files::read(path, kMaxFileBytes), rows, error);
+}
 
 } // namespace filter_builder
 
@@ -335,13 +341,9 @@ private:
 const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 
-// What a conditions file holds now; empty when there is none.
-// The file's bytes; none for one of the install's databases (a link in its place), which only SQLite opens.
+// What a conditions file holds now; empty when there is none, or a link or another name of a file stands in its place.
 QByteArray fileBytes(const QString& path) {
-    if (data_files::isDatabaseOrSideFile(path))
-        return QByteArray();
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return own_files::read(path, kMaxFileBytes).bytes;
 }
 } // namespace
 
@@ -396,11 +398,14 @@ void TLFilterF::AddFieldList(const QList<FilterField>& fields) {
 }
 
 void TLFilterF::LoadConditions(const QString& path) {
-    if (!QFileInfo::exists(path))
+    const own_files::Contents file = own_files::read(path, kMaxFileBytes);
+    if (file.found == own_files::Found::Absent)
         return;
+    // A link or another name of a file in its place (another clerk's) is not read: the clerk is told, as of a file that
+    // holds no conditions, and the save as the dialog closes puts a file of its own in its place.
     QList<FilterRow> rows;
     QString error;
-    if (!loadFile(path, &rows, &error))
+    if (!parseFile(file, &rows, &error))
         showFailure(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！",
                     error);
     rows_ = rows;

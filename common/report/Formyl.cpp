@@ -5,13 +5,12 @@
 #include "common/report/PrintChoice.h"
 #include "common/report/QRPreview.h"
 #include "common/report/QuickRep.h"
-#include "platform/DataFiles.h"
+#include "platform/OwnFiles.h"
 #include "ui_Formyl.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 
@@ -40,17 +39,14 @@ QCursor magnifierCursor(bool plus) {
     return QCursor(pixmap, 12, 12);
 }
 
-// The cursor of the file in the install's Image folder, or the magnifier drawn here when it is missing. A link there to
-// one of the install's databases is not read: the close would drop the locks SQLite holds on it.
+// The cursor of the file in the install's Image folder, or the magnifier drawn here when it is missing. It is read by
+// its own name (own_files): a link or another name of a file in its place is not read.
 QCursor loadCursor(const QString& file, bool plus) {
     const TLDmlBase* dml = sharedDml();
     if (dml) {
-        const QString path = dml->ImageDir + file;
-        if (QFileInfo::exists(path) && !data_files::isDatabaseOrSideFile(path)) {
-            const QPixmap pixmap(path);
-            if (!pixmap.isNull())
-                return QCursor(pixmap);
-        }
+        const QPixmap pixmap = own_files::readPicture(dml->ImageDir + file);
+        if (!pixmap.isNull())
+            return QCursor(pixmap);
     }
     return magnifierCursor(plus);
 }

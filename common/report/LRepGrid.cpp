@@ -11,6 +11,7 @@
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 #include "ui_LRepGrid.h"
 
@@ -189,10 +190,10 @@ void TLRepGridF::ShowAppHint(const QString& hint) {
 
 void TLRepGridF::InitRepInfo() {
     SetDefaults(RepInfo);
-    if (SaveOnClose && !RepFileName.isEmpty() && QFileInfo::exists(RepFileName)) {
+    if (SaveOnClose && !RepFileName.isEmpty()) {
         try {
-            LoadRepInfo(RepFileName, RepInfo);
-            ApplyFontsToGrid();
+            if (LoadOwnRepInfo(RepFileName, RepInfo))
+                ApplyFontsToGrid();
         } catch (const std::exception& e) {
             showFailure(this, QStringLiteral("未成功打开报表属性！"), error_log::causeOf(e));
         }
@@ -212,6 +213,19 @@ void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
     target->Assign(read.get());
 }
 
+bool TLRepGridF::LoadOwnRepInfo(const QString& path, TRepInfo* target) {
+    const own_files::Contents file = own_files::read(path);
+    if (file.found == own_files::Found::Absent)
+        return false;
+    // A link or another name of a file in its place (another clerk's) is not read: it is a layout that cannot be read,
+    // which the save on close replaces with a file of its own.
+    if (file.found != own_files::Found::File)
+        throw RepStreamError(file.why);
+    const std::unique_ptr<TRepInfo> read = TRepInfo::fromStream(file.bytes);
+    target->Assign(read.get());
+    return true;
+}
+
 void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
     if (!info)
         return;
@@ -223,23 +237,26 @@ void TLRepGridF::SaveRepInfo(const QString& path, const TRepInfo* info) {
 void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, const TRepInfoProps* read) {
     if (!info)
         return;
-    // Checked before anything beside it is made or it is read: a link in its place may lead into the install's own
-    // files, which a read would disturb as much as a write.
-    data_files::checkWriteTarget(path);
+    // The layout is the report's own file, named by the program: its place is checked before anything beside it is
+    // made, and a link or another name of a file in its place is neither read nor written through, but replaced.
+    if (const QString refusal = data_files::placeRefusal(path); !refusal.isEmpty())
+        throw data_files::RefusedWrite(refusal);
     makeFolderForFile(path); // Reports, which a clerk may have deleted, holds the lock file too
     const byte_lock::LockFile lock = save_lock::take(path);
     if (!lock.isOpen())
         throw RepStreamError(QStringLiteral("cannot take the save lock of %1").arg(QDir::toNativeSeparators(path)));
-    if (read && QFileInfo::exists(path)) {
+    if (read) {
         TRepInfo stored;
         try {
-            LoadRepInfo(path, &stored);
-            mergeUnchangedProperties(*info, *read, stored);
+            if (LoadOwnRepInfo(path, &stored))
+                mergeUnchangedProperties(*info, *read, stored);
         } catch (const std::exception&) {
             // a file that cannot be read is replaced by this window's layout
         }
     }
-    SaveRepInfo(path, info);
+    QString cause;
+    if (!own_files::writeWhole(path, info->toStream(), &cause))
+        throw RepStreamError(cause);
 }
 
 QVector<TLRepGridF::GridColumn> TLRepGridF::gridColumns() const {

@@ -63,14 +63,20 @@ public:
     void InitRepInfo();
     // Reads one layout from a file into target; throws RepStreamError (target unchanged) when it cannot.
     static void LoadRepInfo(const QString& path, TRepInfo* target);
+    // Reads the window's own layout file into target as LoadRepInfo does, by its own name (own_files): false, target
+    // unchanged, when there is none; throws RepStreamError when it cannot be read, a link or another name of a file in
+    // its place included, which is not opened.
+    static bool LoadOwnRepInfo(const QString& path, TRepInfo* target);
     // Writes the layout into the file (created or replaced whole, its folder made again when missing); throws
     // RepStreamError when it cannot.
     static void SaveRepInfo(const QString& path, const TRepInfo* info);
     // Writes a window's layout into its own layout file as the window's closing does, so that two programs closing
     // one report keep each other's changes: under the lock of the file's saves (save_lock), the file as it is then is
     // read again and every property the window left as it was read (read, when given) takes what is stored there;
-    // the rest is this window's. A file that cannot be read is replaced by the window's layout. Throws RepStreamError
-    // when the lock cannot be had within its wait or the file cannot be written.
+    // the rest is this window's. A file that cannot be read is replaced by the window's layout. The file is the
+    // window's own (own_files): a link in its place is replaced, never followed. Throws data_files::RefusedWrite when
+    // its place may not be written (data_files::placeRefusal), RepStreamError when the lock cannot be had within its
+    // wait or the file cannot be written.
     static void SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, const TRepInfoProps* read);
 
     // The generator's defaults of every property; the fonts become copies of the window's font.

@@ -1,11 +1,13 @@
 #include "common/setup/CardTemplates.h"
 
-#include "platform/DatabaseTools.h"
+#include "platform/OwnFiles.h"
 #include "platform/Spreadsheet.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
 #include <functional>
+#include <sys/stat.h>
 
 namespace card_templates {
 
@@ -322,6 +324,13 @@ bool writeTemplate(const QString& path, const QString& sheetName, const std::fun
     return writer.close();
 }
 
+// True when a template of its own stands at path: a plain file with one name, not a link.
+bool isTemplateFile(const QString& path) {
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_nlink == 1;
+}
+
 } // namespace
 
 QString healthCardFileName() {
@@ -352,17 +361,19 @@ QStringList writeMissing(const QString& folder) {
         {healthCardFileName(), QStringLiteral("健康卡"), healthCard},
     };
     QStringList failed;
+    const QTemporaryDir scratch;
     for (const auto& [name, sheetName, describe] : templates) {
         const QString path = QDir(folder).filePath(name);
-        if (QFileInfo::exists(path))
+        if (isTemplateFile(path))
             continue;
-        // Written under another name first, so a failure never leaves a half-written template in place.
-        const QString partial = path + QStringLiteral(".part");
-        if (!writeTemplate(partial, sheetName, describe) || !makeOwnerAndGroupOnly(partial) ||
-            !QFile::rename(partial, path)) {
-            QFile::remove(partial);
+        // Built in a private folder and written into place by its own name, so that a failure never leaves a
+        // half-written template in place, and a link in its place is replaced, never followed.
+        const QString built = scratch.filePath(name);
+        const own_files::Contents workbook = scratch.isValid() && writeTemplate(built, sheetName, describe)
+                                                 ? own_files::read(built)
+                                                 : own_files::Contents();
+        if (workbook.found != own_files::Found::File || !own_files::writeWhole(path, workbook.bytes))
             failed << name;
-        }
     }
     return failed;
 }

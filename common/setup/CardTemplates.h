@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // The card templates in SysExcel: Chinese school forms that the card windows copy and fill. Setup writes each one
-// that is missing; an existing one is never replaced, so a school may edit its copies.
+// that is missing; an existing one is never replaced, so a school may edit its copies. A template is read by its own
+// name (own_files), so a link or another name of a file in its place counts as missing and is replaced.
 namespace card_templates {
 
 QString primaryCardFileName();

@@ -29,9 +29,8 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/OwnFiles.h"
 #include "ui_LMain.h"
-
-#include <QFileInfo>
 
 namespace markkeep {
 
@@ -172,9 +171,10 @@ void TLMainF::applyUserRights(bool superUser) {
 void TLMainF::FormCreate() {
     HourglassCursor hourglass;
     FillAvailableScreen(this);
-    const QString picture = LDmlF ? LDmlF->SystemDir + "Background.bmp" : QString();
-    if (!picture.isEmpty() && QFileInfo::exists(picture))
-        setBackgroundPicture(QPixmap(picture));
+    // Read by its own name: a link or another name of a file in its place is not read.
+    const QPixmap picture = LDmlF ? own_files::readPicture(LDmlF->SystemDir + "Background.bmp") : QPixmap();
+    if (!picture.isNull())
+        setBackgroundPicture(picture);
 }
 
 void TLMainF::showEvent(QShowEvent* event) {

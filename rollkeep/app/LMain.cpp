@@ -22,6 +22,7 @@
 #include "movements/DSduMlg.h"
 #include "movements/DSurprize.h"
 #include "platform/Dialogs.h"
+#include "platform/OwnFiles.h"
 #include "roll/DStuMangQy.h"
 #include "roll/DToSchl.h"
 #include "roll/LClsOver.h"
@@ -38,7 +39,6 @@
 #include "ui_LMain.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QStyle>
 
 TLMainF* LMainF = nullptr;
@@ -172,9 +172,11 @@ void TLMainF::applyUserRights(bool superUser) {
 
 void TLMainF::FormCreate() {
     FillAvailableScreen(this);
-    const QString picture = rollkeep::LDmlF ? rollkeep::LDmlF->SystemDir + "Background.bmp" : QString();
-    if (!picture.isEmpty() && QFileInfo::exists(picture))
-        setBackgroundBmp(QPixmap(picture));
+    // Read by its own name: a link or another name of a file in its place is not read.
+    const QPixmap picture =
+        rollkeep::LDmlF ? own_files::readPicture(rollkeep::LDmlF->SystemDir + "Background.bmp") : QPixmap();
+    if (!picture.isNull())
+        setBackgroundBmp(picture);
 }
 
 void TLMainF::showEvent(QShowEvent* event) {

@@ -73,9 +73,12 @@ TEST(SysConfig, SavesWholeOrNothing) {
     EXPECT_TRUE(text.contains("ExcellenceLine=80\n"));
     EXPECT_TRUE(text.contains("differenceLine=40.5\n"));
 
-    // A folder that is missing: the write fails and says so.
-    EXPECT_FALSE(SaveSettingTexts(dir.filePath("none/SysConfig.Ini"), lines, {"1", "2", "3"}, &why));
-    EXPECT_TRUE(why.contains("SysConfig.Ini"));
+    // A folder that is missing: the write fails and says so, naming the file alone; its whole path is the cause, for
+    // the error log.
+    QString cause;
+    EXPECT_FALSE(SaveSettingTexts(dir.filePath("none/SysConfig.Ini"), lines, {"1", "2", "3"}, &why, &cause));
+    EXPECT_EQ(why, "无法写入文件 SysConfig.Ini。");
+    EXPECT_TRUE(cause.contains(dir.filePath("none/SysConfig.Ini"))) << cause.toStdString();
 }
 
 TEST(SysConfig, EditRulesAtTheirBounds) {

@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/LegacyTables.h"
 #include "platform/SaveLock.h"
+#include "platform/Skin.h"
 #include "platform/Spreadsheet.h"
 #include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
@@ -453,6 +454,88 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
             EXPECT_FALSE(opener.open(place));
             EXPECT_EQ(folderState(path("Datas")), data);
             EXPECT_EQ(folderState(path("System")), system);
+        }
+    }
+    const std::string mine = test::readLockOfThisProcess();
+    EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-shm", test::kShmInUseByte, 1), mine);
+    EXPECT_EQ(test::lockSeenFromOutside(dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes), mine);
+}
+
+// A clerk of the install's group lays links, chains of links and other names of files in the folders every clerk may
+// write, in the places of the files the programs open by their own name, leading to another clerk's file (his shell's
+// start file) or to the install's databases. No save, append or read goes through them: a save replaces the link with
+// a file of its own (the settings saved at every login), an error logged with a student's name holding a command never
+// reaches the other clerk's file, and a read finds no file there. The files they led to keep every byte, and the locks
+// SQLite holds for this process all stay.
+TEST_F(InstallFiles, OwnFilesAreNeitherReadNorWrittenThroughALinkAtTheirName) {
+    for (const char* folder : {"Temp", "SysExcel", "Skins"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    QTemporaryDir home; // another clerk's home
+    const QString profile = QDir(home.path()).filePath(".profile");
+    const QByteArray theirs = "[Login]\nLastUser=李四\nexport PATH=/usr/bin\n";
+    ASSERT_TRUE(writeFile(profile, theirs));
+    const QString logBefore = error_log::file();
+    const auto restoreLog = qScopeGuard([&] { error_log::setFile(logBefore); });
+    const struct {
+        const char* name;
+        const char* place;
+        bool saves; // a save: the place holds a file of its own afterwards
+        std::function<void(const QString& place)> use;
+    } openers[] = {
+        {"settings save", "System/System.Ini", true,
+         [](const QString& place) {
+             IniFile settings(place);
+             EXPECT_EQ(settings.readString("Login", "LastUser"), QString()); // nothing read through the link
+             settings.writeString("Login", "LastUser", "张三");
+             EXPECT_TRUE(settings.save());
+             EXPECT_EQ(readFile(place), "[Login]\nLastUser=张三\n\n");
+         }},
+        {"error log", "Temp/Quillmark.log", false,
+         [](const QString& place) {
+             error_log::setFile(place);
+             error_log::write(nullptr, "学生 $(touch x) 转入失败！");
+         }},
+        {"card template", "SysExcel/学籍卡片.xlsx", false,
+         [](const QString& place) { EXPECT_FALSE(spreadsheet::TemplateWorkbook().open(place)); }},
+        {"skin", "Skins/xp_blue.mskn", false,
+         [](const QString& place) {
+             SkinEngine skin;
+             skin.setSkinFile(place);
+             EXPECT_FALSE(skin.active());
+         }},
+    };
+    enum Link { Symbolic, Chain, Hard };
+    const struct {
+        Link link;
+        QString target;
+    } links[] = {
+        {Symbolic, profile},          {Chain, profile},         {Hard, profile}, {Symbolic, dataPath()},
+        {Chain, dataPath() + "-shm"}, {Symbolic, systemPath()},
+    };
+    for (const auto& opener : openers) {
+        for (const auto& link : links) {
+            SCOPED_TRACE(std::string(opener.name) + " -> " + link.target.toStdString());
+            const QString place = path(opener.place);
+            const QString via = path("Temp/via");
+            QFile::remove(place);
+            QFile::remove(via);
+            if (link.link == Hard)
+                ASSERT_EQ(::link(QFile::encodeName(link.target).constData(), QFile::encodeName(place).constData()), 0);
+            else
+                ASSERT_TRUE(layChain(link.link == Chain ? QStringList{place, via} : QStringList{place}, link.target));
+            const QStringList data = folderState(path("Datas")), system = folderState(path("System"));
+            opener.use(place);
+            EXPECT_EQ(readFile(profile), theirs);
+            EXPECT_EQ(folderState(path("Datas")), data);
+            EXPECT_EQ(folderState(path("System")).filter("QKSystem"), system.filter("QKSystem"));
+            struct stat status = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(place).constData(), &status), 0);
+            if (opener.saves) {
+                EXPECT_TRUE(S_ISREG(status.st_mode) && status.st_nlink == 1);
+            } else {
+                EXPECT_EQ(folderState(path("System")), system);
+                EXPECT_EQ(S_ISLNK(status.st_mode), link.link != Hard); // left as it was
+            }
         }
     }
     const std::string mine = test::readLockOfThisProcess();

@@ -55,3 +55,11 @@ inline bool layChain(const QStringList& links, const QString& target) {
     }
     return true;
 }
+
+namespace test {
+// A process id no process can have: one above the system's largest.
+inline qint64 endedProcessId() {
+    QFile max("/proc/sys/kernel/pid_max");
+    return (max.open(QIODevice::ReadOnly) ? max.readAll().trimmed().toLongLong() : 4194304) + 1;
+}
+} // namespace test

@@ -1,8 +1,10 @@
 #include "platform/IniFile.h"
 #include "FileHelpers.h"
 #include "platform/ByteLock.h"
+#include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,16 +181,26 @@ TEST(IniFile, TwoProcessesSavingAtOnceLoseNoSave) {
     }
 }
 
-// A copy an administrator keeps beside the settings, whatever its name, and the temporary of a save that is running
-// stay through saves.
+// A copy an administrator keeps beside the settings, whatever its name (one that ends like a temporary's too), and the
+// temporary of a save that is running stay through saves; those of saves whose run has ended go, in this version's
+// form and that of earlier ones.
 TEST(IniFile, CopiesBesideTheFileAndTemporariesOfRunningSavesStay) {
     QTemporaryDir dir;
     const QString path = dir.filePath("System.Ini");
     ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
     const QString own = QString::number(QCoreApplication::applicationPid());
-    QStringList kept = {"System.Ini.backup", "System.Ini.202409",    "System.Ini.abc123",
-                        "System.Ini.AbCdEf", "System.Ini.~1-AbCdEf", "System.Ini.~" + own + "-x9Y8z7"};
-    for (const QString& name : kept)
+    const QString dead = QString::number(test::endedProcessId());
+    QStringList kept = {"System.Ini.backup",
+                        "System.Ini.202409",
+                        "System.Ini.abc123",
+                        "System.Ini.AbCdEf",
+                        "System.Ini.~1-AbCdEf",
+                        "System.Ini.~quillmark-1-AbCdEf",
+                        "System.Ini.~quillmark-" + own + "-x9Y8z7",
+                        "System.Ini.old~" + dead + "-backup",
+                        "System.Ini.copy~" + dead + "-2024ab"};
+    const QStringList removed = {"System.Ini.~quillmark-" + dead + "-x9Y8z7", "System.Ini.~" + dead + "-x9Y8z7"};
+    for (const QString& name : kept + removed)
         ASSERT_TRUE(writeFile(dir.filePath(name), "[A]\nk=0\n"));
     writeIniString(path, "A", "k", "2");
     writeIniString(path, "A", "j", "3");
@@ -195,6 +209,39 @@ TEST(IniFile, CopiesBesideTheFileAndTemporariesOfRunningSavesStay) {
          << "System.Ini-lock";
     kept.sort();
     EXPECT_EQ(filesIn(dir.path()), kept);
+}
+
+// Clerks share the install through its group: a settings file saved anew keeps its group and its rights (none for
+// others), and a new one is for the owner and group whatever the umask.
+TEST(IniFile, ASavedFileKeepsItsGroupAndRights) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("System.Ini");
+    ASSERT_TRUE(writeFile(path, "[A]\nk=1\n"));
+    struct stat before = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    // A group of the process's other than the one its files get, where it has one; any group for the superuser.
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    gid_t other = ::getuid() == 0 ? gid_t(4242) : before.st_gid;
+    for (int i = 0; i < count; ++i)
+        if (groups[i] != before.st_gid)
+            other = groups[i];
+    if (other == before.st_gid)
+        GTEST_SKIP() << "the process belongs to one group only";
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    writeIniString(path, "A", "k", "2");
+    struct stat after = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_gid, other);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_EQ(readFile(path), "[A]\nk=2\n\n");
+
+    {
+        const test::ScopedUmask umask(0077);
+        writeIniString(dir.filePath("SysConfig.Ini"), "A", "k", "1");
+    }
+    EXPECT_EQ(modeOf(dir.filePath("SysConfig.Ini")), 0660u);
 }
 
 // A program killed in the middle of a save leaves the file as it was and the new file under a temporary marked with
@@ -207,9 +254,10 @@ TEST(IniFile, AKilledSaveLeavesTheFileWholeAndTheNextSaveRemovesItsTemporary) {
     ASSERT_EQ(peer.ask("hold-ini-save " + path), "held");
     const QStringList held = filesIn(dir.path());
     ASSERT_EQ(held.size(), 3) << held.join(' ').toStdString();
-    EXPECT_TRUE(held[2].startsWith("System.Ini.~" + QString::number(peer.processId()) + "-")) << held[2].toStdString();
+    EXPECT_TRUE(held[2].startsWith("System.Ini.~quillmark-" + QString::number(peer.processId()) + "-"))
+        << held[2].toStdString();
     EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\n");
-    EXPECT_EQ(save_lock::removeUnfinishedSaves(path), 0);
+    EXPECT_EQ(own_files::removeUnfinishedWrites(path), 0);
     EXPECT_EQ(filesIn(dir.path()), held);
 
     peer.kill();

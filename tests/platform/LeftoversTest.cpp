@@ -13,12 +13,6 @@
 
 namespace {
 
-// A process id no process can have: one above the system's largest.
-qint64 deadPid() {
-    QFile max("/proc/sys/kernel/pid_max");
-    return (max.open(QIODevice::ReadOnly) ? max.readAll().trimmed().toLongLong() : 4194304) + 1;
-}
-
 QString own() {
     return QString::number(QCoreApplication::applicationPid());
 }
@@ -28,7 +22,7 @@ QString own() {
 TEST(Leftovers, ProcessesThatRunAreToldFromThoseThatDoNot) {
     EXPECT_TRUE(leftovers::processRuns(QCoreApplication::applicationPid()));
     EXPECT_TRUE(leftovers::processRuns(1)); // another user's process counts as running too
-    EXPECT_FALSE(leftovers::processRuns(deadPid()));
+    EXPECT_FALSE(leftovers::processRuns(test::endedProcessId()));
     EXPECT_FALSE(leftovers::processRuns(0));
     EXPECT_FALSE(leftovers::processRuns(-1));
 }
@@ -36,22 +30,29 @@ TEST(Leftovers, ProcessesThatRunAreToldFromThoseThatDoNot) {
 // Only what carries the mark of a run that has ended goes, and only under the prefix asked for.
 TEST(Leftovers, EntriesOfEndedRunsAreRemovedAndEverythingElseStays) {
     QTemporaryDir dir;
-    const QString dead = QString::number(deadPid());
+    const QString dead = QString::number(test::endedProcessId());
     struct Entry {
         QString name;
         bool folder;
         bool removed;
     };
     const Entry entries[] = {
-        {"~SM~" + dead + "-Ab3xY9", true, true},               // a killed run's private folder, with its copy in it
-        {"~SM~" + own() + "-Ab3xY9", true, false},             // this run's
-        {"~SM~1-Ab3xY9", true, false},                         // a process that runs
-        {"~SMABCDEF", true, false},                            // no mark: nobody can tell whose it is
-        {"other~" + dead + "-Ab3xY9", true, false},            // not under the prefix
-        {"~SM~" + dead + "-Ab3xY9.mdb", false, false},         // the mark is not at the end
-        {"~SM1.mdb~" + dead + "-q1w2e3", false, true},         // a file being written by a killed run
-        {"~SM1.mdb~" + dead + "-q1w2e3-journal", false, true}, // and its journal
-        {"~SM1.mdb~" + dead + "-q1w2e3-turn", false, true},    // and its writers' line
+        {"~SM~quillmark-" + dead + "-Ab3xY9", true, true},               // a killed run's private folder, with its copy
+        {"~SM~quillmark-" + own() + "-Ab3xY9", true, false},             // this run's
+        {"~SM~quillmark-1-Ab3xY9", true, false},                         // a process that runs
+        {"~SMABCDEF", true, false},                                      // no mark: nobody can tell whose it is
+        {"other~quillmark-" + dead + "-Ab3xY9", true, false},            // not under the prefix
+        {"~SM~quillmark-" + dead + "-Ab3xY9.mdb", false, false},         // the mark is not at the end
+        {"~SM1.mdb~quillmark-" + dead + "-q1w2e3", false, true},         // a file being written by a killed run
+        {"~SM1.mdb~quillmark-" + dead + "-q1w2e3-journal", false, true}, // and its journal
+        {"~SM1.mdb~quillmark-" + dead + "-q1w2e3-turn", false, true},    // and its writers' line
+        // The mark of earlier versions, right after the prefix or after a dot, as they placed it; elsewhere it may be
+        // part of a name a person gave a copy.
+        {"~SM~" + dead + "-Ab3xY9", true, true},
+        {"~SM2.mdb.~" + dead + "-q1w2e3", false, true},
+        {"~SM2.mdb.~" + dead + "-q1w2e3-journal", false, true},
+        {"~SM3.mdb~" + dead + "-q1w2e3", false, false},
+        {"~SM.old~" + dead + "-backup", false, false},
     };
     for (const Entry& e : entries) {
         if (e.folder) {
@@ -61,7 +62,7 @@ TEST(Leftovers, EntriesOfEndedRunsAreRemovedAndEverythingElseStays) {
             ASSERT_TRUE(writeFile(dir.filePath(e.name), "pages"));
         }
     }
-    EXPECT_EQ(leftovers::removeDeadRunsEntries(dir.path(), "~SM"), 4);
+    EXPECT_EQ(leftovers::removeDeadRunsEntries(dir.path(), "~SM"), 7);
     for (const Entry& e : entries)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(e.name)), !e.removed) << e.name.toStdString();
 }
@@ -71,11 +72,11 @@ TEST(Leftovers, MarkedNamesAreThoseTheRemovalKnows) {
     QTemporaryDir dir;
     QTemporaryFile file(leftovers::markedTemplate(dir.filePath("2024.mdb.")));
     ASSERT_TRUE(file.open());
-    EXPECT_TRUE(QFileInfo(file.fileName()).fileName().startsWith("2024.mdb.~" + own() + "-"));
+    EXPECT_TRUE(QFileInfo(file.fileName()).fileName().startsWith("2024.mdb.~quillmark-" + own() + "-"));
     EXPECT_EQ(leftovers::removeDeadRunsEntries(dir.path(), QString()), 0); // this run's: it stays
     EXPECT_TRUE(QFileInfo::exists(file.fileName()));
     // The letters QTemporaryFile puts in the template are those the removal looks for.
-    QTemporaryFile left(dir.filePath("2024.mdb.~" + QString::number(deadPid()) + "-XXXXXX"));
+    QTemporaryFile left(dir.filePath("2024.mdb.~quillmark-" + QString::number(test::endedProcessId()) + "-XXXXXX"));
     ASSERT_TRUE(left.open());
     left.setAutoRemove(false);
     const QString leftName = left.fileName(); // the file has its name from here on
@@ -85,5 +86,5 @@ TEST(Leftovers, MarkedNamesAreThoseTheRemovalKnows) {
 
     // The private folder of temporary names and plain copies is marked the same way.
     const QString folder = QFileInfo(MakeTempFileName()).dir().dirName();
-    EXPECT_TRUE(folder.startsWith("~SM~" + own() + "-")) << folder.toStdString();
+    EXPECT_TRUE(folder.startsWith("~SM~quillmark-" + own() + "-")) << folder.toStdString();
 }

@@ -60,6 +60,7 @@
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 #include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
@@ -228,7 +229,7 @@ private:
             return QString::number(failed);
         }
         if (command == "hold-ini-save") {
-            save_lock::setWriteStepHook(holdUntilKilled);
+            own_files::setWriteStepHook(holdUntilKilled);
             writeIniString(arg(0), "Held", "K", "1");
             return "saved";
         }

@@ -7,8 +7,11 @@
 #include "common/setup/InstallSetup.h"
 #include "common/stats/TotalTable.h"
 #include "common/stats/TotalsFrame.h"
+#include "common/users/UserAccounts.h"
 #include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
+#include "platform/IniFile.h"
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
@@ -28,6 +31,7 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -155,13 +159,7 @@ const TargetWriter kTargetWriters[] = {
          const QString file = dml.TempDir + "Studtnes.Flt";
          QFile::remove(file);
          ASSERT_TRUE(QFile::link(target, file));
-         auto modal = test::whenModal("TLFilterF", [](QWidget* window) {
-             window->findChild<QToolButton*>("Label1")->click();
-             auto* grid = window->findChild<QTableWidget*>("DBGrid1");
-             qobject_cast<QLineEdit*>(grid->cellWidget(0, 2))->setText("张");
-             window->findChild<QPushButton*>("BitBtn1")->click();
-         });
-         EXPECT_FALSE(RunFilterDialog(nullptr, {{"姓名", "Name", FilterFieldClass::Text}}, "Studtnes.Flt"));
+         kWriters[0].write(dml, QDir::cleanPath(dml.TempDir));
      }},
     {"report layout", false, true,
      [](TLDmlBase&, const QString& target) {
@@ -190,12 +188,24 @@ const TargetWriter kTargetWriters[] = {
      }},
 };
 
-// Sets writer going aimed at target and expects it refused: the last box shown is the refusal of the file written (the
-// filter's own, which leads to target), and no box speaks of success.
+// Sets writer going aimed at target and expects nothing written there. A writer of a file the program names itself
+// whose name is a link (the filter's own, which leads to target, or a layout's) never follows it: the link is not read
+// (the clerk is told, as of a file that cannot be read) and is replaced by the writer's own file, with no refusal and
+// no failure to save. Every other writer is refused: the last box shown is the refusal of the file written, and no box
+// speaks of success.
 void expectRefused(const TargetWriter& writer, TLDmlBase& dml, const QString& target) {
     dialog_script::clear();
+    const bool filter = QString(writer.name) == "filter";
+    const QString written = filter ? dml.TempDir + "Studtnes.Flt" : target;
+    const bool ownNameIsLink = filter || (writer.namedByProgram && QFileInfo(target).isSymLink());
     writer.write(dml, target);
-    const QString written = QString(writer.name) == "filter" ? dml.TempDir + "Studtnes.Flt" : target;
+    if (ownNameIsLink) {
+        EXPECT_TRUE(QFileInfo(written).isFile() && !QFileInfo(written).isSymLink());
+        const QString notRead =
+            filter ? "过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！" : "未成功打开报表属性！";
+        EXPECT_EQ(textsShown(), QStringList{notRead});
+        return;
+    }
     // The filter also says that the file it found there holds no conditions.
     const QStringList shown = textsShown();
     const QString refusal = data_files::writeRefusal(written);
@@ -363,6 +373,43 @@ TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgainOrSaysItCannotB
             EXPECT_TRUE(log.contains(folder + " is there and is no folder")) << log.toStdString();
         }
     }
+}
+
+// One clerk lays links (one, or a chain of two) in the places of files another clerk's program opens by its own name:
+// the filter in Temp and the error log to a file in another account's home (his shell's start file), the settings file
+// saved at every login to the data database. The filter says it cannot use the file it found there; it and the login's
+// save replace the links with files of their own,
+// the error logged with a student's name holding a command never reaches the other account's file, the data database
+// keeps every byte and the locks on it, and the next start on the install connects.
+TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollowed) {
+    TestInstall t;
+    auto dml = t.createDml();
+    QTemporaryDir home;
+    const QString profile = QDir(home.path()).filePath(".profile");
+    ASSERT_TRUE(writeFile(profile, "export PATH=/usr/bin\n"));
+    const QString filter = t.path("Temp/Studtnes.Flt"), settings = t.path("System/System.Ini");
+    ASSERT_TRUE(layChain({filter, t.path("Temp/via")}, profile));
+    ASSERT_TRUE(QFile::remove(t.logPath()) || !QFileInfo::exists(t.logPath()));
+    ASSERT_TRUE(layChain({t.logPath()}, profile));
+    ASSERT_TRUE(QFile::remove(settings) || !QFileInfo::exists(settings));
+    ASSERT_TRUE(layChain({settings, t.path("Temp/via2")}, t.dataPath()));
+    const QStringList data = folderState(t.path("Datas"));
+
+    dialog_script::clear();
+    EXPECT_TRUE(kWriters[0].write(*dml, t.path("Temp")));
+    EXPECT_TRUE(users::saveUserNameHistory(*dml, "admin", {}));
+    error_log::write(nullptr, "学生 $(touch x) 转入失败！");
+    EXPECT_EQ(textsShown(), QStringList{"过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！"});
+
+    EXPECT_EQ(readFile(profile), "export PATH=/usr/bin\n");
+    for (const QString& own : {filter, settings})
+        EXPECT_TRUE(QFileInfo(own).isFile() && !QFileInfo(own).isSymLink()) << own.toStdString();
+    EXPECT_EQ(IniFile(settings).readString("CurUserName", "UserName"), "admin");
+    EXPECT_EQ(folderState(t.path("Datas")), data);
+    EXPECT_EQ(test::lockSeenFromOutside(t.dataPath(), test::kDatabaseSharedFirst, test::kDatabaseSharedBytes),
+              test::readLockOfThisProcess());
+    test::PeerProcess next;
+    EXPECT_EQ(next.ask("rollkeep " + t.dir()), "ok");
 }
 
 // With the install's databases open, links laid in the working folders into the install's own files (a chain of two

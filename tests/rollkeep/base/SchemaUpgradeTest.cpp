@@ -191,7 +191,7 @@ TEST(SchemaUpgrade, StartKilledWhileCopyingLeavesNoHalfCopyAndTheNextStartMakesA
         // Rollkeep starts in a process of its own and is killed once its copy of the database is under way.
         test::PeerProcess rollkeep;
         ASSERT_NO_FATAL_FAILURE(startHeldWhileCopying(rollkeep, t));
-        const QString unfinished = QStringLiteral("Quilldata.mdb.v0.bak.~%1-").arg(rollkeep.processId());
+        const QString unfinished = QStringLiteral("Quilldata.mdb.v0.bak.~quillmark-%1-").arg(rollkeep.processId());
         rollkeep.kill();
         const QStringList left = copyFiles(t);
         ASSERT_FALSE(left.isEmpty());
