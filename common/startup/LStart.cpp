@@ -1,9 +1,9 @@
 #include "common/startup/LStart.h"
 
 #include "common/startup/ProgramPictures.h"
+#include "platform/OwnFiles.h"
 #include "ui_LStart.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,9 +11,9 @@ TLStartF* LStartF = nullptr;
 
 TLStartF::TLStartF(const QString& picturePath, const QString& programName, QWidget* parent)
     : FormBase(this, &LStartF, parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
-    QPixmap picture;
-    if (QFileInfo::exists(picturePath))
-        picture.load(picturePath);
+    // The splash picture lies in a folder every clerk of the install's group may write: it is read only as a file of
+    // the program's own, never through a link at its name.
+    QPixmap picture = own_files::readPicture(picturePath);
     if (picture.isNull())
         picture = BuiltinSplashPicture(programName);
     ui->Image1->setPixmap(picture);
