@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <grp.h>
 #include <memory>
 #include <string>
@@ -13,9 +16,6 @@
 
 namespace test {
 
-// The test program's second process (tests/support/DatabasePeer.cpp, built beside the tests): commands go to its
-// input, and each answer line comes back from its output. The test waits for the answers, so the steps of both
-// processes take the order the test gives them. The process is told to quit when the object goes.
 // An account a peer runs under (tests run as root): its user and own group by number (no entry in /etc/passwd is
 // needed), the further groups it is a member of, and the umask of a clerk who never changed it.
 struct PeerAccount {
@@ -24,6 +24,26 @@ struct PeerAccount {
     std::vector<gid_t> groups;
 };
 
+// The peer program where every account may run it: the build folder may lie where only its owner may go (a home
+// folder), so a copy is made once, in a folder of its own that every account may enter, removed when the tests end.
+inline QString programForOtherAccounts() {
+    static QTemporaryDir folder;
+    static const QString program = [] {
+        const QString copy = folder.path() + QStringLiteral("/database_peer");
+        const QFileDevice::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther;
+        const bool copied = folder.isValid() && QFile::setPermissions(folder.path(), everyone) &&
+                            QFile::copy(QStringLiteral(QUILLMARK_DATABASE_PEER), copy) &&
+                            QFile::setPermissions(copy, everyone);
+        return copied ? copy : QStringLiteral(QUILLMARK_DATABASE_PEER);
+    }();
+    return program;
+}
+
+// The test program's second process (tests/support/DatabasePeer.cpp, built beside the tests): commands go to its
+// input, and each answer line comes back from its output. The test waits for the answers, so the steps of both
+// processes take the order the test gives them. The process is told to quit when the object goes.
 class PeerProcess {
 public:
     PeerProcess() { start(); }
@@ -37,7 +57,9 @@ public:
                 ::_exit(127);
             ::umask(022);
         });
-        start();
+        const QString program = programForOtherAccounts();
+        process_.setWorkingDirectory(QFileInfo(program).absolutePath());
+        start(program);
     }
     ~PeerProcess() {
         if (process_.state() == QProcess::NotRunning)
@@ -78,9 +100,9 @@ public:
     }
 
 private:
-    void start() {
+    void start(const QString& program = QStringLiteral(QUILLMARK_DATABASE_PEER)) {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(QUILLMARK_DATABASE_PEER), QStringList());
+        process_.start(program, QStringList());
         started_ = process_.waitForStarted(kWaitMs);
     }
 
