@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
