@@ -262,6 +262,12 @@ void checkWriteTarget(const QString& path) {
         throw RefusedWrite(refusal);
 }
 
+void checkPlace(const QString& path) {
+    const QString refusal = placeRefusal(path);
+    if (!refusal.isEmpty())
+        throw RefusedWrite(refusal);
+}
+
 bool isFileNameCharacter(QChar c) {
     return !kNotInNames.contains(c) && c.category() != QChar::Other_Control && c != QChar(0);
 }

@@ -75,6 +75,8 @@ private:
 // clerk names or the program names for its work (any suffix added) right before they write: throws RefusedWrite when
 // writeRefusal refuses path. A writer that builds a file at length calls it before it begins too.
 void checkWriteTarget(const QString& path);
+// The same for the place of a file the program names for itself (placeRefusal).
+void checkPlace(const QString& path);
 
 // True when c may stand in a file's name (see writeRefusal).
 bool isFileNameCharacter(QChar c);

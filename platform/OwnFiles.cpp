@@ -127,6 +127,11 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
+bool isOwnFile(const QString& path) {
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && notOwn(path, status).isEmpty();
+}
+
 Contents read(const QString& path, qint64 maxBytes) {
     Contents contents;
     const int fd = openOwn(path, O_RDONLY, &contents.found, &contents.why);

@@ -38,6 +38,9 @@ struct Contents {
 // The most a read takes unless told otherwise: more than any of the programs' own files holds.
 inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
 
+// True when a file of the programs' own stands at path: a plain file with one name, not a link.
+bool isOwnFile(const QString& path);
+
 // Reads the file at path whole; a larger file than maxBytes is Unreadable.
 Contents read(const QString& path, qint64 maxBytes = kMaxReadBytes);
 

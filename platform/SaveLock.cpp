@@ -21,11 +21,15 @@ void setWait(int milliseconds) {
     g_waitMs = milliseconds > 0 ? milliseconds : kWaitMs;
 }
 
+QString lockFileOf(const QString& path) {
+    return path + QStringLiteral("-lock");
+}
+
 byte_lock::LockFile take(const QString& path) {
     // The lock file is opened by the programs' own name, in a folder others of the install's group may write: one of
     // the install's databases or the files beside them is not opened there under another name, since its close would
     // drop the locks SQLite holds on that file (nor is a link followed, byte_lock::LockFile).
-    const QString lockPath = path + QStringLiteral("-lock");
+    const QString lockPath = lockFileOf(path);
     if (data_files::isDatabaseOrSideFile(lockPath))
         return {};
     byte_lock::LockFile file(QFile::encodeName(lockPath), true);

@@ -22,5 +22,7 @@ void setWait(int milliseconds);
 // The lock of the saves of the file at path, held while the returned lock file is open; not open when the lock file
 // cannot be made or opened, or another save held the lock past the wait's limit.
 byte_lock::LockFile take(const QString& path);
+// The lock file of the saves of the file at path.
+QString lockFileOf(const QString& path);
 
 } // namespace save_lock

@@ -6,6 +6,7 @@
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/SaveLock.h"
 #include "platform/SideFiles.h"
 #include "platform/Skin.h"
 #include "platform/WriteTurn.h"
@@ -103,7 +104,7 @@ QStringList TLDmlBase::databaseFiles() const {
 QStringList TLDmlBase::settingsFiles() const {
     QStringList files;
     for (const char* name : {"System.Ini", "SysConfig.Ini"})
-        files << SystemDir + name << SystemDir + name + "-lock"; // and the lock of its saves (platform/SaveLock)
+        files << SystemDir + name << save_lock::lockFileOf(SystemDir + name);
     return files;
 }
 

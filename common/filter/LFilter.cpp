@@ -245,8 +245,7 @@ bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error)
                            {"indexes", QJsonArray{QJsonObject{{"name", "Index1"}, {"fields", "FID"}}}},
                            {"rows", data}};
     // The file is the program's own, named by it in Temp: a link in its place is replaced, never followed.
-    if (const QString refusal = data_files::placeRefusal(path); !refusal.isEmpty())
-        throw data_files::RefusedWrite(refusal);
+    data_files::checkPlace(path);
     makeFolderForFile(path); // when it cannot be made, the write says why
     return own_files::writeWhole(path, QJsonDocument(root).toJson(), error);
 }

@@ -239,8 +239,7 @@ void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, c
         return;
     // The layout is the report's own file, named by the program: its place is checked before anything beside it is
     // made, and a link or another name of a file in its place is neither read nor written through, but replaced.
-    if (const QString refusal = data_files::placeRefusal(path); !refusal.isEmpty())
-        throw data_files::RefusedWrite(refusal);
+    data_files::checkPlace(path);
     makeFolderForFile(path); // Reports, which a clerk may have deleted, holds the lock file too
     const byte_lock::LockFile lock = save_lock::take(path);
     if (!lock.isOpen())

@@ -4,10 +4,8 @@
 #include "platform/Spreadsheet.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
-#include <sys/stat.h>
 
 namespace card_templates {
 
@@ -324,13 +322,6 @@ bool writeTemplate(const QString& path, const QString& sheetName, const std::fun
     return writer.close();
 }
 
-// True when a template of its own stands at path: a plain file with one name, not a link.
-bool isTemplateFile(const QString& path) {
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
-           status.st_nlink == 1;
-}
-
 } // namespace
 
 QString healthCardFileName() {
@@ -364,7 +355,7 @@ QStringList writeMissing(const QString& folder) {
     const QTemporaryDir scratch;
     for (const auto& [name, sheetName, describe] : templates) {
         const QString path = QDir(folder).filePath(name);
-        if (isTemplateFile(path))
+        if (own_files::isOwnFile(path))
             continue;
         // Built in a private folder and written into place by its own name, so that a failure never leaves a
         // half-written template in place, and a link in its place is replaced, never followed.
