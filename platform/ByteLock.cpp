@@ -64,13 +64,17 @@ void findHolders(int fd, off_t base, off_t start, off_t end, QList<qint64>* foun
 
 } // namespace
 
-LockFile::LockFile(const QByteArray& path, bool create) {
+LockFile::LockFile(const QByteArray& path, bool create, const QString& groupOf) {
     if (path.isEmpty())
         return;
     // A lock file is opened by the programs' own name: neither a link in its place nor another name of a file is
     // opened, since either may lead to a file whose locks another descriptor of this process holds (a database's,
     // SQLite's), and closing this one would drop them.
-    fd_ = own_files::open(QFile::decodeName(path), O_RDWR | (create ? O_CREAT : 0));
+    fd_ = own_files::open(QFile::decodeName(path), O_RDWR | (create ? O_CREAT : 0), nullptr, groupOf);
+}
+
+bool LockFile::isAt(const QString& path) const {
+    return fd_ >= 0 && own_files::isAt(fd_, path);
 }
 
 LockFile::~LockFile() {

@@ -62,12 +62,12 @@ QString systemError(const QString& what, const QString& key) {
     return what + lockFileOf(key) + ": " + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The entry of a database, with its lock file open (made for the owner and group only when it is new); nullptr, with
-// *error, when the file cannot be opened.
+// The entry of a database, with its lock file open (made for the owner and group only when it is new, with the
+// database's group); nullptr, with *error, when the file cannot be opened.
 Entry* openedEntry(const QString& key, QString* error) {
     const auto it = g_entries.try_emplace(key).first;
     if (!it->second.file.isOpen())
-        it->second.file = byte_lock::LockFile(QFile::encodeName(lockFileOf(key)), true);
+        it->second.file = byte_lock::LockFile(QFile::encodeName(lockFileOf(key)), true, key);
     if (it->second.file.isOpen())
         return &it->second;
     *error = systemError(QStringLiteral("cannot open "), key);

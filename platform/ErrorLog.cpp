@@ -29,12 +29,12 @@ QString oneLine(QString text) {
 }
 
 // Appends a line, first moving a full file aside as "<file>.1". False when it cannot, and without opening anything
-// where the programs may not write the file (data_files::writeRefusal) or what stands at its name is no file of its
-// own (own_files::append): a link or another name of a file in its place, in a folder every member of the install's
-// group may write, may lead to another clerk's files or the install's own, and the close of a database's file opened
-// here would drop the locks SQLite holds on it.
+// where the programs may not write a file of their own (data_files::placeRefusal). A link or another name of a file at
+// the log's name, in a folder every member of the install's group may write, may lead to another clerk's files or the
+// install's own, and the close of a database's file opened here would drop the locks SQLite holds on it: it is replaced
+// by a log of the program's own (own_files::append), never followed.
 bool append(const QString& path, const QString& line) {
-    if (!data_files::writeRefusal(path).isEmpty())
+    if (!data_files::placeRefusal(path).isEmpty())
         return false;
     const QByteArray bytes = line.toUtf8() + '\n';
     // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every

@@ -21,9 +21,10 @@ inline const char* kFileName = "Quillmark.log";
 // no log file is set.
 void install();
 
-// The file errors are written to ("" for none). Its folder is created with the first entry. The file is checked before
-// each entry as every file the programs write (data_files::writeRefusal): where it may not be written, nothing is
-// opened, and the entry, like one the file cannot take, goes on to the handler installed before.
+// The file errors are written to ("" for none). Its folder is created with the first entry. The file's place is checked
+// before each entry as that of every file of the programs' own (data_files::placeRefusal): where it may not be written,
+// nothing is opened, and the entry, like one the file cannot take, goes on to the handler installed before. A link or
+// another name of a file at its name is replaced by a log of its own.
 void setFile(const QString& path);
 QString file();
 

@@ -28,8 +28,8 @@ IniFile::IniFile(const QString& path) : path_(path) {
 bool IniFile::read(const QString& path, Contents* contents) {
     const own_files::Contents file = own_files::read(path);
     if (file.found == own_files::Found::NotOwn) {
-        // Another clerk's link (or a file with another name too) in the settings file's place is no settings file of
-        // this install: it reads as none, and the next save puts a file of its own in its place.
+        // Another clerk's link (or another name of a database's file) in the settings file's place is no settings file
+        // of this install: it reads as none, and the next save puts a file of its own in its place.
         error_log::write(nullptr, QStringLiteral("the settings file %1 is read as empty").arg(path), file.why);
         return true;
     }

@@ -9,8 +9,8 @@
 
 // A UTF-8 INI file: case-insensitive section and key names (spaces allowed in both), order kept.
 // Reading a missing file gives an empty file; writing creates it. The file is opened by its own name (own_files): a
-// link or a file with another name in its place reads as a missing file (written to the error log), and the next save
-// puts a file of its own in its place.
+// link in its place, or another name of one of the install's databases' files, reads as a missing file (written to the
+// error log), and the next save puts a file of its own in its place; another name of any other file is read.
 //
 // Several programs save one file (System.Ini) while each keeps its own copy read earlier. So the object remembers the
 // changes made to it since it was read, and a save makes them again, in their order, on the file as it is at that

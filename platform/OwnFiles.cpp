@@ -1,5 +1,6 @@
 #include "platform/OwnFiles.h"
 
+#include "platform/DataFiles.h"
 #include "platform/Leftovers.h"
 
 #include <QDir>
@@ -22,6 +23,15 @@ std::function<void()> g_writeStepHook;
 // The rights of a file the programs make: the owner and group may read and write it.
 constexpr mode_t kNewFileMode = 0660;
 
+// How often an open tries again when another program renames a new file over the name while it opens it. A save
+// renames once, so a few tries suffice while programs save now and then; the bound stops a name that changes without
+// end.
+constexpr int kOpenTries = 100;
+
+// How what stands at a name is taken: a read takes a file with another name too (unless it is one of the install's
+// databases or the files beside them), a write or a lock only a plain file with one name.
+enum class Use { Read, Write };
+
 void setWhy(QString* why, const QString& text) {
     if (why)
         *why = text;
@@ -31,16 +41,16 @@ QString systemWords(const QString& path, int error) {
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), qt_error_string(error));
 }
 
-// Why what status describes is no file of the programs' own, or nothing when it is one: a plain file with one name.
-QString notOwn(const QString& path, const struct stat& status) {
+// Why what status describes is no file of the programs' own for use, or nothing when it is one.
+QString notOwn(const QString& path, const struct stat& status, Use use) {
     const QString name = QDir::toNativeSeparators(path);
     if (S_ISLNK(status.st_mode))
         return QStringLiteral("%1 is a link, not opened").arg(name);
     if (!S_ISREG(status.st_mode))
         return QStringLiteral("%1 is no plain file, not opened").arg(name);
-    if (status.st_nlink != 1)
-        return QStringLiteral("%1 has %2 names, not opened").arg(name).arg(qulonglong(status.st_nlink));
-    return QString();
+    if (status.st_nlink == 1 || (use == Use::Read && status.st_nlink > 1 && !data_files::isDatabaseOrSideFile(path)))
+        return QString();
+    return QStringLiteral("%1 has %2 names, not opened").arg(name).arg(qulonglong(status.st_nlink));
 }
 
 // The system's error that stands for why what status describes is no file of the programs' own.
@@ -52,64 +62,125 @@ int notOwnError(const struct stat& status) {
     return S_ISREG(status.st_mode) ? EMLINK : ENXIO;
 }
 
+bool sameFile(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Gives a file the programs make the group of groupOf when that file is there, else that of the folder of path, where
+// the process may give it that group; in a set-group-id folder it has that group already.
+void takeGroup(int fd, const QString& path, const QString& groupOf) {
+    struct stat source = {};
+    const bool found = !groupOf.isEmpty() && ::stat(QFile::encodeName(groupOf).constData(), &source) == 0;
+    if (!found && ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &source) != 0)
+        return;
+    struct stat made = {};
+    if (::fstat(fd, &made) == 0 && made.st_gid != source.st_gid && ::fchown(fd, uid_t(-1), source.st_gid) == 0)
+        ::fchmod(fd, made.st_mode & 07777); // the change of group may have taken rights away
+}
+
 // Opens the file at path as the unit's readers and writers do. What stands at the name is looked at before it is
 // opened, so that no other name of a file (one of the install's databases, whose locks the close of this descriptor
 // would drop) is opened at all; the open follows no link and waits for no pipe, and what it opened must be what was
-// looked at.
-int openOwn(const QString& path, int flags, Found* found, QString* why) {
+// looked at. Another program's save that renamed a new file over the name in between is no fault: the new file is
+// opened.
+int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Found* found, QString* why) {
     const QByteArray name = QFile::encodeName(path);
     const int plainFlags = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    struct stat before = {};
-    if (::lstat(name.constData(), &before) != 0) {
-        // Nothing at the name, or no folder where its folder should be: absent.
-        const int error = errno;
-        const bool absent = error == ENOENT || error == ENOTDIR;
-        *found = absent ? Found::Absent : Found::Unreadable;
-        setWhy(why, systemWords(path, error));
-        if (error != ENOENT || !(flags & O_CREAT))
+    for (int tries = 1;; ++tries) {
+        struct stat before = {};
+        if (::lstat(name.constData(), &before) != 0) {
+            // Nothing at the name, or no folder where its folder should be: absent.
+            const int error = errno;
+            const bool absent = error == ENOENT || error == ENOTDIR;
+            *found = absent ? Found::Absent : Found::Unreadable;
+            setWhy(why, systemWords(path, error));
+            if (error != ENOENT || !(flags & O_CREAT))
+                return -1;
+            const int fd = ::open(name.constData(), plainFlags | O_CREAT | O_EXCL, kNewFileMode);
+            if (fd >= 0) {
+                ::fchmod(fd, kNewFileMode); // whatever the umask took away
+                takeGroup(fd, path, groupOf);
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                *found = Found::File;
+                return fd;
+            }
+            // Another program made it in between: it is looked at as one that was there.
+            if (errno != EEXIST || ::lstat(name.constData(), &before) != 0) {
+                setWhy(why, systemWords(path, errno));
+                *found = Found::Unreadable;
+                return -1;
+            }
+        }
+        // A file looked at as another's save renamed a new one over it has no name left: the name is looked at again.
+        if (before.st_nlink == 0 && tries < kOpenTries)
+            continue;
+        QString refused = notOwn(path, before, use);
+        if (!refused.isEmpty()) {
+            *found = Found::NotOwn;
+            setWhy(why, refused);
+            errno = notOwnError(before);
             return -1;
-        const int fd = ::open(name.constData(), plainFlags | O_CREAT | O_EXCL, kNewFileMode);
-        if (fd >= 0) {
-            ::fchmod(fd, kNewFileMode); // whatever the umask took away
+        }
+        const int fd = ::open(name.constData(), plainFlags);
+        if (fd < 0) {
+            const int error = errno;
+            *found = error == ELOOP                        ? Found::NotOwn
+                     : error == ENOENT || error == ENOTDIR ? Found::Absent
+                                                           : Found::Unreadable;
+            setWhy(why, systemWords(path, error));
+            // A link or a missing name may stand where a save has just renamed its file: looked at again.
+            if ((error == ELOOP || error == ENOENT) && tries < kOpenTries)
+                continue;
+            return -1;
+        }
+        struct stat after = {};
+        const bool looked = ::fstat(fd, &after) == 0;
+        if (looked && sameFile(before, after) && after.st_nlink > 0 && (refused = notOwn(path, after, use)).isEmpty()) {
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             *found = Found::File;
             return fd;
         }
-        // Another program made it in between: it is looked at as one that was there.
-        if (errno != EEXIST || ::lstat(name.constData(), &before) != 0) {
-            setWhy(why, systemWords(path, errno));
-            *found = Found::Unreadable;
-            return -1;
-        }
-    }
-    QString refused = notOwn(path, before);
-    if (!refused.isEmpty()) {
-        *found = Found::NotOwn;
-        setWhy(why, refused);
-        errno = notOwnError(before);
-        return -1;
-    }
-    const int fd = ::open(name.constData(), plainFlags);
-    if (fd < 0) {
-        const int error = errno;
-        *found = error == ELOOP                        ? Found::NotOwn
-                 : error == ENOENT || error == ENOTDIR ? Found::Absent
-                                                       : Found::Unreadable;
-        setWhy(why, systemWords(path, error));
-        return -1;
-    }
-    struct stat after = {};
-    if (::fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino ||
-        !(refused = notOwn(path, after)).isEmpty()) {
         ::close(fd);
+        // Another file renamed over the name in between (the one opened then has no name left, or another file was
+        // opened): the name is looked at again.
+        if (looked && (!sameFile(before, after) || after.st_nlink == 0) && tries < kOpenTries)
+            continue;
         *found = Found::NotOwn;
         setWhy(why, refused.isEmpty() ? QStringLiteral("%1 changed while it was opened").arg(path) : refused);
         errno = refused.isEmpty() ? ESTALE : notOwnError(after);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    *found = Found::File;
-    return fd;
+}
+
+// Puts a new empty file at path, for the owner and group and with the group takeGroup gives it, in place of what stands
+// there: made under a temporary beside the name and renamed over it, so that nothing that stood there is opened or
+// written. False with *why when it cannot (a folder stands there, or the folder may not be written).
+bool replaceWithNewFile(const QString& path, const QString& groupOf, QString* why) {
+    const QString absolute = QDir(QDir::currentPath()).filePath(path);
+    QTemporaryFile temporary(leftovers::markedTemplate(absolute + '.'));
+    if (!temporary.open()) {
+        setWhy(why, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), temporary.errorString()));
+        return false;
+    }
+    ::fchmod(temporary.handle(), kNewFileMode);
+    takeGroup(temporary.handle(), path, groupOf);
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(absolute).constData()) !=
+        0) {
+        setWhy(why, systemWords(path, errno));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}
+
+// Syncs the folder of path, so that a name renamed into it stays after a power cut.
+void syncFolder(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 // Writes all of bytes to fd; false when a write fails.
@@ -129,12 +200,12 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 bool isOwnFile(const QString& path) {
     struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && notOwn(path, status).isEmpty();
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && notOwn(path, status, Use::Write).isEmpty();
 }
 
 Contents read(const QString& path, qint64 maxBytes) {
     Contents contents;
-    const int fd = openOwn(path, O_RDONLY, &contents.found, &contents.why);
+    const int fd = openOwn(path, O_RDONLY, Use::Read, QString(), &contents.found, &contents.why);
     if (fd < 0)
         return contents;
     struct stat status = {};
@@ -175,8 +246,7 @@ QPixmap readPicture(const QString& path) {
 }
 
 bool append(const QString& path, const QByteArray& bytes, QString* why) {
-    Found found = Found::Absent;
-    const int fd = openOwn(path, O_WRONLY | O_APPEND | O_CREAT, &found, why);
+    const int fd = openReplacing(path, O_WRONLY | O_APPEND, why);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, bytes);
@@ -186,16 +256,42 @@ bool append(const QString& path, const QByteArray& bytes, QString* why) {
     return written;
 }
 
-int open(const QString& path, int flags, QString* why) {
+int open(const QString& path, int flags, QString* why, const QString& groupOf) {
     Found found = Found::Absent;
-    return openOwn(path, flags, &found, why);
+    return openOwn(path, flags, Use::Write, groupOf, &found, why);
+}
+
+int openReplacing(const QString& path, int flags, QString* why, const QString& groupOf) {
+    for (int tries = 1;; ++tries) {
+        Found found = Found::Absent;
+        const int fd = openOwn(path, flags | O_CREAT, Use::Write, groupOf, &found, why);
+        if (fd >= 0 || found != Found::NotOwn || tries == kOpenTries)
+            return fd;
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            errno = EISDIR;
+            return -1;
+        }
+        const int error = errno;
+        if (!replaceWithNewFile(path, groupOf, why)) {
+            errno = error;
+            return -1;
+        }
+    }
+}
+
+bool isAt(int fd, const QString& path) {
+    struct stat opened = {}, named = {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           sameFile(opened, named);
 }
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {
     const QString absolute = QDir(QDir::currentPath()).filePath(path);
     // The old file's rights and group, when a plain file of its own stands at the name (not through a link).
     struct stat old = {};
-    const bool keep = ::lstat(QFile::encodeName(absolute).constData(), &old) == 0 && notOwn(path, old).isEmpty();
+    const bool keep =
+        ::lstat(QFile::encodeName(absolute).constData(), &old) == 0 && notOwn(path, old, Use::Write).isEmpty();
     const mode_t mode = keep ? old.st_mode & 0770 : kNewFileMode;
     QTemporaryFile temporary(leftovers::markedTemplate(absolute + '.'));
     if (!temporary.open()) {
@@ -207,6 +303,8 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {
     if (keep && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         // not a member of the file's group: the new file keeps the folder's
     }
+    if (!keep)
+        takeGroup(fd, absolute, QString());
     if (::fchmod(fd, mode) != 0 || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
         setWhy(why, systemWords(path, errno));
         return false;
@@ -221,6 +319,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {
         return false;
     }
     temporary.setAutoRemove(false);
+    syncFolder(absolute);
     return true;
 }
 

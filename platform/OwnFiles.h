@@ -12,19 +12,25 @@
 // such a file: a program following it would read or write where only another clerk may, or open one of the
 // install's databases and so drop the locks SQLite holds on it. So these files are opened here alone, by their name and
 // never through what stands there instead:
-// - a read or an append opens only a plain file with one name, neither a link at the name (wherever it leads) nor a
-//   file with another name elsewhere (a hard link), nor a device or pipe; such a file is not opened at all;
+// - a read opens a plain file, never a link at the name (wherever it leads), a device or a pipe; a file with another
+//   name elsewhere too (a hard link) is read, unless it is one of the install's databases or the files beside them;
+// - an append or a lock file opens only a plain file with one name; what else stands at the name is replaced by a new
+//   file of the programs' own (openReplacing) or refused (open);
 // - a whole file is written under a temporary beside its name, in the folder of the name as written (not that of a
 //   link's target), and renamed over that name: a link in its place is replaced, never what it leads to.
+// Another program's save may rename a new file over the name while a read opens it: the read then opens the new file.
+// A file made here is for the owner and group (0660, whatever the umask) and takes the group of the file it stands for
+// (a saved file's, a locked file's) or, without one, its folder's, where the process may give it that group: clerks
+// share the install through its group, also in a folder that does not hand its group down.
 // A file a clerk chooses in a file dialog is not one of them: it is written through its links, with the checks of
 // data_files.
 namespace own_files {
 
 // What stands at a file's name.
 enum class Found {
-    File,      // a plain file with one name: read
+    File,      // a plain file (with one name, but for a read): opened
     Absent,    // nothing
-    NotOwn,    // a link, a file with another name too, or no plain file: not opened
+    NotOwn,    // a link, a file with another name too (but for a read), or no plain file: not opened
     Unreadable // a plain file that cannot be read (rights, a read error, too large)
 };
 
@@ -41,29 +47,43 @@ inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
 // True when a file of the programs' own stands at path: a plain file with one name, not a link.
 bool isOwnFile(const QString& path);
 
-// Reads the file at path whole; a larger file than maxBytes is Unreadable.
+// Reads the file at path whole; a larger file than maxBytes is Unreadable. A file with another name too is read but
+// for one of the install's databases or the files beside them (data_files::isDatabaseOrSideFile), NotOwn.
 Contents read(const QString& path, qint64 maxBytes = kMaxReadBytes);
 
 // A picture of the programs' own (the main window's background, a cursor) read as read() reads it: a null picture when
 // there is none, or it is no file of its own or no picture.
 QPixmap readPicture(const QString& path);
 
-// Adds bytes at the end of the file at path, made for the owner and group (0660, whatever the umask) when it is not
-// there; a file that is there keeps its rights. False with *why (for the error log) when what stands there is no file
-// of its own or it cannot be written.
+// Adds bytes at the end of the file at path, made when it is not there; a file that is there keeps its rights. What
+// stands at the name that is no file of its own is replaced first (openReplacing). False with *why (for the error log)
+// when it cannot be replaced or the file cannot be written.
 bool append(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
-// Opens the file at path with flags (O_RDWR, O_CREAT, ...) as read and append do: the file descriptor, or -1 with
-// *why and errno (ELOOP for a link at the name, EISDIR for a folder, EMLINK for a file with another name too). A file
-// made here is 0660 whatever the umask. For the lock files.
-int open(const QString& path, int flags, QString* why = nullptr);
+// Opens the plain file with one name at path with flags (O_RDWR, O_CREAT, ...): the file descriptor, or -1 with *why
+// and errno (ELOOP for a link at the name, EISDIR for a folder, EMLINK for a file with another name too). A file made
+// here takes the group of groupOf when that file is there, else its folder's. For the lock files of the databases,
+// which other programs may hold while another name stands at theirs: what stands there is never replaced.
+int open(const QString& path, int flags, QString* why = nullptr, const QString& groupOf = QString());
+
+// Opens the file at path with flags as open does, made when it is not there; what stands at the name that
+// is no plain file with one name (a link, a file with another name too, a pipe) is first replaced by a new empty file
+// of the programs' own, made under a temporary beside the name and renamed over it, and the name opened again, so that
+// programs replacing it at once all open the one that stays. Never what stood there is opened or written. -1 with *why
+// and errno when it cannot be replaced (a folder stands there) or opened. For the save locks and the error log.
+int openReplacing(const QString& path, int flags, QString* why = nullptr, const QString& groupOf = QString());
+
+// True when the name path still names the file open at fd: no other file was renamed over it, nor was it removed.
+// A lock taken on a lock file holds only while this is so.
+bool isAt(int fd, const QString& path);
 
 // Writes bytes as the whole new content of the file at path: under a temporary beside its name (the name with a dot
 // and the run's mark added, leftovers::markedTemplate), synced to disk, and renamed over the name, so that the file is
 // at every moment the old content or the new one whole, and a link at the name is replaced. A plain file that was there
 // gives the new one its rights (never any for others) and its group, where the process may give it that group, since
-// clerks share the install through its group; a new file is for the owner and group (0660). False with *why when the
-// temporary cannot be written or renamed; the name is then as it was and the temporary is gone.
+// clerks share the install through its group; a new file is for the owner and group (0660) with its folder's group.
+// The folder is synced after the rename, so that the new file is the one found after a power cut. False with *why when
+// the temporary cannot be written or renamed; the name is then as it was and the temporary is gone.
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Removes what writes of the file at path (writeWhole) left beside it when their run ended before they finished, killed

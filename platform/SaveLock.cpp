@@ -1,6 +1,6 @@
 #include "platform/SaveLock.h"
 
-#include "platform/DataFiles.h"
+#include "platform/OwnFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,25 +26,34 @@ QString lockFileOf(const QString& path) {
 }
 
 byte_lock::LockFile take(const QString& path) {
-    // The lock file is opened by the programs' own name, in a folder others of the install's group may write: one of
-    // the install's databases or the files beside them is not opened there under another name, since its close would
-    // drop the locks SQLite holds on that file (nor is a link followed, byte_lock::LockFile).
+    // The lock file is opened by the programs' own name, in a folder others of the install's group may write: what
+    // stands there instead (a link, another name of a file, one of the install's databases' among them) is replaced by
+    // a lock file of the programs' own, never opened, since the close of a database's file would drop the locks SQLite
+    // holds on it. A new lock file takes the saved file's group, as the saved file keeps its own.
     const QString lockPath = lockFileOf(path);
-    if (data_files::isDatabaseOrSideFile(lockPath))
-        return {};
-    byte_lock::LockFile file(QFile::encodeName(lockPath), true);
-    if (!file.isOpen())
-        return {};
     const int limit = g_waitMs.load();
     QElapsedTimer waited;
     waited.start();
+    byte_lock::LockFile file;
     for (;;) {
-        const byte_lock::Outcome outcome = file.set(F_WRLCK, 0);
-        if (outcome == byte_lock::Outcome::Done)
-            return file;
-        if (outcome == byte_lock::Outcome::Failed || waited.elapsed() >= limit)
+        if (!file.isOpen())
+            file = byte_lock::LockFile(own_files::openReplacing(lockPath, O_RDWR, nullptr, path));
+        if (!file.isOpen())
             return {};
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        const byte_lock::Outcome outcome = file.set(F_WRLCK, 0);
+        if (outcome == byte_lock::Outcome::Done) {
+            // Another program may have replaced the lock file meanwhile: the lock is on the one at the name, or on
+            // none.
+            if (file.isAt(lockPath))
+                return file;
+            file = byte_lock::LockFile();
+        } else if (outcome == byte_lock::Outcome::Failed) {
+            return {};
+        }
+        if (waited.elapsed() >= limit)
+            return {};
+        if (outcome != byte_lock::Outcome::Done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
 }
 

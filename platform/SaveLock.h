@@ -20,7 +20,9 @@ inline constexpr int kWaitMs = 10000;
 void setWait(int milliseconds);
 
 // The lock of the saves of the file at path, held while the returned lock file is open; not open when the lock file
-// cannot be made or opened, or another save held the lock past the wait's limit.
+// cannot be made or opened (a folder stands at its name), or another save held the lock past the wait's limit. What
+// else stands at the lock file's name (a link, another name of a file) is replaced by a lock file of its own
+// (own_files::openReplacing), made with the group of the file at path.
 byte_lock::LockFile take(const QString& path);
 // The lock file of the saves of the file at path.
 QString lockFileOf(const QString& path);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace install_access {
@@ -14,14 +15,38 @@ QString systemCause(const char* what, const QString& file) {
     return QStringLiteral("%1 %2: %3")
         .arg(QLatin1String(what), QDir::toNativeSeparators(file), QString::fromLocal8Bit(std::strerror(errno)));
 }
+
+// What keeps the programs from the file, as far as what stands at its name tells.
+QString causeText(const QString& file) {
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
+        return groupAdvice();
+    const QString mend = QStringLiteral("请系统管理员改正。");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("该位置上是一个链接。") + mend;
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("该位置上是一个文件夹。") + mend;
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("该位置上不是一个普通文件。") + mend;
+    if (status.st_nlink > 1)
+        return QStringLiteral("该文件另有一个名字（硬链接）。") + mend;
+    return groupAdvice();
+}
+
+QString nameWithinInstall(const QString& file, const QString& installFolder) {
+    const QString folder = QDir(installFolder).absolutePath() + '/';
+    const QString absolute = QDir(QDir::currentPath()).absoluteFilePath(file);
+    return absolute.startsWith(folder) ? absolute.mid(folder.size()) : absolute;
+}
+
 } // namespace
 
 QString groupAdvice() {
     return QStringLiteral("请系统管理员把本用户加入本系统安装文件夹所属的用户组。");
 }
 
-QString cannotOpenText(const QString& file) {
-    return QStringLiteral("不能打开文件 %1！\r\r").arg(QDir::toNativeSeparators(file)) + groupAdvice();
+QString cannotOpenText(const QString& file, const QString& installFolder) {
+    return QStringLiteral("不能打开文件 %1！\r\r").arg(nameWithinInstall(file, installFolder)) + causeText(file);
 }
 
 QString accessProblem(const QString& file, bool write) {

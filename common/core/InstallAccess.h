@@ -11,8 +11,12 @@ namespace install_access {
 
 // What the administrator must do: "请系统管理员把本用户加入本系统安装文件夹所属的用户组。"
 QString groupAdvice();
-// The message for a file of the install that cannot be opened: "不能打开文件 <file>！" and the advice.
-QString cannotOpenText(const QString& file);
+// The message for a file of the install that cannot be opened: "不能打开文件 <its name within installFolder>！" (the
+// whole path is for the error log) and what keeps the programs from it, as far as what stands at its name tells (it
+// opens nothing): a link, a folder, no plain file or a file with another name too stands there, which the
+// administrator must mend ("该位置上是一个链接。请系统管理员改正。"), or else the account lacks the rights to it
+// (groupAdvice).
+QString cannotOpenText(const QString& file, const QString& installFolder);
 
 // Why this account cannot use a file of the install as the programs do, for the error log ("cannot open <file>:
 // Permission denied"), or empty when it can: read it, and write it when write is set; a file that is not there must be

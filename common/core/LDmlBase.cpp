@@ -6,6 +6,7 @@
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 #include "platform/SideFiles.h"
 #include "platform/Skin.h"
@@ -112,6 +113,10 @@ bool TLDmlBase::openConnections(QString* error) {
     // A file this account cannot open is named as such, not taken for an empty one or a broken database.
     const QString dbInfo = SystemDir + "DBInfo.Ini";
     *error = install_access::accessProblem(dbInfo, false);
+    // A link or no plain file in its place is not read (own_files), and is named as such, not taken for an empty file.
+    const own_files::Contents info = own_files::read(dbInfo);
+    if (error->isEmpty() && info.found == own_files::Found::NotOwn)
+        *error = info.why;
     if (!error->isEmpty()) {
         inaccessibleFile_ = dbInfo;
         return false;
@@ -154,14 +159,14 @@ bool TLDmlBase::DataModuleCreate() {
     if (!openConnections(&error)) {
         const QString text = dataUse_ && dataUse_->timedOut() ? QString::fromUtf8(kDataInUseError)
                              : inaccessibleFile_.isEmpty()    ? QString::fromUtf8(kConnectError)
-                                                              : install_access::cannotOpenText(inaccessibleFile_);
+                                                           : install_access::cannotOpenText(inaccessibleFile_, AppDir);
         return abandonCreate(text, error);
     }
     created_ = true;
     // The settings are a convenience: a clerk whose account cannot read or save them is told so, and the start goes on.
     QString settings;
     if (install_access::firstInaccessible(settingsFiles(), &settings, &error))
-        showError(nullptr, install_access::cannotOpenText(settings), error);
+        showError(nullptr, install_access::cannotOpenText(settings, AppDir), error);
     // The schema work is not caught by a command of its own: an error reaches the standard error box and the
     // program goes on to the login. Only another start's upgrade that does not end ends this start, for the schema
     // would change under it.

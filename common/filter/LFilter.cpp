@@ -340,7 +340,7 @@ private:
 const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 
-// What a conditions file holds now; empty when there is none, or a link or another name of a file stands in its place.
+// What a conditions file holds now; empty when there is none, or a link stands in its place (own_files::read).
 QByteArray fileBytes(const QString& path) {
     return own_files::read(path, kMaxFileBytes).bytes;
 }
@@ -400,8 +400,8 @@ void TLFilterF::LoadConditions(const QString& path) {
     const own_files::Contents file = own_files::read(path, kMaxFileBytes);
     if (file.found == own_files::Found::Absent)
         return;
-    // A link or another name of a file in its place (another clerk's) is not read: the clerk is told, as of a file that
-    // holds no conditions, and the save as the dialog closes puts a file of its own in its place.
+    // A link in its place (another clerk's), or another name of a database's file, is not read: the clerk is told, as
+    // of a file that holds no conditions, and the save as the dialog closes puts a file of its own in its place.
     QList<FilterRow> rows;
     QString error;
     if (!parseFile(file, &rows, &error))

@@ -85,8 +85,8 @@ void bindValues(DbQuery& query, const QVariantMap& values);
 // as versioned JSON. Loading refuses a file that is not such a table, holds more rows than anyone types (200),
 // or whose rows name an operator or link word the builder does not know: *error then says why and *rows is
 // left empty. The rows loaded are keyed 1, 2, ... in the file's order. The file is the program's own (own_files): a
-// link or another name of a file in its place is not read (refused as a file that cannot be read), and a save replaces
-// it. Saving makes the file's folder
+// link or another name of a database's file in its place is not read (refused as a file that cannot be read), and a
+// save replaces it. Saving makes the file's folder
 // again when it is missing; *error says why a file cannot be written (the system's words, for the error log). Throws
 // data_files::RefusedWrite when the file's place may not be written (data_files::placeRefusal).
 bool saveFile(const QString& path, const QList<FilterRow>& rows, QString* error);

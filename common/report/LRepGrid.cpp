@@ -217,8 +217,8 @@ bool TLRepGridF::LoadOwnRepInfo(const QString& path, TRepInfo* target) {
     const own_files::Contents file = own_files::read(path);
     if (file.found == own_files::Found::Absent)
         return false;
-    // A link or another name of a file in its place (another clerk's) is not read: it is a layout that cannot be read,
-    // which the save on close replaces with a file of its own.
+    // A link in its place (another clerk's), or another name of a database's file, is not read: it is a layout that
+    // cannot be read, which the save on close replaces with a file of its own.
     if (file.found != own_files::Found::File)
         throw RepStreamError(file.why);
     const std::unique_ptr<TRepInfo> read = TRepInfo::fromStream(file.bytes);

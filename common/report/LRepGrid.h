@@ -64,8 +64,8 @@ public:
     // Reads one layout from a file into target; throws RepStreamError (target unchanged) when it cannot.
     static void LoadRepInfo(const QString& path, TRepInfo* target);
     // Reads the window's own layout file into target as LoadRepInfo does, by its own name (own_files): false, target
-    // unchanged, when there is none; throws RepStreamError when it cannot be read, a link or another name of a file in
-    // its place included, which is not opened.
+    // unchanged, when there is none; throws RepStreamError when it cannot be read, a link or another name of a
+    // database's file in its place included, which is not opened.
     static bool LoadOwnRepInfo(const QString& path, TRepInfo* target);
     // Writes the layout into the file (created or replaced whole, its folder made again when missing); throws
     // RepStreamError when it cannot.

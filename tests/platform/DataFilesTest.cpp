@@ -388,8 +388,9 @@ TEST_F(InstallFiles, ChainsOfLinksAreJudgedAtTheirEnd) {
 
 // The files the programs open by their own name in the working folders (the error log, the lock file beside a layout
 // or a settings file, a card template), where any member of the install's group may lay a link, a chain of links or a
-// hard link into the install's own files: none is opened through it, nothing is written or made there, the save
-// whose lock file it is is refused, and every lock SQLite holds for this process stays.
+// hard link into the install's own files: none is opened through it, nothing is written or made there, the log and a
+// lock file are replaced by files of their own (so the save whose lock file it is goes on), and every lock SQLite
+// holds for this process stays.
 TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheInstall) {
     for (const char* folder : {"Temp", "Reports", "SysExcel"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
@@ -404,9 +405,10 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
     const struct {
         const char* name;
         const char* place;
+        bool replaces; // what stands at the name is replaced by a file of its own, which it opens
         std::function<bool(const QString& place)> open; // true when it opened or wrote its file
     } openers[] = {
-        {"error log", "Temp/Quillmark.log",
+        {"error log", "Temp/Quillmark.log", true,
          [](const QString& place) {
              error_log::setFile(place);
              error_log::write(nullptr, "备份失败！请重试。");
@@ -415,15 +417,15 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
              return ::lstat(QFile::encodeName(place).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
                     status.st_nlink == 1 && readFile(place).contains("备份失败！请重试。");
          }},
-        {"layout's lock", "Reports/名单.rep-lock",
+        {"layout's lock", "Reports/名单.rep-lock", true,
          [](const QString& place) { return save_lock::take(place.chopped(5)).isOpen(); }},
-        {"settings save", "Temp/设置.Ini-lock",
+        {"settings save", "Temp/设置.Ini-lock", true,
          [](const QString& place) {
              IniFile settings(place.chopped(5));
              settings.writeString("Settings", "Name", "张三");
              return settings.save();
          }},
-        {"card template", "SysExcel/学籍卡片.xlsx",
+        {"card template", "SysExcel/学籍卡片.xlsx", false,
          [](const QString& place) { return spreadsheet::TemplateWorkbook().open(place); }},
     };
     for (const auto& opener : openers)
@@ -451,9 +453,12 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
                 ASSERT_TRUE(
                     layChain(link.link == Chain ? QStringList{place, via} : QStringList{place}, path(link.target)));
             const QStringList data = folderState(path("Datas")), system = folderState(path("System"));
-            EXPECT_FALSE(opener.open(place));
+            EXPECT_EQ(opener.open(place), opener.replaces);
             EXPECT_EQ(folderState(path("Datas")), data);
             EXPECT_EQ(folderState(path("System")), system);
+            struct stat status = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(place).constData(), &status), 0);
+            EXPECT_EQ(S_ISREG(status.st_mode) && status.st_nlink == 1, opener.replaces);
         }
     }
     const std::string mine = test::readLockOfThisProcess();
@@ -463,10 +468,11 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
 
 // A clerk of the install's group lays links, chains of links and other names of files in the folders every clerk may
 // write, in the places of the files the programs open by their own name, leading to another clerk's file (his shell's
-// start file) or to the install's databases. No save, append or read goes through them: a save replaces the link with
-// a file of its own (the settings saved at every login), an error logged with a student's name holding a command never
-// reaches the other clerk's file, and a read finds no file there. The files they led to keep every byte, and the locks
-// SQLite holds for this process all stay.
+// start file) or to the install's databases. No save or append goes through them: a save replaces the link with a file
+// of its own (the settings saved at every login), and so does the log, so an error logged with a student's name holding
+// a command never reaches the other clerk's file. A read finds no file at a link, nor at another name of a database's
+// file; another name of any other file is read (its clerk may read it himself). The files they led to keep every byte,
+// and the locks SQLite holds for this process all stay.
 TEST_F(InstallFiles, OwnFilesAreNeitherReadNorWrittenThroughALinkAtTheirName) {
     for (const char* folder : {"Temp", "SysExcel", "Skins"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
@@ -480,28 +486,29 @@ TEST_F(InstallFiles, OwnFilesAreNeitherReadNorWrittenThroughALinkAtTheirName) {
         const char* name;
         const char* place;
         bool saves; // a save: the place holds a file of its own afterwards
-        std::function<void(const QString& place)> use;
+        std::function<void(const QString& place, bool readable)> use; // readable: a second name of a clerk's file
     } openers[] = {
         {"settings save", "System/System.Ini", true,
-         [](const QString& place) {
+         [](const QString& place, bool readable) {
              IniFile settings(place);
-             EXPECT_EQ(settings.readString("Login", "LastUser"), QString()); // nothing read through the link
+             EXPECT_EQ(settings.readString("Login", "LastUser"), readable ? "李四" : QString());
              settings.writeString("Login", "LastUser", "张三");
              EXPECT_TRUE(settings.save());
-             EXPECT_EQ(readFile(place), "[Login]\nLastUser=张三\n\n");
+             EXPECT_EQ(readFile(place),
+                       readable ? "[Login]\nLastUser=张三\nexport PATH=/usr/bin\n\n" : "[Login]\nLastUser=张三\n\n");
          }},
-        {"error log", "Temp/Quillmark.log", false,
-         [](const QString& place) {
+        {"error log", "Temp/Quillmark.log", true,
+         [](const QString& place, bool) {
              error_log::setFile(place);
              error_log::write(nullptr, "学生 $(touch x) 转入失败！");
          }},
         {"card template", "SysExcel/学籍卡片.xlsx", false,
-         [](const QString& place) { EXPECT_FALSE(spreadsheet::TemplateWorkbook().open(place)); }},
+         [](const QString& place, bool) { EXPECT_FALSE(spreadsheet::TemplateWorkbook().open(place)); }},
         {"skin", "Skins/xp_blue.mskn", false,
-         [](const QString& place) {
+         [](const QString& place, bool readable) {
              SkinEngine skin;
              skin.setSkinFile(place);
-             EXPECT_FALSE(skin.active());
+             EXPECT_EQ(skin.active(), readable);
          }},
     };
     enum Link { Symbolic, Chain, Hard };
@@ -524,7 +531,7 @@ TEST_F(InstallFiles, OwnFilesAreNeitherReadNorWrittenThroughALinkAtTheirName) {
             else
                 ASSERT_TRUE(layChain(link.link == Chain ? QStringList{place, via} : QStringList{place}, link.target));
             const QStringList data = folderState(path("Datas")), system = folderState(path("System"));
-            opener.use(place);
+            opener.use(place, link.link == Hard);
             EXPECT_EQ(readFile(profile), theirs);
             EXPECT_EQ(folderState(path("Datas")), data);
             EXPECT_EQ(folderState(path("System")).filter("QKSystem"), system.filter("QKSystem"));

@@ -41,6 +41,7 @@
 //   new-folder PATH      makes a folder as the 新建文件夹 button of the programs' file dialogs does
 //   ini-read PATH SECTION KEY   a value of an INI file as the programs read it
 //   boxes                the texts of the boxes shown since the last asking, joined by " | "
+//   log PATH TEXT        writes an error with TEXT to the error log PATH, as the programs log every error shown
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
@@ -59,6 +60,7 @@
 #include "platform/DatabaseTools.h"
 #include "platform/DatabaseUse.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/IniFile.h"
 #include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
@@ -284,6 +286,12 @@ private:
                 texts << box.text.simplified();
             dialog_script::clear();
             return texts.join(" | ");
+        }
+        if (command == "log") {
+            error_log::install();
+            error_log::setFile(arg(0));
+            error_log::write(nullptr, arg(1));
+            return {};
         }
         if (command == "lock-holder") {
             const int fd = ::open(QFile::encodeName(arg(0)).constData(), O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,7 @@
 // Clerks sharing one install through its group: programs under accounts whose own groups differ, as root runs them.
-#include "common/core/InstallAccess.h"
 #include "common/core/SoleDataUse.h"
+#include "common/report/LRepGrid.h"
+#include "common/report/RepInfo.h"
 #include "common/setup/InstallSetup.h"
 #include "platform/DatabaseUse.h"
 #include "platform/IniFile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -69,6 +71,11 @@ private:
     bool laidOut_ = false;
 };
 
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 std::string ok(const QString& value = QString()) {
     return ("ok " + value).trimmed().toStdString();
 }
@@ -120,45 +127,140 @@ TEST(SharedInstall, TwoClerksWorkTogetherThroughTheInstallsGroup) {
     EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }
 
-// A clerk whose account cannot open a file the program needs is told which file, and that the administrator must give
-// the account the install's group: the start ends where the databases or the mark are concerned, and goes on without
-// the settings.
+// A clerk whose account cannot open a file the program needs is told which file, by its name within the install (its
+// path is for the log), and who mends it: the administrator gives the account the install's group where rights are
+// wanting, and mends what stands at the name where that is the cause (another clerk's link, or a second name of the
+// marks' file left by a snapshot of the install made with "cp -al"). The start ends where the databases or the mark
+// are concerned, and goes on without the settings. A second name of the database settings is read as they are.
 TEST(SharedInstall, AnAccountThatCannotOpenAFileIsToldWhichAndWhoMendsIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
+    enum Laid { Nothing, InClerkAsGroup, SecondName, Link };
     struct Case {
         const char* what;
         test::PeerAccount clerk;
-        const char* file;     // the file the clerk cannot open
-        const char* ownGroup; // made beforehand in clerka's own group, as before the folders were set-group-id
+        const char* file; // the file the clerk's program meets
+        Laid laid;        // what clerka or the administrator laid at it beforehand
         bool starts;
+        const char* box; // what the clerk is told, the lines of the box joined
     };
+    const char* const groupAdvice = "请系统管理员把本用户加入本系统安装文件夹所属的用户组。";
     const Case cases[] = {
-        {"an account outside the install's group", kClerkC, "System/DBInfo.Ini", nullptr, false},
-        {"the mark's file in another clerk's group", kClerkB, "Datas/Quilldata.mdb-users", "Datas/Quilldata.mdb-users",
-         false},
-        {"SQLite's log in another clerk's group", kClerkB, "Datas/Quilldata.mdb-wal", "Datas/Quilldata.mdb-wal", false},
-        {"the settings in another clerk's group", kClerkB, "System/System.Ini", "System/System.Ini", true},
+        {"an account outside the install's group", kClerkC, "System/DBInfo.Ini", Nothing, false, groupAdvice},
+        {"the mark's file in another clerk's group", kClerkB, "Datas/Quilldata.mdb-users", InClerkAsGroup, false,
+         groupAdvice},
+        {"SQLite's log in another clerk's group", kClerkB, "Datas/Quilldata.mdb-wal", InClerkAsGroup, false,
+         groupAdvice},
+        {"the settings in another clerk's group", kClerkB, "System/System.Ini", InClerkAsGroup, true, groupAdvice},
+        {"a snapshot's second name of the mark's file", kClerkB, "Datas/Quilldata.mdb-users", SecondName, false,
+         "该文件另有一个名字（硬链接）。请系统管理员改正。"},
+        {"a link at the database settings", kClerkB, "System/DBInfo.Ini", Link, false,
+         "该位置上是一个链接。请系统管理员改正。"},
+        {"a snapshot's second name of the database settings", kClerkB, "System/DBInfo.Ini", SecondName, true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SharedInstall install;
-        if (c.ownGroup) {
-            const QByteArray name = QFile::encodeName(install.path(c.ownGroup));
-            QFile made(install.path(c.ownGroup));
+        const QString file = install.path(c.file);
+        const QByteArray name = QFile::encodeName(file);
+        if (c.laid == InClerkAsGroup) {
+            QFile made(file);
             ASSERT_TRUE(made.open(QIODevice::Append));
             made.close();
             ASSERT_EQ(::chown(name.constData(), kClerkA.uid, kClerkA.group), 0);
             ASSERT_EQ(::chmod(name.constData(), 0660), 0);
+        } else if (c.laid == SecondName) {
+            QFile made(file); // the marks' file is there once a program has run
+            ASSERT_TRUE(made.open(QIODevice::Append));
+            made.close();
+            ASSERT_EQ(::chmod(name.constData(), 0660), 0);
+            ASSERT_TRUE(QDir().mkpath(install.path("../快照")));
+            const QString snapshot = install.path("../快照/") + QFileInfo(file).fileName();
+            ASSERT_EQ(::link(name.constData(), QFile::encodeName(snapshot).constData()), 0);
+        } else if (c.laid == Link) {
+            const QByteArray copy = name + ".副本";
+            ASSERT_EQ(::rename(name.constData(), copy.constData()), 0);
+            ASSERT_EQ(::symlink(copy.constData(), name.constData()), 0);
+            ASSERT_EQ(::lchown(name.constData(), kClerkA.uid, kInstallGroup), 0);
         }
-        const QString refusal = install_access::cannotOpenText(install.path(c.file)).simplified();
+        const QString refused =
+            c.box ? QStringLiteral("不能打开文件 %1！ %2").arg(QLatin1String(c.file), QString::fromUtf8(c.box))
+                  : QString();
         test::PeerProcess clerk(c.clerk);
         const std::string started = clerk.ask("rollkeep " + install.dir());
         if (c.starts) {
             EXPECT_EQ(started, ok());
-            EXPECT_EQ(clerk.ask("boxes"), ok(refusal));
+            EXPECT_EQ(clerk.ask("boxes"), ok(refused));
         } else {
-            EXPECT_EQ(started, ("error " + refusal).toStdString());
+            EXPECT_EQ(started, ("error " + refused).toStdString());
         }
     }
+}
+
+// Another clerk lays links at the lock files of the settings and of a report's layout and at the error log, leading to
+// a file of his own that the group may write: a clerk's program replaces each by a file of its own, never writing
+// through it, and saves and logs as ever. The other clerk's file keeps every byte, and what was made is the group's.
+TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    const QString layout = install.path("Reports/StudentsMang.rep");
+    {
+        TRepInfo defaults;
+        TLRepGridF::SetDefaults(&defaults);
+        defaults.TitleText = "0";
+        TLRepGridF::SaveRepInfo(layout, &defaults);
+    }
+    const QString theirs = install.path("Temp/乙的记录");
+    const QByteArray kept = "乙的记录\n";
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkB.uid, kInstallGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0660), 0);
+    const QString log = install.path("Temp/Quillmark.log");
+    const QStringList links{install.path("System/System.Ini-lock"), layout + "-lock", log};
+    for (const QString& link : links) {
+        const QByteArray name = QFile::encodeName(link);
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), name.constData()), 0);
+        ASSERT_EQ(::lchown(name.constData(), kClerkB.uid, kClerkB.group), 0);
+    }
+
+    test::PeerProcess a(kClerkA);
+    EXPECT_EQ(a.ask("ini-saves " + install.path("System/System.Ini") + " A 2"), ok("0"));
+    EXPECT_EQ(a.ask("layout-saves " + layout + " Title 2"), ok("0 0"));
+    EXPECT_EQ(a.ask("log " + log + " 备份失败！"), ok());
+
+    EXPECT_EQ(readFile(theirs), kept);
+    for (const QString& link : links) {
+        struct stat status = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode) && status.st_nlink == 1) << link.toStdString();
+    }
+    EXPECT_TRUE(readFile(log).contains("备份失败！"));
+    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+}
+
+// An install laid out before its folders handed their group down, given to the group by "chgrp -R" alone: the lock
+// file a clerk's settings save makes takes the group of the settings file, as the saved file keeps its own, so the
+// next clerk saves too.
+TEST(SharedInstall, ALockFileMadeWhereTheFolderHandsNoGroupDownIsTheGroupOfTheFileItLocks) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    const QString settings = install.path("System/System.Ini");
+    struct stat folder = {};
+    ASSERT_EQ(::stat(QFile::encodeName(install.path("System")).constData(), &folder), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path("System")).constData(), folder.st_mode & 0777 & ~S_ISGID), 0);
+    QFile::remove(settings + "-lock");
+    test::PeerProcess a(kClerkA);
+    test::PeerProcess b(kClerkB);
+    EXPECT_EQ(a.ask("ini-saves " + settings + " A 1"), ok("0"));
+    EXPECT_EQ(b.ask("ini-saves " + settings + " B 1"), ok("0"));
+    EXPECT_EQ(a.ask("ini-read " + settings + " B Key1"), ok("1"));
+    struct stat lock = {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings + "-lock").constData(), &lock), 0);
+    EXPECT_EQ(lock.st_gid, kInstallGroup);
 }

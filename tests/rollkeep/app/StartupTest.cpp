@@ -1,4 +1,3 @@
-#include "common/core/InstallAccess.h"
 #include "common/startup/LStart.h"
 #include "platform/ByteLock.h"
 #include "platform/DatabaseTools.h"
@@ -82,7 +81,8 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
 }
 
 // A program that cannot take its mark on the data database (here its lock file's place is taken by a folder) does not
-// start unmarked, where a restore or a data clear elsewhere would replace the rows under it: the box names the file.
+// start unmarked, where a restore or a data clear elsewhere would replace the rows under it: the box names the file
+// within the install, what stands there and who mends it (no rights are wanting, so not the group), the log its path.
 TEST(Startup, AMarkThatCannotBeTakenEndsTheStartNamingItsFile) {
     TestInstall t;
     const QString lockFile = t.dataPath() + "-users";
@@ -91,9 +91,8 @@ TEST(Startup, AMarkThatCannotBeTakenEndsTheStartNamingItsFile) {
     EXPECT_NE(startup::run(rollkeepProgram(), t.dir(), watchingSession(seen, true, 0)), 0);
     EXPECT_FALSE(seen.loginAsked);
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
-    EXPECT_EQ(dialog_script::shownBoxes()[0].text, install_access::cannotOpenText(lockFile));
     EXPECT_EQ(dialog_script::shownBoxes()[0].text,
-              "不能打开文件 " + lockFile + "！\r\r请系统管理员把本用户加入本系统安装文件夹所属的用户组。");
+              "不能打开文件 Datas/Quilldata.mdb-users！\r\r该位置上是一个文件夹。请系统管理员改正。");
     EXPECT_TRUE(t.logText().contains(" -- cause: the data database cannot be marked: cannot open " + lockFile +
                                      ": Is a directory"))
         << t.logText().toStdString();

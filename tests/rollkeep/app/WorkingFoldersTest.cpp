@@ -415,8 +415,9 @@ TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollow
 // With the install's databases open, links laid in the working folders into the install's own files (a chain of two
 // ending at the data database's journal, which is not there, for every writer a clerk or the program aims; the error
 // log and the lock file beside a layout to the database's shared memory) lead nowhere: each writer shows its refusal
-// and no success, nothing in the data or system folder changes, every lock SQLite holds for this program is still seen
-// from another process, and the next start of a program on the install connects.
+// and no success, the layout's save replaces the link at its lock file by a lock file of its own and saves, nothing in
+// the data or system folder changes, every lock SQLite holds for this program is still seen from another process, and
+// the next start of a program on the install connects.
 TEST(WorkingFolders, LinksAndChainsOfLinksLeaveTheInstallAsItWas) {
     TestInstall t;
     auto dml = t.createDml();
@@ -437,8 +438,9 @@ TEST(WorkingFolders, LinksAndChainsOfLinksLeaveTheInstallAsItWas) {
     }
     dialog_script::clear();
     kTargetWriters[3].write(*dml, t.path("Reports/StudentsMang.rep")); // the layout, whose lock file is a link
-    EXPECT_EQ(errorsShown(), QStringList{"未成功保存报表属性！"});
-    EXPECT_FALSE(QFileInfo::exists(t.path("Reports/StudentsMang.rep")));
+    EXPECT_EQ(errorsShown(), QStringList());
+    EXPECT_TRUE(QFileInfo(t.path("Reports/StudentsMang.rep")).isFile());
+    EXPECT_FALSE(QFileInfo(t.path("Reports/StudentsMang.rep-lock")).isSymLink());
 
     EXPECT_EQ(folderState(t.path("Datas")), data);
     EXPECT_EQ(folderState(t.path("System")), system);
