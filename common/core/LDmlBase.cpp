@@ -105,7 +105,9 @@ QStringList TLDmlBase::databaseFiles() const {
 QStringList TLDmlBase::settingsFiles() const {
     QStringList files;
     for (const char* name : {"System.Ini", "SysConfig.Ini"})
-        files << SystemDir + name << save_lock::lockFileOf(SystemDir + name);
+        for (const QString& file : {SystemDir + name, save_lock::lockFileOf(SystemDir + name)})
+            if (!QFileInfo(file).isSymLink()) // replaced by the next save, never followed
+                files << file;
     return files;
 }
 

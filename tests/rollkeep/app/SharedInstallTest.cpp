@@ -198,8 +198,9 @@ TEST(SharedInstall, AnAccountThatCannotOpenAFileIsToldWhichAndWhoMendsIt) {
 }
 
 // Another clerk lays links at the lock files of the settings and of a report's layout and at the error log, leading to
-// a file of his own that the group may write: a clerk's program replaces each by a file of its own, never writing
-// through it, and saves and logs as ever. The other clerk's file keeps every byte, and what was made is the group's.
+// a file of his own: a clerk's program starts without a word of them, replaces each by a file of its own, never
+// writing through it, and saves and logs as ever. The other clerk's file keeps every byte, and what was made is the
+// group's.
 TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -211,14 +212,14 @@ TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
         defaults.TitleText = "0";
         TLRepGridF::SaveRepInfo(layout, &defaults);
     }
-    const QString theirs = install.path("Temp/乙的记录");
+    const QString theirs = install.path("../乙的记录");
     const QByteArray kept = "乙的记录\n";
     {
         QFile file(theirs);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
     }
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkB.uid, kInstallGroup), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0660), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkB.uid, kClerkB.group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0600), 0);
     const QString log = install.path("Temp/Quillmark.log");
     const QStringList links{install.path("System/System.Ini-lock"), layout + "-lock", log};
     for (const QString& link : links) {
@@ -229,6 +230,8 @@ TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
     }
 
     test::PeerProcess a(kClerkA);
+    EXPECT_EQ(a.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(a.ask("boxes"), ok());
     EXPECT_EQ(a.ask("ini-saves " + install.path("System/System.Ini") + " A 2"), ok("0"));
     EXPECT_EQ(a.ask("layout-saves " + layout + " Title 2"), ok("0 0"));
     EXPECT_EQ(a.ask("log " + log + " 备份失败！"), ok());
