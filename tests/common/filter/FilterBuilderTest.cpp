@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using test::TestInstall;
 
@@ -413,6 +414,8 @@ TEST(FilterBuilder, AnUnchangedDialogLeavesTheConditionsAnotherProgramStored) {
     }
 }
 
+// What a filter file holds reads back, also where the file has a second name (a clerk's hard link, or a snapshot of
+// the install made with "cp -al").
 TEST(FilterBuilder, FilterFileReadsBackWhatItWrote) {
     TestInstall t;
     // A caption longer than the condition table's declared width, as a caller may offer one.
@@ -420,14 +423,20 @@ TEST(FilterBuilder, FilterFileReadsBackWhatItWrote) {
                                    row("出生日期", "等于", "空值")};
     const QString path = t.path("Temp/Long.Flt");
     ASSERT_TRUE(filter_builder::saveFile(path, rows, nullptr));
-    QList<FilterRow> loaded;
-    ASSERT_TRUE(filter_builder::loadFile(path, &loaded, nullptr));
-    ASSERT_EQ(loaded.size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(loaded[i].caption, rows[i].caption);
-        EXPECT_EQ(loaded[i].op, rows[i].op);
-        EXPECT_EQ(loaded[i].value, rows[i].value);
-        EXPECT_EQ(loaded[i].linker, rows[i].linker);
+    const QString secondName = t.path("Temp/Studtnes.Flt");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(secondName).constData()), 0);
+    for (const QString& name : {path, secondName}) {
+        SCOPED_TRACE(name.toStdString());
+        QList<FilterRow> loaded;
+        QString error;
+        ASSERT_TRUE(filter_builder::loadFile(name, &loaded, &error)) << error.toStdString();
+        ASSERT_EQ(loaded.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(loaded[i].caption, rows[i].caption);
+            EXPECT_EQ(loaded[i].op, rows[i].op);
+            EXPECT_EQ(loaded[i].value, rows[i].value);
+            EXPECT_EQ(loaded[i].linker, rows[i].linker);
+        }
     }
 }
 
