@@ -250,6 +250,15 @@ bool isInsideDataOrSystemFolder(const QString& path) {
     return isInFolder(real, id, registered.dataFolder) || isInFolder(real, id, registered.systemFolder);
 }
 
+bool isInsideInstall(const QString& path) {
+    const QString systemFolder = registeredFolders().systemFolder;
+    if (systemFolder.isEmpty())
+        return false;
+    const QString install = QFileInfo(systemFolder).absolutePath();
+    const QString real = realPath(path);
+    return real == install || real.startsWith(install.endsWith('/') ? install : install + '/');
+}
+
 QString withoutChoiceAdvice(const QString& refusal) {
     // Every refusal ends with its advice, set apart by an empty line.
     const qsizetype advice = refusal.lastIndexOf(QStringLiteral("\r\r请另选"));

@@ -61,6 +61,11 @@ QString withoutChoiceAdvice(const QString& refusal);
 // system folder: no folder is made there (DatabaseTools' makeFolderForOwnerAndGroup), as no file is written there.
 bool isInsideDataOrSystemFolder(const QString& path);
 
+// True when path, its links followed as realPath follows them, is the install folder (the folder that holds the system
+// folder) or lies inside it, a file or folder yet to be made there too; false while no system database is registered.
+// What the programs make there takes the install's rights (DatabaseTools); what they make elsewhere, the clerk's umask.
+bool isInsideInstall(const QString& path);
+
 // A write that writeRefusal refuses; what() is its text (UTF-8).
 class RefusedWrite : public std::runtime_error {
 public:

@@ -251,6 +251,11 @@ public:
     }
     bool isValid() const { return dir_.isValid(); }
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // Leaves the folder in place when this goes; its path.
+    QString keep() {
+        dir_.setAutoRemove(false);
+        return dir_.path();
+    }
     // An empty file of mode 0600 in the folder (SQLite gives its journal and log the same mode); empty when there
     // is no folder or the file cannot be made.
     QString newFile(const QString& name) const {
@@ -463,16 +468,46 @@ bool makeOwnerAndGroupOnly(const QString& path) {
     return ::chmod(QFile::encodeName(path).constData(), S_ISGID | S_IRWXU | S_IRWXG) == 0;
 }
 
-void useOwnerAndGroupUmask() {
-    ::umask(S_IRWXO);
-}
-
-bool makeSetGroupId(const QString& folder) {
+bool openToTheGroup(const QString& folder) {
     const QByteArray name = QFile::encodeName(folder);
     struct stat info = {};
     return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::chmod(name.constData(), (info.st_mode & 07777) | S_ISGID) == 0;
+           ::chmod(name.constData(), (info.st_mode & 07777) | S_IRWXG | S_ISGID | S_ISVTX) == 0;
 }
+
+namespace {
+
+// The process's umask, read without changing it (umask() sets it, which other threads making files at that moment
+// would feel).
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives a file finished under a temporary name the rights of a file made at target: inside the install the install's,
+// outside it those of the file it replaces, or what the clerk's umask gives a new file.
+bool giveRightsOfPlace(const QString& finished, const QString& target) {
+    if (data_files::isInsideInstall(target))
+        return makeOwnerAndGroupOnly(finished);
+    struct stat replaced = {};
+    const QByteArray targetName = QFile::encodeName(target);
+    const mode_t mode = ::stat(targetName.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode)
+                            ? replaced.st_mode & 0777
+                            : 0666 & ~currentUmask();
+    return ::chmod(QFile::encodeName(finished).constData(), mode) == 0;
+}
+
+} // namespace
 
 bool makeFolderForOwnerAndGroup(const QString& path) {
     QStringList missing; // from the outermost in
@@ -481,12 +516,12 @@ bool makeFolderForOwnerAndGroup(const QString& path) {
         missing.prepend(folder.absoluteFilePath());
     // Each folder is made on its own, so that only those made here are given the rights: one that another program
     // made in the meantime may be another user's of the group. None is made inside the install's data or system
-    // folder, where a link in a working folder may lead.
+    // folder, where a link in a working folder may lead. Outside the install a folder keeps what the umask gives it.
     for (const QString& folder : missing) {
         if (data_files::isInsideDataOrSystemFolder(folder))
             return false;
         if (QDir().mkdir(folder)) {
-            if (!makeOwnerAndGroupOnly(folder))
+            if (data_files::isInsideInstall(folder) && !makeOwnerAndGroupOnly(folder))
                 return false;
         } else if (!QFileInfo(folder).isDir()) {
             return false;
@@ -507,6 +542,8 @@ bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode, QFileDevi
         return false;
     if ((mode & QIODevice::Append) && !isNew)
         return true;
+    if (rights == ownerAndGroupFileMode() && !data_files::isInsideInstall(file.fileName()))
+        return true; // outside the install: what the system gave it
     if (file.setPermissions(rights & ~others))
         return true;
     // A QSaveFile or a QTemporaryFile drops what it wrote when it goes; a plain file made here is removed now.
@@ -554,7 +591,7 @@ bool copyFileForOwnerAndGroup(const QString& source, const QString& target, QStr
 }
 
 bool renameFinishedFile(const QString& finished, const QString& target, bool replaceExisting, QString* cause) {
-    if (!makeOwnerAndGroupOnly(finished))
+    if (!giveRightsOfPlace(finished, target))
         return cannotWrite(target, QStringLiteral("the rights of %1 cannot be set").arg(finished), cause);
     if (replaceExisting) {
         if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(target).constData()) == 0)
@@ -572,6 +609,19 @@ bool placeFinishedFile(const QString& finished, const QString& target, bool repl
 
 int RemoveDeadRunsPrivateFolders() {
     return leftovers::removeDeadRunsEntries(QDir::tempPath(), QString::fromLatin1(kPrivateFolderPrefix));
+}
+
+QString keptPrivateFolder() {
+    static QMutex mutex;
+    static QString made;
+    const QMutexLocker lock(&mutex);
+    if (!made.isEmpty() && QFileInfo(made).isDir() && !QFileInfo(made).isSymLink())
+        return made;
+    PrivateFolder folder;
+    if (!folder.isValid())
+        return QString();
+    made = folder.keep();
+    return made;
 }
 
 QString MakeTempFileName() {

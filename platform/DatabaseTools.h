@@ -27,36 +27,44 @@ void removeDatabaseFiles(const QString& path);
 // temporary folder; those of running copies stay. The number of folders removed.
 int RemoveDeadRunsPrivateFolders();
 
-// What the programs write into the install folder, its backups and exports is for its owner and group only: files
-// may be read and written by them (0660), folders also entered (0770), and others have no rights. The install belongs
-// to one group whose members are the clerks' accounts, each with a group of its own: so every folder is also
+// What the programs make inside the install folder (data_files::isInsideInstall) is for its owner and group only:
+// files may be read and written by them (0660), folders also entered (0770), and others have no rights. The install
+// belongs to one group whose members are the clerks' accounts, each with a group of its own: so every folder is also
 // set-group-id, and what is made inside it (a file, SQLite's side files, a folder, which takes the bit too) is the
-// folder's group, not its maker's own.
+// folder's group, not its maker's own. Those rights are given where each file and folder is made, whatever the clerk's
+// umask; what the programs make outside the install (a file saved in the clerk's home, a folder made there) keeps what
+// his umask gives it.
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights (a folder set-group-id); false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
-// Sets the process's umask so that what it makes (SQLite's side files, the folders of a file dialog, the programs' own
-// files) is read-write for owner and group whatever the clerk's umask, and nothing for others: what the programs run
-// first at their start.
-void useOwnerAndGroupUmask();
-// Makes a folder that is there set-group-id, its other rights kept (the install folder, which may hold more than this
-// system); false when that cannot be done.
-bool makeSetGroupId(const QString& folder);
-// Makes a folder with the parents it lacks; each folder it makes gets those rights whatever the umask, and one that was
-// there keeps its own. False when the folder is not there afterwards or one it made cannot be given the rights, and
-// without making it when it would lie inside the install's data or system folder (data_files::writeRefusal).
+// Gives the install folder itself, which is there, to its group: the group may make folders in it (a working folder a
+// clerk deleted is made again by the next start), it is set-group-id, and sticky, so that no clerk may rename or remove
+// what another account owns in it (the programs). Its other rights are kept, as it may hold more than this system.
+// False when that cannot be done.
+bool openToTheGroup(const QString& folder);
+// Makes a folder with the parents it lacks; each folder it makes inside the install gets those rights whatever the
+// umask, and one that was there keeps its own. False when the folder is not there afterwards or one it made cannot be
+// given the rights, and without making it when it would lie inside the install's data or system folder
+// (data_files::writeRefusal).
 bool makeFolderForOwnerAndGroup(const QString& path);
 // Makes the folder a file is about to be written into, as makeFolderForOwnerAndGroup, when it is missing: every writer
 // into the install folder calls it (or writeFileForOwnerAndGroup) before it writes, since a clerk may have deleted
 // Temp, Reports or another working folder under the running program.
 bool makeFolderForFile(const QString& filePath);
-// Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights, whatever
-// the umask: those above or the ones the caller names, but never any for others. A file that was there and is
-// opened to be added to (Append) keeps its rights: it may be another user's of the group. False when the file cannot
-// be opened or given the rights (its errorString() says why); a plain QFile made here that cannot be given them is
-// removed again.
+// Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights: inside the
+// install those above whatever the umask; outside it the file keeps what the system gives it (the clerk's umask, the
+// rights of the file a QSaveFile replaces; a QTemporaryFile stays the owner's until placeFinishedFile places it). Other
+// rights the caller names (the owner's alone, for a private file) are given wherever the file lies; never any for
+// others. A file that was there and is opened to be added to (Append) keeps its rights: it may be another user's of the
+// group. False when the file cannot be opened or given the rights (its errorString() says why); a plain QFile made here
+// that cannot be given them is removed again.
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
+// A private folder (0700) of this run in the system's temporary folder, marked as MakeTempFileName's is, where no other
+// account can lay or change a name; made once and again when it was removed. Unlike MakeTempFileName's it stays when
+// the program ends, for what the program handed on (a workbook open in the spreadsheet program): a later start removes
+// it once the run is gone (RemoveDeadRunsPrivateFolders). Empty when it cannot be made.
+QString keptPrivateFolder();
 // The shared writing functions below write every file a clerk names or the program names for its work (a layout or a
 // table a clerk saves, a result log, a backup, an export): each checks the final target first and throws
 // data_files::RefusedWrite, before anything is written, when the programs may not write it (data_files::writeRefusal:
@@ -73,9 +81,10 @@ inline constexpr int kWritingNameExtraBytes = 7;
 // Copies the file source into target the same way (a new file that takes target's name only when whole, replacing
 // one that is there).
 bool copyFileForOwnerAndGroup(const QString& source, const QString& target, QString* cause = nullptr);
-// Gives a file finished under a temporary name in target's folder the name target in one step, for its owner and
-// group only: a file that is there is replaced when replaceExisting, otherwise it stays and the placing fails. The
-// finished file stays where it is when the placing fails or is refused; the caller removes it.
+// Gives a file finished under a temporary name in target's folder the name target in one step, with the rights of a
+// file made there (inside the install for its owner and group only; outside it those of the file it replaces, or what
+// the clerk's umask gives a new file): a file that is there is replaced when replaceExisting, otherwise it stays and
+// the placing fails. The finished file stays where it is when the placing fails or is refused; the caller removes it.
 bool placeFinishedFile(const QString& finished, const QString& target, bool replaceExisting = true,
                        QString* cause = nullptr);
 // The same without the check, for the program's own files in the install's folders alone: a database's copy before its

@@ -7,7 +7,9 @@
 #include "platform/FileLists.h"
 #include "platform/RealBoxes.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -23,6 +25,10 @@
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -214,6 +220,36 @@ void fitColumns(QFileDialog& dialog) {
     }
 }
 
+// The dialog's 新建文件夹 (its button, and the action of its context menu) makes the folder through its file model,
+// which gives it what the umask leaves. One made inside the install takes the install's rights, as every folder the
+// programs make there; elsewhere (the clerk's home) it keeps what his umask gives it. The dialog's own making is run
+// from here, so that the rows the model inserts meanwhile are known to be the folder it made.
+void keepInstallRightsOfNewFolders(QFileDialog& dialog) {
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!files)
+        return;
+    const auto making = std::make_shared<bool>(false);
+    QObject::connect(files, &QAbstractItemModel::rowsInserted, &dialog,
+                     [files, making](const QModelIndex& parent, int first, int last) {
+                         for (int row = first; *making && row <= last; ++row) {
+                             const QModelIndex made = files->index(row, 0, parent);
+                             if (files->isDir(made) && data_files::isInsideInstall(files->filePath(made)))
+                                 makeOwnerAndGroupOnly(files->filePath(made));
+                         }
+                     });
+    const auto makeFolder = [&dialog, making] {
+        *making = true;
+        QMetaObject::invokeMethod(&dialog, "_q_createDirectory");
+        *making = false;
+    };
+    auto* action = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action"));
+    if (action && QObject::disconnect(action, SIGNAL(triggered()), &dialog, SLOT(_q_createDirectory())))
+        QObject::connect(action, &QAction::triggered, &dialog, makeFolder);
+    auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("newFolderButton"));
+    if (button && QObject::disconnect(button, SIGNAL(clicked()), &dialog, SLOT(_q_createDirectory())))
+        QObject::connect(button, &QAbstractButton::clicked, &dialog, makeFolder);
+}
+
 // True, with the usual box shown, when refusal (the reason a file may not be used) is not empty.
 bool refuse(QWidget* parent, const QString& refusal) {
     if (!refusal.isEmpty())
@@ -260,6 +296,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
+    keepInstallRightsOfNewFolders(dialog);
     if (startsOnFile)
         dialog.selectFile(start.fileName());
     fitColumns(dialog);
@@ -302,15 +339,43 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
 
 namespace {
 
-// Why a folder could not be made, for the error log: the part of its path that is there as something other than a
-// folder (a file, or a link to nothing), or else the system's refusal to make it.
-QString folderNotMadeCause(const QString& folder) {
+struct FolderNotMade {
+    QString text;  // what the clerk is told
+    QString cause; // for the error log
+};
+
+// Why a folder could not be made: the part of its path that is there as something other than a folder (a file, or a
+// link to nothing); or the folder it would be made in, where this account may not make a folder (its rights, which
+// the administrator mends); or else the system's refusal to make it.
+FolderNotMade folderNotMade(const QString& folder) {
     const QString wanted = QDir::toNativeSeparators(folder);
-    for (QFileInfo part(folder); !part.isRoot(); part = QFileInfo(part.absolutePath()))
+    const QString name = QFileInfo(folder).fileName();
+    for (QFileInfo part(folder); !part.isRoot(); part = QFileInfo(part.absolutePath())) {
         if ((part.exists() || part.isSymLink()) && !part.isDir())
-            return QStringLiteral("cannot make the folder %1: %2 is there and is no folder")
-                .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()));
-    return QStringLiteral("cannot make the folder %1: the system refused it").arg(wanted);
+            return {QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。").arg(name),
+                    QStringLiteral("cannot make the folder %1: %2 is there and is no folder")
+                        .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()))};
+        if (!part.exists())
+            continue;
+        // The innermost folder that is there: the next one is made in it.
+        const QByteArray path = QFile::encodeName(part.absoluteFilePath());
+        struct stat info = {};
+        if (::access(path.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM) &&
+            ::stat(path.constData(), &info) == 0)
+            return {QStringLiteral(
+                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员让本系统安装"
+                        "文件夹所属的用户组可以写入该文件夹。")
+                        .arg(name, part.fileName()),
+                    QStringLiteral("cannot make the folder %1: this account may not make a folder in %2 "
+                                   "(mode %3, owner %4, group %5)")
+                        .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()))
+                        .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                        .arg(info.st_uid)
+                        .arg(info.st_gid)};
+        break;
+    }
+    return {QStringLiteral("文件夹 %1 不能建立！\r\r请与系统管理员联系。").arg(name),
+            QStringLiteral("cannot make the folder %1: the system refused it").arg(wanted)};
 }
 
 } // namespace
@@ -319,10 +384,8 @@ bool makeWorkingFolder(QWidget* parent, const QString& folder) {
     const QString absolute = QDir(folder).absolutePath();
     if (makeFolderForOwnerAndGroup(absolute))
         return true;
-    showFailure(parent,
-                QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。")
-                    .arg(QFileInfo(absolute).fileName()),
-                folderNotMadeCause(absolute));
+    const FolderNotMade why = folderNotMade(absolute);
+    showFailure(parent, why.text, why.cause);
     return false;
 }
 

@@ -3,7 +3,6 @@
 // from the terminal (twice, without echo), or as one line from standard input when that is not a terminal. With
 // --sample, a data database that this run creates gets a small sample district; an existing one is left alone.
 #include "common/setup/InstallSetup.h"
-#include "platform/DatabaseTools.h"
 #include "setup/DistrictGenerator.h"
 
 #include <QCoreApplication>
@@ -54,7 +53,6 @@ QString askPassword() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    useOwnerAndGroupUmask();
     QStringList args = app.arguments().mid(1);
     const bool sample = args.removeAll("--sample") > 0;
     const QString dir = args.isEmpty() ? QCoreApplication::applicationDirPath() : args.first();

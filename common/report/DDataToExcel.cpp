@@ -1,7 +1,6 @@
 #include "common/report/DDataToExcel.h"
 
 #include "common/core/Hourglass.h"
-#include "common/core/LDmlBase.h"
 #include "common/core/LongWork.h"
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
@@ -297,23 +296,22 @@ void TDDataToExcelF::reject() {
 }
 
 QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
-    const TLDmlBase* dml = sharedDml();
-    const QString folder = dml ? dml->TempDir : QDir::tempPath() + '/';
-    makeFolderForOwnerAndGroup(folder);
+    // A private folder of the run, which stays for the spreadsheet program once the export has ended: no other account
+    // can lay a name there (a link into another place, which the workbook's writer would follow) nor read the workbook.
+    const QString folder = keptPrivateFolder();
+    if (folder.isEmpty())
+        return QString();
     // Named after the first grid (made safe as a file name the way a sheet name is) and the moment of the export.
     const QString base = spreadsheet::validSheetName(grids.first()->objectName(), {}) + '-' +
                          appclock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    // The file is made here, new and for its owner and group only, so the workbook never goes through a name that
-    // somebody else has put there (a link into another place) and nobody else can read it. When the folder takes no
-    // file at all, the writer reports why.
+    // The file is made here, new and for its owner only; an export in the same second takes the next number.
     for (int n = 1;; ++n) {
-        const QString path = folder + base + (n == 1 ? QString() : '-' + QString::number(n)) + ".xlsx";
+        const QString path = QDir(folder).filePath(base + (n == 1 ? QString() : '-' + QString::number(n)) + ".xlsx");
         QFile file(path);
-        if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (openForOwnerAndGroup(file, QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
             return path;
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink())
-            return path;
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+            return QString();
     }
 }
 
@@ -329,8 +327,9 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     ui->ProgressBar1->setValue(0);
     auto progress = [this](int written) { ui->ProgressBar1->setValue(written); };
     const QString path = newWorkbookPath(grids);
-    QString error;
-    if (!writeGridsToWorkbook(grids, path, progress, &error)) {
+    QString error =
+        path.isEmpty() ? QStringLiteral("no private folder for the workbook in %1").arg(QDir::tempPath()) : QString();
+    if (path.isEmpty() || !writeGridsToWorkbook(grids, path, progress, &error)) {
         QFile::remove(path); // what newWorkbookPath made
         showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed), error);
         return false;

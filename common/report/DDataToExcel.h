@@ -26,9 +26,9 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 // Rows of the grids' models, all fetched (a query model hands out its rows in portions).
 int gridRowCount(const QList<QTableView*>& grids);
 
-// The export window: a progress bar while the grid is written into a new workbook in the Temp folder, which is then
-// opened with the desktop's spreadsheet program. It closes itself when the export has ended, before any box that
-// tells how it ended. The grid keeps its current row.
+// The export window: a progress bar while the grid is written into a new workbook in a private folder of the run
+// (keptPrivateFolder), which is then opened with the desktop's spreadsheet program. It closes itself when the export
+// has ended, before any box that tells how it ended. The grid keeps its current row.
 class TDDataToExcelF : public FormBase<TDDataToExcelF, QDialog, Ui::TDDataToExcelF> {
     Q_OBJECT
 public:

@@ -27,7 +27,7 @@ namespace {
 // and group only, and so are the journal and log SQLite keeps beside it.
 bool buildDatabase(const QString& path, QString* error, const std::function<void(const QSqlDatabase&)>& fill) {
     QTemporaryFile reserved(path + ".XXXXXX");
-    if (!openForOwnerAndGroup(reserved, QIODevice::ReadWrite)) {
+    if (!reserved.open() || !makeOwnerAndGroupOnly(reserved.fileName())) {
         if (error)
             *error = "cannot write " + path;
         return false;
@@ -87,6 +87,19 @@ QList<std::pair<QString, QString>> installedFiles() {
         files.append({source, source.mid(root.size() + 1)});
     }
     return files;
+}
+
+// Gives every folder inside folder (links not followed) the rights of the install's folders; false when one cannot
+// be given them.
+bool makeFoldersInsideOwnerAndGroupOnly(const QString& folder) {
+    bool all = true;
+    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString inside = it.next();
+        if (!it.fileInfo().isSymLink())
+            all = makeOwnerAndGroupOnly(inside) && all;
+    }
+    return all;
 }
 
 void copyInstalledFiles(const QString& installDir) {
@@ -153,17 +166,19 @@ bool createDataDatabase(const QString& path, QString* error) {
 
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
     QDir dir(installDir);
-    // What setup makes is for its owner and group only: the databases hold the students' records. A folder that
-    // was there before setup keeps its rights (it may hold more than this system) but for the set-group-id bit, which
-    // every folder of the install has: what a clerk's program makes in it then takes the install's group, which the
-    // administrator gives the clerks by one "chgrp -R". The folders inside it are ours.
-    if (dir.exists() ? !makeSetGroupId(installDir) : !makeFolder(installDir)) {
+    // What setup makes is for its owner and group only: the databases hold the students' records. The install folder
+    // itself is given to its group (openToTheGroup): a clerk's start makes a working folder that was deleted again. A
+    // folder that was there before setup (the programs lie in it) keeps its other rights, as it may hold more than
+    // this system. Every folder of the install is set-group-id, so that what a clerk's program makes in it takes the
+    // install's group, which the administrator gives the clerks by one "chgrp -R"; an install laid out before is
+    // mended so by running setup over it again.
+    if (dir.exists() ? !openToTheGroup(installDir) : !(makeFolder(installDir) && openToTheGroup(installDir))) {
         if (error)
-            *error = (dir.exists() ? "cannot make set-group-id " : "cannot create ") + installDir;
+            *error = "cannot give the group " + installDir;
         return false;
     }
     for (const QString& name : folderNames())
-        if (!makeFolder(dir.filePath(name))) {
+        if (!makeFolder(dir.filePath(name)) || !makeFoldersInsideOwnerAndGroupOnly(dir.filePath(name))) {
             if (error)
                 *error = "cannot create " + dir.filePath(name);
             return false;

@@ -6,7 +6,7 @@
 #include "common/setup/InstallSetup.h"
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
-#include "platform/DatabaseTools.h"
+#include "platform/DataFiles.h"
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
@@ -54,10 +54,10 @@ Session defaultSession() {
 }
 
 int run(const Program& program, const QString& appDir, const Session& session) {
-    // Whatever the clerk's umask, what the program, SQLite and the file dialogs make is the install group's to read and
-    // write, as the clerks share it.
-    useOwnerAndGroupUmask();
     const QString folder = installFolder(appDir);
+    // What the program makes in the install takes the install's rights from here on, before anything is written there
+    // (the data module registers the data database too); elsewhere the clerk's umask holds.
+    data_files::setInstallDatabases(folder + "System/QKSystem.mdb", QString());
     error_log::install();
     error_log::setFile(folder + "Temp/" + error_log::kFileName);
     QCoreApplication::setApplicationName(program.title);

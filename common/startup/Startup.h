@@ -8,8 +8,8 @@
 class QWidget;
 class TLDmlBase;
 
-// The start-up of a program: the umask of a program of the install's group (useOwnerAndGroupUmask), title, the
-// hand-over of open cell editors' values before every command, splash, data module, the install's working folders
+// The start-up of a program: the install made known (what the program makes in it takes the install's rights), title,
+// the hand-over of open cell editors' values before every command, splash, data module, the install's working folders
 // made again where they are missing, main window, splash delay, login, and
 // then the message loop or the tear-down.
 namespace startup {

@@ -172,6 +172,7 @@ TEST_F(GradeTransfer, ExportHoldsOnlyTheExamAndTheKeptUnits) {
 
 // DBOut, deleted under the running program, is made again for the owner and group only.
 TEST_F(GradeTransfer, ExportMakesItsFolderAgain) {
+    const test::ScopedInstallFolder registered(install.path("."));
     const test::ScopedUmask umask(0022);
     ASSERT_TRUE(QDir(outDir).removeRecursively());
     EXPECT_TRUE(QFileInfo(exportFile({"01000"})).isFile());

@@ -786,6 +786,7 @@ TEST_F(DataSetDb, TheGridModelKeepsQtsProtocolWhenRowsAndColumnsChange) {
 TEST(DataSetFile, ASavedTableIsForOwnerAndGroupOnly) {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.QKT");
+    const test::ScopedInstallFolder install(dir.path());
     DataSet ds;
     ds.addColumn("Name", Type::Text, 10);
     ds.appendRow({{"Name", "第一中学"}});

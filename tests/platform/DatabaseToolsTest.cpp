@@ -1,6 +1,7 @@
 #include "platform/DatabaseTools.h"
 #include "FileHelpers.h"
 #include "platform/Database.h"
+#include "tests/support/ScopeGuards.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -86,8 +89,9 @@ TEST_F(DatabaseTools, TempNamesAreFreshPrivateAndCarryThePrefix) {
     QFile::remove(a);
 }
 
-// Files the tools write are for their owner and group only, whatever they replace.
+// Files the tools write in the install are for their owner and group only, whatever they replace.
 TEST_F(DatabaseTools, WrittenFilesAreForOwnerAndGroupOnly) {
+    const test::ScopedInstallFolder install(dir.path());
     const QString file = path("Out.mdb");
     makeDatabase(file, 10);
     QFile::setPermissions(file, QFile::Permissions(0x6644));
@@ -103,6 +107,54 @@ TEST_F(DatabaseTools, WrittenFilesAreForOwnerAndGroupOnly) {
     QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(ChangeDatabasePassword(own, "", "pw"));
     EXPECT_EQ(QFile::permissions(own) & 0x0777, 0x0600);
+}
+
+// What the shared writers make inside the install takes its rights (files 0660, folders 02770) whatever the umask; what
+// they make outside it (in the clerk's home) keeps what his umask gives it, as any program's files.
+TEST_F(DatabaseTools, WhatIsMadeInsideTheInstallTakesItsRightsAndElsewhereTheUmasks) {
+    const test::ScopedInstallFolder install(path("Quillmark"));
+    const test::ScopedUmask umask(0027);
+    struct Writer {
+        const char* name;
+        std::function<bool(const QString& target)> write; // makes target, a file or a folder
+    };
+    const Writer writers[] = {
+        {"whole file", [](const QString& target) { return writeFileForOwnerAndGroup(target, "bytes"); }},
+        {"copy",
+         [this](const QString& target) {
+             return writeFile(path("source"), "bytes") && copyFileForOwnerAndGroup(path("source"), target);
+         }},
+        {"finished file placed",
+         [](const QString& target) {
+             QTemporaryFile finished(target + ".XXXXXX");
+             if (!openForOwnerAndGroup(finished, QIODevice::ReadWrite) || finished.write("bytes") != 5 ||
+                 !finished.flush())
+                 return false;
+             finished.setAutoRemove(false);
+             return placeFinishedFile(finished.fileName(), target);
+         }},
+        {"new file",
+         [](const QString& target) {
+             QFile file(target);
+             return openForOwnerAndGroup(file);
+         }},
+        {"folder", [](const QString& target) { return makeFolderForOwnerAndGroup(target); }},
+    };
+    for (const Writer& writer : writers) {
+        for (const char* place : {"Quillmark/Reports", "home"}) {
+            SCOPED_TRACE(std::string(writer.name) + " in " + place);
+            const QString target = path(place) + "/made/" + writer.name;
+            ASSERT_TRUE(makeFolderForFile(target));
+            ASSERT_TRUE(writer.write(target));
+            const bool inside = QString(place).startsWith("Quillmark");
+            const bool folder = QFileInfo(target).isDir();
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, inside ? (folder ? 02770u : 0660u) : (folder ? 0750u : 0640u));
+            ASSERT_EQ(::stat(QFile::encodeName(path(place) + "/made").constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, inside ? 02770u : 0750u);
+        }
+    }
 }
 
 // A header that asks for far more key-derivation rounds than the writer uses is refused before any are spent: it

@@ -409,6 +409,7 @@ TEST(Application, DatabaseErrorsAreShownInTheProgramsOwnWords) {
 TEST(ErrorLog, TheFileAndTheFoldersMadeForItAreForOwnerAndGroupOnlyWhateverTheUmask) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Install/Temp/Quillmark.log");
+    const test::ScopedInstallFolder install(dir.filePath("Install"));
     const test::ScopedUmask umask(0022);
     error_log::setFile(path);
     const std::shared_ptr<void> noLog(nullptr, [](void*) { error_log::setFile(QString()); });

@@ -807,6 +807,7 @@ TEST(TemplateWorkbook, FailuresLeaveTheTargetAsItWas) {
 TEST(TemplateWorkbook, SavingMakesTheFolderAgainForTheOwnerAndGroup) {
     const test::ScopedUmask umask(0022);
     QTemporaryDir dir;
+    const test::ScopedInstallFolder install(dir.path());
     spreadsheet::TemplateWorkbook book;
     ASSERT_TRUE(book.open(writeTemplate(dir.path())));
     book.setText(1, 1, "x");

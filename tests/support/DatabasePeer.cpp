@@ -66,11 +66,11 @@
 #include "platform/SaveLock.h"
 #include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/support/FileDialogFolder.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTextStream>
 #include <cstdio>
@@ -271,11 +271,23 @@ private:
             return dialog_script::lastText().simplified();
         }
         if (command == "new-folder") {
-            QFileSystemModel files;
-            files.setReadOnly(false); // as the dialog's model
-            const QFileInfo folder(arg(0));
-            if (!files.mkdir(files.setRootPath(folder.absolutePath()), folder.fileName()).isValid())
+            const QString made = test::newFolderThroughFileDialog(arg(0));
+            if (made.isEmpty())
                 throw std::runtime_error("the folder was not made");
+            return made;
+        }
+        if (command == "working-folders")
+            return install_setup::makeMissingWorkingFolders(arg(0)).join(',');
+        if (command == "working-folder") {
+            dialog_script::clear();
+            makeWorkingFolder(nullptr, arg(0));
+            return dialog_script::lastText().simplified();
+        }
+        if (command == "lay-link") {
+            // A link laid at a name in a folder this account may write: what stood there goes first.
+            QFile::remove(arg(1));
+            if (!QFile::link(arg(0), arg(1)))
+                throw std::runtime_error("the link was not laid");
             return {};
         }
         if (command == "ini-read")
@@ -379,8 +391,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // As the programs' start-up does first.
-    useOwnerAndGroupUmask();
     // A message box records its text instead of waiting for a user.
     dialog_script::setScripted(true);
     Peer peer;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/DataFiles.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
@@ -21,6 +22,19 @@ public:
 
 private:
     mode_t before_;
+};
+
+// Makes folder the install the programs know while it lives, as a program's data module does (the system and data
+// databases in its System and Datas folders): what the programs make in it takes the install's rights. None is known
+// when it goes.
+class ScopedInstallFolder {
+public:
+    explicit ScopedInstallFolder(const QString& folder) {
+        data_files::setInstallDatabases(folder + "/System/QKSystem.mdb", folder + "/Datas/Quilldata.mdb");
+    }
+    ~ScopedInstallFolder() { data_files::setInstallDatabases(QString(), QString()); }
+    ScopedInstallFolder(const ScopedInstallFolder&) = delete;
+    ScopedInstallFolder& operator=(const ScopedInstallFolder&) = delete;
 };
 
 // Fixes the programs' clock at a moment while it lives; the clock runs again when it goes.

@@ -1,10 +1,13 @@
 #include "common/report/DDataToExcel.h"
 #include "platform/DataSetModel.h"
 #include "platform/Database.h"
+#include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 
@@ -21,6 +24,10 @@
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -33,13 +40,39 @@ protected:
         dml = install.createDml();
         dialog_script::clear();
         spreadsheet_program::setRecording(true);
+        // The run's private folder holds the workbooks of the earlier tests of this program.
+        QDir(keptPrivateFolder()).removeRecursively();
     }
     void TearDown() override { spreadsheet_program::setRecording(true); }
 
-    QStringList tempWorkbooks() const { return QDir(dml->TempDir).entryList({"*.xlsx"}, QDir::Files); }
+    // The workbooks exported, in the run's private folder.
+    static QString workbookFolder() { return keptPrivateFolder() + '/'; }
+    QStringList tempWorkbooks() const { return QDir(workbookFolder()).entryList({"*.xlsx"}, QDir::Files); }
 
     test::TestInstall install;
     std::unique_ptr<rollkeep::TLDmlF> dml;
+};
+
+// While it lives, no private folder for a workbook can be made: the run's is gone, and a file stands where the
+// system's temporary folder should be.
+class NoPrivateFolder {
+public:
+    explicit NoPrivateFolder(const QString& blocker) : before_(qgetenv("TMPDIR")) {
+        EXPECT_TRUE(writeFile(blocker, "not a folder"));
+        EXPECT_TRUE(QDir(keptPrivateFolder()).removeRecursively());
+        qputenv("TMPDIR", QFile::encodeName(blocker + '/'));
+    }
+    ~NoPrivateFolder() {
+        if (before_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", before_);
+    }
+    NoPrivateFolder(const NoPrivateFolder&) = delete;
+    NoPrivateFolder& operator=(const NoPrivateFolder&) = delete;
+
+private:
+    QByteArray before_;
 };
 
 QVector<SheetCells> readBack(const QString& path) {
@@ -122,8 +155,8 @@ TEST_F(GridExport, TwoGridsGoIntoOneWorkbookAsTextInGridOrder) {
 }
 
 // The user's way: the question, the window with its progress bar over a query of more rows than a query model
-// hands out at once (and than the export reads ahead of the writing), the workbook in the Temp folder opened with
-// the spreadsheet program.
+// hands out at once (and than the export reads ahead of the writing), the workbook in the run's private folder opened
+// with the spreadsheet program.
 TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     QSqlQueryModel model;
     model.setQuery("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
@@ -142,7 +175,7 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     EXPECT_EQ(DDataToExcelF, nullptr);
 
     ASSERT_EQ(tempWorkbooks().size(), 1);
-    const QString path = dml->TempDir + tempWorkbooks().first();
+    const QString path = workbookFolder() + tempWorkbooks().first();
     EXPECT_TRUE(tempWorkbooks().first().startsWith("DBGrid1-"));
     EXPECT_EQ(spreadsheet_program::lastOpened(), path);
     const QVector<SheetCells> sheets = readBack(path);
@@ -174,62 +207,104 @@ TEST_F(GridExport, TheWindowExportsTheWholeQueryAndOpensTheWorkbook) {
     EXPECT_EQ(tempWorkbooks().size(), 2);
 }
 
-// The workbook is made new, for its owner and group only: a name somebody put in its way first, even a link to a
-// file not yet there, is passed over.
-TEST_F(GridExport, TheWorkbookIsANewFileForItsOwnerAndGroupOnly) {
+// The workbook is made new, in a private folder of the run and for its owner only: a name put in its way first, even a
+// link to a file not yet there, is passed over.
+TEST_F(GridExport, TheWorkbookIsANewFileOfItsOwnersAloneInAPrivateFolder) {
     ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
     const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
     const QString elsewhere = install.path("elsewhere.xlsx");
-    ASSERT_TRUE(QFile::link(elsewhere, dml->TempDir + "DBGrid1-20240901-083005.xlsx"));
+    ASSERT_TRUE(QFile::link(elsewhere, workbookFolder() + "DBGrid1-20240901-083005.xlsx"));
     TDDataToExcelF form(nullptr);
     EXPECT_TRUE(form.ExportGrids({&filled.grid}));
-    EXPECT_EQ(form.FileName, dml->TempDir + "DBGrid1-20240901-083005-2.xlsx");
+    EXPECT_EQ(form.FileName, workbookFolder() + "DBGrid1-20240901-083005-2.xlsx");
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
-    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
+    EXPECT_EQ(modeOf(workbookFolder()), 0700u);
+    EXPECT_EQ(modeOf(form.FileName), 0600u);
     EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
 }
 
-// A Temp folder that a clerk deleted is made again for the owner and group only, as every folder of the install,
-// whatever the umask.
-TEST_F(GridExport, ADeletedTempFolderIsMadeAgainForOwnerAndGroupOnly) {
+// Another clerk of the install's group who lays, while an export runs, a link at the workbook's name to a file of the
+// exporting clerk's can lay nothing where the workbook is written: the file stays as it was, and the workbook is whole.
+TEST_F(GridExport, ALinkAnotherClerkLaysAtTheWorkbooksNameIsNeverWrittenThrough) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs a clerk under another account, which only root can start";
+    constexpr gid_t kInstallGroup = 47110;
+    // The install given to the group, and the folders above it passable, as an administrator leaves them.
+    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(dml->TempDir).constData(), uid_t(-1), kInstallGroup), 0);
+    ASSERT_TRUE(makeOwnerAndGroupOnly(dml->TempDir));
+    test::PeerProcess other(test::PeerAccount{47112, 47112, {kInstallGroup}});
+    const QString own = install.path("own.xlsx");
+    ASSERT_TRUE(writeFile(own, "the clerk's own file"));
+    const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
+    // The grid's cells as the export reads them; once the first is read, the other clerk lays his link wherever the
+    // workbook's name is.
+    class LayingLink : public QIdentityProxyModel {
+    public:
+        LayingLink(test::PeerProcess& other, QStringList names, QString target)
+            : other_(other), names_(std::move(names)), target_(std::move(target)) {}
+        QVariant data(const QModelIndex& index, int role) const override {
+            for (const QString& name : std::exchange(names_, {}))
+                if (QFileInfo(name).exists())
+                    laid_ = other_.ask("lay-link " + target_ + ' ' + name);
+            return QIdentityProxyModel::data(index, role);
+        }
+        mutable std::string laid_;
+
+    private:
+        test::PeerProcess& other_;
+        mutable QStringList names_;
+        QString target_;
+    };
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}, {"0013"}});
+    const QString name = "DBGrid1-20240901-083005.xlsx";
+    LayingLink laying(other, {dml->TempDir + name, workbookFolder() + name}, own);
+    laying.setSourceModel(&filled.model);
+    filled.grid.setModel(&laying);
+    TDDataToExcelF form(nullptr);
+    EXPECT_TRUE(form.ExportGrids({&filled.grid}));
+    EXPECT_EQ(laying.laid_, "error the link was not laid");
+    EXPECT_EQ(readFile(own), "the clerk's own file");
+    EXPECT_EQ(readBack(form.FileName)[0].text(2, 0), "0013");
+}
+
+// The run's private folder, removed (the clerk clearing the system's temporary folder), is made again, private.
+TEST_F(GridExport, ARemovedPrivateFolderIsMadeAgainPrivate) {
     ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
-    ASSERT_TRUE(QDir(dml->TempDir).removeRecursively());
+    ASSERT_TRUE(QDir(workbookFolder()).removeRecursively());
     const test::ScopedUmask umask(0022);
     TDDataToExcelF form(nullptr);
     EXPECT_TRUE(form.ExportGrids({&filled.grid}));
-    EXPECT_EQ(QFile::permissions(dml->TempDir) & 0x0777, 0x0770);
-    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
+    EXPECT_EQ(modeOf(QFileInfo(form.FileName).absolutePath()), 0700u);
+    EXPECT_EQ(modeOf(form.FileName), 0600u);
 }
 
-// Temp, deleted by a clerk while an export runs, is made again by the workbook's writer before it writes: the export
-// ends with the whole workbook, for its owner and group only.
-TEST_F(GridExport, TempDeletedWhileTheExportRunsIsMadeAgain) {
-    // The grid's cells as the export reads them; the clerk deletes Temp once the first is read.
-    class DeletingTemp : public QIdentityProxyModel {
+// The private folder, removed while an export runs, is made again by the workbook's writer before it writes: the
+// export ends with the whole workbook.
+TEST_F(GridExport, ThePrivateFolderRemovedWhileTheExportRunsIsMadeAgain) {
+    // The grid's cells as the export reads them; the folder goes once the first is read.
+    class RemovingFolder : public QIdentityProxyModel {
     public:
-        explicit DeletingTemp(QString temp) : temp_(std::move(temp)) {}
+        explicit RemovingFolder(QString folder) : folder_(std::move(folder)) {}
         QVariant data(const QModelIndex& index, int role) const override {
-            if (!deleted_)
-                deleted_ = QDir(temp_).removeRecursively();
+            if (!removed_)
+                removed_ = QDir(folder_).removeRecursively();
             return QIdentityProxyModel::data(index, role);
         }
 
     private:
-        QString temp_;
-        mutable bool deleted_ = false;
+        QString folder_;
+        mutable bool removed_ = false;
     };
     ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}, {"0013"}});
-    DeletingTemp deleting(dml->TempDir);
-    deleting.setSourceModel(&filled.model);
-    filled.grid.setModel(&deleting);
-    const test::ScopedUmask umask(0022);
+    RemovingFolder removing(workbookFolder());
+    removing.setSourceModel(&filled.model);
+    filled.grid.setModel(&removing);
     TDDataToExcelF form(nullptr);
     EXPECT_TRUE(form.ExportGrids({&filled.grid}));
     EXPECT_EQ(dialog_script::shownBoxes().size(), 0);
     ASSERT_FALSE(form.FileName.isEmpty());
     EXPECT_EQ(readBack(form.FileName)[0].text(2, 0), "0013");
-    EXPECT_EQ(QFile::permissions(dml->TempDir) & 0x0777, 0x0770);
-    EXPECT_EQ(QFile::permissions(form.FileName) & 0x0777, 0x0660);
 }
 
 // A picture column (the roster's photos) is exported as empty cells, from a dataset's grid and from a query's.
@@ -282,14 +357,10 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
     EXPECT_EQ(error, "没有打开的数据，不能导出到Excel中！");
     EXPECT_TRUE(tempWorkbooks().isEmpty());
 
-    // The workbook cannot be written: a file stands where the Temp folder should be.
-    const QString tempDir = dml->TempDir;
-    QFile blocker(install.path("blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    dml->TempDir = install.path("blocker/");
+    // The workbook cannot be written: no private folder can be made.
     dialog_script::clear();
     {
+        const NoPrivateFolder none(install.path("blocker"));
         TDDataToExcelF form(nullptr);
         form.Grid = &filled.grid;
         form.exec();
@@ -303,7 +374,6 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
     }
 
     // Written, but no program opens it: the user learns where the workbook is.
-    dml->TempDir = tempDir;
     spreadsheet_program::setRecording(true, false);
     dialog_script::clear();
     TDDataToExcelF form(nullptr);
@@ -321,17 +391,14 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
     filled.grid.setCurrentIndex(filled.model.index(0, 0));
     QWidget owner;
     owner.show();
-    const QString tempDir = dml->TempDir;
-    // A file standing where the Temp folder should be takes no workbook.
-    QFile blocker(install.path("blocker"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     struct Case {
         const char* what;
         bool writable;
     };
     for (const Case& c : {Case{"not opened", true}, Case{"not written", false}}) {
-        dml->TempDir = c.writable ? tempDir : install.path("blocker/");
+        std::optional<NoPrivateFolder> none;
+        if (!c.writable)
+            none.emplace(install.path("blocker"));
         spreadsheet_program::setRecording(true, false);
         TDDataToExcelF form(&owner);
         form.Grid = &filled.grid;
@@ -353,5 +420,4 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
         EXPECT_TRUE(text.startsWith("数据")) << c.what << " " << text.toStdString();
         EXPECT_EQ(filled.grid.currentIndex().row(), 0) << c.what;
     }
-    dml->TempDir = tempDir;
 }

@@ -289,9 +289,10 @@ TEST_F(PrintToPdf, PrintingToAFileAimedAtTheDataFolderKeepsEveryLockOfTheProgram
         << sole.toStdString();
 }
 
-// A PDF is for its owner and group only, whatever the umask, and it is written whole: a printing that fails midway
-// leaves the file that was there as it was and nothing beside it, and one that cannot be written says so.
+// A PDF in the install is for its owner and group only, whatever the umask, and it is written whole: a printing that
+// fails midway leaves the file that was there as it was and nothing beside it, and one that cannot be written says so.
 TEST_F(PrintToPdf, APdfIsWrittenWholeForItsOwnerAndGroupOnly) {
+    const test::ScopedInstallFolder install(dir.path());
     const test::ScopedUmask umask(0022);
     Roster roster(3);
     auto g = generator(&roster.model, roster.fields, roster.captions);

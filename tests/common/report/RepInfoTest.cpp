@@ -191,6 +191,7 @@ TEST_F(LayoutFile, ASavedLayoutIsForOwnerAndGroupOnly) {
     TRepInfo info;
     TLRepGridF::SetDefaults(&info);
     QDir().mkpath(dir.path() + "/Reports");
+    const test::ScopedInstallFolder install(dir.path());
     const test::ScopedUmask umask(0022);
     TLRepGridF::SaveRepInfo(reportPath("Rights.rep"), &info);
     struct stat written {};

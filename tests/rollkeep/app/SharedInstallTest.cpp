@@ -28,12 +28,15 @@ const test::PeerAccount kClerkC{47113, 47113, {}};
 
 constexpr char kNotRoot[] = "runs programs under other accounts, which only root can start";
 
-// An install laid out by the setup and given to the clerks' group as its administrator does ("chgrp -R").
+// An install laid out by the setup over the folder the programs were laid in, and given to the clerks' group as its
+// administrator does ("chgrp -R").
 class SharedInstall {
 public:
     SharedInstall() {
         // The temporary folder above the install lets every account through, as the folders above an install do.
         ::chmod(QFile::encodeName(holder_.path()).constData(), 0755);
+        QDir().mkpath(dir());
+        ::chmod(QFile::encodeName(dir()).constData(), 0755);
         QString error;
         laidOut_ = install_setup::setup(dir(), test::kAdminPassword, &error);
         EXPECT_TRUE(laidOut_) << error.toStdString();
@@ -116,9 +119,10 @@ TEST(SharedInstall, TwoClerksWorkTogetherThroughTheInstallsGroup) {
                 << refusal.toStdString();
     }
 
-    const QString backup = install.path("DataBakup/新建文件夹/共享.mdb");
     EXPECT_EQ(a.ask("backup " + install.path("DataBakup/先.mdb")), ok()); // the working folder made again
-    EXPECT_EQ(b.ask("new-folder " + install.path("DataBakup/新建文件夹")), ok());
+    const std::string made = b.ask("new-folder " + install.path("DataBakup"));
+    ASSERT_EQ(made.substr(0, 3), "ok ");
+    const QString backup = QString::fromStdString(made.substr(3)) + "/共享.mdb";
     EXPECT_EQ(a.ask("backup " + backup), ok());
     EXPECT_EQ(a.ask("end"), ok());
     EXPECT_EQ(b.ask("restore " + backup), ok("已成功恢复用户数据库！"));
@@ -266,4 +270,57 @@ TEST(SharedInstall, ALockFileMadeWhereTheFolderHandsNoGroupDownIsTheGroupOfTheFi
     struct stat lock = {};
     ASSERT_EQ(::stat(QFile::encodeName(settings + "-lock").constData(), &lock), 0);
     EXPECT_EQ(lock.st_gid, kInstallGroup);
+}
+
+// The setup gives the install folder itself to the group: with every working folder deleted while nobody runs, a
+// clerk's start makes them all again, the group's and set-group-id. What another account owns there (the programs)
+// no clerk can rename or remove.
+TEST(SharedInstall, AClerksStartMakesTheDeletedWorkingFoldersAgain) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    for (const QString& name : install_setup::workingFolderNames())
+        ASSERT_TRUE(QDir(install.path(name)).removeRecursively());
+    test::PeerProcess a(kClerkA);
+    ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(a.ask("working-folders " + install.dir()), ok());
+    for (const QString& name : install_setup::workingFolderNames())
+        EXPECT_TRUE(QFileInfo(install.path(name)).isDir()) << name.toStdString();
+    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+
+    QFile program(install.path("Rollkeep"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly) && program.write("the program") == 11);
+    program.close();
+    EXPECT_EQ(a.ask("lay-link " + install.path("Temp") + ' ' + install.path("Rollkeep")),
+              "error the link was not laid");
+    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
+    EXPECT_EQ(program.readAll(), "the program");
+}
+
+// An install laid out by an older setup: the install folder not the group's to write, and a folder inside it that is
+// not set-group-id. Where a clerk's program cannot make a working folder, the clerk is told which folder he may not
+// write and who mends it; the setup run over the install again mends the rights of every folder.
+TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 02755), 0);
+    ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively());
+    const QString older = install.path("DataBakup/旧备份");
+    ASSERT_TRUE(QDir().mkdir(older));
+    for (const QString& folder : {install.path("DataBakup"), older}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), kInstallGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+    }
+    test::PeerProcess a(kClerkA);
+    ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(a.ask("working-folder " + install.path("Temp")),
+              ok("文件夹 Temp 不能建立！ 本用户没有在文件夹 Quillmark 中建立文件夹的权限。"
+                 "请系统管理员让本系统安装文件夹所属的用户组可以写入该文件夹。"));
+
+    QString error;
+    ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
+    ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively());
+    EXPECT_EQ(a.ask("working-folder " + install.path("Temp")), ok());
+    EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }

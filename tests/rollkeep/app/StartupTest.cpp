@@ -7,6 +7,7 @@
 #include "rollkeep/app/RollkeepProgram.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/common/users/UserTestSupport.h"
+#include "tests/support/FileDialogFolder.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/StartupSession.h"
@@ -17,13 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 using test::StartupSeen;
 using test::TestInstall;
@@ -98,28 +100,34 @@ TEST(Startup, AMarkThatCannotBeTakenEndsTheStartNamingItsFile) {
         << t.logText().toStdString();
 }
 
-// Whatever the clerk's umask, what is made in the install after the start is the install group's: a folder made
-// through a file dialog's 新建文件夹 (the dialog's model makes it) and a working folder made again are read-write for
-// the group and set-group-id, as the folders setup made.
-TEST(Startup, FoldersMadeAfterTheStartAreTheInstallGroups) {
+// What is made in the install after the start is the install group's whatever the clerk's umask: a folder made
+// through a file dialog's 新建文件夹 and a working folder made again are read-write for the group and set-group-id, as
+// the folders setup made. Outside the install the clerk's umask holds: a folder made through the dialog in his home
+// keeps what it gives, and the program runs (and starts the spreadsheet program) under his umask.
+TEST(Startup, FoldersMadeAfterTheStartAreTheInstallGroupsAndElsewhereTheClerks) {
     TestInstall t;
+    const QTemporaryDir home;
     const test::ScopedUmask umask(0022);
     ASSERT_TRUE(makeOwnerAndGroupOnly(t.path("DataBakup"))); // as setup leaves it
     ASSERT_TRUE(QDir(t.path("Reports")).removeRecursively());
     StartupSeen seen;
     startup::Session session = watchingSession(seen, false, 0);
     const auto login = session.login;
+    QStringList made;
+    mode_t umaskInTheRun = 0;
     session.login = [&](QWidget* mainWindow) {
-        QFileSystemModel files;
-        files.setReadOnly(false);
-        EXPECT_TRUE(files.mkdir(files.setRootPath(t.path("DataBakup")), "新建文件夹").isValid());
+        made << test::newFolderThroughFileDialog(t.path("DataBakup")) << test::newFolderThroughFileDialog(home.path());
+        umaskInTheRun = ::umask(0022);
         return login(mainWindow);
     };
     startup::run(rollkeepProgram(), t.dir(), session);
-    for (const char* folder : {"DataBakup/新建文件夹", "Reports"}) {
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(umaskInTheRun, 0022u);
+    const std::pair<QString, mode_t> expected[] = {{made[0], 02770}, {t.path("Reports"), 02770}, {made[1], 0755}};
+    for (const auto& [folder, mode] : expected) {
         struct stat info = {};
-        ASSERT_EQ(::stat(QFile::encodeName(t.path(folder)).constData(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 02770) << folder;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0) << folder.toStdString();
+        EXPECT_EQ(info.st_mode & 07777, mode) << folder.toStdString();
     }
 }
 

@@ -324,15 +324,16 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
         struct stat info = {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
     };
-    EXPECT_EQ(modeOf(dir.path()), 02770u);
+    // The install folder itself is the group's to write too, and sticky.
+    EXPECT_EQ(modeOf(dir.path()), 03770u);
     for (QDirIterator it(dir.path(), all, QDirIterator::Subdirectories); it.hasNext();) {
         const QFileInfo entry(it.next());
         EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? 02770u : 0660u) << entry.filePath().toStdString();
     }
-    // An install folder that was there keeps its rights but for that bit.
+    // An install folder that was there keeps its other rights.
     QTemporaryDir existing;
     ASSERT_TRUE(install_setup::setup(existing.path(), "s3cret", &error)) << error.toStdString();
-    EXPECT_EQ(modeOf(existing.path()), 02700u);
+    EXPECT_EQ(modeOf(existing.path()), 03770u);
     EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
               QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
