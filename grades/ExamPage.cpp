@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -70,11 +71,19 @@ public:
 };
 
 // The editor of a cell: only digits and the point where the column takes numbers (numeric(column) says so), one
-// point in a score.
+// point in a score. What is typed goes to the cell through enter, which takes it (true) or leaves it to the plain
+// commit of its text (false).
 class ScoreDelegate : public PickListDelegate {
 public:
-    ScoreDelegate(std::function<bool(int)> numeric, QObject* parent)
-        : PickListDelegate(parent), numeric_(std::move(numeric)) {}
+    ScoreDelegate(std::function<bool(int)> numeric, std::function<bool(const QModelIndex&, const QString&)> enter,
+                  QObject* parent)
+        : PickListDelegate(parent), numeric_(std::move(numeric)), enter_(std::move(enter)) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || !enter_(index, line->text()))
+            PickListDelegate::setModelData(editor, model, index);
+    }
 
 protected:
     QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -96,6 +105,7 @@ protected:
 
 private:
     std::function<bool(int)> numeric_;
+    std::function<bool(const QModelIndex&, const QString&)> enter_;
 };
 
 } // namespace
@@ -147,7 +157,8 @@ ExamPage::ExamPage(const TExamInfo& examInfo, ExamPageHost& host, QWidget* paren
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { host_.PopupTabMenu(grid->viewport()->mapToGlobal(at)); });
     grid->setItemDelegate(new ScoreDelegate(
-        [this](int column) { return LoadSubjectInfo(model->fieldName(column)).SubjectKind != 1; }, grid));
+        [this](int column) { return LoadSubjectInfo(model->fieldName(column)).SubjectKind != 1; },
+        [this](const QModelIndex& cell, const QString& text) { return EnterScoreText(cell, text); }, grid));
     // The keys and the paste of every editing grid; a double click opens a cell's editor too.
     GridEnterKeys::setEditable(grid, !exam.ExamOvered);
     if (!exam.ExamOvered)
@@ -156,10 +167,11 @@ ExamPage::ExamPage(const TExamInfo& examInfo, ExamPageHost& host, QWidget* paren
     // with its message; a refused one stays out.
     GridEnterKeys::setPasteCheck(grid, [this](const QModelIndex& cell, const QString& value) {
         const QString field = model->fieldName(cell.column());
-        const RangeVerdict v = RangeTest(LoadSubjectInfo(field), field, value, CellLeave::Sideways);
-        if (v.clear)
-            showInfoAfterEvent(window(), v.message);
-        return !v.clear;
+        const std::optional<EnteredScore> entered =
+            EnterScore(LoadSubjectInfo(field), field, value, CellLeave::Sideways);
+        if (entered && entered->verdict.clear)
+            showInfoAfterEvent(window(), entered->verdict.message);
+        return !entered || !entered->verdict.clear;
     });
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setSectionsMovable(true);
@@ -343,20 +355,6 @@ TSubjectInfo ExamPage::LoadSubjectInfo(const QString& field) const {
 bool ExamPage::WriteRow() {
     if (set->ChangeCount() == 0)
         return false;
-    // The scores entered go to the table as their subjects keep them, and the grid shows them so.
-    for (const DataSet::Change& change : set->changes()) {
-        const int row = set->rowOf(change.row);
-        if (change.kind == DataSet::ChangeKind::Delete || row < 0)
-            continue;
-        for (const QString& field : change.fields) {
-            const TSubjectInfo subject = LoadSubjectInfo(field);
-            const QVariant value = set->value(row, field);
-            QVariant stored;
-            if (subject.ID != -2 && subject.SubjectKind == 0 &&
-                markkeep::StoredScore(value, subject.DecimalDigits, &stored) && stored != value)
-                set->setValue(row, field, stored);
-        }
-    }
     // A row the table refuses is put back and reported; the rows written leave the working table changed.
     bool written = false;
     const auto mark = qScopeGuard([this, &written] { changed = changed || written; });
@@ -364,10 +362,11 @@ bool ExamPage::WriteRow() {
     return true;
 }
 
-void ExamPage::PostCurrentRow() {
+bool ExamPage::PostCurrentRow() {
     if (!opened)
-        return;
-    open_edits::commit(grid);
+        return true;
+    if (!open_edits::commit(grid))
+        return false;
     // The test a row gets before it is written, for the column the cursor stands in.
     const QModelIndex at = grid->currentIndex();
     if (at.isValid() && !model->isColumnReadOnly(at.column()) && model->isColumnVisible(at.column())) {
@@ -379,6 +378,31 @@ void ExamPage::PostCurrentRow() {
         }
     }
     WriteRow();
+    return true;
+}
+
+bool ExamPage::EnterScoreText(const QModelIndex& cell, const QString& text) {
+    const QString field = model->fieldName(cell.column());
+    const TSubjectInfo subject = LoadSubjectInfo(field);
+    const std::optional<EnteredScore> entered = EnterScore(subject, field, text, CellLeave::Row);
+    if (!entered)
+        return false;
+    if (!entered->verdict.clear) {
+        model->setData(cell, entered->value);
+        return true;
+    }
+    // Refused: the cell is emptied, and a command that asked for the value goes no further. The message waits for
+    // the end of the event, which tells how the cell is left: sideways (the cursor comes back to it) or with its row.
+    model->setData(cell, QVariant());
+    open_edits::refuseHandedValue();
+    refusedScore_ = RefusedScore{QPersistentModelIndex(cell), field, subject, entered->value, CellLeave::Row};
+    showAfterEvent(window(), [page = QPointer<ExamPage>(this)] {
+        if (page && page->refusedScore_) {
+            const RefusedScore r = *std::exchange(page->refusedScore_, std::nullopt);
+            showInfo(page->window(), RangeTest(r.subject, r.field, r.value, r.how).message);
+        }
+    });
+    return true;
 }
 
 void ExamPage::DeleteCurrentRow() {
@@ -405,7 +429,12 @@ void ExamPage::GridCurrentChanged(const QModelIndex& current, const QModelIndex&
         // Leaving the column: the sideways test of the cell left.
         s.StayInColumn = false;
         const QString field = model->fieldName(previous.column());
-        if (s.CurrentSubject.ID != -2 && s.CurrentSubject.SubjectName_c.compare(field, Qt::CaseInsensitive) == 0) {
+        if (refusedScore_ && refusedScore_->cell == previous) {
+            // A score refused as it was entered: its message is the one of a cell left sideways.
+            refusedScore_->how = CellLeave::Sideways;
+            s.StayInColumn = true;
+        } else if (s.CurrentSubject.ID != -2 &&
+                   s.CurrentSubject.SubjectName_c.compare(field, Qt::CaseInsensitive) == 0) {
             const RangeVerdict v =
                 RangeTest(s.CurrentSubject, field, set->value(previous.row(), field), CellLeave::Sideways);
             if (v.clear) {

@@ -3,10 +3,12 @@
 
 #include "common/filter/LFilter.h"
 #include "grades/ExamUse.h"
+#include "grades/ScoreEntry.h"
 #include "markkeep/base/GradeTables.h"
 
 #include <QAbstractItemView>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -81,9 +83,10 @@ public:
     void LoadRows();
     // The tree's node chosen: its rows are read, without a data filter (later, when the centre waits).
     void TreeChange(QTreeWidgetItem* node);
-    // Writes the current row's changes to the working table (the range test of the column the cursor stands in
-    // first).
-    void PostCurrentRow();
+    // Writes the current row's changes to the working table (the value of an open editor handed over, and the range
+    // test of the column the cursor stands in, first). False, nothing written, when the cell's check refused the value
+    // of the open editor: the command that asked goes no further.
+    bool PostCurrentRow();
     // Writes the changed rows to the working table; false when nothing had changed. A row the table refuses is put
     // back as stored and its error thrown, once the other rows are written.
     bool WriteRow();
@@ -131,6 +134,9 @@ private:
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     bool GridKey(QKeyEvent* event);
     void GridColumnMoved(int oldIndex, int newIndex);
+    // The cell's check of a text typed into a scored subject's cell, as it enters the rows: the score rounded to the
+    // subject's decimals, or the cell emptied when the range test refuses it. False for a cell it does not check.
+    bool EnterScoreText(const QModelIndex& cell, const QString& text);
 
     ExamPageHost& host_;
     ExamCentreState& state_;
@@ -139,6 +145,15 @@ private:
     QString sortText_;
     // The grid's edit triggers, kept while the centre waits and the grid takes no edits.
     std::optional<QAbstractItemView::EditTriggers> heldEdits_;
+    // A score refused as it was entered, until its message is shown once the event has ended.
+    struct RefusedScore {
+        QPersistentModelIndex cell;
+        QString field;
+        markkeep::TSubjectInfo subject;
+        QVariant value;
+        CellLeave how;
+    };
+    std::optional<RefusedScore> refusedScore_;
 };
 
 } // namespace grades

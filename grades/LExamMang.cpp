@@ -3,6 +3,7 @@
 
 #include "common/core/AfterEvent.h"
 #include "common/core/ClassTree.h"
+#include "common/core/CommandEdits.h"
 #include "common/core/CommandGuard.h"
 #include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
@@ -183,9 +184,7 @@ void TLExamMangF::buildCommands() {
     item("关闭考试(&C)", "ToolButton3");
     item("关闭所有考试(&A)", "ToolButton4");
     tabMenu_->addSeparator();
-    QAction* saveItem = item("保存数据(&S)", "ToolButton11");
-    saveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    addAction(saveItem);
+    open_edits::addWindowKeys(this, item("保存数据(&S)", "ToolButton11"), QKeySequence(Qt::CTRL | Qt::Key_S));
     tabMenu_->addSeparator();
     item("打印成绩单(&P)", "ToolButton18");
     connect(tabMenu_, &QMenu::aboutToShow, this, &TLExamMangF::FillTabMenu);
@@ -404,9 +403,9 @@ void TLExamMangF::ShowStudentCount() {
                          QStringLiteral("] 个学生。"));
 }
 
-void TLExamMangF::PostCurrentRow() {
-    if (ExamPage* t = activeTab())
-        t->PostCurrentRow();
+bool TLExamMangF::PostCurrentRow() {
+    ExamPage* t = activeTab();
+    return !t || t->PostCurrentRow();
 }
 
 // ---- The tab menu
@@ -435,7 +434,8 @@ void TLExamMangF::ComputeClick() {
     if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要对当前考试成绩进行计算吗？"),
                        MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
-    PostCurrentRow();
+    if (!PostCurrentRow())
+        return;
     HourglassCursor hourglass;
     t->subjects = ExamSubjects(dataConnection(), t->exam.ID);
     const QString path = dataPath();
@@ -453,7 +453,8 @@ bool TLExamMangF::SaveClick() {
         return true;
     if (RefusedHere(*t))
         return false;
-    PostCurrentRow(); // the row being edited is saved with the rest
+    if (!PostCurrentRow()) // the row being edited is saved with the rest
+        return false;
     if (!t->changed) {
         statusText_->setText(QStringLiteral("数据没有更改，不用保存。"));
         return true;
@@ -477,7 +478,8 @@ bool TLExamMangF::CloseExamClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
-    PostCurrentRow();
+    if (!PostCurrentRow())
+        return false;
     if (t->changed) {
         // Escape on the question (or its close button) keeps the tab with its work: only No drops the changes.
         const auto answer = showMessageBox(this, QStringLiteral("提示"),
@@ -542,7 +544,8 @@ void TLExamMangF::BatchEntryClick() {
     ExamPage* t = activeTab();
     if (!t || !t->opened || RefusedHere(*t))
         return;
-    PostCurrentRow(); // the grid's pending edit reaches the working table before the batch writes there
+    if (!PostCurrentRow()) // the grid's pending edit reaches the working table before the batch writes there
+        return;
     ScoreBatchSource source;
     source.rows = t->set;
     source.workingTable = t->working;
@@ -563,7 +566,8 @@ void TLExamMangF::ExamNumbersClick() {
     ExamPage* t = activeTab();
     if (!t || !t->opened || RefusedHere(*t))
         return;
-    PostCurrentRow();
+    if (!PostCurrentRow())
+        return;
     bool generated = false;
     {
         TLExamNumF wizard(this);
@@ -651,7 +655,8 @@ void TLExamMangF::FilterClick() {
     const std::optional<FilterCondition> filter = RunFilterDialog(this, filter_builder::gridFields(t->grid), file);
     if (!filter)
         return;
-    PostCurrentRow();
+    if (!PostCurrentRow())
+        return;
     t->filter = *filter;
     t->LoadRows();
 }
@@ -660,7 +665,8 @@ void TLExamMangF::CancelFilterClick() {
     ExamPage* t = activeTab();
     if (!t || !t->opened)
         return;
-    PostCurrentRow();
+    if (!PostCurrentRow())
+        return;
     t->filter = FilterCondition();
     t->LoadRows();
 }

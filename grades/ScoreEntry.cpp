@@ -24,4 +24,14 @@ RangeVerdict RangeTest(const markkeep::TSubjectInfo& subject, const QString& fie
     return {};
 }
 
+std::optional<EnteredScore> EnterScore(const markkeep::TSubjectInfo& subject, const QString& field, const QString& text,
+                                       CellLeave how) {
+    EnteredScore entered;
+    if (subject.ID == -2 || subject.SubjectKind == 1 ||
+        !markkeep::StoredScore(text, subject.DecimalDigits, &entered.value))
+        return std::nullopt;
+    entered.verdict = RangeTest(subject, field, entered.value, how);
+    return entered;
+}
+
 } // namespace grades

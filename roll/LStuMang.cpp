@@ -102,7 +102,7 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
     for (const auto& [button, icon] : icons)
         button->setIcon(s->standardIcon(icon));
 
-    // The grid's menu; its shortcuts act while the grid has the focus.
+    // The grid's menu; its keys act wherever the focus is in the window.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     auto addItem = [this](QMenu* menu, const char* name, const char* caption, void (TLStuMangF::*slot)()) {
@@ -127,10 +127,8 @@ TLStuMangF::TLStuMangF(QWidget* parent) : FormBase(this, &LStuMangF, parent) {
           std::tuple{"U1", "全部撤销(&U)", Qt::CTRL | Qt::Key_U, &TLStuMangF::ToolButton5Click},
           std::tuple{"Z1", "撤销修改(&Z)", Qt::CTRL | Qt::Key_Z, &TLStuMangF::ToolButton6Click}}) {
         QAction* item = addItem(PopupMenu1, name, caption, slot);
-        item->setShortcut(QKeySequence(key));
-        item->setShortcutContext(Qt::WidgetShortcut);
+        open_edits::addWindowKeys(this, item, QKeySequence(key));
         item->setEnabled(false);
-        DBGrid1->addAction(item);
     }
     // The undo commands take back the value in a cell's editor themselves, as the last change.
     for (QObject* undo :

@@ -7,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace open_edits {
@@ -17,6 +20,7 @@ namespace open_edits {
 namespace {
 
 constexpr char kDrops[] = "dropsOpenEdits";
+constexpr char kWindowKeys[] = "windowKeys";
 
 // The window a command belongs to: a popup's (a menu's) is the window of the widget it was opened from, an action's
 // that of the widget it belongs to; without one, the active window.
@@ -48,6 +52,19 @@ bool partOfEditor(QObject* target, QWidget* window) {
     return false;
 }
 
+// The open editor that the widget is or is part of, with its view; nulls when it is none.
+struct HeldEditor {
+    QAbstractItemView* view = nullptr;
+    QWidget* editor = nullptr;
+};
+HeldEditor editorHolding(QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(w))
+            if (QWidget* editor = editorOf(view); editor && (editor == widget || editor->isAncestorOf(widget)))
+                return {view, editor};
+    return {};
+}
+
 bool dropsEdits(QObject* command) {
     if (command->property(kDrops).toBool())
         return true;
@@ -70,7 +87,8 @@ QObject* commandOf(QObject* receiver, QEvent* event) {
             return nullptr;
         if (auto* button = qobject_cast<QAbstractButton*>(receiver); button && button->isEnabled())
             return button;
-        return nullptr;
+        // A tab changes the page on its press, without taking the focus from an editor of the page it leaves.
+        return qobject_cast<QTabBar*>(receiver);
     case QEvent::KeyPress:
         if (auto* button = qobject_cast<QAbstractButton*>(receiver); button && button->isEnabled())
             return isCommandKey(event) ? button : nullptr;
@@ -97,6 +115,12 @@ protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (busy_)
             return false;
+        if (event->type() == QEvent::FocusOut)
+            return focusLeaves(receiver, static_cast<QFocusEvent*>(event));
+        if (event->type() == QEvent::ShortcutOverride)
+            return givesWay(receiver, static_cast<QKeyEvent*>(event));
+        if (stopped_ && stops(receiver, event))
+            return true;
         QObject* command = commandOf(receiver, event);
         if (!command || dropsEdits(command))
             return false;
@@ -118,7 +142,85 @@ protected:
     }
 
 private:
+    // An editor losing the focus to a widget outside it hands its value over as before a command; the view's own
+    // end of the edit on the focus-out finds the editor closed then. A value refused stops what the focus went for,
+    // within the event that moved it. An editor whose text its validator refuses stays open: the view does not close
+    // it on this focus-out. A popup's focus or another window's is no move away from the editor.
+    bool focusLeaves(QObject* receiver, const QFocusEvent* event) {
+        if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        const HeldEditor held = editorHolding(qobject_cast<QWidget*>(receiver));
+        if (!held.view)
+            return false;
+        const QWidget* now = QApplication::focusWidget();
+        if (now && (now == held.editor || held.editor->isAncestorOf(now)))
+            return false;
+        busy_ = true;
+        const bool taken = commit(held.view);
+        busy_ = false;
+        if (taken)
+            return false;
+        stopped_ = true;
+        stoppedIn_ = held.view;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                stopped_ = false;
+                stoppedIn_ = nullptr;
+            },
+            Qt::QueuedConnection);
+        return editorOf(held.view) != nullptr;
+    }
+
+    // After a refused value took the focus away: a press outside its grid (a move within the grid leaves the cell
+    // as Enter does), a context menu and a menu do not happen, and the focus goes back to the grid's editor or the
+    // grid.
+    bool stops(QObject* receiver, QEvent* event) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (stoppedIn_ && (widget == stoppedIn_ || stoppedIn_->isAncestorOf(widget)))
+                return false;
+            if (stoppedIn_ && event->type() != QEvent::MouseButtonRelease) {
+                QWidget* editor = editorOf(stoppedIn_);
+                (editor ? editor : stoppedIn_.data())->setFocus(Qt::OtherFocusReason);
+            }
+            event->accept();
+            return true;
+        case QEvent::ContextMenu:
+            event->accept();
+            return true;
+        case QEvent::Show:
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                QMetaObject::invokeMethod(menu, &QWidget::close, Qt::QueuedConnection);
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    // A key of the window (addWindowKeys) typed into a cell editor is the window's command, not the editor's own.
+    static bool givesWay(QObject* receiver, QKeyEvent* event) {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!editorHolding(widget).view)
+            return false;
+        const QKeySequence typed(event->keyCombination());
+        for (const QAction* action : widget->window()->actions())
+            if (action->property(kWindowKeys).toBool() && action->isEnabled() && action->shortcuts().contains(typed)) {
+                event->ignore();
+                return true;
+            }
+        return false;
+    }
+
     bool busy_ = false;
+    // Set within the event in which a focus change away from an editor was refused its value, with the editor's view.
+    bool stopped_ = false;
+    QPointer<QAbstractItemView> stoppedIn_;
 };
 
 } // namespace
@@ -135,6 +237,13 @@ void handOverBeforeCommands() {
 
 void dropsOpenEdits(QObject* command) {
     command->setProperty(kDrops, true);
+}
+
+void addWindowKeys(QWidget* window, QAction* command, const QKeySequence& keys) {
+    command->setShortcut(keys);
+    command->setShortcutContext(Qt::WindowShortcut);
+    command->setProperty(kWindowKeys, true);
+    window->addAction(command);
 }
 
 } // namespace open_edits

@@ -1,23 +1,34 @@
 // Values left in open cell editors, handed to their rows before any command of their window runs or the window closes.
 #pragma once
 
+class QAction;
+class QKeySequence;
 class QObject;
+class QWidget;
 
 // A value the clerk left in a cell's editor is his change: the rows a command reads are the rows he sees. One watch on
 // the whole application hands it over before the command, so that no window or command has to remember it.
 namespace open_edits {
 
-// Installs, once, the application's watch on commands: before a button or tool button is pressed (by the mouse, or by
-// Return, Enter or Space while it has the focus), before a shortcut runs (an action's keys, a button's Alt+letter, a
-// menu bar's), before a menu opens (its items are commands), and before a window closes, the open editors of the
-// window the command belongs to hand their values to their rows through the cells' checks (commitAll). A value a
-// check refuses stops the command: the press, shortcut or close does not happen, and a menu closes again. The keys of
-// an editor (Enter, Tab, arrows) and the buttons and menus of an editor itself are no commands. Both programs'
-// start-up installs it.
+// Installs, once, the application's watch on commands: before a button, tool button or tab is pressed (by the mouse,
+// or a button by Return, Enter or Space while it has the focus), before a shortcut runs (an action's keys, a button's
+// Alt+letter, a menu bar's), before a menu opens (its items are commands), and before a window closes, the open
+// editors of the window the command belongs to hand their values to their rows through the cells' checks
+// (commitAll). A value a check refuses stops the command: the press, shortcut or close does not happen, and a menu
+// closes again. An editor that loses the focus to another widget (a click on a tree, a list or a push button that
+// takes the focus on its press) hands its value over the same way, and a value refused then stops what the focus
+// went for: the press that moved it, a context menu and a menu it opens do not happen, and the focus goes back to
+// the grid. The keys of an editor (Enter, Tab, arrows), the buttons and menus of an editor itself, and a click
+// inside the grid being edited are no commands. Both programs' start-up installs it.
 void handOverBeforeCommands();
 
 // Marks a button or action whose command drops the values of open editors itself (an undo): they are not handed over
 // before it.
 void dropsOpenEdits(QObject* command);
+
+// Gives a command keys of its window: they act whatever inside the window holds the focus, a cell editor included,
+// whose own use of the same keys (a line's Ctrl+Z or Ctrl+U) gives way to the command while it is enabled. The value
+// typed there is handed over first, or dropped by an undo command (dropsOpenEdits), as the command's button does.
+void addWindowKeys(QWidget* window, QAction* command, const QKeySequence& keys);
 
 } // namespace open_edits

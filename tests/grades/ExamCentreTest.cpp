@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -319,12 +320,19 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
         const char* typed;
         const char* stored;
     };
-    const Entry entries[] = {
-        {0, 3, "85.6", "86"}, {0, 4, "80.56", "80.6"}, {1, 3, "99.5", "100"}, {1, 4, "80.44", "80.4"}};
-    for (const Entry& e : entries)
+    // A score enters its cell rounded, and the range test takes the rounded score: 100.4 is the full mark of A.
+    const Entry entries[] = {{0, 3, "85.6", "86"},
+                             {0, 4, "80.56", "80.6"},
+                             {1, 3, "99.5", "100"},
+                             {1, 4, "80.44", "80.4"},
+                             {2, 3, "100.4", "100"}};
+    for (const Entry& e : entries) {
         type(*centre, e.row, e.column, e.typed);
-    // Leaving the second row writes it as the first was written.
-    centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(2, 3));
+        EXPECT_EQ(centre->CurrentGrid->model()->index(e.row, e.column).data().toString(), e.stored) << e.typed;
+    }
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    // Leaving the last row writes it as the others were written.
+    centre->CurrentGrid->setCurrentIndex(centre->CurrentGrid->model()->index(0, 3));
     ASSERT_TRUE(test::waitForPosted());
     for (const Entry& e : entries) {
         const QString field = e.column == 3 ? "A" : "B";
@@ -1269,11 +1277,22 @@ TEST_F(ExamInUse, ImportTransferAndDeleteAreRefusedNamingTheHolder) {
 
 // A score typed over another and left in its editor, without Enter, is in the rows when any command of the centre
 // starts, whether its tool button is clicked or its keys are pressed; 打印成绩表 prints it.
+// A score left in its editor is in the rows when any command of the window starts, by click or by key. A score over
+// its subject's full mark never reaches the rows, a print, a list, an export or the tables: whatever the clerk starts
+// with it there (any command, the tab menu with its sort and subject view, a click on the class tree or on another
+// examination's tab), it is refused with its message, once, the cell emptied, and nothing else happens.
 TEST_F(ExamCentre, AScoreLeftInItsEditorIsInTheRowsWhenAnyCommandStarts) {
-    const int id = createExam();
+    const auto noList = [](QWidget*, const QString&, const DataSet&, int) {};
+    SetRowListOpeners(noList, noList);
+    const auto openersGone = qScopeGuard([] { SetRowListOpeners({}, {}); });
+    const int other = createExam("甲"), id = createExam();
     auto centre = showCentre();
+    centre->OpenExam(other);
     centre->OpenExam(id);
     ScoreGrid* grid = centre->CurrentGrid;
+    QTreeWidget* tree = centre->CurrentTree;
+    QTreeWidgetItem* unit = tree->currentItem();
+    const QVariant first = centre->CurrentQuery->value(0, "ID");
     const QModelIndex a = grid->model()->index(0, 3);
     auto leave = [&](const QString& score) {
         grid->setCurrentIndex(a);
@@ -1281,11 +1300,21 @@ TEST_F(ExamCentre, AScoreLeftInItsEditorIsInTheRowsWhenAnyCommandStarts) {
         for (const QChar c : score)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         ASSERT_TRUE(open_edits::editorOf(grid));
+        shownBoxes().clear();
     };
     auto inRows = [&](const QString& score) {
         return [&, score] {
             return !open_edits::editorOf(grid) && centre->CurrentQuery->value(0, "A").toString() == score;
         };
+    };
+    auto refused = [&] {
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(open_edits::editorOf(grid), nullptr);
+        EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
+        ASSERT_EQ(shownBoxes().size(), 1);
+        EXPECT_EQ(shownBoxes()[0].text, "[A]的值大于科目满分！");
+        EXPECT_EQ(centre->CurrentExam.ID, id);
+        EXPECT_EQ(tree->currentItem(), unit);
     };
     int run = 0;
     for (const test::WindowCommand& command : test::commandsOf(centre.get()))
@@ -1296,8 +1325,37 @@ TEST_F(ExamCentre, AScoreLeftInItsEditorIsInTheRowsWhenAnyCommandStarts) {
             const QString score = QString::number(50 + run++ % 40);
             leave(score);
             EXPECT_TRUE(test::heldAtStart(command, byKey, inRows(score)));
+            leave("120");
+            EXPECT_FALSE(test::heldAtStart(command, byKey, [] { return true; }));
+            refused();
         }
     EXPECT_GT(run, 15);
+
+    QMenu* menu = centre->TabMenu();
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"tree clicked",
+         [&] {
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                               tree->visualItemRect(test::treeNode(tree, "01")).center());
+         }},
+        {"other tab clicked",
+         [&] {
+             QTabBar* tabs = centre->findChild<QTabWidget*>("PageControl1")->tabBar();
+             QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+         }},
+        {"tab menu", [&] { menu->popup(grid->viewport()->mapToGlobal(QPoint(5, 5))); }},
+    };
+    for (const auto& [how, start] : starts) {
+        SCOPED_TRACE(how);
+        leave("120");
+        start();
+        refused();
+        EXPECT_FALSE(menu->isVisible());
+    }
+    centre->SaveClick();
+    for (const QString& table : {centre->CurrentWorkingTable(), markkeep::GradeTableNameOf(id)})
+        EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE ID = :ID", {{"ID", first}}), QStringList{"~"})
+            << table.toStdString();
 
     leave("74");
     QString printed;

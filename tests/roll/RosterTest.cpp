@@ -1,4 +1,5 @@
 #include "common/core/GridEnterKeys.h"
+#include "common/core/OpenEditors.h"
 #include "common/dbtools/DProcessInfo.h"
 #include "common/filter/LFilter.h"
 #include "roll/LChgClass.h"
@@ -467,6 +468,80 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
     EXPECT_EQ(cell(g, 0, "BornDate"), "");
     EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1); // and Enter moved on
+}
+
+// A date the check refuses, left in its editor, stops a click on another node of the tree, although the click
+// takes the focus before it reaches the tree: one box says why, the tree stays on its class and asks nothing, and
+// the date stored stays. The clerk mends the date, and the node change then asks about it and 是 saves it.
+TEST_F(Roster, ARefusedDateStopsAClickOnTheTree) {
+    TLStuMangF w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    StudentGrid& g = *w.Students;
+    const int zhang = d.studentsA1[0];
+    const QVariant born = stored(zhang, "BornDate");
+    QTreeWidgetItem* shown = w.TreeView1->currentItem();
+    const QPoint school = w.TreeView1->visualItemRect(node(w.TreeView1, "第一中学")).center();
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, "BornDate")));
+    for (const QChar c : QString("2012-13-45"))
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    ASSERT_TRUE(open_edits::editorOf(w.DBGrid1));
+    {
+        test::RealMessageBoxes boxes;
+        QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, school);
+        ASSERT_TRUE(boxes.waitFor(1));
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(boxes.pressed(), QStringList({"日期格式不对，请重新录入！"}));
+    }
+    EXPECT_EQ(w.TreeView1->currentItem(), shown);
+    EXPECT_EQ(stored(zhang, "BornDate"), born);
+
+    test::typeIntoGrid(w.DBGrid1, {"2012-6-2"});
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    QTest::mouseClick(w.TreeView1->viewport(), Qt::LeftButton, {}, school);
+    ASSERT_TRUE(test::waitForPosted()); // the question comes after the click
+    EXPECT_EQ(dialog_script::lastText(), "数据已更改，您要保存数据吗？");
+    EXPECT_EQ(w.TreeView1->currentItem()->text(0), "第一中学");
+    EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012-06-02");
+}
+
+// The window's keys Ctrl+S, Ctrl+Z and Ctrl+U act wherever the focus is, a cell editor included, and take the value
+// typed there as their buttons do: Ctrl+S saves it, Ctrl+Z takes it back as the last change, Ctrl+U takes it back
+// with every other change.
+TEST_F(Roster, TheWindowsKeysActFromAnOpenCellEditor) {
+    TLStuMangF w;
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    StudentGrid& g = *w.Students;
+    const int zhang = d.studentsA1[0];
+    const int row = rowOf(g, zhang);
+    struct Case {
+        Qt::Key key;
+        const char* typed;
+        const char* shown; // 家长姓名 afterwards
+        bool telKept;      // the change made before it
+    };
+    const Case cases[] = {{Qt::Key_Z, "abc", "", true}, {Qt::Key_U, "def", "", false}, {Qt::Key_S, "ghi", "ghi", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(edit(g, row, "Tel", "13900000005"));
+        w.DBGrid1->setFocus();
+        w.DBGrid1->setCurrentIndex(g.model()->index(row, column(g, "HouseholderName")));
+        for (const QChar ch : QString(c.typed))
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QWidget* editor = open_edits::editorOf(w.DBGrid1);
+        ASSERT_TRUE(editor);
+        QTest::keyClick(QApplication::focusWidget(), c.key, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitUntilEditorClosed(editor));
+        EXPECT_EQ(cell(g, row, "HouseholderName"), c.shown);
+        EXPECT_EQ(cell(g, row, "Tel"), c.telKept ? "13900000005" : "");
+    }
+    EXPECT_FALSE(w.Changed);
+    EXPECT_EQ(stored(zhang, "HouseholderName").toString(), "ghi");
+    EXPECT_EQ(stored(zhang, "Tel").toString(), "13900000005");
 }
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says, also

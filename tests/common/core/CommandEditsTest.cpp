@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -47,14 +49,22 @@ public:
         tool->setDefaultAction(print);
         menu = new QMenu(this);
         menu->addAction(QStringLiteral("排序"));
+        list = new QListWidget(this);
+        list->addItems({QStringLiteral("一班"), QStringLiteral("二班")});
+        list->setCurrentRow(0);
+        tabs = new QTabBar(this);
+        tabs->addTab(QStringLiteral("第一页"));
+        tabs->addTab(QStringLiteral("第二页"));
         for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(ok), static_cast<QWidget*>(undo),
-                           static_cast<QWidget*>(tool)})
+                           static_cast<QWidget*>(tool), static_cast<QWidget*>(list), static_cast<QWidget*>(tabs)})
             layout->addWidget(w);
         addAction(print);
         open_edits::dropsOpenEdits(undo);
         connect(ok, &QPushButton::clicked, this, [this] { ran("ok"); });
         connect(undo, &QToolButton::clicked, this, [this] { ran("undo"); });
         connect(print, &QAction::triggered, this, [this] { ran("print"); });
+        connect(list, &QListWidget::currentRowChanged, this, [this] { ran("list"); });
+        connect(tabs, &QTabBar::currentChanged, this, [this] { ran("tab"); });
     }
     // Types text into the cell's editor and leaves it there.
     void leave(const QString& text) {
@@ -73,6 +83,8 @@ public:
     QToolButton* undo;
     QToolButton* tool;
     QMenu* menu;
+    QListWidget* list;
+    QTabBar* tabs;
     QStringList log;
 
 protected:
@@ -86,19 +98,25 @@ struct Start {
     const char* how;
     std::function<void(Window&)> fire;
     const char* command; // what ran, noted in the log
-    // The click takes the focus first: the editor's own end of the edit hands the value over, as a move to another
-    // cell does, and a value its check refuses stays out without stopping the click.
-    bool focusFirst = false;
 };
 
 const Start kStarts[] = {
-    {"确定 clicked", [](Window& w) { QTest::mouseClick(w.ok, Qt::LeftButton); }, "ok", true},
+    // A push button takes the focus on its press: the editor hands its value over as the focus leaves it.
+    {"确定 clicked", [](Window& w) { QTest::mouseClick(w.ok, Qt::LeftButton); }, "ok"},
     {"确定 by Alt+O", [](Window&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier); }, "ok"},
     {"tool button clicked", [](Window& w) { QTest::mouseClick(w.tool, Qt::LeftButton); }, "print"},
     {"action by Ctrl+P", [](Window&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier); },
      "print"},
     {"window closed", [](Window& w) { w.close(); }, "close"},
     {"menu opened", [](Window& w) { w.menu->popup(w.mapToGlobal(QPoint(5, 5))); }, nullptr},
+    // Another list takes the focus on its press too; a tab does not.
+    {"list clicked",
+     [](Window& w) {
+         QTest::mouseClick(w.list->viewport(), Qt::LeftButton, {}, w.list->visualItemRect(w.list->item(1)).center());
+     },
+     "list"},
+    {"tab clicked", [](Window& w) { QTest::mouseClick(w.tabs, Qt::LeftButton, {}, w.tabs->tabRect(1).center()); },
+     "tab"},
 };
 
 } // namespace
@@ -124,11 +142,10 @@ TEST(CommandEdits, AValueLeftInAnEditorReachesTheRowsBeforeAnyCommand) {
     }
 }
 
-// A refused value stops the command, and the window stays; an undo command is left the editor to drop.
+// A refused value stops the command, also one whose click took the focus from the editor first; the window stays,
+// the focus back in the grid. An undo command is left the editor to drop.
 TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
     for (const Start& start : kStarts) {
-        if (!start.command || start.focusFirst)
-            continue;
         SCOPED_TRACE(start.how);
         Window w;
         w.show();
@@ -139,8 +156,14 @@ TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
         ASSERT_TRUE(test::waitForPosted());
         EXPECT_FALSE(w.ok->isDown()); // no click of 确定 on its way
         EXPECT_TRUE(w.log.isEmpty()) << w.log.join(',').toStdString();
+        EXPECT_FALSE(w.menu->isVisible());
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(w.grid->item(0, 0)->text(), "1");
+        EXPECT_EQ(w.list->currentRow(), 0);
+        EXPECT_EQ(w.tabs->currentIndex(), 0);
+        if (start.command) { // a menu has the keyboard while it is open
+            EXPECT_EQ(QApplication::focusWidget(), w.grid);
+        }
     }
     Window w;
     w.show();

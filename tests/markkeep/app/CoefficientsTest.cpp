@@ -186,9 +186,10 @@ TEST(SchoolCoefficients, TwoWindowsSavingInTurnKeepBothChanges) {
 }
 
 // A value typed over 未设置 and left in its editor, without Enter, after a double click on the school's name (as the
-// window's words invite), is the clerk's: 确定 by its Alt+O stores it. A value the check refuses keeps the window open
-// with its message, nothing stored.
-TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkKey) {
+// window's words invite), is the clerk's: 确定 by its Alt+O or by a click stores it. A value the check refuses keeps
+// the window open with its message, nothing stored, also when the click on 确定 takes the focus from the editor before
+// it reaches the button.
+TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkCommand) {
     TestInstall t;
     QSqlDatabase d = t.data();
     const test::SampleDistrict district = test::SampleDistrict::create(d);
@@ -199,24 +200,33 @@ TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkKey) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto* list = window.findChild<QTreeWidget*>("ListView1");
+    auto* ok = window.findChild<QPushButton*>("Button1");
     QTreeWidgetItem* school = list->topLevelItem(0);
     ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(list->visualItemRect(school)); }));
     const QPoint name(list->header()->sectionViewportPosition(1) + 10, list->visualItemRect(school).center().y());
-    for (const char* typed : {"abc", "1.3"}) {
-        SCOPED_TRACE(typed);
+    struct Try {
+        const char* typed;
+        bool click; // on 确定, else its Alt+O
+    };
+    for (const Try& attempt : {Try{"abc", false}, Try{"abc", true}, Try{"1,1", true}, Try{"1.3", true}}) {
+        SCOPED_TRACE(std::string(attempt.typed) + (attempt.click ? " clicked" : " by key"));
         dialog_script::clear();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, name);
         QLineEdit* editor = list->viewport()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         editor->selectAll();
-        QTest::keyClicks(editor, typed);
-        QTest::keyClick(editor, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClicks(editor, attempt.typed);
+        if (attempt.click)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            QTest::keyClick(editor, Qt::Key_O, Qt::AltModifier);
         ASSERT_TRUE(test::waitForPosted());
-        if (QString(typed) == "abc") {
+        if (QString(attempt.typed) != "1.3") {
             EXPECT_EQ(dialog_script::lastText(), "只能为数字！");
             EXPECT_TRUE(window.isVisible());
             EXPECT_EQ(school->text(0), "未设置");
+            EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", district.schoolA), 0);
         }
     }
     ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }));
