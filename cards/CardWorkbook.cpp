@@ -171,18 +171,19 @@ Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& 
     const own_files::Contents found = own_files::read(job.templatePath);
     if (found.found == own_files::Found::Absent)
         return {false, texts.missingTemplate.isEmpty() ? texts.openMessage : texts.missingTemplate};
+    const QString unreadable = QStringLiteral("不能读取卡片模板文件 %1！").arg(QFileInfo(job.templatePath).fileName());
     if (found.found != own_files::Found::File)
-        return {false, QStringLiteral("不能读取卡片模板文件 %1！").arg(QFileInfo(job.templatePath).fileName()),
-                found.why};
+        return {false, unreadable, found.why};
     const int n = int(job.students.size());
     // The target is written only by the final save, so no workbook of the same name needs closing first.
     progress(QStringLiteral("正在关闭当前打开的Excel文档……"), 0, n);
     spreadsheet::TemplateWorkbook book;
     try {
         progress(texts.openLabel, n, n);
+        // A file there that is no workbook the cards can be filled in (a text file, a broken package) is named too.
+        if (!book.open(job.templatePath))
+            return {false, unreadable, book.error()};
         step(texts.openMessage, [&] {
-            if (!book.open(job.templatePath))
-                return false;
             if (s.header)
                 s.header(book);
             return true;

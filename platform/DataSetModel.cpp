@@ -1,6 +1,7 @@
 #include "platform/DataSetModel.h"
 
 #include "platform/ErrorLog.h"
+#include "platform/TypingLimit.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -313,8 +314,7 @@ QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (!line && editor)
         line = editor->findChild<QLineEdit*>();
-    if (line && most > 0)
-        line->setMaxLength(most);
+    limitTyping(line, most);
     return editor;
 }
 
@@ -358,6 +358,8 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
 void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
         box->setCurrentText(index.data(Qt::EditRole).toString());
+        // Selected, as the view selects a line's text: a key typed or a paste replaces the value.
+        box->lineEdit()->selectAll();
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);

@@ -97,15 +97,17 @@ private:
 
 // The editor of a cell: an editable combo box offering the list for a column with a pick list, a line for every
 // other column, numbers and dates as typed text (no editor steps a value on Up or Down: those keys move to another
-// row, see GridEnterKeys); a line takes numbers only in a number column. Every editor takes no more characters than
-// the cell's field holds (MaxLengthRole). Enter in an editor commits its value and closes it within that key press
-// (Qt's own delegate does it a moment later, after keys typed meanwhile may have gone into the editor still open).
+// row, see GridEnterKeys); a line takes numbers only in a number column. An editor opens with its value selected, so
+// a key typed or a paste replaces it. What is typed or pasted never makes an editor's text longer than the cell's
+// field holds (MaxLengthRole), while a stored value longer than that is taken whole (limitTyping). Enter in an editor
+// commits its value and closes it within that key press (Qt's own delegate does it a moment later, after keys typed
+// meanwhile may have gone into the editor still open).
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // The editor newEditor makes, limited to the cell's field size.
+    // The editor newEditor makes, its typing limited to the cell's field size.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;

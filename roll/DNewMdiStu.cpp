@@ -6,6 +6,7 @@
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/TypingLimit.h"
 #include "roll/Admission.h"
 #include "ui_DNewMdiStu.h"
 
@@ -22,10 +23,12 @@ const std::pair<const char*, const char*> kCodeClasses[] = {
 
 TDNewMdiStuF::TDNewMdiStuF(QWidget* owner) : FormBase(this, &DNewMdiStuF, owner) {
     setObjectName("DNewMdiStuF");
-    ui->Sex->lineEdit()->setMaxLength(2);
-    ui->Folk->lineEdit()->setMaxLength(20);
-    ui->NativePlace->lineEdit()->setMaxLength(50);
-    ui->PoliticsInfo->lineEdit()->setMaxLength(20);
+    // The sizes limit typing; a stored value, or a code picked from a list, is taken whole.
+    limitTypingAsLaidOut(this);
+    limitTyping(ui->Sex->lineEdit(), 2);
+    limitTyping(ui->Folk->lineEdit(), 20);
+    limitTyping(ui->NativePlace->lineEdit(), 50);
+    limitTyping(ui->PoliticsInfo->lineEdit(), 20);
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
             w->installEventFilter(this);

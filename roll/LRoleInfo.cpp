@@ -1,5 +1,6 @@
 #include "roll/LRoleInfo.h"
 
+#include "platform/TypingLimit.h"
 #include "roll/UnitImages.h"
 
 #include "ui_LRoleInfo.h"
@@ -24,6 +25,8 @@ TLRoleInfoF::TLRoleInfoF(QWidget* parent) : FormBase(this, &LRoleInfoF, parent) 
         connect(box, &QLineEdit::textChanged, this, &TLRoleInfoF::Edit1Change);
     connect(ui->Button1, &QPushButton::clicked, this, &TLRoleInfoF::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // A rule shown as stored keeps its whole name and length; the sizes limit typing.
+    limitTypingAsLaidOut(this);
     Edit1Change();
 }
 

@@ -1,5 +1,6 @@
 #include "common/codes/LIptBox.h"
 
+#include "platform/TypingLimit.h"
 #include "ui_LIptBox.h"
 
 TLIptBoxF* LIptBoxF = nullptr;
@@ -18,7 +19,8 @@ void TLIptBoxF::Setup(const QString& caption, const QString& prompt, const QStri
                       int helpContext) {
     Q_UNUSED(prompt);
     setWindowTitle(caption);
-    ui->Edit1->setMaxLength(maxLength);
+    // A proposal longer than the size (a stored name) is taken whole; only typing is limited.
+    limitTyping(ui->Edit1, maxLength);
     ui->Edit1->setText(defaultText);
     // The proposal comes selected, so typing replaces it.
     ui->Edit1->selectAll();

@@ -1,4 +1,4 @@
-// The sizes of the text columns of the tables the programs make: a cell editor takes no more characters.
+// The sizes of the text columns of the tables the programs make: typing into a cell stops there.
 #pragma once
 
 #include <QString>
@@ -6,5 +6,6 @@
 class DataSetModel;
 
 // Gives every column of the model whose field has a size in the table (as the sign-up and health tables were first
-// laid out; the table's name in any letter case) that size as the most characters its editors take.
+// laid out; the table's name in any letter case) that size as the most characters typed or pasted into its editors
+// (a stored value longer than that is taken whole).
 void limitToFieldSizes(DataSetModel& model, const QString& table);

@@ -337,7 +337,9 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     ui->ProgressBar1->setValue(total);
     FileName = path;
     if (!spreadsheet_program::open(path)) {
-        showInfo(resultBoxOwner(), QString::fromUtf8(kNotOpened).arg(QDir::toNativeSeparators(path)));
+        // The box names the file; where it lies on the machine goes to the error log.
+        showFailure(resultBoxOwner(), QString::fromUtf8(kNotOpened).arg(QFileInfo(path).fileName()),
+                    QStringLiteral("no program opened the workbook %1").arg(path));
         return false;
     }
     return true;

@@ -519,6 +519,25 @@ TEST_F(CardWindow, TypedValuesGoIntoSuccessiveCells) {
     }
 }
 
+// A value stored longer than its field's size (视力(左) holds 10 characters) stays whole when its editor is opened with
+// F2 and left, by Down or by Enter; a code column typed down with Down takes the values typed in place of its own.
+TEST_F(CardWindow, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
+    const QString stored = "4.9/5.0/5.1/4.8";
+    for (int student : {d.studentsA1[0], d.studentsA1[1]})
+        addRow("XHealth", {{"StudentID", student}, {"SL_Eye_Left", stored}, {"Term", "第一学期"}});
+    TDStu_HealthF w;
+    QTableView* grid = w.activeGrid();
+    DataSetModel* m = w.activeModel();
+    ASSERT_EQ(w.rows().rowCount(), 2);
+    grid->setCurrentIndex(m->index(0, m->modelColumn("SL_Eye_Left")));
+    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_Down}, {"", Qt::Key_F2}, {"", Qt::Key_Return}});
+    EXPECT_EQ(setRows(w.rows(), {"SL_Eye_Left"}), QStringList({stored, stored}));
+
+    grid->setCurrentIndex(m->index(0, m->modelColumn("Term")));
+    test::typeEntriesIntoGrid(grid, {{"x", Qt::Key_Down}, {"y", Qt::Key_Down}});
+    EXPECT_EQ(setRows(w.rows(), {"Term"}), QStringList({"x", "y"}));
+}
+
 // Ctrl+V on a health cell without an editor pastes as typing does: one value into the cell's editor, ended by Enter,
 // values parted by tabs into the cell and the cells to its right.
 TEST_F(CardWindow, CtrlVPastesAsTypingDoes) {

@@ -240,6 +240,12 @@ TEST_F(StudentCards, AFailedStepLeavesTheTargetAsItWas) {
     } cases[] = {
         {[&] { j.templatePath = t.path("SysExcel/没有.xlsx"); },
          "不能连接MicroSoft Excel或MicroSoft Excel没有被正确安装,请检查后重试！"},
+        // A text file in a template's place is no workbook: it is named as a template that cannot be read.
+        {[&] {
+             j.templatePath = t.path("SysExcel/文本.xlsx");
+             cardtest::writeFile(j.templatePath, "not a workbook.");
+         },
+         "不能读取卡片模板文件 文本.xlsx！"},
         {[&] {
              j.templatePath = job(student_cards::Kind::Primary).templatePath;
              db::run(data(), "UPDATE XStudents SET Photo = X'00010203' WHERE ID = :id", {{"id", zhang()}});

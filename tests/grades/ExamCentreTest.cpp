@@ -387,6 +387,31 @@ TEST_F(ExamCentre, UpAndDownInAScoreCellMoveRowsWithTheScoreTyped) {
     EXPECT_EQ(written(0), QStringList{"87"});
 }
 
+// A key typed on an assessed subject's cell takes the place of its grade, down the column with Down, and so does a
+// paste into its editor opened with F2: what the editor shows is what the row takes.
+TEST_F(ExamCentre, KeysAndPastesReplaceAnAssessedGrade) {
+    const int id = createExam();
+    db::run(data, "UPDATE " + markkeep::GradeTableNameOf(id) + " SET P = '优秀'");
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    DataSet& rows = *centre->CurrentQuery;
+    const int p = int(rows.columnIndex("P"));
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    ASSERT_EQ(rows.text(2, p), "优秀");
+
+    grid->setCurrentIndex(grid->model()->index(0, 6));
+    test::typeEntriesIntoGrid(grid, {{"g", Qt::Key_Down}, {"m", Qt::Key_Down}, {"", Qt::Key_F2}});
+    auto* pick = qobject_cast<QComboBox*>(GridEnterKeys::openEditor(grid));
+    ASSERT_NE(pick, nullptr);
+    QApplication::clipboard()->setText("良好");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pick->lineEdit()->text(), "良好");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntilEditorClosed(pick));
+    EXPECT_EQ(QStringList({rows.text(0, p), rows.text(1, p), rows.text(2, p)}), QStringList({"g", "m", "良好"}));
+}
+
 TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);

@@ -598,6 +598,25 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
               QStringList({"8", "6", "10"}));
 }
 
+// A value stored longer than its field's size (a 通讯地址 of 60 characters, copied from a roster's home address) stays
+// whole when its editor is opened with F2 and left.
+TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
+    const int id = createSign("初三报名");
+    const QString address = QString("东街").repeated(30);
+    db::run(data, "UPDATE ZSignTable SET MsgPlace = :P WHERE SignID = :S", {{"P", address}, {"S", id}});
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const QString number = rows.text(0, rows.columnIndex("StudentNo"));
+    ScoreGrid* grid = centre->Grid();
+    grid->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
+    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_Down}});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(grid->currentIndex(), cell(*centre, 1, "MsgPlace"));
+    EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), address);
+    EXPECT_EQ(stored(id, number, "MsgPlace"), address);
+}
+
 // Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after
 // each click; the rows whose dates were refused keep theirs, and a paste made right after goes in.
 TEST_F(SignCentre, BadDatesOfAPasteGiveOneBox) {

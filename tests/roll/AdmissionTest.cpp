@@ -147,8 +147,12 @@ TEST_F(Admission, EntryFormAddsChangesAndRefusesBadDates) {
     EXPECT_EQ(q.value(3).toDouble(), 0.0);
     q.finish();
 
-    // Changing: the row's values in the boxes, a sex outside the code values kept.
+    // Changing: the row's values in the boxes, a sex outside the code values kept, and a 民族 and an address longer
+    // than their boxes take when typed (20 and 40 characters) kept whole.
     db::run(data(), "Update XToSchool Set Sex='未知' Where Name='钱二'");
+    const QString folk = QString("少数民族").repeated(6);
+    const QString address = QString("东街").repeated(25);
+    db::run(data(), "Update XToSchool Set Folk=:F, HomeAddress=:A Where Name='钱二'", {{"F", folk}, {"A", address}});
     w.reload();
     w.DBGrid1()->setCurrentIndex(w.Model->index(1, 0));
     script.then("TDNewMdiStuF", [&](QWidget* f) {
@@ -162,6 +166,8 @@ TEST_F(Admission, EntryFormAddsChangesAndRefusesBadDates) {
     EXPECT_TRUE(script.done());
     EXPECT_EQ(db::scalar(data(), "Select Sex||Tel||BornDate From XToSchool Where Name='钱二'").toString(),
               "未知55512342013-03-04");
+    EXPECT_EQ(db::scalar(data(), "Select Folk || '|' || HomeAddress From XToSchool Where Name='钱二'").toString(),
+              folk + "|" + address);
 }
 
 TEST_F(Admission, FilterStartsFromTheBaseEachTimeAndDeleteAsks) {

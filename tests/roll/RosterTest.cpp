@@ -9,6 +9,7 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -661,6 +662,26 @@ TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
         EXPECT_EQ(w.DBGrid1->currentIndex(), from);
         EXPECT_EQ(GridEnterKeys::openEditor(w.DBGrid1), nullptr);
     }
+    EXPECT_TRUE(w.Changed);
+}
+
+// A key typed on a pick-list cell takes the place of its value, down the column with Down as with Enter, and so does a
+// paste into its editor opened with F2: what the editor shows is what the row takes.
+TEST_F(Roster, KeysAndPastesReplaceAPickListCell) {
+    TLStuMangF w;
+    StudentGrid& g = *w.Students;
+    ASSERT_EQ(g.model()->rowCount(), 3);
+    ASSERT_EQ(cell(g, 2, "Sex"), "女");
+    w.DBGrid1->setCurrentIndex(g.model()->index(0, column(g, "Sex")));
+    test::typeEntriesIntoGrid(w.DBGrid1, {{"M", Qt::Key_Down}, {"F", Qt::Key_Down}, {"", Qt::Key_F2}});
+    EXPECT_EQ(QStringList({cell(g, 0, "Sex"), cell(g, 1, "Sex")}), QStringList({"M", "F"}));
+    auto* pick = qobject_cast<QComboBox*>(GridEnterKeys::openEditor(w.DBGrid1));
+    ASSERT_NE(pick, nullptr);
+    QApplication::clipboard()->setText("男");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pick->lineEdit()->text(), "男");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cell(g, 2, "Sex"), "男");
     EXPECT_TRUE(w.Changed);
 }
 

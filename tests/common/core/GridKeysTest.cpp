@@ -1,23 +1,28 @@
 #include "common/core/GridEnterKeys.h"
+#include "common/core/OpenEditors.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "tests/support/WindowTesting.h"
 
+#include <QClipboard>
+#include <QLineEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
 
 namespace {
 
 // An editing grid of three rows on a dataset: a score, a count, a kind picked from a list and a note of at most five
-// characters, with the keys of every editing grid (Enter moving right).
+// characters (the first row's stored before the size, longer), with the keys of every editing grid (Enter moving
+// right).
 struct Grid {
     Grid() : model(&set) {
         set.addColumn("Score", DataSet::Type::Float);
         set.addColumn("Count", DataSet::Type::Integer);
         set.addColumn("Kind", DataSet::Type::Text);
         set.addColumn("Note", DataSet::Type::Text);
-        for (const QVariant& score : {QVariant(88.9), QVariant(70), QVariant()})
-            set.appendRow({{"Score", score}, {"Count", 1}});
+        set.appendRow({{"Score", 88.9}, {"Count", 1}, {"Kind", "a"}, {"Note", "abcdefgh"}});
+        set.appendRow({{"Score", 70}, {"Count", 1}, {"Kind", "b"}});
+        set.appendRow({{"Count", 1}});
         model.setPickList("Kind", {"a", "b", "c"});
         model.setMaxLength("Note", 5);
         view.setModel(&model);
@@ -41,8 +46,9 @@ struct Grid {
 } // namespace
 
 // Up and Down in a cell editor end the edit as Enter does and move to the row above or below, in every kind of
-// column: no editor steps its number or its list with them, and the value typed is the row's. At the first or last
-// row the value is taken and the cell stays. A cell takes no more characters than its field holds.
+// column: no editor steps its number or its list with them, and the value typed is the row's, in place of the value
+// the cell had (a pick list's too). At the first or last row the value is taken and the cell stays. A cell takes no
+// more characters than its field holds.
 TEST(GridKeys, UpAndDownInAnEditorMoveRowsWithTheValueTyped) {
     struct Case {
         const char* field;
@@ -56,7 +62,7 @@ TEST(GridKeys, UpAndDownInAnEditorMoveRowsWithTheValueTyped) {
         {"Score", 2, {{"5", Qt::Key_Up}, {"6"}}, {"88.9", "6", "5"}, 1},
         {"Count", 0, {{"4", Qt::Key_Down}, {"5", Qt::Key_Down}, {"6", Qt::Key_Down}}, {"4", "5", "6"}, 2},
         {"Kind", 0, {{"x", Qt::Key_Down}, {"y", Qt::Key_Down}}, {"x", "y", ""}, 2},
-        {"Note", 1, {{"abcdefgh", Qt::Key_Up}}, {"", "abcde", ""}, 0},
+        {"Note", 1, {{"abcdefgh", Qt::Key_Up}}, {"abcdefgh", "abcde", ""}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " from row " + std::to_string(c.row));
@@ -67,5 +73,58 @@ TEST(GridKeys, UpAndDownInAnEditorMoveRowsWithTheValueTyped) {
         EXPECT_EQ(grid.column(c.field), c.cells);
         EXPECT_EQ(grid.view.currentIndex().row(), c.rowAfter);
         EXPECT_EQ(GridEnterKeys::openEditor(&grid.view), nullptr);
+    }
+}
+
+// A size limits what is typed or pasted, never a stored value: a note stored longer than its five characters stays
+// whole when its editor is opened and left, by Down or Enter, and may be shortened, while no key makes it longer; a
+// value typed in its place is cut at the size.
+TEST(GridKeys, AStoredValueLongerThanItsSizeStaysWhole) {
+    struct Case {
+        QList<test::GridEntry> typed;
+        QString note; // the first row's afterwards
+    };
+    const Case cases[] = {
+        {{{"", Qt::Key_F2}, {"", Qt::Key_Down}}, "abcdefgh"},
+        {{{"", Qt::Key_F2}, {"", Qt::Key_Return}}, "abcdefgh"},
+        {{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"xy", Qt::Key_Down}}, "abcdefgh"},
+        {{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"", Qt::Key_Backspace}, {"", Qt::Key_Down}}, "abcdefg"},
+        {{{"xyz123456", Qt::Key_Down}}, "xyz12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        Grid grid;
+        grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn("Note")));
+        test::typeEntriesIntoGrid(&grid.view, c.typed);
+        EXPECT_EQ(grid.column("Note").front(), c.note);
+        EXPECT_EQ(GridEnterKeys::openEditor(&grid.view), nullptr);
+    }
+}
+
+// A paste into an editor opened with F2 takes the place of the cell's value, in a pick list's editor as in a line, and
+// what the editor shows is what the row takes; a paste longer than the size is refused, the cell keeping its value.
+TEST(GridKeys, APasteIntoAnOpenEditorReplacesTheValue) {
+    struct Case {
+        const char* field;
+        QString pasted;
+        QString shown; // in the editor after the paste
+    };
+    const Case cases[] = {
+        {"Kind", "c", "c"},
+        {"Note", "123456789", "abcdefgh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        Grid grid;
+        grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(c.field)));
+        test::typeEntriesIntoGrid(&grid.view, {});
+        QTest::keyClick(&grid.view, Qt::Key_F2);
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+        QLineEdit* line = open_edits::lineOf(GridEnterKeys::openEditor(&grid.view));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), c.shown);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(grid.column(c.field).front(), c.shown);
     }
 }

@@ -373,14 +373,15 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
         EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());
     }
 
-    // Written, but no program opens it: the user learns where the workbook is.
+    // Written, but no program opens it: the user learns the workbook's name, and the log where it lies.
     spreadsheet_program::setRecording(true, false);
     dialog_script::clear();
     TDDataToExcelF form(nullptr);
     EXPECT_FALSE(form.ExportGrids({&filled.grid}));
     ASSERT_EQ(tempWorkbooks().size(), 1);
-    EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QDir::toNativeSeparators(form.FileName) +
+    EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QFileInfo(form.FileName).fileName() +
                                              "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
+    EXPECT_TRUE(install.logText().contains(form.FileName));
     EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
 }
 

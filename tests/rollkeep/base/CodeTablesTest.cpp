@@ -287,6 +287,12 @@ TEST(CodeTables, InputBoxNeedsTextAndKeepsItsLimit) {
     EXPECT_EQ(box.windowTitle(), "增加代码");
     EXPECT_EQ(box.GetValue(), "新民族");
     EXPECT_TRUE(ok->isEnabled());
+    // A stored value longer than the limit is proposed whole, and typing at its end adds nothing.
+    const QString stored(70, QChar('x'));
+    box.Setup("修改代码", "", stored, 60, 0);
+    edit->end(false);
+    QTest::keyClicks(edit, "y");
+    EXPECT_EQ(box.GetValue(), stored);
 }
 
 // The box is as high as its edit and buttons: below the buttons there is only the layout's margin.
