@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 #include <functional>
 #include <memory>
 
@@ -173,6 +174,17 @@ TEST_F(PropertyDialogs, ClassDialogAndRuleDialog) {
     EXPECT_EQ(dates(d.classA1), (Dates{"2025-09-01", 3, "2028-07-01"}));
     EXPECT_EQ(dates(d.classA2), (Dates{"2024-09-01", 3, "2027-07-01"}));
     EXPECT_EQ(ruleNames(d.classA2).size(), 3);
+}
+
+// A rule shown as stored keeps its whole name, longer than the 30 characters its box takes when typed, and OK hands
+// it back whole.
+TEST_F(PropertyDialogs, ARuleShownKeepsItsWholeName) {
+    QTreeWidgetItem item({QString("很长的规则名称").repeated(5), "2", "37", "自定义规则"});
+    TLRoleInfoF::Rule taken;
+    TLRoleInfoF role;
+    role.ShowRule(&item, {{}, [&taken](const TLRoleInfoF::Rule& r) { taken = r; }});
+    QTest::mouseClick(role.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(taken.name, item.text(0));
 }
 
 // Another program changes the rules between the dialog's opening and its OK: OK carries only the clerk's changes onto
