@@ -6,6 +6,7 @@
 #include "platform/DatabaseUse.h"
 #include "platform/IniFile.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 
 #include <QDir>
@@ -211,6 +212,7 @@ TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
     SharedInstall install;
     const QString layout = install.path("Reports/StudentsMang.rep");
     {
+        const test::ScopedInstallFolder known(install.dir()); // the layout laid here takes the install's rights
         TRepInfo defaults;
         TLRepGridF::SetDefaults(&defaults);
         defaults.TitleText = "0";
