@@ -4,6 +4,7 @@
 #include "common/core/LongWork.h"
 #include "common/report/ReportRows.h"
 #include "platform/Clock.h"
+#include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
@@ -33,7 +34,10 @@ const char kAskExport[] = "您真的要把这些数据导出到Excel文件中吗
 const char kExportFailed[] = "数据未能成功导出到Excel中，请检查您的计算机中是否正确安装Office软件！";
 const char kNoOpenData[] = "没有打开的数据，不能导出到Excel中！";
 const char kWriteFailed[] = "数据未能成功导出到Excel中，不能写入文件！";
-const char kNotOpened[] = "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！";
+const char kNotOpened[] =
+    "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！\r请选择保存该文件的位置。";
+const char kKeepCaption[] = "保存Excel文件";
+const char kWorkbookFilter[] = "Excel文档文件(*.xlsx)";
 
 // Columns A to IV carry the text number format, so that what is typed there later stays text too.
 constexpr int kLastTextColumn = 255;
@@ -217,6 +221,27 @@ bool writeFeed(GridCellFeed& feed, const QString& path, Progress& progress, QStr
 
 } // namespace
 
+bool openOrOfferToKeep(QWidget* parent, const QString& workbook) {
+    if (spreadsheet_program::open(workbook))
+        return true;
+    // The box names the file; where it lies on the machine goes to the error log.
+    showFailure(parent, QString::fromUtf8(kNotOpened).arg(QFileInfo(workbook).fileName()),
+                QStringLiteral("no program opened the workbook %1").arg(workbook));
+    const QString target =
+        chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), QDir::home().filePath(QFileInfo(workbook).fileName()),
+                       QString::fromUtf8(kWorkbookFilter), QStringLiteral("xlsx"));
+    if (target.isEmpty())
+        return false;
+    try {
+        QString cause;
+        if (!copyFileForOwnerAndGroup(workbook, target, &cause))
+            showError(parent, QString::fromUtf8(kWriteFailed), cause);
+    } catch (const data_files::RefusedWrite& refused) {
+        showInfo(parent, refused.text());
+    }
+    return false;
+}
+
 int gridRowCount(const QList<QTableView*>& grids) {
     int rows = 0;
     for (QTableView* grid : grids)
@@ -336,13 +361,7 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
     }
     ui->ProgressBar1->setValue(total);
     FileName = path;
-    if (!spreadsheet_program::open(path)) {
-        // The box names the file; where it lies on the machine goes to the error log.
-        showFailure(resultBoxOwner(), QString::fromUtf8(kNotOpened).arg(QFileInfo(path).fileName()),
-                    QStringLiteral("no program opened the workbook %1").arg(path));
-        return false;
-    }
-    return true;
+    return openOrOfferToKeep(resultBoxOwner(), path);
 }
 
 void ExportGridToExcel(QWidget* owner, QTableView* grid) {

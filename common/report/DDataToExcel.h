@@ -26,9 +26,15 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 // Rows of the grids' models, all fetched (a query model hands out its rows in portions).
 int gridRowCount(const QList<QTableView*>& grids);
 
+// Hands a workbook written into the run's private folder (keptPrivateFolder) to the desktop's spreadsheet program. A
+// later start removes that folder, so when no program opens the workbook the clerk is told so and then offered to keep
+// it where he chooses: the save choice starts in his home folder with the workbook's name, and the workbook is copied
+// there through the shared writing functions. A cancel keeps nothing and says nothing more. True when it was opened.
+bool openOrOfferToKeep(QWidget* parent, const QString& workbook);
+
 // The export window: a progress bar while the grid is written into a new workbook in a private folder of the run
-// (keptPrivateFolder), which is then opened with the desktop's spreadsheet program. It closes itself when the export
-// has ended, before any box that tells how it ended. The grid keeps its current row.
+// (keptPrivateFolder), which is then opened with the desktop's spreadsheet program (openOrOfferToKeep). It closes
+// itself when the export has ended, before any box that tells how it ended. The grid keeps its current row.
 class TDDataToExcelF : public FormBase<TDDataToExcelF, QDialog, Ui::TDDataToExcelF> {
     Q_OBJECT
 public:
@@ -39,7 +45,8 @@ public:
     bool Done = false;          // the export has ended, successfully or not
     QString FileName;           // the workbook written by the last export
 
-    // The export itself. False when it was refused or failed; the user has then been told why.
+    // The export itself. False when it was refused or failed, or the workbook was not opened; the user has then been
+    // told why.
     bool ExportGrids(const QList<QTableView*>& grids);
 
 public slots:

@@ -14,13 +14,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -372,17 +376,67 @@ TEST_F(GridExport, FailuresAreToldNeverPassedOverAsSuccess) {
         EXPECT_TRUE(form.FileName.isEmpty());
         EXPECT_TRUE(spreadsheet_program::lastOpened().isEmpty());
     }
+}
 
-    // Written, but no program opens it: the user learns the workbook's name, and the log where it lies.
-    spreadsheet_program::setRecording(true, false);
-    dialog_script::clear();
-    TDDataToExcelF form(nullptr);
-    EXPECT_FALSE(form.ExportGrids({&filled.grid}));
-    ASSERT_EQ(tempWorkbooks().size(), 1);
-    EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QFileInfo(form.FileName).fileName() +
-                                             "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
-    EXPECT_TRUE(install.logText().contains(form.FileName));
-    EXPECT_EQ(readBack(form.FileName)[0].text(1, 0), "0012");
+// A workbook that no program opens would go with the run's private folder: the clerk is told it was not opened and
+// offered to keep it where he chooses, starting in his home folder with the workbook's name. A cancel keeps nothing and
+// says nothing more; a place that cannot be written is told.
+TEST_F(GridExport, AWorkbookNoProgramOpensIsKeptWhereTheClerkChooses) {
+    ModelGrid filled("DBGrid1", {"学号", "姓名"}, {{"0012", "张三"}, {"0013", "李四"}});
+    QTemporaryDir home;
+    ASSERT_TRUE(writeFile(home.filePath("blocker"), "not a folder"));
+    struct Case {
+        const char* what;
+        QString answer;        // the save choice's answer; empty cancels
+        const char* secondBox; // the box after the choice, none when empty
+    };
+    const Case cases[] = {
+        {"kept", home.filePath("成绩.xlsx"), ""},
+        {"kept without a suffix", home.filePath("sub/成绩表"), ""},
+        {"cancelled", QString(), ""},
+        {"not written", home.filePath("blocker/成绩.xlsx"), "数据未能成功导出到Excel中，不能写入文件！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spreadsheet_program::setRecording(true, false);
+        dialog_script::clear();
+        dialog_script::pushFile(c.answer);
+        const QStringList before = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        TDDataToExcelF form(nullptr);
+        EXPECT_FALSE(form.ExportGrids({&filled.grid}));
+        const QString name = QFileInfo(form.FileName).fileName();
+        EXPECT_EQ(spreadsheet_program::lastOpened(), form.FileName);
+
+        const auto& boxes = dialog_script::shownBoxes();
+        ASSERT_EQ(boxes.size(), *c.secondBox ? 2 : 1);
+        EXPECT_EQ(boxes[0].text,
+                  "数据已导出到文件：\r" + name +
+                      "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！\r请选择保存该文件的位置。");
+        EXPECT_EQ(boxes[0].icon, MsgIcon::Information);
+        EXPECT_TRUE(install.logText().contains(form.FileName));
+        const auto& requests = dialog_script::fileRequests();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].kind, "save");
+        EXPECT_EQ(requests[0].caption, "保存Excel文件");
+        EXPECT_EQ(requests[0].dir, QDir::home().filePath(name));
+        EXPECT_EQ(requests[0].filter, "Excel文档文件(*.xlsx)");
+
+        // The workbook in the private folder stays as it was written, whatever became of the copy.
+        EXPECT_EQ(readBack(form.FileName)[0].text(2, 1), "李四");
+        const QStringList after = QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (*c.secondBox) {
+            EXPECT_EQ(boxes[1].text, c.secondBox);
+            EXPECT_EQ(boxes[1].icon, MsgIcon::Error);
+        }
+        if (c.answer.isEmpty() || *c.secondBox) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        const QString kept = QFileInfo(c.answer).suffix().isEmpty() ? c.answer + ".xlsx" : c.answer;
+        EXPECT_EQ(readFile(kept), readFile(form.FileName));
+        EXPECT_EQ(readBack(kept)[0].text(2, 1), "李四");
+        QFile::remove(kept);
+    }
 }
 
 // The box that tells how the export ended comes over the caller's window once the progress window has gone, also
@@ -414,11 +468,25 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
             text = static_cast<QMessageBox*>(box)->text();
             box->close();
         });
+        // The workbook that was not opened is then offered to be kept, over the same window: the clerk types a name.
+        QWidget* choiceOwner = nullptr;
+        QTemporaryDir home;
+        if (c.writable)
+            modal.then("QFileDialog", [&](QWidget* choice) {
+                choiceOwner = choice->parentWidget();
+                auto* edit = choice->findChild<QLineEdit*>("fileNameEdit");
+                edit->setText(home.filePath("kept"));
+                QTest::keyClick(edit, Qt::Key_Return);
+            });
         form.exec();
         EXPECT_TRUE(modal.done()) << c.what;
         EXPECT_FALSE(progressShown) << c.what;
         EXPECT_EQ(boxOwner, &owner) << c.what;
         EXPECT_TRUE(text.startsWith("数据")) << c.what << " " << text.toStdString();
+        if (c.writable) {
+            EXPECT_EQ(choiceOwner, &owner) << c.what;
+            EXPECT_EQ(readFile(home.filePath("kept.xlsx")), readFile(form.FileName));
+        }
         EXPECT_EQ(filled.grid.currentIndex().row(), 0) << c.what;
     }
 }
