@@ -25,6 +25,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 TDDataToExcelF* DDataToExcelF = nullptr;
 
@@ -341,25 +342,33 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
 }
 
 bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
-    HourglassCursor hourglass;
     FileName.clear();
     if (!allHaveOpenData(grids)) {
         showInfo(resultBoxOwner(), QString::fromUtf8(kNoOpenData));
         return false;
     }
-    const int total = gridRowCount(grids);
-    ui->ProgressBar1->setMaximum(total);
-    ui->ProgressBar1->setValue(0);
-    auto progress = [this](int written) { ui->ProgressBar1->setValue(written); };
-    const QString path = newWorkbookPath(grids);
-    QString error =
-        path.isEmpty() ? QStringLiteral("no private folder for the workbook in %1").arg(QDir::tempPath()) : QString();
-    if (path.isEmpty() || !writeGridsToWorkbook(grids, path, progress, &error)) {
-        QFile::remove(path); // what newWorkbookPath made
+    QString path;
+    QString error;
+    {
+        // The hourglass while the workbook is written; the clerk is told how it ended, and asked where to keep it,
+        // with the usual cursor.
+        HourglassCursor hourglass;
+        const int total = gridRowCount(grids);
+        ui->ProgressBar1->setMaximum(total);
+        ui->ProgressBar1->setValue(0);
+        auto progress = [this](int written) { ui->ProgressBar1->setValue(written); };
+        path = newWorkbookPath(grids);
+        if (path.isEmpty())
+            error = QStringLiteral("no private folder for the workbook in %1").arg(QDir::tempPath());
+        else if (writeGridsToWorkbook(grids, path, progress, &error))
+            ui->ProgressBar1->setValue(total);
+        else
+            QFile::remove(std::exchange(path, QString())); // what newWorkbookPath made
+    }
+    if (path.isEmpty()) {
         showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed), error);
         return false;
     }
-    ui->ProgressBar1->setValue(total);
     FileName = path;
     return openOrOfferToKeep(resultBoxOwner(), path);
 }
@@ -367,7 +376,6 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
 void ExportGridToExcel(QWidget* owner, QTableView* grid) {
     if (!askYesNo(owner, QString::fromUtf8(kAskExport)))
         return;
-    HourglassCursor hourglass;
     TDDataToExcelF form(owner);
     form.Grid = grid;
     form.exec();

@@ -11,6 +11,8 @@
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -440,7 +442,8 @@ TEST_F(GridExport, AWorkbookNoProgramOpensIsKeptWhereTheClerkChooses) {
 }
 
 // The box that tells how the export ended comes over the caller's window once the progress window has gone, also
-// when nothing could be written.
+// when nothing could be written; a workbook that was not opened is then offered to be kept, over the same window. The
+// clerk meets the box and the choice with the usual cursor, not the hourglass of the writing.
 TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
     ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}, {"0013"}});
     filled.grid.setCurrentIndex(filled.model.index(0, 0));
@@ -451,42 +454,51 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
         bool writable;
     };
     for (const Case& c : {Case{"not opened", true}, Case{"not written", false}}) {
+        SCOPED_TRACE(c.what);
         std::optional<NoPrivateFolder> none;
         if (!c.writable)
             none.emplace(install.path("blocker"));
         spreadsheet_program::setRecording(true, false);
-        TDDataToExcelF form(&owner);
-        form.Grid = &filled.grid;
         bool progressShown = true;
         QWidget* boxOwner = nullptr;
         QString text;
+        bool hourglassOverBox = true;
         const test::RealDialogs real;
         test::ModalScript modal;
+        modal.then("QMessageBox",
+                   [](QWidget* question) { static_cast<QMessageBox*>(question)->button(QMessageBox::Yes)->click(); });
         modal.then("QMessageBox", [&](QWidget* box) {
-            progressShown = form.isVisible();
+            progressShown = DDataToExcelF && DDataToExcelF->isVisible();
             boxOwner = box->parentWidget();
             text = static_cast<QMessageBox*>(box)->text();
+            hourglassOverBox = QApplication::overrideCursor() != nullptr;
             box->close();
         });
-        // The workbook that was not opened is then offered to be kept, over the same window: the clerk types a name.
+        // The clerk types a name in the save choice.
         QWidget* choiceOwner = nullptr;
+        bool hourglassOverChoice = true;
         QTemporaryDir home;
         if (c.writable)
             modal.then("QFileDialog", [&](QWidget* choice) {
                 choiceOwner = choice->parentWidget();
+                hourglassOverChoice = QApplication::overrideCursor() != nullptr;
                 auto* edit = choice->findChild<QLineEdit*>("fileNameEdit");
                 edit->setText(home.filePath("kept"));
                 QTest::keyClick(edit, Qt::Key_Return);
             });
-        form.exec();
-        EXPECT_TRUE(modal.done()) << c.what;
-        EXPECT_FALSE(progressShown) << c.what;
-        EXPECT_EQ(boxOwner, &owner) << c.what;
-        EXPECT_TRUE(text.startsWith("数据")) << c.what << " " << text.toStdString();
+        ExportGridToExcel(&owner, &filled.grid);
+        EXPECT_TRUE(modal.done());
+        EXPECT_FALSE(progressShown);
+        EXPECT_EQ(boxOwner, &owner);
+        EXPECT_TRUE(text.startsWith("数据")) << text.toStdString();
+        EXPECT_FALSE(hourglassOverBox);
         if (c.writable) {
-            EXPECT_EQ(choiceOwner, &owner) << c.what;
-            EXPECT_EQ(readFile(home.filePath("kept.xlsx")), readFile(form.FileName));
+            EXPECT_EQ(choiceOwner, &owner);
+            EXPECT_FALSE(hourglassOverChoice);
+            ASSERT_EQ(tempWorkbooks().size(), 1);
+            EXPECT_EQ(readFile(home.filePath("kept.xlsx")), readFile(workbookFolder() + tempWorkbooks().first()));
         }
-        EXPECT_EQ(filled.grid.currentIndex().row(), 0) << c.what;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(filled.grid.currentIndex().row(), 0);
     }
 }
