@@ -65,6 +65,15 @@ HeldEditor editorHolding(QWidget* widget) {
     return {};
 }
 
+// True when the widget is the editor, part of it, or part of a popup opened from it: a pick list's or a date's
+// popup is a window of its own, whose list takes the focus as it opens, and it belongs to the editor all the same.
+bool openedFrom(const QWidget* widget, const QWidget* editor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == editor)
+            return true;
+    return false;
+}
+
 bool dropsEdits(QObject* command) {
     if (command->property(kDrops).toBool())
         return true;
@@ -145,15 +154,15 @@ private:
     // An editor losing the focus to a widget outside it hands its value over as before a command; the view's own
     // end of the edit on the focus-out finds the editor closed then. A value refused stops what the focus went for,
     // within the event that moved it. An editor whose text its validator refuses stays open: the view does not close
-    // it on this focus-out. A popup's focus or another window's is no move away from the editor.
+    // it on this focus-out. A popup's focus or another window's is no move away from the editor, nor is one to a
+    // popup opened from the editor (a pick list's list).
     bool focusLeaves(QObject* receiver, const QFocusEvent* event) {
         if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
             return false;
         const HeldEditor held = editorHolding(qobject_cast<QWidget*>(receiver));
         if (!held.view)
             return false;
-        const QWidget* now = QApplication::focusWidget();
-        if (now && (now == held.editor || held.editor->isAncestorOf(now)))
+        if (openedFrom(QApplication::focusWidget(), held.editor))
             return false;
         busy_ = true;
         const bool taken = commit(held.view);
