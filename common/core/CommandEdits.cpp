@@ -6,14 +6,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace open_edits {
 
@@ -81,6 +84,28 @@ bool dropsEdits(QObject* command) {
     return tool && tool->defaultAction() && tool->defaultAction()->property(kDrops).toBool();
 }
 
+// True when the button cancels its window: a "取消" (its Alt+letter aside) or a button box's reject button.
+bool isCancel(const QObject* command) {
+    const auto* button = qobject_cast<const QAbstractButton*>(command);
+    if (!button)
+        return false;
+    if (const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget()))
+        return box->buttonRole(const_cast<QAbstractButton*>(button)) == QDialogButtonBox::RejectRole;
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$|&"));
+    return QString(button->text()).remove(mnemonic) == QStringLiteral("取消");
+}
+
+// True when the command cancels its window: a cancel button pressed, or the window closed (by its ×, by Alt+F4 or by
+// the cancel's own close) where it has a cancel that can be pressed.
+bool cancels(QObject* command, const QEvent* event, QWidget* window) {
+    if (event->type() != QEvent::Close)
+        return isCancel(command);
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [window](const QAbstractButton* b) {
+        return b->window() == window && b->isEnabled() && isCancel(b);
+    });
+}
+
 bool isCommandKey(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
     return !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
@@ -136,6 +161,11 @@ protected:
         QWidget* window = windowOf(command);
         if (!window || partOfEditor(command, window))
             return false;
+        if (cancels(command, event, window)) {
+            // What the clerk gives up is dropped unchecked: no message about a value he no longer wants.
+            dropAll(window);
+            return false;
+        }
         busy_ = true;
         const bool taken = commitAll(window);
         busy_ = false;
@@ -162,8 +192,14 @@ private:
         const HeldEditor held = editorHolding(qobject_cast<QWidget*>(receiver));
         if (!held.view)
             return false;
-        if (openedFrom(QApplication::focusWidget(), held.editor))
+        QWidget* now = QApplication::focusWidget();
+        if (openedFrom(now, held.editor))
             return false;
+        if (event->reason() == Qt::MouseFocusReason && isCancel(now) && now->window() == held.view->window()) {
+            // A press on the window's cancel: the value goes unchecked, as the cancel will drop it.
+            endEdit(held.view, cellOf(held.view, held.editor), held.editor, false);
+            return false;
+        }
         busy_ = true;
         const bool taken = commit(held.view);
         busy_ = false;
