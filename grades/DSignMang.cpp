@@ -32,6 +32,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -105,7 +106,7 @@ public:
 };
 
 // The cell editor: a plain line for every column, numbers and dates as typed text (the pick lists are offered by
-// the double-click menu); the typed text goes through the centre's check.
+// the double-click menu, and from the editor by its Alt+Down or F4); the typed text goes through the centre's check.
 class SignDelegate : public PickListDelegate {
 public:
     SignDelegate(TDSignMangF* centre, QObject* parent) : PickListDelegate(parent), centre_(centre) {}
@@ -125,6 +126,22 @@ public:
     }
 
 protected:
+    // Alt+Down, Alt+Up or F4 in an editor offers the cell's list, as a combo box's do: the menu that opens hands the
+    // typed value over first, as before any menu.
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool alt = key->modifiers() == Qt::AltModifier;
+            bool offered = false;
+            if ((alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) ||
+                (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier))
+                runGuardedInEvent(centre_, [&] { offered = centre_->OpenPickList(); });
+            if (offered)
+                return true;
+        }
+        return PickListDelegate::eventFilter(object, event);
+    }
+
     QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
@@ -484,26 +501,41 @@ bool TDSignMangF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDSignMangF::GridDblClick() {
+    ShowPickMenu(PickValues(), lastRelease_.isNull() ? QCursor::pos() : lastRelease_);
+}
+
+bool TDSignMangF::OpenPickList() {
+    const QStringList values = PickValues();
+    if (values.isEmpty())
+        return false;
+    // The editor's value is handed over and the editor closed first, the focus back in the grid: a menu opening
+    // while the editor closes would leave the focus nowhere. A value its check refuses keeps the editor.
+    ScoreGrid* grid = ui->DBGrid1;
+    if (open_edits::commit(grid))
+        ShowPickMenu(values, grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).bottomLeft()));
+    return true;
+}
+
+QStringList TDSignMangF::PickValues() const {
     const QModelIndex at = ui->DBGrid1->currentIndex();
     if (!at.isValid() || !GridEditable())
-        return;
-    pickMenu_->clear();
+        return {};
     const QString field = model_->fieldName(at.column());
-    QStringList values;
-    if (field.contains("Wish", Qt::CaseInsensitive)) {
-        // The wishes are the code values of the class named like the row's kind of school.
-        const QString kind = set_->text(at.row(), set_->columnIndex("SignType")).trimmed();
-        if (!kind.isEmpty())
-            values = codeValuesOfType(dataConnection(), kind);
-    } else {
-        values = model_->pickList(at.column());
-    }
+    if (!field.contains("Wish", Qt::CaseInsensitive))
+        return model_->pickList(at.column());
+    // The wishes are the code values of the class named like the row's kind of school.
+    const QString kind = set_->text(at.row(), set_->columnIndex("SignType")).trimmed();
+    return kind.isEmpty() ? QStringList() : codeValuesOfType(dataConnection(), kind);
+}
+
+void TDSignMangF::ShowPickMenu(const QStringList& values, const QPoint& where) {
+    pickMenu_->clear();
     if (values.isEmpty())
         return;
     for (const QString& value : values)
         connectGuarded(pickMenu_->addAction(value), &QAction::triggered, this,
                        [this, value] { PickValueClick(value); });
-    pickMenu_->popup(lastRelease_.isNull() ? QCursor::pos() : lastRelease_);
+    pickMenu_->popup(where);
 }
 
 void TDSignMangF::PickValueClick(const QString& value) {

@@ -55,6 +55,9 @@ public:
     bool CheckFieldText(int row, const QString& field, const QString& text);
     // Sets the current cell's field to value and writes the row.
     void PickValueClick(const QString& value);
+    // Offers the current cell's list (the one a double click offers) under the cell, as Alt+Down, Alt+Up or F4 in
+    // its open editor does; false when the cell has none.
+    bool OpenPickList();
     void DeleteStudentClick();
     void FilterClick();
     void CancelFilterClick();
@@ -95,6 +98,11 @@ private:
     void CancelRowEdit(int row);
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void GridDblClick();
+    // The current cell's list: the column's, or for a wish the code values of the row's kind of school; empty when
+    // the cell has none or the grid takes no entries.
+    QStringList PickValues() const;
+    // Offers the values at the point on the screen, each a pick for the current cell.
+    void ShowPickMenu(const QStringList& values, const QPoint& where);
     void EditToggleClick(bool down);
     void SetCommand(const char* name, bool enabled);
 

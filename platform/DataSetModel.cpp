@@ -357,7 +357,10 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
 
 void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
-        box->setCurrentText(index.data(Qt::EditRole).toString());
+        // The list opens at the cell's value when the list holds it; the line shows the value whatever it is.
+        const QString value = index.data(Qt::EditRole).toString();
+        box->setCurrentIndex(box->findText(value, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        box->setCurrentText(value);
         // Selected, as the view selects a line's text: a key typed or a paste replaces the value.
         box->lineEdit()->selectAll();
         return;

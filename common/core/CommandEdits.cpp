@@ -6,14 +6,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace open_edits {
 
@@ -65,11 +68,42 @@ HeldEditor editorHolding(QWidget* widget) {
     return {};
 }
 
+// True when the widget is the editor, part of it, or part of a popup opened from it: a pick list's or a date's
+// popup is a window of its own, whose list takes the focus as it opens, and it belongs to the editor all the same.
+bool openedFrom(const QWidget* widget, const QWidget* editor) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == editor)
+            return true;
+    return false;
+}
+
 bool dropsEdits(QObject* command) {
     if (command->property(kDrops).toBool())
         return true;
     auto* tool = qobject_cast<QToolButton*>(command);
     return tool && tool->defaultAction() && tool->defaultAction()->property(kDrops).toBool();
+}
+
+// True when the button cancels its window: a "取消" (its Alt+letter aside) or a button box's reject button.
+bool isCancel(const QObject* command) {
+    const auto* button = qobject_cast<const QAbstractButton*>(command);
+    if (!button)
+        return false;
+    if (const auto* box = qobject_cast<const QDialogButtonBox*>(button->parentWidget()))
+        return box->buttonRole(const_cast<QAbstractButton*>(button)) == QDialogButtonBox::RejectRole;
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$|&"));
+    return QString(button->text()).remove(mnemonic) == QStringLiteral("取消");
+}
+
+// True when the command cancels its window: a cancel button pressed, or the window closed (by its ×, by Alt+F4 or by
+// the cancel's own close) where it has a cancel that can be pressed.
+bool cancels(QObject* command, const QEvent* event, QWidget* window) {
+    if (event->type() != QEvent::Close)
+        return isCancel(command);
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [window](const QAbstractButton* b) {
+        return b->window() == window && b->isEnabled() && isCancel(b);
+    });
 }
 
 bool isCommandKey(const QEvent* event) {
@@ -127,6 +161,11 @@ protected:
         QWidget* window = windowOf(command);
         if (!window || partOfEditor(command, window))
             return false;
+        if (cancels(command, event, window)) {
+            // What the clerk gives up is dropped unchecked: no message about a value he no longer wants.
+            dropAll(window);
+            return false;
+        }
         busy_ = true;
         const bool taken = commitAll(window);
         busy_ = false;
@@ -145,16 +184,22 @@ private:
     // An editor losing the focus to a widget outside it hands its value over as before a command; the view's own
     // end of the edit on the focus-out finds the editor closed then. A value refused stops what the focus went for,
     // within the event that moved it. An editor whose text its validator refuses stays open: the view does not close
-    // it on this focus-out. A popup's focus or another window's is no move away from the editor.
+    // it on this focus-out. A popup's focus or another window's is no move away from the editor, nor is one to a
+    // popup opened from the editor (a pick list's list).
     bool focusLeaves(QObject* receiver, const QFocusEvent* event) {
         if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
             return false;
         const HeldEditor held = editorHolding(qobject_cast<QWidget*>(receiver));
         if (!held.view)
             return false;
-        const QWidget* now = QApplication::focusWidget();
-        if (now && (now == held.editor || held.editor->isAncestorOf(now)))
+        QWidget* now = QApplication::focusWidget();
+        if (openedFrom(now, held.editor))
             return false;
+        if (event->reason() == Qt::MouseFocusReason && isCancel(now) && now->window() == held.view->window()) {
+            // A press on the window's cancel: the value goes unchecked, as the cancel will drop it.
+            endEdit(held.view, cellOf(held.view, held.editor), held.editor, false);
+            return false;
+        }
         busy_ = true;
         const bool taken = commit(held.view);
         busy_ = false;

@@ -18,8 +18,12 @@ namespace open_edits {
 // closes again. An editor that loses the focus to another widget (a click on a tree, a list or a push button that
 // takes the focus on its press) hands its value over the same way, and a value refused then stops what the focus
 // went for: the press that moved it, a context menu and a menu it opens do not happen, and the focus goes back to
-// the grid. The keys of an editor (Enter, Tab, arrows), the buttons and menus of an editor itself, and a click
-// inside the grid being edited are no commands. Both programs' start-up installs it.
+// the grid. A popup opened from an editor (a pick list's list, which takes the focus as it opens) is part of it. The
+// keys of an editor (Enter, Tab, arrows), the buttons and menus of an editor itself, and a click inside the grid being
+// edited are no commands. A cancel is the one command before which the values are dropped, unchecked, rather than
+// handed over: a "取消" button or a button box's reject button (pressed, or taking the focus on its press), and the
+// close of a window that has a cancel to press (its ×), so that a clerk who gives up is never told his value is
+// wrong. Both programs' start-up installs it.
 void handOverBeforeCommands();
 
 // Marks a button or action whose command drops the values of open editors itself (an undo): they are not handed over

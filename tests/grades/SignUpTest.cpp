@@ -922,3 +922,37 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
     centre->BatchEntryClick();
     EXPECT_EQ(dialog_script::lastText(), "没有学生，不能进行批量录入！");
 }
+
+// The list of a cell opens from its open editor too, by Alt+Down or F4, under the cell and without a move to another
+// row: a pick from it is written, and the grid keeps the keys.
+TEST_F(SignCentre, ACellsListOpensFromItsEditor) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    centre->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(centre.get()));
+    command(*centre, "ToolButton5")->trigger();
+    ScoreGrid* grid = centre->Grid();
+    const QString number = centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentNo"));
+    for (const Qt::KeyboardModifiers alt : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+        SCOPED_TRACE(alt ? "Alt+Down" : "F4");
+        grid->setCurrentIndex(cell(*centre, 0, "StudentType"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()); // the editor just opened
+        ASSERT_TRUE(line);
+        QTest::keyClick(line, alt ? Qt::Key_Down : Qt::Key_F4, alt);
+        QMenu* menu = centre->PickMenu();
+        ASSERT_TRUE(test::waitFor([menu] { return menu->isVisible(); }));
+        EXPECT_EQ(grid->currentIndex(), cell(*centre, 0, "StudentType"));
+        QStringList items;
+        for (QAction* a : menu->actions())
+            items << a->text();
+        EXPECT_EQ(items, QStringList({"直升", "转复"}));
+        const QString pick = alt ? "转复" : "直升";
+        menu->setActiveAction(menu->actions().at(items.indexOf(pick)));
+        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(test::waitFor([menu] { return !menu->isVisible(); }));
+        EXPECT_EQ(stored(id, number, "StudentType"), pick);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -22,16 +23,29 @@
 
 namespace {
 
-// The cell's check: "x" is refused.
+// The cell's check: "x" is refused. Each value it is given is counted.
 class Check : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    static inline int checked = 0;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        ++checked;
         if (static_cast<QLineEdit*>(editor)->text() == "x")
             return open_edits::refuseHandedValue();
         QStyledItemDelegate::setModelData(editor, model, index);
     }
 };
+
+// Types text into the editor of the grid's first cell and leaves it there.
+void leaveInCell(QTableWidget* grid, const QString& text) {
+    grid->setCurrentCell(0, 0);
+    grid->setFocus();
+    grid->edit(grid->currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(grid));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+}
 
 // A window with one editable cell and commands of each kind; each command notes what the cell held when it ran.
 class Window : public QDialog {
@@ -66,16 +80,7 @@ public:
         connect(list, &QListWidget::currentRowChanged, this, [this] { ran("list"); });
         connect(tabs, &QTabBar::currentChanged, this, [this] { ran("tab"); });
     }
-    // Types text into the cell's editor and leaves it there.
-    void leave(const QString& text) {
-        grid->setCurrentCell(0, 0);
-        grid->setFocus();
-        grid->edit(grid->currentIndex());
-        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(grid));
-        ASSERT_TRUE(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-    }
+    void leave(const QString& text) { leaveInCell(grid, text); }
     void ran(const char* command) { log << QString(command) + ":" + grid->item(0, 0)->text(); }
 
     QTableWidget* grid;
@@ -171,4 +176,58 @@ TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
     QTest::mouseClick(w.undo, Qt::LeftButton);
     EXPECT_EQ(w.log, QStringList{"undo:1"});
     EXPECT_NE(open_edits::editorOf(w.grid), nullptr);
+}
+
+// A cancel drops the value left in an editor, unchecked, and closes its window at the first press: the window's
+// "取消" clicked or by its Alt+letter, a button box's Cancel, and the window's × where it has a cancel. Escape drops
+// the editor's value and leaves the window; the next Escape cancels.
+TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
+    struct Cancel {
+        const char* how;
+        std::function<void(QDialog&)> fire;
+    };
+    const Cancel kCancels[] = {
+        {"取消 clicked", [](QDialog& w) { QTest::mouseClick(w.findChild<QPushButton*>("cancel"), Qt::LeftButton); }},
+        {"取消 by Alt+C", [](QDialog&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier); }},
+        {"the button box's Cancel clicked",
+         [](QDialog& w) {
+             QTest::mouseClick(w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+         }},
+        {"×", [](QDialog& w) { w.close(); }},
+        {"Escape twice",
+         [](QDialog& w) {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             EXPECT_TRUE(w.isVisible());
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+         }},
+    };
+    for (const Cancel& cancel : kCancels)
+        for (const char* typed : {"x", "5"}) {
+            SCOPED_TRACE(std::string(cancel.how) + ", " + typed);
+            QDialog w;
+            auto* layout = new QVBoxLayout(&w);
+            auto* grid = new QTableWidget(1, 1, &w);
+            grid->setItem(0, 0, new QTableWidgetItem("1"));
+            grid->setItemDelegate(new Check(grid));
+            auto* ok = new QPushButton(QStringLiteral("确定(&O)"), &w);
+            auto* button = new QPushButton(QStringLiteral("取消(&C)"), &w);
+            button->setObjectName("cancel");
+            auto* box = new QDialogButtonBox(QDialogButtonBox::Cancel, &w);
+            for (QWidget* widget : std::initializer_list<QWidget*>{grid, ok, button, box})
+                layout->addWidget(widget);
+            QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
+            QObject::connect(button, &QPushButton::clicked, &w, &QDialog::reject);
+            QObject::connect(box, &QDialogButtonBox::rejected, &w, &QDialog::reject);
+            w.show();
+            w.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            leaveInCell(grid, typed);
+            ASSERT_NE(open_edits::editorOf(grid), nullptr);
+            Check::checked = 0;
+            cancel.fire(w);
+            EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); })); // a button's Alt+letter clicks it shortly
+            EXPECT_EQ(w.result(), QDialog::Rejected);
+            EXPECT_EQ(Check::checked, 0);
+            EXPECT_EQ(grid->item(0, 0)->text(), "1");
+        }
 }

@@ -5,8 +5,11 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
 #include <QTableView>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -126,5 +129,60 @@ TEST(GridKeys, APasteIntoAnOpenEditorReplacesTheValue) {
         EXPECT_EQ(line->text(), c.shown);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(grid.column(c.field).front(), c.shown);
+    }
+}
+
+// The list of a pick-list cell opens from its open editor by Alt+Down, F4 or a click on its arrow, though it takes the
+// focus as it opens. It opens at the cell's value; a pick from it is the editor's value, which Enter stores, and the
+// grid keeps the keys throughout (Escape in the list closes only the list).
+TEST(GridKeys, APickListOpensFromItsEditorAndItsPickIsStored) {
+    struct Case {
+        const char* how;
+        std::function<void(QComboBox*)> open;
+    };
+    const Case cases[] = {
+        {"Alt+Down", [](QComboBox* box) { QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier); }},
+        {"F4", [](QComboBox* box) { QTest::keyClick(box, Qt::Key_F4); }},
+        {"a click on its arrow",
+         [](QComboBox* box) {
+             QStyleOptionComboBox option;
+             option.initFrom(box);
+             option.editable = true;
+             const QRect arrow =
+                 box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+             QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Grid grid;
+        grid.view.show();
+        grid.view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid.view));
+        grid.view.setCurrentIndex(grid.model.index(1, grid.model.modelColumn("Kind")));
+        QTest::keyClick(&grid.view, Qt::Key_F2);
+        auto* box = qobject_cast<QComboBox*>(open_edits::editorOf(&grid.view));
+        ASSERT_TRUE(box);
+        // Opened, closed by Escape, opened again: the editor stays open with its value.
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            c.open(box);
+            ASSERT_TRUE(test::waitForPosted());
+            QWidget* list = QApplication::activePopupWidget();
+            ASSERT_TRUE(list && list->isVisible());
+            EXPECT_EQ(list->parentWidget(), box);
+            EXPECT_EQ(box->view()->currentIndex().row(), 1); // at the cell's value
+            EXPECT_EQ(open_edits::editorOf(&grid.view), box);
+            if (key == Qt::Key_Return)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), key);
+            ASSERT_TRUE(test::waitFor([] { return !QApplication::activePopupWidget(); }));
+            EXPECT_EQ(open_edits::editorOf(&grid.view), box);
+            EXPECT_TRUE(box->hasFocus());
+        }
+        EXPECT_EQ(box->currentText(), "c");
+        EXPECT_EQ(grid.column("Kind"), (QStringList{"a", "b", ""}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(grid.column("Kind"), (QStringList{"a", "c", ""}));
+        EXPECT_EQ(QApplication::focusWidget(), &grid.view);
     }
 }

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace markkeep;
 using test::TestInstall;
@@ -231,4 +233,49 @@ TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkCommand) {
     }
     ASSERT_TRUE(test::waitFor([&] { return !window.isVisible(); }));
     EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", district.schoolA), 1.3);
+}
+
+// A clerk who gives up a value he left in the editor is not told it is wrong: 取消 (by a click or by Alt+C) or the
+// window's × closes the window at the first press, with no message and nothing stored, in both windows.
+TEST(SchoolCoefficients, CancelDropsAValueLeftInTheEditorWithoutAWord) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=0, ExamQuotiety=0");
+    auto dml = t.createDataModule<TLDmlF>();
+    struct Cancel {
+        const char* how;
+        std::function<void(TDSetlLayQtyF&, QLineEdit*)> fire;
+    };
+    const Cancel cancels[] = {
+        {"取消 clicked",
+         [](TDSetlLayQtyF& w, QLineEdit*) { QTest::mouseClick(w.findChild<QPushButton*>("Button2"), Qt::LeftButton); }},
+        {"取消 by Alt+C",
+         [](TDSetlLayQtyF&, QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_C, Qt::AltModifier); }},
+        {"×", [](TDSetlLayQtyF& w, QLineEdit*) { w.close(); }},
+    };
+    for (const Cancel& cancel : cancels)
+        for (const bool ratio : {false, true}) {
+            SCOPED_TRACE(std::string(cancel.how) + (ratio ? " in the ratios" : " in the coefficients"));
+            dialog_script::clear();
+            std::unique_ptr<TDSetlLayQtyF> window(ratio ? new TDSetSchoolRiseRateF : new TDSetlLayQtyF);
+            window->show();
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            auto* list = window->findChild<QTreeWidget*>("ListView1");
+            QTreeWidgetItem* school = list->topLevelItem(0);
+            ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(list->visualItemRect(school)); }));
+            const QPoint cell = list->visualItemRect(school).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell);
+            QLineEdit* editor = list->viewport()->findChild<QLineEdit*>();
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, "abc");
+            cancel.fire(*window, editor);
+            EXPECT_TRUE(test::waitFor([&] { return !window->isVisible(); }));
+            ASSERT_TRUE(test::waitForPosted());
+            EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+            EXPECT_DOUBLE_EQ(stored(d, ratio ? "ExamQuotiety" : "LayQuotiety", district.schoolA), 0);
+        }
 }
