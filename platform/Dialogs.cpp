@@ -345,8 +345,9 @@ struct FolderNotMade {
 };
 
 // Why a folder could not be made: the part of its path that is there as something other than a folder (a file, or a
-// link to nothing); or the folder it would be made in, where this account may not make a folder (its rights, which
-// the administrator mends); or else the system's refusal to make it.
+// link to nothing); or the folder it would be made in, where this account may not make a folder (the install folder
+// itself is its owner's alone: the administrator makes the folder again by running the setup over the install, which
+// also mends the rights of every folder inside it); or else the system's refusal to make it.
 FolderNotMade folderNotMade(const QString& folder) {
     const QString wanted = QDir::toNativeSeparators(folder);
     const QString name = QFileInfo(folder).fileName();
@@ -363,8 +364,8 @@ FolderNotMade folderNotMade(const QString& folder) {
         if (::access(path.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM) &&
             ::stat(path.constData(), &info) == 0)
             return {QStringLiteral(
-                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员让本系统安装"
-                        "文件夹所属的用户组可以写入该文件夹。")
+                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员重新运行本系统的"
+                        "安装程序。")
                         .arg(name, part.fileName()),
                     QStringLiteral("cannot make the folder %1: this account may not make a folder in %2 "
                                    "(mode %3, owner %4, group %5)")
