@@ -56,11 +56,11 @@ public:
         for (const QString& path : everything()) {
             struct stat info = {};
             ::lstat(QFile::encodeName(path).constData(), &info);
-            const bool programs = path == installFolder;
-            const mode_t needed = programs                ? (S_ISGID | S_IRGRP | S_IXGRP)
+            const bool top = path == installFolder;
+            const mode_t needed = top                     ? (S_ISGID | S_IRGRP | S_IXGRP)
                                   : S_ISDIR(info.st_mode) ? (S_ISGID | S_IRWXG)
                                                           : (S_IRGRP | S_IWGRP);
-            const mode_t refused = programs ? (S_IWGRP | S_IWOTH) : 0;
+            const mode_t refused = top ? (S_IWGRP | S_IWOTH) : 0;
             if (info.st_gid != kInstallGroup || (info.st_mode & needed) != needed || (info.st_mode & refused) != 0)
                 wrong << QStringLiteral("%1 %2:%3").arg(path).arg(info.st_mode, 0, 8).arg(info.st_gid);
         }
@@ -310,9 +310,8 @@ TEST(SharedInstall, WhatAClerkLaysWhereHeMayWriteLeavesAnotherClerksStartAsItWas
 // An install laid out by the last setup (the install folder the group's to write, sticky, with the others' rights as
 // it was made, 03770 or 03775), a folder inside it that is not set-group-id, and a program built under a umask that
 // lets the group write it: the setup run over it gives every folder the rights a fresh setup gives, the install folder
-// and the program their owner's alone to write. A working folder gone meanwhile
-// cannot be made again by a clerk's program: the clerk is told which folder, and that the administrator runs the setup
-// again, which makes it.
+// and the program their owner's alone to write. A working folder gone meanwhile cannot be made again by a clerk's
+// program: the clerk is told which folder, and that the administrator runs the setup again, which makes it.
 TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -342,7 +341,7 @@ TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) 
         ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
         EXPECT_EQ(modeOf(install.dir()), modeOf(fresh.dir()));
         EXPECT_EQ(modeOf(program), 0755u);
-        ASSERT_TRUE(QFile::remove(program)); // the check below asks the group's write of every other file
+        ASSERT_TRUE(QFile::remove(program)); // outsideTheGroup asks the group's write of every file
         EXPECT_EQ(install.outsideTheGroup(), QStringList());
 
         ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively()); // by the administrator
