@@ -468,11 +468,11 @@ bool makeOwnerAndGroupOnly(const QString& path) {
     return ::chmod(QFile::encodeName(path).constData(), S_ISGID | S_IRWXU | S_IRWXG) == 0;
 }
 
-bool openToTheGroup(const QString& folder) {
+bool giveInstallFolderItsRights(const QString& folder) {
     const QByteArray name = QFile::encodeName(folder);
     struct stat info = {};
     return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::chmod(name.constData(), (info.st_mode & 07777) | S_IRWXG | S_ISGID | S_ISVTX) == 0;
+           ::chmod(name.constData(), S_ISGID | S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH) == 0;
 }
 
 namespace {

@@ -37,19 +37,22 @@ int RemoveDeadRunsPrivateFolders();
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights (a folder set-group-id); false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
-// Gives the install folder itself, which is there, to its group: the group may make folders in it (a working folder a
-// clerk deleted is made again by the next start), it is set-group-id, and sticky, so that no clerk may rename or remove
-// what another account owns in it (the programs). Its other rights are kept, as it may hold more than this system.
-// False when that cannot be done.
-bool openToTheGroup(const QString& folder);
+// Gives the install folder itself, which is there and holds the programs, its rights (02755): its owner alone may make,
+// rename or remove what lies in it, so that no clerk lays beside the programs what Qt would load into every clerk's
+// program (a qt.conf, a folder of plugins: the programs' folder is one of Qt's plugin paths); everyone may read and
+// enter it, so that an account outside the install's group still starts and is told which file it cannot open; and it
+// is set-group-id, so that a folder made in it takes its group. The working folders inside it are the group's (above);
+// one that was deleted is made again by the administrator, who runs the setup over the install. False when that
+// cannot be done.
+bool giveInstallFolderItsRights(const QString& folder);
 // Makes a folder with the parents it lacks; each folder it makes inside the install gets those rights whatever the
 // umask, and one that was there keeps its own. False when the folder is not there afterwards or one it made cannot be
 // given the rights, and without making it when it would lie inside the install's data or system folder
 // (data_files::writeRefusal).
 bool makeFolderForOwnerAndGroup(const QString& path);
 // Makes the folder a file is about to be written into, as makeFolderForOwnerAndGroup, when it is missing: every writer
-// into the install folder calls it (or writeFileForOwnerAndGroup) before it writes, since a clerk may have deleted
-// Temp, Reports or another working folder under the running program.
+// into the install folder calls it (or writeFileForOwnerAndGroup) before it writes, since the folder (one a clerk made
+// in a working folder, or a working folder the administrator removed) may have been deleted under the running program.
 bool makeFolderForFile(const QString& filePath);
 // Opens a file the programs write (a QFile, a QSaveFile or a QTemporaryFile) with mode and gives it rights: inside the
 // install those above whatever the umask; outside it the file keeps what the system gives it (the clerk's umask, the

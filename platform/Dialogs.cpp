@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -220,34 +221,47 @@ void fitColumns(QFileDialog& dialog) {
     }
 }
 
-// The dialog's 新建文件夹 (its button, and the action of its context menu) makes the folder through its file model,
-// which gives it what the umask leaves. One made inside the install takes the install's rights, as every folder the
-// programs make there; elsewhere (the clerk's home) it keeps what his umask gives it. The dialog's own making is run
-// from here, so that the rows the model inserts meanwhile are known to be the folder it made.
-void keepInstallRightsOfNewFolders(QFileDialog& dialog) {
+// The dialog's 新建文件夹 (its button, and the action of its context menu) makes a folder in the folder shown, named as
+// the dialog names one (its "New Folder" in the program's language, then with 2, 3, ... added), through the dialog's
+// file model, and selects it with its name open for typing, as the dialog does. One made inside the install takes the
+// install's rights at once, as every folder the programs make there; elsewhere (the clerk's home) it keeps what his
+// umask gives it. The dialog's own making is taken off the button and the action (every connection of their signals, by
+// public means): it gives the folder what the umask leaves, and no public member of the dialog reaches it.
+void makeNewFoldersWithTheRightsOfTheirPlace(QFileDialog& dialog) {
     auto* files = dialog.findChild<QFileSystemModel*>();
-    if (!files)
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* details = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+    if (!files || !list || !details)
         return;
-    const auto making = std::make_shared<bool>(false);
-    QObject::connect(files, &QAbstractItemModel::rowsInserted, &dialog,
-                     [files, making](const QModelIndex& parent, int first, int last) {
-                         for (int row = first; *making && row <= last; ++row) {
-                             const QModelIndex made = files->index(row, 0, parent);
-                             if (files->isDir(made) && data_files::isInsideInstall(files->filePath(made)))
-                                 makeOwnerAndGroupOnly(files->filePath(made));
-                         }
-                     });
-    const auto makeFolder = [&dialog, making] {
-        *making = true;
-        QMetaObject::invokeMethod(&dialog, "_q_createDirectory");
-        *making = false;
+    const auto makeFolder = [&dialog, files, list, details] {
+        QAbstractProxyModel* proxy = dialog.proxyModel();
+        const QModelIndex shown = proxy ? proxy->mapToSource(list->rootIndex()) : list->rootIndex();
+        const QDir folder(files->filePath(shown));
+        const QString first = QFileDialog::tr("New Folder");
+        QString name = first;
+        for (qlonglong suffix = 2; QFileInfo::exists(folder.filePath(name)); ++suffix)
+            name = first + QString::number(suffix);
+        list->clearSelection();
+        const QModelIndex made = files->mkdir(shown, name);
+        if (!made.isValid())
+            return;
+        if (data_files::isInsideInstall(files->filePath(made)))
+            makeOwnerAndGroupOnly(files->filePath(made));
+        const QModelIndex row = proxy ? proxy->mapFromSource(made) : made;
+        if (!row.isValid())
+            return;
+        list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        details->setCurrentIndex(row);
+        (dialog.viewMode() == QFileDialog::Detail ? details : list)->edit(row);
     };
-    auto* action = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action"));
-    if (action && QObject::disconnect(action, SIGNAL(triggered()), &dialog, SLOT(_q_createDirectory())))
+    if (auto* action = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action"))) {
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
         QObject::connect(action, &QAction::triggered, &dialog, makeFolder);
-    auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("newFolderButton"));
-    if (button && QObject::disconnect(button, SIGNAL(clicked()), &dialog, SLOT(_q_createDirectory())))
+    }
+    if (auto* button = dialog.findChild<QAbstractButton*>(QStringLiteral("newFolderButton"))) {
+        QObject::disconnect(button, &QAbstractButton::clicked, nullptr, nullptr);
         QObject::connect(button, &QAbstractButton::clicked, &dialog, makeFolder);
+    }
 }
 
 // True, with the usual box shown, when refusal (the reason a file may not be used) is not empty.
@@ -296,7 +310,7 @@ QStringList runFileDialog(QWidget* parent, const QString& caption, const QString
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ProgramLocaleProxy(&dialog));
-    keepInstallRightsOfNewFolders(dialog);
+    makeNewFoldersWithTheRightsOfTheirPlace(dialog);
     if (startsOnFile)
         dialog.selectFile(start.fileName());
     fitColumns(dialog);
@@ -345,8 +359,9 @@ struct FolderNotMade {
 };
 
 // Why a folder could not be made: the part of its path that is there as something other than a folder (a file, or a
-// link to nothing); or the folder it would be made in, where this account may not make a folder (its rights, which
-// the administrator mends); or else the system's refusal to make it.
+// link to nothing); or the folder it would be made in, where this account may not make a folder (the install folder
+// itself is its owner's alone: the administrator makes the folder again by running the setup over the install, which
+// also mends the rights of every folder inside it); or else the system's refusal to make it.
 FolderNotMade folderNotMade(const QString& folder) {
     const QString wanted = QDir::toNativeSeparators(folder);
     const QString name = QFileInfo(folder).fileName();
@@ -363,8 +378,8 @@ FolderNotMade folderNotMade(const QString& folder) {
         if (::access(path.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM) &&
             ::stat(path.constData(), &info) == 0)
             return {QStringLiteral(
-                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员让本系统安装"
-                        "文件夹所属的用户组可以写入该文件夹。")
+                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员重新运行本系统的"
+                        "安装程序。")
                         .arg(name, part.fileName()),
                     QStringLiteral("cannot make the folder %1: this account may not make a folder in %2 "
                                    "(mode %3, owner %4, group %5)")

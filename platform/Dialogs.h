@@ -55,10 +55,11 @@ QString shownErrorText(const std::exception& error);
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                        const QString& defaultSuffix = QString());
-// Makes one of the install's working folders (Temp, Reports, DBOut, ...) again before the program writes into it, as a
-// clerk may have deleted it under the running program. When it cannot be made, the clerk is told in the usual "提示"
+// Makes one of the install's working folders (Temp, Reports, DBOut, ...) again before the program writes into it, as
+// it may have been deleted under the running program. When it cannot be made, the clerk is told in the usual "提示"
 // box naming the folder by its name alone ("文件夹 Reports 不能建立！...") and the cause: a plain file in its place, or
-// the rights of the folder it would be made in, which the administrator mends; the whole path and the cause go to the
+// the rights of the folder it would be made in, which the administrator mends (by running the setup over the install
+// where the install folder itself is concerned); the whole path and the cause go to the
 // error log, and the result is false: nothing is to be written in the folder's stead.
 bool makeWorkingFolder(QWidget* parent, const QString& folder);
 // makeWorkingFolder for a file about to be written: true at once when the file does not lie in folder.

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QWidget>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -22,10 +24,16 @@ QRecursiveMutex g_mutex;
 QString g_file;
 QtMessageHandler g_previous = nullptr;
 
-// One entry is one line: the line breaks of a text are kept as "\n".
-QString oneLine(QString text) {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace('\r', '\n');
-    return text.replace('\n', QLatin1String("\\n"));
+// One entry is one line: each run of line breaks in a text (a box's "\r\r" between its lines), with the spaces around
+// it, is shown as " / ", and breaks at its ends are dropped.
+QString oneLine(const QString& text) {
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    QStringList lines = text.split(breaks);
+    while (!lines.isEmpty() && lines.front().isEmpty())
+        lines.removeFirst();
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines.join(QLatin1String(" / "));
 }
 
 // Appends a line, first moving a full file aside as "<file>.1". False when it cannot, and without opening anything
@@ -37,7 +45,7 @@ bool append(const QString& path, const QString& line) {
     if (!data_files::placeRefusal(path).isEmpty())
         return false;
     const QByteArray bytes = line.toUtf8() + '\n';
-    // The folder (Temp, which a clerk may have deleted) and a new file are for the owner and group only, as every
+    // The folder (Temp, which may have been deleted) and a new file are for the owner and group only, as every
     // other folder and file the programs write, whatever the umask.
     makeFolderForFile(path);
     // The names alone are moved: a link at either is moved or removed itself, never what it leads to.

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <sys/stat.h>
 
 namespace install_setup {
 
@@ -89,6 +90,28 @@ QList<std::pair<QString, QString>> installedFiles() {
     return files;
 }
 
+// The programs and their help files, which lie in the install folder itself.
+QStringList programFiles(const QString& installDir) {
+    QStringList files;
+    for (const char* name : {"Rollkeep", "Markkeep", "QuillmarkSetup", "Rollkeep.chm", "Markkeep.chm"})
+        files << QDir(installDir).filePath(QString::fromLatin1(name));
+    return files;
+}
+
+// Takes the group's and the others' right to write from each of the programs and their help files that lies in the
+// install folder (a link is left as it is): whatever umask they were built under, the group that is given the install
+// ("chgrp -R") may not change what every clerk's program runs. False when one cannot be changed.
+bool closeProgramsToTheGroup(const QString& installDir) {
+    bool all = true;
+    for (const QString& file : programFiles(installDir)) {
+        const QByteArray name = QFile::encodeName(file);
+        struct stat info = {};
+        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)))
+            all = ::chmod(name.constData(), info.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0 && all;
+    }
+    return all;
+}
+
 // Gives every folder inside folder (links not followed) the rights of the install's folders; false when one cannot
 // be given them.
 bool makeFoldersInsideOwnerAndGroupOnly(const QString& folder) {
@@ -133,11 +156,7 @@ QStringList makeMissingWorkingFolders(const QString& installDir) {
 
 QStringList laidOutFiles(const QString& installDir) {
     const QDir dir(installDir);
-    QStringList files;
-    for (const char* program : {"Rollkeep", "Markkeep", "QuillmarkSetup"})
-        files << dir.filePath(QString::fromLatin1(program));
-    for (const char* help : {"Rollkeep.chm", "Markkeep.chm"})
-        files << dir.filePath(QString::fromLatin1(help));
+    QStringList files = programFiles(installDir);
     for (const auto& file : installedFiles())
         files << dir.filePath(file.second);
     for (const QString& name : card_templates::fileNames())
@@ -167,14 +186,16 @@ bool createDataDatabase(const QString& path, QString* error) {
 bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
     QDir dir(installDir);
     // What setup makes is for its owner and group only: the databases hold the students' records. The install folder
-    // itself is given to its group (openToTheGroup): a clerk's start makes a working folder that was deleted again. A
-    // folder that was there before setup (the programs lie in it) keeps its other rights, as it may hold more than
-    // this system. Every folder of the install is set-group-id, so that what a clerk's program makes in it takes the
-    // install's group, which the administrator gives the clerks by one "chgrp -R"; an install laid out before is
-    // mended so by running setup over it again.
-    if (dir.exists() ? !openToTheGroup(installDir) : !(makeFolder(installDir) && openToTheGroup(installDir))) {
+    // itself holds the programs and is its owner's alone to write (giveInstallFolderItsRights), made so or there
+    // before, one rule for both, and so are the programs: nothing a clerk may write lies where the programs load code
+    // or Qt's configuration from. Every folder inside it is the group's and set-group-id, so that what a clerk's
+    // program makes in it takes the install's group, which the administrator gives the clerks by one "chgrp -R"; a
+    // working folder that was deleted is made again here. An install laid out before is mended so by running setup over
+    // it again.
+    if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir) ||
+        !closeProgramsToTheGroup(installDir)) {
         if (error)
-            *error = "cannot give the group " + installDir;
+            *error = "cannot give its rights to " + installDir;
         return false;
     }
     for (const QString& name : folderNames())

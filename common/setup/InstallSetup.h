@@ -14,7 +14,8 @@ namespace install_setup {
 // The folders of the install folder.
 QStringList folderNames();
 // Those of them that hold no database: the folders the programs keep their working files in (Temp, Reports, Totals,
-// DBOut, ...). Each start makes those that are missing again.
+// DBOut, ...). The setup makes those that are missing again, and so does a start whose account may write the install
+// folder (its owner's alone).
 QStringList workingFolderNames();
 // Makes the working folders that are missing, for the owner and group only (one that is there keeps its rights). The
 // names of those that cannot be made.

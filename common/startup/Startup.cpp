@@ -74,7 +74,9 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
     RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir});
-    // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written.
+    // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written,
+    // where this account may write the install folder (its owner's alone); where it cannot, each is logged, and a
+    // writer into it names it to the clerk.
     for (const QString& name : install_setup::makeMissingWorkingFolders(folder))
         error_log::write(nullptr, QStringLiteral("the install's folder %1 cannot be made").arg(folder + name));
     std::unique_ptr<QWidget> mainWindow = program.createMainWindow();

@@ -15,8 +15,12 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -28,6 +32,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -638,4 +643,48 @@ TEST(FileLists, SizesAreInChineseUnits) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(file_lists::sizeText(c.bytes), QString::fromUtf8(c.shown)) << c.bytes;
+}
+
+// The file dialog's 新建文件夹, by its button and by its context menu's action, makes a folder named as the dialog
+// names one, selected with its name open for typing: inside the install with the install's rights whatever the umask,
+// in the clerk's home with what his umask gives it.
+TEST(FileLists, AFolderMadeInAFileDialogTakesTheRightsOfItsPlace) {
+    QTemporaryDir dir;
+    const test::ScopedInstallFolder install(dir.filePath("Quillmark"));
+    const test::ScopedUmask umask(0022);
+    const QString first = QFileDialog::tr("New Folder");
+    for (const auto& [place, mode] : {std::pair{"Quillmark/Reports", 02770u}, std::pair{"home", 0755u}}) {
+        SCOPED_TRACE(place);
+        const QString folder = dir.filePath(QString::fromLatin1(place));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QStringList typing; // the name open for typing after each making
+        test::ModalScript modal;
+        modal.then("QFileDialog", [&](QWidget* widget) {
+            auto* dialog = static_cast<QFileDialog*>(widget);
+            auto* button = dialog->findChild<QAbstractButton*>("newFolderButton");
+            auto* action = dialog->findChild<QAction*>("qt_new_folder_action");
+            ASSERT_TRUE(button && action);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
+            const auto* view = dialog->findChild<QAbstractItemView*>(
+                dialog->viewMode() == QFileDialog::Detail ? "treeView" : "listView");
+            for (const std::function<void()>& make :
+                 {std::function<void()>([&] { button->click(); }), std::function<void()>([&] { action->trigger(); })}) {
+                make();
+                const QModelIndex current = view->currentIndex();
+                typing << (view->indexWidget(current) ? current.data().toString() : QString());
+            }
+            dialog->reject();
+        });
+        {
+            const test::RealDialogs real;
+            EXPECT_EQ(chooseFolder(nullptr, QString(), folder), QString());
+        }
+        EXPECT_TRUE(modal.done());
+        EXPECT_EQ(typing, QStringList({first, first + "2"}));
+        for (const QString& name : {first, first + "2"}) {
+            struct stat info = {};
+            ASSERT_EQ(::stat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, mode) << name.toStdString();
+        }
+    }
 }

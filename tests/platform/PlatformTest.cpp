@@ -358,13 +358,15 @@ TEST(ErrorLog, EntriesAreOneLineEachFromAnyThreadAndTheFileStaysSmall) {
     QTemporaryDir dir;
     const QString path = dir.filePath("Temp/Quillmark.log");
     error_log::setFile(path);
-    error_log::write(nullptr, "在清空数据过程中发生错误，\r请恢复以前的数据备份！", "DbError: no such table:\nCG1");
+    // A box's line breaks (a run of them, as between its paragraphs) read as " / "; none is left at an end.
+    error_log::write(nullptr, "在清空数据过程中发生错误，\r\r请恢复以前的数据备份！",
+                     "DbError: no such table:\r\nCG1\n");
     std::thread worker([] { error_log::write(nullptr, "备份失败！请重试。", "cannot write /mnt/x.mdb"); });
     worker.join();
     const QStringList lines = QString::fromUtf8(readFile(path)).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(
-        " 在清空数据过程中发生错误，\\n请恢复以前的数据备份！ -- cause: DbError: no such table:\\nCG1"))
+        " 在清空数据过程中发生错误， / 请恢复以前的数据备份！ -- cause: DbError: no such table: / CG1"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(" 备份失败！请重试。 -- cause: cannot write /mnt/x.mdb"));
 

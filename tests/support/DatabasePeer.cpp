@@ -42,6 +42,9 @@
 //   ini-read PATH SECTION KEY   a value of an INI file as the programs read it
 //   boxes                the texts of the boxes shown since the last asking, joined by " | "
 //   log PATH TEXT        writes an error with TEXT to the error log PATH, as the programs log every error shown
+//   lay-qt-config DIR    lays in a folder what Qt's start reads beside a program: a qt.conf and a qt6.conf naming an
+//                        empty folder "leer" for the plugins, that folder, and a folder "platforms"; answers the names
+//                        not laid
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
@@ -70,6 +73,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTextStream>
@@ -288,6 +292,24 @@ private:
             QFile::remove(arg(1));
             if (!QFile::link(arg(0), arg(1)))
                 throw std::runtime_error("the link was not laid");
+            return {};
+        }
+        if (command == "lay-qt-config") {
+            // What would take Qt's start from a program beside it: a qt.conf (and Qt 6's own qt6.conf) whose plugins
+            // are an empty folder, and a folder of platform plugins, laid with this account's rights alone.
+            const QDir folder(arg(0));
+            const QByteArray config = "[Paths]\nPlugins=" + QFile::encodeName(folder.filePath("leer")) + '\n';
+            QStringList notLaid;
+            for (const char* name : {"qt.conf", "qt6.conf"}) {
+                QFile file(folder.filePath(QString::fromLatin1(name)));
+                if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
+                    notLaid << QString::fromLatin1(name);
+            }
+            for (const char* name : {"leer", "platforms"})
+                if (!folder.mkdir(QString::fromLatin1(name)))
+                    notLaid << QString::fromLatin1(name);
+            if (!notLaid.isEmpty())
+                throw std::runtime_error("not laid: " + notLaid.join(',').toStdString());
             return {};
         }
         if (command == "ini-read")

@@ -48,8 +48,9 @@ class PeerProcess {
 public:
     PeerProcess() { start(); }
     // A peer under another account: the identity is taken in the child before the program runs, so nothing of the
-    // test process's rights goes with it (the peer ends at once when it cannot be taken).
-    explicit PeerProcess(const PeerAccount& account) {
+    // test process's rights goes with it (the peer ends at once when it cannot be taken). The program is the copy every
+    // account may run, or another copy of it (one laid in an install folder, as the programs lie there).
+    explicit PeerProcess(const PeerAccount& account, const QString& program = programForOtherAccounts()) {
         process_.setChildProcessModifier([account] {
             if (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
                 ::setresgid(account.group, account.group, account.group) != 0 ||
@@ -57,7 +58,6 @@ public:
                 ::_exit(127);
             ::umask(022);
         });
-        const QString program = programForOtherAccounts();
         process_.setWorkingDirectory(QFileInfo(program).absolutePath());
         start(program);
     }

@@ -48,14 +48,20 @@ public:
     QString path(const QString& relative) const { return dir() + relative; }
 
     // Whatever in the install is not the group's to read and write, or is a folder that is not set-group-id: what
-    // the next clerk could not open, or where a file made next would not be the group's.
+    // the next clerk could not open, or where a file made next would not be the group's. The install folder itself,
+    // which holds the programs, is the group's to read and enter and nobody's to write but its owner's.
     QStringList outsideTheGroup() const {
         QStringList wrong;
+        const QString installFolder = QDir(dir()).absolutePath();
         for (const QString& path : everything()) {
             struct stat info = {};
             ::lstat(QFile::encodeName(path).constData(), &info);
-            const mode_t needed = S_ISDIR(info.st_mode) ? (S_ISGID | S_IRWXG) : (S_IRGRP | S_IWGRP);
-            if (info.st_gid != kInstallGroup || (info.st_mode & needed) != needed)
+            const bool top = path == installFolder;
+            const mode_t needed = top                     ? (S_ISGID | S_IRGRP | S_IXGRP)
+                                  : S_ISDIR(info.st_mode) ? (S_ISGID | S_IRWXG)
+                                                          : (S_IRGRP | S_IWGRP);
+            const mode_t refused = top ? (S_IWGRP | S_IWOTH) : 0;
+            if (info.st_gid != kInstallGroup || (info.st_mode & needed) != needed || (info.st_mode & refused) != 0)
                 wrong << QStringLiteral("%1 %2:%3").arg(path).arg(info.st_mode, 0, 8).arg(info.st_gid);
         }
         return wrong;
@@ -86,14 +92,13 @@ std::string ok(const QString& value = QString()) {
 
 } // namespace
 
-// Two clerks start at once, save in turn, keep each other's settings, one backs up (into a folder the other made
-// through a file dialog, and into a working folder made again) and the other restores: everything made on the way
-// is the install's group's.
+// Two clerks start at once, save in turn, keep each other's settings, one backs up (into a working folder, and into a
+// folder the other made there through a file dialog) and the other restores: everything made on the way is the
+// install's group's.
 TEST(SharedInstall, TwoClerksWorkTogetherThroughTheInstallsGroup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
     SharedInstall install;
-    ASSERT_TRUE(QDir(install.path("DataBakup")).removeRecursively()); // a working folder a clerk deleted
     test::PeerProcess a(kClerkA);
     test::PeerProcess b(kClerkB);
     ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
@@ -120,7 +125,7 @@ TEST(SharedInstall, TwoClerksWorkTogetherThroughTheInstallsGroup) {
                 << refusal.toStdString();
     }
 
-    EXPECT_EQ(a.ask("backup " + install.path("DataBakup/先.mdb")), ok()); // the working folder made again
+    EXPECT_EQ(a.ask("backup " + install.path("DataBakup/先.mdb")), ok());
     const std::string made = b.ask("new-folder " + install.path("DataBakup"));
     ASSERT_EQ(made.substr(0, 3), "ok ");
     const QString backup = QString::fromStdString(made.substr(3)) + "/共享.mdb";
@@ -274,55 +279,79 @@ TEST(SharedInstall, ALockFileMadeWhereTheFolderHandsNoGroupDownIsTheGroupOfTheFi
     EXPECT_EQ(lock.st_gid, kInstallGroup);
 }
 
-// The setup gives the install folder itself to the group: with every working folder deleted while nobody runs, a
-// clerk's start makes them all again, the group's and set-group-id. What another account owns there (the programs)
-// no clerk can rename or remove.
-TEST(SharedInstall, AClerksStartMakesTheDeletedWorkingFoldersAgain) {
+// The install folder holds the programs and is its owner's alone to write: a clerk can lay no qt.conf and no folder of
+// plugins beside them, from which Qt would take every clerk's start (and run his plugins inside the other clerks'
+// programs, under their accounts), nor rename or remove a program. What he lays wherever he may write (every folder of
+// the install) leaves another clerk's start of a program that lies in the install folder as it was.
+TEST(SharedInstall, WhatAClerkLaysWhereHeMayWriteLeavesAnotherClerksStartAsItWas) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
     SharedInstall install;
-    for (const QString& name : install_setup::workingFolderNames())
-        ASSERT_TRUE(QDir(install.path(name)).removeRecursively());
+    const QString program = install.path("database_peer"); // laid beside the programs, as they are laid
+    ASSERT_TRUE(QFile::copy(test::programForOtherAccounts(), program));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     test::PeerProcess a(kClerkA);
-    ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
-    EXPECT_EQ(a.ask("working-folders " + install.dir()), ok());
-    for (const QString& name : install_setup::workingFolderNames())
-        EXPECT_TRUE(QFileInfo(install.path(name)).isDir()) << name.toStdString();
-    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+    EXPECT_EQ(a.ask("lay-qt-config " + install.dir()), "error not laid: qt.conf,qt6.conf,leer,platforms");
+    for (const QString& name : install_setup::folderNames())
+        EXPECT_EQ(a.ask("lay-qt-config " + install.path(name)), ok()) << name.toStdString();
+    test::PeerProcess b(kClerkB, program);
+    EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(b.ask("boxes"), ok());
 
-    QFile program(install.path("Rollkeep"));
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly) && program.write("the program") == 11);
-    program.close();
+    QFile laid(install.path("Rollkeep"));
+    ASSERT_TRUE(laid.open(QIODevice::WriteOnly) && laid.write("the program") == 11);
+    laid.close();
     EXPECT_EQ(a.ask("lay-link " + install.path("Temp") + ' ' + install.path("Rollkeep")),
               "error the link was not laid");
-    ASSERT_TRUE(program.open(QIODevice::ReadOnly));
-    EXPECT_EQ(program.readAll(), "the program");
+    ASSERT_TRUE(laid.open(QIODevice::ReadOnly));
+    EXPECT_EQ(laid.readAll(), "the program");
 }
 
-// An install laid out by an older setup: the install folder not the group's to write, and a folder inside it that is
-// not set-group-id. Where a clerk's program cannot make a working folder, the clerk is told which folder he may not
-// write and who mends it; the setup run over the install again mends the rights of every folder.
+// An install laid out by the last setup (the install folder the group's to write, sticky, with the others' rights as
+// it was made, 03770 or 03775), a folder inside it that is not set-group-id, and a program built under a umask that
+// lets the group write it: the setup run over it gives every folder the rights a fresh setup gives, the install folder
+// and the program their owner's alone to write. A working folder gone meanwhile cannot be made again by a clerk's
+// program: the clerk is told which folder, and that the administrator runs the setup again, which makes it.
 TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
-    SharedInstall install;
-    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 02755), 0);
-    ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively());
-    const QString older = install.path("DataBakup/旧备份");
-    ASSERT_TRUE(QDir().mkdir(older));
-    for (const QString& folder : {install.path("DataBakup"), older}) {
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), kInstallGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
-    }
-    test::PeerProcess a(kClerkA);
-    ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
-    EXPECT_EQ(a.ask("working-folder " + install.path("Temp")),
-              ok("文件夹 Temp 不能建立！ 本用户没有在文件夹 Quillmark 中建立文件夹的权限。"
-                 "请系统管理员让本系统安装文件夹所属的用户组可以写入该文件夹。"));
+    const auto modeOf = [](const QString& path) {
+        struct stat info = {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const SharedInstall fresh;
+    EXPECT_EQ(modeOf(fresh.dir()), 02755u);
+    for (const mode_t older : {mode_t(03770), mode_t(03775)}) {
+        SCOPED_TRACE(older);
+        SharedInstall install;
+        ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), older), 0);
+        const QString inside = install.path("DataBakup/旧备份");
+        ASSERT_TRUE(QDir().mkdir(inside));
+        for (const QString& folder : {install.path("DataBakup"), inside}) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), kInstallGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0770), 0);
+        }
+        const QString program = install.path("Rollkeep");
+        QFile built(program);
+        ASSERT_TRUE(built.open(QIODevice::WriteOnly));
+        built.close();
+        ASSERT_EQ(::chown(QFile::encodeName(program).constData(), uid_t(-1), kInstallGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0775), 0);
+        QString error;
+        ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
+        EXPECT_EQ(modeOf(install.dir()), modeOf(fresh.dir()));
+        EXPECT_EQ(modeOf(program), 0755u);
+        ASSERT_TRUE(QFile::remove(program)); // outsideTheGroup asks the group's write of every file
+        EXPECT_EQ(install.outsideTheGroup(), QStringList());
 
-    QString error;
-    ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
-    ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively());
-    EXPECT_EQ(a.ask("working-folder " + install.path("Temp")), ok());
-    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+        ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively()); // by the administrator
+        test::PeerProcess a(kClerkA);
+        ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(a.ask("working-folder " + install.path("Temp")),
+                  ok("文件夹 Temp 不能建立！ 本用户没有在文件夹 Quillmark 中建立文件夹的权限。"
+                     "请系统管理员重新运行本系统的安装程序。"));
+        ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
+        EXPECT_EQ(modeOf(install.path("Temp")), 02770u);
+        EXPECT_EQ(a.ask("working-folder " + install.path("Temp")), ok());
+    }
 }

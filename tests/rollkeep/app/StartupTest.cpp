@@ -74,7 +74,7 @@ TEST(Startup, DataModuleFailureEndsTheProgramBeforeMainWindowAndLogin) {
     ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
     EXPECT_EQ(dialog_script::shownBoxes()[0].text, QString::fromUtf8(TLDmlBase::kConnectError));
     EXPECT_EQ(error_log::file(), t.logPath());
-    EXPECT_TRUE(t.logText().contains("数据库属性配置不正确，系统不能连接到数据库！\\n\\n请与系统管理员联系！ -- cause: "
+    EXPECT_TRUE(t.logText().contains("数据库属性配置不正确，系统不能连接到数据库！ / 请与系统管理员联系！ -- cause: "
                                      "incomplete " +
                                      t.path("System/DBInfo.Ini")))
         << t.logText().toStdString();

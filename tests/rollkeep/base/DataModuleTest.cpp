@@ -324,16 +324,20 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
         struct stat info = {};
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
     };
-    // The install folder itself is the group's to write too, and sticky.
-    EXPECT_EQ(modeOf(dir.path()), 03770u);
+    // The install folder itself, which holds the programs, is its owner's alone to write, set-group-id, and everyone's
+    // to read and enter.
+    EXPECT_EQ(modeOf(dir.path()), 02755u);
     for (QDirIterator it(dir.path(), all, QDirIterator::Subdirectories); it.hasNext();) {
         const QFileInfo entry(it.next());
         EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? 02770u : 0660u) << entry.filePath().toStdString();
     }
-    // An install folder that was there keeps its other rights.
+    // So is one the setup makes, and one the last setup left the group's to write, sticky: one rule for all.
     QTemporaryDir existing;
-    ASSERT_TRUE(install_setup::setup(existing.path(), "s3cret", &error)) << error.toStdString();
-    EXPECT_EQ(modeOf(existing.path()), 03770u);
+    ASSERT_EQ(::chmod(QFile::encodeName(existing.path()).constData(), 03775), 0);
+    for (const QString& folder : {existing.path(), existing.path() + "/新装"}) {
+        ASSERT_TRUE(install_setup::setup(folder, "s3cret", &error)) << error.toStdString();
+        EXPECT_EQ(modeOf(folder), 02755u) << folder.toStdString();
+    }
     EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
               QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
