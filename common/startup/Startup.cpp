@@ -73,7 +73,7 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     dml->setWaitNotice(showWaitNotice);
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
-    RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir});
+    RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir, {dml->SystemDir, dml->ReportsDir}});
     // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written.
     for (const QString& name : install_setup::makeMissingWorkingFolders(folder))
         error_log::write(nullptr, QStringLiteral("the install's folder %1 cannot be made").arg(folder + name));
