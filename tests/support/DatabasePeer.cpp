@@ -25,7 +25,9 @@
 //   mark PATH            marks a database: answers 1 when held, or 0 and why not
 //   record PATH N        takes the use of record N of a database: answers 1 when held, or 0 and the holder's id
 //   upgrade-turn PATH    takes the turn of a database's upgrade, waiting as a start does
-//   release              lets go of everything the five commands above hold
+//   save-lock PATH       takes the lock of the saves of a file (save_lock) and keeps it: answers 1 when held, else 0
+//   release              lets go of everything the six commands above hold
+//   save-wait MS         how long a later save waits for another's lock of its file (save_lock::setWait)
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
 //   ini-saves PATH NAME N   saves an INI file N times, save I writing the keys KeyI of section NAME and NAME of
 //                        section Both as I; answers how many saves failed
@@ -351,7 +353,19 @@ private:
             turns_.push_back(std::make_unique<db::UpgradeTurn>(arg(0)));
             return {};
         }
+        if (command == "save-lock") {
+            save_lock::Lock lock = save_lock::take(arg(0));
+            if (!lock.isHeld())
+                return "0";
+            saveLocks_.push_back(std::move(lock));
+            return "1";
+        }
+        if (command == "save-wait") {
+            save_lock::setWait(arg(0).toInt());
+            return {};
+        }
         if (command == "release") {
+            saveLocks_.clear();
             soles_.clear();
             marks_.clear();
             records_.clear();
@@ -381,6 +395,7 @@ private:
     std::vector<std::unique_ptr<database_use::Mark>> marks_;
     std::vector<std::unique_ptr<database_use::RecordUse>> records_;
     std::vector<std::unique_ptr<db::UpgradeTurn>> turns_;
+    std::vector<save_lock::Lock> saveLocks_;
     QString gradeTable_;
     QString subject_;
 };
