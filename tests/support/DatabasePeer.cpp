@@ -11,6 +11,7 @@
 //   rollkeep DIR | markkeep DIR   starts that program's data module on an install folder (connection "data")
 //   login                marks the administrator online and loads the class tree on a connection of its own
 //   end                  closes the data module
+//   leftovers            removes what ended runs left in the install, as each start of the programs does
 //   save W               Rollkeep's kind of save: a code value W written in one transaction on "data"
 //   exam ID              Markkeep opens an examination: its working copy of the score table
 //   score STUDENT VALUE  Markkeep's save: the score entered in the working copy, which is then saved on a
@@ -48,6 +49,7 @@
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
+#include "common/core/RunLeftovers.h"
 #include "common/dbtools/LRestoreDB.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
@@ -178,6 +180,11 @@ private:
         }
         if (command == "end") {
             dml_.reset();
+            return {};
+        }
+        if (command == "leftovers") {
+            RemoveDeadRunsLeftovers({module().ADOConnTeacher(), module().DataDir, module().BackupDir,
+                                     QStringList{module().SystemDir, module().ReportsDir}});
             return {};
         }
         if (command == "save") {
