@@ -334,7 +334,6 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
     QTemporaryDir existing;
     ASSERT_TRUE(install_setup::setup(existing.path(), "s3cret", &error)) << error.toStdString();
     EXPECT_EQ(modeOf(existing.path()), 03770u);
-    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
-              QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
+    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all), QStringList({"DBInfo.Ini", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
 }
