@@ -73,10 +73,6 @@ LockFile::LockFile(const QByteArray& path, bool create, const QString& groupOf) 
     fd_ = own_files::open(QFile::decodeName(path), O_RDWR | (create ? O_CREAT : 0), nullptr, groupOf);
 }
 
-bool LockFile::isAt(const QString& path) const {
-    return fd_ >= 0 && own_files::isAt(fd_, path);
-}
-
 LockFile::~LockFile() {
     if (fd_ >= 0)
         ::close(fd_);

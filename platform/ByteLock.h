@@ -29,8 +29,6 @@ public:
     // the file groupOf (the file it locks) or, without one, its folder's. Not open when it cannot be opened (errno says
     // why), and when path is no plain file with one name (own_files::open): a link there is not followed.
     LockFile(const QByteArray& path, bool create, const QString& groupOf = QString());
-    // Takes over a lock file opened for reading and writing (-1 for none).
-    explicit LockFile(int fd) : fd_(fd) {}
     ~LockFile();
     LockFile(LockFile&& other) noexcept;
     LockFile& operator=(LockFile&& other) noexcept;
@@ -38,9 +36,6 @@ public:
     LockFile& operator=(const LockFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    // True when the name path still names this lock file (own_files::isAt): a lock on a lock file that another file
-    // replaced at its name stands in no other program's way.
-    bool isAt(const QString& path) const;
 
     // Sets a read or write lock (F_RDLCK, F_WRLCK) on one byte without waiting, or clears it (F_UNLCK); a lock this
     // open file already holds on the byte is replaced. errno says why when it failed.

@@ -168,8 +168,8 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
 }
 
 bool IniFile::save() {
-    const byte_lock::LockFile lock = save_lock::take(path_);
-    if (!lock.isOpen())
+    const save_lock::Lock lock = save_lock::take(path_);
+    if (!lock.isHeld())
         return false;
     // What saves of runs that have ended left beside the file; a copy a person keeps there stays.
     own_files::removeUnfinishedWrites(path_);

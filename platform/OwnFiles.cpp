@@ -7,10 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -23,10 +26,31 @@ std::function<void()> g_writeStepHook;
 // The rights of a file the programs make: the owner and group may read and write it.
 constexpr mode_t kNewFileMode = 0660;
 
-// How often an open tries again when another program renames a new file over the name while it opens it. A save
-// renames once, so a few tries suffice while programs save now and then; the bound stops a name that changes without
-// end.
-constexpr int kOpenTries = 100;
+// An open that meets another program's save renaming a new file over the name tries again: at once a few times, then
+// after pauses that grow, so that under a heavy load the saving programs get the time to end their renames; the bound
+// stops a name that changes without end.
+class Retry {
+public:
+    // False once the bound has passed; else waits as long as the tries so far call for.
+    bool again() {
+        if (++tries_ <= kImmediateTries)
+            return true;
+        if (waited_ >= kBound)
+            return false;
+        std::this_thread::sleep_for(pause_);
+        waited_ += pause_;
+        pause_ = std::min(pause_ * 2, kLongestPause);
+        return true;
+    }
+
+private:
+    static constexpr int kImmediateTries = 8;
+    static constexpr std::chrono::microseconds kLongestPause{50000};
+    static constexpr std::chrono::microseconds kBound{1000000};
+    int tries_ = 0;
+    std::chrono::microseconds pause_{100};
+    std::chrono::microseconds waited_{0};
+};
 
 // How what stands at a name is taken: a read takes a file with another name too (unless it is one of the install's
 // databases or the files beside them), a write or a lock only a plain file with one name.
@@ -66,11 +90,13 @@ bool sameFile(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Gives a file the programs make the group of groupOf when that file is there, else that of the folder of path, where
-// the process may give it that group; in a set-group-id folder it has that group already.
+// Gives a file the programs make the group of groupOf when a plain file stands there, else that of the folder of path,
+// where the process may give it that group; in a set-group-id folder it has that group already. A link at groupOf
+// gives nothing: the file it leads to may be any clerk's, in his own group.
 void takeGroup(int fd, const QString& path, const QString& groupOf) {
     struct stat source = {};
-    const bool found = !groupOf.isEmpty() && ::stat(QFile::encodeName(groupOf).constData(), &source) == 0;
+    const bool found =
+        !groupOf.isEmpty() && ::lstat(QFile::encodeName(groupOf).constData(), &source) == 0 && S_ISREG(source.st_mode);
     if (!found && ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &source) != 0)
         return;
     struct stat made = {};
@@ -86,7 +112,7 @@ void takeGroup(int fd, const QString& path, const QString& groupOf) {
 int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Found* found, QString* why) {
     const QByteArray name = QFile::encodeName(path);
     const int plainFlags = (flags & ~(O_CREAT | O_EXCL)) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    for (int tries = 1;; ++tries) {
+    for (Retry retry;;) {
         struct stat before = {};
         if (::lstat(name.constData(), &before) != 0) {
             // Nothing at the name, or no folder where its folder should be: absent.
@@ -112,7 +138,7 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
             }
         }
         // A file looked at as another's save renamed a new one over it has no name left: the name is looked at again.
-        if (before.st_nlink == 0 && tries < kOpenTries)
+        if (before.st_nlink == 0 && retry.again())
             continue;
         QString refused = notOwn(path, before, use);
         if (!refused.isEmpty()) {
@@ -129,7 +155,7 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
                                                            : Found::Unreadable;
             setWhy(why, systemWords(path, error));
             // A link or a missing name may stand where a save has just renamed its file: looked at again.
-            if ((error == ELOOP || error == ENOENT) && tries < kOpenTries)
+            if ((error == ELOOP || error == ENOENT) && retry.again())
                 continue;
             return -1;
         }
@@ -143,7 +169,7 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
         ::close(fd);
         // Another file renamed over the name in between (the one opened then has no name left, or another file was
         // opened): the name is looked at again.
-        if (looked && (!sameFile(before, after) || after.st_nlink == 0) && tries < kOpenTries)
+        if (looked && (!sameFile(before, after) || after.st_nlink == 0) && retry.again())
             continue;
         *found = Found::NotOwn;
         setWhy(why, refused.isEmpty() ? QStringLiteral("%1 changed while it was opened").arg(path) : refused);
@@ -152,10 +178,10 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
     }
 }
 
-// Puts a new empty file at path, for the owner and group and with the group takeGroup gives it, in place of what stands
-// there: made under a temporary beside the name and renamed over it, so that nothing that stood there is opened or
-// written. False with *why when it cannot (a folder stands there, or the folder may not be written).
-bool replaceWithNewFile(const QString& path, const QString& groupOf, QString* why) {
+// Puts a new empty file at path, for the owner and group and with its folder's group, in place of what stands there:
+// made under a temporary beside the name and renamed over it, so that nothing that stood there is opened or written.
+// False with *why when it cannot (a folder stands there, or the folder may not be written).
+bool replaceWithNewFile(const QString& path, QString* why) {
     const QString absolute = QDir(QDir::currentPath()).filePath(path);
     QTemporaryFile temporary(leftovers::markedTemplate(absolute + '.'));
     if (!temporary.open()) {
@@ -163,7 +189,7 @@ bool replaceWithNewFile(const QString& path, const QString& groupOf, QString* wh
         return false;
     }
     ::fchmod(temporary.handle(), kNewFileMode);
-    takeGroup(temporary.handle(), path, groupOf);
+    takeGroup(temporary.handle(), path, QString());
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(absolute).constData()) !=
         0) {
         setWhy(why, systemWords(path, errno));
@@ -261,11 +287,11 @@ int open(const QString& path, int flags, QString* why, const QString& groupOf) {
     return openOwn(path, flags, Use::Write, groupOf, &found, why);
 }
 
-int openReplacing(const QString& path, int flags, QString* why, const QString& groupOf) {
-    for (int tries = 1;; ++tries) {
+int openReplacing(const QString& path, int flags, QString* why) {
+    for (Retry retry;;) {
         Found found = Found::Absent;
-        const int fd = openOwn(path, flags | O_CREAT, Use::Write, groupOf, &found, why);
-        if (fd >= 0 || found != Found::NotOwn || tries == kOpenTries)
+        const int fd = openOwn(path, flags | O_CREAT, Use::Write, QString(), &found, why);
+        if (fd >= 0 || found != Found::NotOwn || !retry.again())
             return fd;
         struct stat status = {};
         if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -273,17 +299,11 @@ int openReplacing(const QString& path, int flags, QString* why, const QString& g
             return -1;
         }
         const int error = errno;
-        if (!replaceWithNewFile(path, groupOf, why)) {
+        if (!replaceWithNewFile(path, why)) {
             errno = error;
             return -1;
         }
     }
-}
-
-bool isAt(int fd, const QString& path) {
-    struct stat opened = {}, named = {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           sameFile(opened, named);
 }
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {

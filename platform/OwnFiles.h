@@ -7,20 +7,22 @@
 #include <functional>
 
 // The files the programs open by a name of their own (the settings files, the error log and its older copy, the
-// filters, the report layouts and their lock files, the card templates, the cursors, the skin) lie in folders every
-// clerk of the install's group may write, where one clerk may lay a link, or another name of a file, in the place of
-// such a file: a program following it would read or write where only another clerk may, or open one of the
+// filters, the report layouts, the lock files of the databases, the card templates, the cursors, the skin) lie in
+// folders every clerk of the install's group may write, where one clerk may lay a link, or another name of a file, in
+// the place of such a file: a program following it would read or write where only another clerk may, or open one of the
 // install's databases and so drop the locks SQLite holds on it. So these files are opened here alone, by their name and
 // never through what stands there instead:
 // - a read opens a plain file, never a link at the name (wherever it leads), a device or a pipe; a file with another
 //   name elsewhere too (a hard link) is read, unless it is one of the install's databases or the files beside them;
 // - an append or a lock file opens only a plain file with one name; what else stands at the name is replaced by a new
-//   file of the programs' own (openReplacing) or refused (open);
+//   file of the programs' own (openReplacing, the log) or refused (open, the databases' lock files);
 // - a whole file is written under a temporary beside its name, in the folder of the name as written (not that of a
 //   link's target), and renamed over that name: a link in its place is replaced, never what it leads to.
-// Another program's save may rename a new file over the name while a read opens it: the read then opens the new file.
-// A file made here is for the owner and group (0660, whatever the umask) and takes the group of the file it stands for
-// (a saved file's, a locked file's) or, without one, its folder's, where the process may give it that group: clerks
+// Another program's save may rename a new file over the name while a read opens it: the read then opens the new file,
+// trying again after short pauses while saves follow one another.
+// A file made here is for the owner and group (0660, whatever the umask) and takes the group of the plain file it
+// stands for (a saved file's, a locked file's; never that of a file a link at its name leads to) or, without one, its
+// folder's, where the process may give it that group: clerks
 // share the install through its group, also in a folder that does not hand its group down.
 // A file a clerk chooses in a file dialog is not one of them: it is written through its links, with the checks of
 // data_files.
@@ -62,20 +64,18 @@ bool append(const QString& path, const QByteArray& bytes, QString* why = nullptr
 
 // Opens the plain file with one name at path with flags (O_RDWR, O_CREAT, ...): the file descriptor, or -1 with *why
 // and errno (ELOOP for a link at the name, EISDIR for a folder, EMLINK for a file with another name too). A file made
-// here takes the group of groupOf when that file is there, else its folder's. For the lock files of the databases,
-// which other programs may hold while another name stands at theirs: what stands there is never replaced.
+// here takes the group of groupOf when a plain file stands there (not a link), else its folder's. For the lock files of
+// the databases, which other programs may hold while another name stands at theirs: what stands there is never
+// replaced.
 int open(const QString& path, int flags, QString* why = nullptr, const QString& groupOf = QString());
 
 // Opens the file at path with flags as open does, made when it is not there; what stands at the name that
 // is no plain file with one name (a link, a file with another name too, a pipe) is first replaced by a new empty file
 // of the programs' own, made under a temporary beside the name and renamed over it, and the name opened again, so that
 // programs replacing it at once all open the one that stays. Never what stood there is opened or written. -1 with *why
-// and errno when it cannot be replaced (a folder stands there) or opened. For the save locks and the error log.
-int openReplacing(const QString& path, int flags, QString* why = nullptr, const QString& groupOf = QString());
-
-// True when the name path still names the file open at fd: no other file was renamed over it, nor was it removed.
-// A lock taken on a lock file holds only while this is so.
-bool isAt(int fd, const QString& path);
+// and errno when it cannot be replaced (a folder stands there) or opened. A new file takes its folder's group. For the
+// error log.
+int openReplacing(const QString& path, int flags, QString* why = nullptr);
 
 // Writes bytes as the whole new content of the file at path: under a temporary beside its name (the name with a dot
 // and the run's mark added, leftovers::markedTemplate), synced to disk, and renamed over the name, so that the file is

@@ -1,60 +1,173 @@
 #include "platform/SaveLock.h"
 
-#include "platform/OwnFiles.h"
-
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace save_lock {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
 // A save holds the lock only while it reads and writes a small file: a waiting save tries again this often.
-constexpr int kPollMs = 1;
+constexpr auto kPoll = std::chrono::milliseconds(1);
 std::atomic<int> g_waitMs{kWaitMs};
+
+// A folder by its device and inode: two names of one folder are one folder, whose lock this process takes once.
+using FolderKey = std::pair<dev_t, ino_t>;
+
+// The process's saves of the files of one folder.
+struct Folder {
+    int fd = -1;            // the process's one open descriptor of the folder, which holds the lock
+    int users = 0;          // the saves that wait for or hold the lock of a file of the folder
+    int holders = 0;        // the saves that hold it: the folder's lock is held while there is one
+    bool taking = false;    // a save waits for another program's lock on the folder, for every save of the process
+    std::set<QString> busy; // the files of the folder being saved
+};
+
+// Every folder of which the process saves a file now. It outlives every save (never destroyed), so that a lock that
+// lives until the process ends finds it.
+struct Saves {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<FolderKey, Folder> folders;
+};
+
+Saves& saves() {
+    static Saves* const all = new Saves;
+    return *all;
+}
+
+// Takes the lock on the folder open at fd, waiting for another program's until deadline.
+bool takeFolderLock(int fd, Clock::time_point deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+// Ends one save's use of a folder (under the mutex): the last one closes the descriptor.
+void leave(Saves& all, std::map<FolderKey, Folder>::iterator folder) {
+    if (--folder->second.users == 0) {
+        ::close(folder->second.fd);
+        all.folders.erase(folder);
+    }
+    all.changed.notify_all();
+}
+
 } // namespace
+
+struct Lock::Held {
+    FolderKey folder;
+    QString name;
+};
 
 void setWait(int milliseconds) {
     g_waitMs = milliseconds > 0 ? milliseconds : kWaitMs;
 }
 
-QString lockFileOf(const QString& path) {
-    return path + QStringLiteral("-lock");
+Lock::Lock() = default;
+
+Lock::~Lock() {
+    if (!held_)
+        return;
+    Saves& all = saves();
+    const std::lock_guard guard(all.mutex);
+    const auto folder = all.folders.find(held_->folder);
+    folder->second.busy.erase(held_->name);
+    if (--folder->second.holders == 0)
+        ::flock(folder->second.fd, LOCK_UN);
+    leave(all, folder);
 }
 
-byte_lock::LockFile take(const QString& path) {
-    // The lock file is opened by the programs' own name, in a folder others of the install's group may write: what
-    // stands there instead (a link, another name of a file, one of the install's databases' among them) is replaced by
-    // a lock file of the programs' own, never opened, since the close of a database's file would drop the locks SQLite
-    // holds on it. A new lock file takes the saved file's group, as the saved file keeps its own.
-    const QString lockPath = lockFileOf(path);
-    const int limit = g_waitMs.load();
-    QElapsedTimer waited;
-    waited.start();
-    byte_lock::LockFile file;
-    for (;;) {
-        if (!file.isOpen())
-            file = byte_lock::LockFile(own_files::openReplacing(lockPath, O_RDWR, nullptr, path));
-        if (!file.isOpen())
-            return {};
-        const byte_lock::Outcome outcome = file.set(F_WRLCK, 0);
-        if (outcome == byte_lock::Outcome::Done) {
-            // Another program may have replaced the lock file meanwhile: the lock is on the one at the name, or on
-            // none.
-            if (file.isAt(lockPath))
-                return file;
-            file = byte_lock::LockFile();
-        } else if (outcome == byte_lock::Outcome::Failed) {
+Lock::Lock(Lock&& other) noexcept : held_(std::move(other.held_)) {}
+
+Lock& Lock::operator=(Lock&& other) noexcept {
+    if (this != &other) {
+        Lock old(std::move(*this));
+        held_ = std::move(other.held_);
+    }
+    return *this;
+}
+
+Lock take(const QString& path) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitMs.load());
+    const QFileInfo file(QDir(QDir::currentPath()).filePath(path));
+    const int fd = ::open(QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status = {};
+    if (fd < 0)
+        return {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        return {};
+    }
+    const FolderKey key{status.st_dev, status.st_ino};
+    const QString name = file.fileName();
+
+    Saves& all = saves();
+    std::unique_lock guard(all.mutex);
+    const auto folder = all.folders.try_emplace(key).first;
+    Folder& saving = folder->second;
+    // One descriptor per folder: a lock taken through a second one would stand in the way of the process's own.
+    if (saving.fd < 0)
+        saving.fd = fd;
+    else
+        ::close(fd);
+    ++saving.users;
+    // Another thread's save of the same file first.
+    if (!all.changed.wait_until(guard, deadline, [&] { return saving.busy.count(name) == 0; })) {
+        leave(all, folder);
+        return {};
+    }
+    saving.busy.insert(name);
+    while (saving.holders == 0) {
+        if (saving.taking) {
+            // Another thread of the process waits for the folder's lock: it takes it for both.
+            all.changed.wait_until(guard, deadline, [&] { return saving.holders > 0 || !saving.taking; });
+            if (saving.holders == 0 && saving.taking) {
+                saving.busy.erase(name);
+                leave(all, folder);
+                return {};
+            }
+            continue;
+        }
+        saving.taking = true;
+        const int folderFd = saving.fd;
+        guard.unlock();
+        const bool taken = takeFolderLock(folderFd, deadline);
+        guard.lock();
+        saving.taking = false;
+        if (!taken) {
+            saving.busy.erase(name);
+            leave(all, folder);
             return {};
         }
-        if (waited.elapsed() >= limit)
-            return {};
-        if (outcome != byte_lock::Outcome::Done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        break;
     }
+    ++saving.holders;
+    all.changed.notify_all();
+    Lock lock;
+    lock.held_ = std::make_unique<Lock::Held>(Lock::Held{key, name});
+    return lock;
 }
 
 } // namespace save_lock

@@ -18,19 +18,8 @@ QString systemCause(const char* what, const QString& file) {
 
 // What keeps the programs from the file, as far as what stands at its name tells.
 QString causeText(const QString& file) {
-    struct stat status = {};
-    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
-        return groupAdvice();
-    const QString mend = QStringLiteral("请系统管理员改正。");
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("该位置上是一个链接。") + mend;
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("该位置上是一个文件夹。") + mend;
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("该位置上不是一个普通文件。") + mend;
-    if (status.st_nlink > 1)
-        return QStringLiteral("该文件另有一个名字（硬链接）。") + mend;
-    return groupAdvice();
+    const QString standing = whatStandsThere(file);
+    return standing.isEmpty() ? groupAdvice() : standing;
 }
 
 QString nameWithinInstall(const QString& file, const QString& installFolder) {
@@ -40,6 +29,27 @@ QString nameWithinInstall(const QString& file, const QString& installFolder) {
 }
 
 } // namespace
+
+QString whatStandsThere(const QString& file) {
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
+        return QString();
+    const QString mend = QStringLiteral("请系统管理员改正。");
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("该位置上是一个链接。") + mend;
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("该位置上是一个文件夹。") + mend;
+    if (!S_ISREG(status.st_mode))
+        return QStringLiteral("该位置上不是一个普通文件。") + mend;
+    if (status.st_nlink > 1)
+        return QStringLiteral("该文件另有一个名字（硬链接）。") + mend;
+    return QString();
+}
+
+QString withWhatStandsThere(const QString& text, const QString& file) {
+    const QString standing = whatStandsThere(file);
+    return standing.isEmpty() ? text : text + QStringLiteral("\r\r") + standing;
+}
 
 QString groupAdvice() {
     return QStringLiteral("请系统管理员把本用户加入本系统安装文件夹所属的用户组。");

@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/OwnFiles.h"
-#include "platform/SaveLock.h"
 #include "platform/SideFiles.h"
 #include "platform/Skin.h"
 #include "platform/WriteTurn.h"
@@ -105,9 +104,8 @@ QStringList TLDmlBase::databaseFiles() const {
 QStringList TLDmlBase::settingsFiles() const {
     QStringList files;
     for (const char* name : {"System.Ini", "SysConfig.Ini"})
-        for (const QString& file : {SystemDir + name, save_lock::lockFileOf(SystemDir + name)})
-            if (!QFileInfo(file).isSymLink()) // replaced by the next save, never followed
-                files << file;
+        if (!QFileInfo(SystemDir + name).isSymLink()) // replaced by the next save, never followed
+            files << SystemDir + name;
     return files;
 }
 

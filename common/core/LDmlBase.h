@@ -111,7 +111,7 @@ private:
     void showWaitNotice(const char* text);
     bool abandonCreate(const QString& text, const QString& cause);
     // The files the start needs this account to read and write: both databases with the files beside them, and the
-    // settings files with the locks of their saves (but for a link at their names, which a save replaces).
+    // settings files (but for a link at their names, which a save replaces).
     QStringList databaseFiles() const;
     QStringList settingsFiles() const;
     // Closes the queries and both connections and lets the mark go.

@@ -5,8 +5,12 @@
 #include "platform/ErrorLog.h"
 #include "platform/Leftovers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <exception>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,29 @@ void dropDeadRunsWorkingTables(const QSqlDatabase& data) {
     transaction.commit();
 }
 
+// The lock file an earlier version kept beside a settings file or a layout, or a temporary made to replace it
+// ("System.Ini-lock.~quillmark-<process id>-XXXXXX"): the lock file's name is the first capture.
+const QRegularExpression kOldSaveLock(QStringLiteral("^(.+\\.(?:ini|rep)-lock)(?:\\..*)?$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+
+void removeOldSaveLocks(const QString& folder) {
+    QSet<QString> locks;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = kOldSaveLock.match(name);
+        if (!m.hasMatch())
+            continue;
+        locks.insert(m.captured(1));
+        // Whatever stands at the old lock file's name (another clerk's link, or a file without the group's rights)
+        // is unused: its name goes, never what a link leads to, nor a folder.
+        if (name == m.captured(1))
+            ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData());
+    }
+    // The temporaries of a replacing that was killed; a running program's stays.
+    for (const QString& lock : locks)
+        leftovers::removeDeadRunsEntries(folder, lock + '.');
+}
+
 } // namespace
 
 void RemoveDeadRunsLeftovers(const LeftoverPlaces& places) {
@@ -40,6 +67,8 @@ void RemoveDeadRunsLeftovers(const LeftoverPlaces& places) {
         leftovers::removeDeadRunsEntries(places.backupDir, QString());
     if (!places.dataDir.isEmpty())
         leftovers::removeDeadRunsEntries(places.dataDir, QString::fromLatin1(kRestoreCopyPrefix));
+    for (const QString& folder : places.saveFolders)
+        removeOldSaveLocks(folder);
     try {
         dropDeadRunsWorkingTables(places.data);
     } catch (const std::exception& e) {

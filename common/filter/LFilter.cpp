@@ -5,6 +5,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/GridColumns.h"
 #include "common/core/GridEnterKeys.h"
+#include "common/core/InstallAccess.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataFiles.h"
@@ -401,12 +402,16 @@ void TLFilterF::LoadConditions(const QString& path) {
     if (file.found == own_files::Found::Absent)
         return;
     // A link in its place (another clerk's), or another name of a database's file, is not read: the clerk is told, as
-    // of a file that holds no conditions, and the save as the dialog closes puts a file of its own in its place.
+    // of a file that holds no conditions, with what stands there and who mends it, and the save as the dialog closes
+    // puts a file of its own in its place.
     QList<FilterRow> rows;
     QString error;
-    if (!parseFile(file, &rows, &error))
-        showFailure(this, "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！",
+    if (!parseFile(file, &rows, &error)) {
+        const QString text = "过滤条件文件 [" + QFileInfo(path).fileName() + "] 已损坏或格式不对，不能使用其中的条件！";
+        showFailure(this,
+                    file.found == own_files::Found::NotOwn ? install_access::withWhatStandsThere(text, path) : text,
                     error);
+    }
     rows_ = rows;
     refreshGrid();
 }

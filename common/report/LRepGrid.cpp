@@ -1,6 +1,7 @@
 #include "common/report/LRepGrid.h"
 
 #include "common/core/Hourglass.h"
+#include "common/core/InstallAccess.h"
 #include "common/core/SharedRoutines.h"
 #include "common/report/DoRepInfo.h"
 #include "common/report/LReportG.h"
@@ -191,11 +192,14 @@ void TLRepGridF::ShowAppHint(const QString& hint) {
 void TLRepGridF::InitRepInfo() {
     SetDefaults(RepInfo);
     if (SaveOnClose && !RepFileName.isEmpty()) {
+        bool notOwn = false;
         try {
-            if (LoadOwnRepInfo(RepFileName, RepInfo))
+            if (LoadOwnRepInfo(RepFileName, RepInfo, &notOwn))
                 ApplyFontsToGrid();
         } catch (const std::exception& e) {
-            showFailure(this, QStringLiteral("未成功打开报表属性！"), error_log::causeOf(e));
+            const QString text = QStringLiteral("未成功打开报表属性！");
+            showFailure(this, notOwn ? install_access::withWhatStandsThere(text, RepFileName) : text,
+                        error_log::causeOf(e));
         }
     }
     RebuildColumnLists();
@@ -213,12 +217,14 @@ void TLRepGridF::LoadRepInfo(const QString& path, TRepInfo* target) {
     target->Assign(read.get());
 }
 
-bool TLRepGridF::LoadOwnRepInfo(const QString& path, TRepInfo* target) {
+bool TLRepGridF::LoadOwnRepInfo(const QString& path, TRepInfo* target, bool* notOwn) {
     const own_files::Contents file = own_files::read(path);
     if (file.found == own_files::Found::Absent)
         return false;
     // A link in its place (another clerk's), or another name of a database's file, is not read: it is a layout that
     // cannot be read, which the save on close replaces with a file of its own.
+    if (notOwn)
+        *notOwn = file.found == own_files::Found::NotOwn;
     if (file.found != own_files::Found::File)
         throw RepStreamError(file.why);
     const std::unique_ptr<TRepInfo> read = TRepInfo::fromStream(file.bytes);
@@ -240,9 +246,9 @@ void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, c
     // The layout is the report's own file, named by the program: its place is checked before anything beside it is
     // made, and a link or another name of a file in its place is neither read nor written through, but replaced.
     data_files::checkPlace(path);
-    makeFolderForFile(path); // Reports, which a clerk may have deleted, holds the lock file too
-    const byte_lock::LockFile lock = save_lock::take(path);
-    if (!lock.isOpen())
+    makeFolderForFile(path); // Reports, which a clerk may have deleted: its lock is the lock of the saves
+    const save_lock::Lock lock = save_lock::take(path);
+    if (!lock.isHeld())
         throw RepStreamError(QStringLiteral("cannot take the save lock of %1").arg(QDir::toNativeSeparators(path)));
     if (read) {
         TRepInfo stored;

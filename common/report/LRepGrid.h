@@ -65,8 +65,8 @@ public:
     static void LoadRepInfo(const QString& path, TRepInfo* target);
     // Reads the window's own layout file into target as LoadRepInfo does, by its own name (own_files): false, target
     // unchanged, when there is none; throws RepStreamError when it cannot be read, a link or another name of a
-    // database's file in its place included, which is not opened.
-    static bool LoadOwnRepInfo(const QString& path, TRepInfo* target);
+    // database's file in its place included, which is not opened (*notOwn then set, when given).
+    static bool LoadOwnRepInfo(const QString& path, TRepInfo* target, bool* notOwn = nullptr);
     // Writes the layout into the file (created or replaced whole, its folder made again when missing); throws
     // RepStreamError when it cannot.
     static void SaveRepInfo(const QString& path, const TRepInfo* info);

@@ -7,7 +7,6 @@
 #include "platform/FileLists.h"
 #include "platform/IniFile.h"
 #include "platform/LegacyTables.h"
-#include "platform/SaveLock.h"
 #include "platform/Skin.h"
 #include "platform/Spreadsheet.h"
 #include "tests/platform/FileHelpers.h"
@@ -391,11 +390,11 @@ TEST_F(InstallFiles, ChainsOfLinksAreJudgedAtTheirEnd) {
     EXPECT_EQ(test::lockSeenFromOutside(dataPath() + "-shm", test::kShmInUseByte, 1), test::readLockOfThisProcess());
 }
 
-// The files the programs open by their own name in the working folders (the error log, the lock file beside a layout
-// or a settings file, a card template), where any member of the install's group may lay a link, a chain of links or a
-// hard link into the install's own files: none is opened through it, nothing is written or made there, the log and a
-// lock file are replaced by files of their own (so the save whose lock file it is goes on), and every lock SQLite
-// holds for this process stays.
+// The files the programs open by their own name in the working folders (the error log, a card template) and the name
+// of the lock file earlier versions kept beside a settings file, where any member of the install's group may lay a
+// link, a chain of links or a hard link into the install's own files: none is opened through it, nothing is written or
+// made there, the log is replaced by a file of its own, the save goes on beside the old lock file's name, and every
+// lock SQLite holds for this process stays.
 TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheInstall) {
     for (const char* folder : {"Temp", "Reports", "SysExcel"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
@@ -412,6 +411,7 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
         const char* place;
         bool replaces; // what stands at the name is replaced by a file of its own, which it opens
         std::function<bool(const QString& place)> open; // true when it opened or wrote its file
+        bool opens;                                     // true when it opens or writes its file all the same
     } openers[] = {
         {"error log", "Temp/Quillmark.log", true,
          [](const QString& place) {
@@ -421,17 +421,18 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
              struct stat status = {};
              return ::lstat(QFile::encodeName(place).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
                     status.st_nlink == 1 && readFile(place).contains("备份失败！请重试。");
-         }},
-        {"layout's lock", "Reports/名单.rep-lock", true,
-         [](const QString& place) { return save_lock::take(place.chopped(5)).isOpen(); }},
-        {"settings save", "Temp/设置.Ini-lock", true,
+         },
+         false},
+        // The name of the lock file beside a settings file of earlier versions: nothing there is opened or replaced.
+        {"settings save", "Temp/设置.Ini-lock", false,
          [](const QString& place) {
              IniFile settings(place.chopped(5));
              settings.writeString("Settings", "Name", "张三");
              return settings.save();
-         }},
+         },
+         true},
         {"card template", "SysExcel/学籍卡片.xlsx", false,
-         [](const QString& place) { return spreadsheet::TemplateWorkbook().open(place); }},
+         [](const QString& place) { return spreadsheet::TemplateWorkbook().open(place); }, false},
     };
     for (const auto& opener : openers)
         EXPECT_TRUE(opener.open(path(opener.place))) << opener.name; // where nothing is laid, as usual
@@ -458,7 +459,7 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
                 ASSERT_TRUE(
                     layChain(link.link == Chain ? QStringList{place, via} : QStringList{place}, path(link.target)));
             const QStringList data = folderState(path("Datas")), system = folderState(path("System"));
-            EXPECT_EQ(opener.open(place), opener.replaces);
+            EXPECT_EQ(opener.open(place), opener.replaces || opener.opens);
             EXPECT_EQ(folderState(path("Datas")), data);
             EXPECT_EQ(folderState(path("System")), system);
             struct stat status = {};

@@ -1,6 +1,5 @@
 #include "platform/IniFile.h"
 #include "FileHelpers.h"
-#include "platform/ByteLock.h"
 #include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
 #include "tests/support/PeerProcess.h"
@@ -9,10 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <fcntl.h>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -143,8 +143,8 @@ TEST(IniFile, ChangesOnceSavedAreNotMadeAgainByALaterSave) {
     EXPECT_EQ(readFile(path).toStdString(), "[Form]\nLeft=20\nTop=5\nWidth=300\n\n");
 }
 
-// A save waits for another's save; one that cannot take the lock within the wait's limit fails and leaves the file
-// and the object as they were, and the object's next save writes its changes.
+// A save waits for another program's save of a file of its folder; one that cannot take the lock within the wait's
+// limit fails and leaves the file and the object as they were, and the object's next save writes its changes.
 TEST(IniFile, ASaveThatCannotTakeTheLockChangesNothingAndTriesAgainLater) {
     QTemporaryDir dir;
     const QString path = dir.filePath("System.Ini");
@@ -152,8 +152,8 @@ TEST(IniFile, ASaveThatCannotTakeTheLockChangesNothingAndTriesAgainLater) {
     IniFile ini(path);
     ini.writeString("A", "k", "2");
     {
-        const byte_lock::LockFile other(QFile::encodeName(path + "-lock"), true);
-        ASSERT_EQ(other.set(F_WRLCK, 0), byte_lock::Outcome::Done);
+        test::PeerProcess other;
+        ASSERT_EQ(other.ask("save-lock " + dir.filePath("SysConfig.Ini")), "ok 1");
         const ScopedSaveWait wait(50);
         EXPECT_FALSE(ini.save());
     }
@@ -205,8 +205,7 @@ TEST(IniFile, CopiesBesideTheFileAndTemporariesOfRunningSavesStay) {
     writeIniString(path, "A", "k", "2");
     writeIniString(path, "A", "j", "3");
     EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=2\nj=3\n\n");
-    kept << "System.Ini"
-         << "System.Ini-lock";
+    kept << "System.Ini";
     kept.sort();
     EXPECT_EQ(filesIn(dir.path()), kept);
 }
@@ -253,9 +252,9 @@ TEST(IniFile, AKilledSaveLeavesTheFileWholeAndTheNextSaveRemovesItsTemporary) {
     test::PeerProcess peer;
     ASSERT_EQ(peer.ask("hold-ini-save " + path), "held");
     const QStringList held = filesIn(dir.path());
-    ASSERT_EQ(held.size(), 3) << held.join(' ').toStdString();
-    EXPECT_TRUE(held[2].startsWith("System.Ini.~quillmark-" + QString::number(peer.processId()) + "-"))
-        << held[2].toStdString();
+    ASSERT_EQ(held.size(), 2) << held.join(' ').toStdString();
+    EXPECT_TRUE(held[1].startsWith("System.Ini.~quillmark-" + QString::number(peer.processId()) + "-"))
+        << held[1].toStdString();
     EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\n");
     EXPECT_EQ(own_files::removeUnfinishedWrites(path), 0);
     EXPECT_EQ(filesIn(dir.path()), held);
@@ -265,5 +264,48 @@ TEST(IniFile, AKilledSaveLeavesTheFileWholeAndTheNextSaveRemovesItsTemporary) {
     ini.writeString("A", "j", "2");
     ASSERT_TRUE(ini.save());
     EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\nj=2\n\n");
-    EXPECT_EQ(filesIn(dir.path()), QStringList({"System.Ini", "System.Ini-lock"}));
+    EXPECT_EQ(filesIn(dir.path()), QStringList({"System.Ini"}));
+}
+
+// The lock of a save is its folder's, one per process: saves of other files of the folder in the process, nested or on
+// another thread, go on at once under it, while another thread's save of the same file waits for it, and so does every
+// save of another program, of any file of the folder, until the last save of the process ends.
+TEST(SaveLock, SavesOfOneFolderShareTheProcesssLockAndSavesOfOneFileTakeTurns) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("System.Ini"), config = dir.filePath("SysConfig.Ini");
+    const ScopedSaveWait wait(100);
+    test::PeerProcess other;
+    ASSERT_EQ(other.ask("save-wait 50"), "ok");
+    {
+        const save_lock::Lock outer = save_lock::take(settings);
+        ASSERT_TRUE(outer.isHeld());
+        // Through another name of the folder too: a second descriptor's lock would stand in the way of the first.
+        const save_lock::Lock nested = save_lock::take(dir.path() + "/./SysConfig.Ini");
+        EXPECT_TRUE(nested.isHeld());
+        std::atomic<bool> sameFile{true}, otherFile{false};
+        std::thread([&] {
+            sameFile = save_lock::take(settings).isHeld();
+            otherFile = save_lock::take(dir.filePath("Layout.rep")).isHeld();
+        }).join();
+        EXPECT_FALSE(sameFile);
+        EXPECT_TRUE(otherFile);
+        EXPECT_EQ(other.ask("save-lock " + config), "ok 0");
+    }
+    EXPECT_EQ(other.ask("save-lock " + config), "ok 1");
+    EXPECT_FALSE(save_lock::take(settings).isHeld());
+    EXPECT_EQ(other.ask("release"), "ok");
+    // Another thread waiting for the file's turn takes it as soon as the save before it ends.
+    save_lock::Lock first = save_lock::take(settings);
+    ASSERT_TRUE(first.isHeld());
+    const ScopedSaveWait longer(save_lock::kWaitMs);
+    std::atomic<bool> waiting{false}, second{false};
+    std::thread later([&] {
+        waiting = true;
+        second = save_lock::take(settings).isHeld();
+    });
+    while (!waiting)
+        std::this_thread::yield();
+    first = save_lock::Lock();
+    later.join();
+    EXPECT_TRUE(second);
 }

@@ -42,6 +42,39 @@ extern "C" int fsync(int fd) {
     return systemSync(fd);
 }
 
+// A file made for another one (a database's lock file, with the group of the database) takes that file's group only
+// where a plain file stands at its name: a link there may lead to any clerk's file in his own group, so the new file
+// takes its folder's group instead.
+TEST(OwnFiles, AFileMadeForALinkTakesItsFoldersGroupNeverThatOfTheFileTheLinkLeadsTo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "gives files groups the process is no member of, which only root can";
+    QTemporaryDir dir;
+    const QString theirs = dir.filePath("他的文件"), named = dir.filePath("Quilldata.mdb");
+    struct stat folder = {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+    const gid_t clerks = folder.st_gid + 4242;
+    const struct {
+        const char* made;
+        bool link; // a link at the name of the file it is made for, else a plain file
+        gid_t expected;
+    } cases[] = {{"Quilldata.mdb-users", true, folder.st_gid}, {"Quilldata.mdb-turn", false, clerks}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        QFile::remove(named);
+        ASSERT_TRUE(writeFile(c.link ? theirs : named, "x"));
+        ASSERT_EQ(::chown(QFile::encodeName(c.link ? theirs : named).constData(), uid_t(-1), clerks), 0);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(theirs, named));
+        }
+        const int fd = own_files::open(dir.filePath(c.made), O_RDWR | O_CREAT, nullptr, named);
+        ASSERT_GE(fd, 0);
+        struct stat made = {};
+        EXPECT_EQ(::fstat(fd, &made), 0);
+        ::close(fd);
+        EXPECT_EQ(made.st_gid, c.expected);
+    }
+}
+
 // Another program's save renames a new file over a settings file again and again while this program reads it: every
 // read finds the file, whole, as one of the saves left it, never "changed while it was opened" and never empty.
 TEST(OwnFiles, AReadThatMeetsARenameReadsTheNewFile) {

@@ -11,6 +11,7 @@
 //   rollkeep DIR | markkeep DIR   starts that program's data module on an install folder (connection "data")
 //   login                marks the administrator online and loads the class tree on a connection of its own
 //   end                  closes the data module
+//   leftovers            removes what ended runs left in the install, as each start of the programs does
 //   save W               Rollkeep's kind of save: a code value W written in one transaction on "data"
 //   exam ID              Markkeep opens an examination: its working copy of the score table
 //   score STUDENT VALUE  Markkeep's save: the score entered in the working copy, which is then saved on a
@@ -25,7 +26,9 @@
 //   mark PATH            marks a database: answers 1 when held, or 0 and why not
 //   record PATH N        takes the use of record N of a database: answers 1 when held, or 0 and the holder's id
 //   upgrade-turn PATH    takes the turn of a database's upgrade, waiting as a start does
-//   release              lets go of everything the five commands above hold
+//   save-lock PATH       takes the lock of the saves of a file (save_lock) and keeps it: answers 1 when held, else 0
+//   release              lets go of everything the six commands above hold
+//   save-wait MS         how long a later save waits for another's lock of its file (save_lock::setWait)
 //   use-wait MS          how long a later wait for another process's lock lasts (a start's, an upgrade turn's)
 //   ini-saves PATH NAME N   saves an INI file N times, save I writing the keys KeyI of section NAME and NAME of
 //                        section Both as I; answers how many saves failed
@@ -49,6 +52,7 @@
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
 #include "common/core/LongWork.h"
+#include "common/core/RunLeftovers.h"
 #include "common/dbtools/LRestoreDB.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
@@ -180,6 +184,11 @@ private:
         }
         if (command == "end") {
             dml_.reset();
+            return {};
+        }
+        if (command == "leftovers") {
+            RemoveDeadRunsLeftovers({module().ADOConnTeacher(), module().DataDir, module().BackupDir,
+                                     QStringList{module().SystemDir, module().ReportsDir}});
             return {};
         }
         if (command == "save") {
@@ -373,7 +382,19 @@ private:
             turns_.push_back(std::make_unique<db::UpgradeTurn>(arg(0)));
             return {};
         }
+        if (command == "save-lock") {
+            save_lock::Lock lock = save_lock::take(arg(0));
+            if (!lock.isHeld())
+                return "0";
+            saveLocks_.push_back(std::move(lock));
+            return "1";
+        }
+        if (command == "save-wait") {
+            save_lock::setWait(arg(0).toInt());
+            return {};
+        }
         if (command == "release") {
+            saveLocks_.clear();
             soles_.clear();
             marks_.clear();
             records_.clear();
@@ -403,6 +424,7 @@ private:
     std::vector<std::unique_ptr<database_use::Mark>> marks_;
     std::vector<std::unique_ptr<database_use::RecordUse>> records_;
     std::vector<std::unique_ptr<db::UpgradeTurn>> turns_;
+    std::vector<save_lock::Lock> saveLocks_;
     QString gradeTable_;
     QString subject_;
 };

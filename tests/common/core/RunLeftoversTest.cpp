@@ -23,14 +23,16 @@ bool touch(const QString& path) {
 
 } // namespace
 
-// A killed Markkeep's working tables, a killed backup's unfinished file and journal, a killed restore's copy and a
-// killed transfer's private folder go; what running copies use and everything else stays.
+// A killed Markkeep's working tables, a killed backup's unfinished file and journal, a killed restore's copy, a
+// killed transfer's private folder, and the lock files earlier versions kept beside the settings and the layouts, with
+// what a replacing of them killed midway left, go; what running copies use and everything else stays.
 TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
     QTemporaryDir dir;
     const QString dead = deadPid();
     const QString own = QString::number(QCoreApplication::applicationPid());
     const QString datas = dir.filePath("Datas/"), backups = dir.filePath("DataBakup/"), temp = dir.filePath("tmp");
-    for (const QString& folder : {datas, backups, temp})
+    const QString system = dir.filePath("System/"), reports = dir.filePath("Reports/");
+    for (const QString& folder : {datas, backups, temp, system, reports})
         ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray tmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp));
@@ -43,17 +45,38 @@ TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
         for (const QString& table : kept + dropped)
             db::run(data, "CREATE TABLE " + db::quoteName(table) + " (ID INTEGER PRIMARY KEY)");
     }
-    const QStringList keptFiles{backups + "2024.mdb", backups + "2025.mdb.~" + own + "-Ab3xY9",
-                                datas + "Quilldata.restore.~" + own + "-Ab3xY9", datas + "Quilldata.mdb"};
+    const QStringList keptFiles{backups + "2024.mdb",
+                                backups + "2025.mdb.~" + own + "-Ab3xY9",
+                                datas + "Quilldata.restore.~" + own + "-Ab3xY9",
+                                system + "System.Ini",
+                                system + "System.Ini-lock.~quillmark-" + own + "-Ab3xY9",
+                                system + "System.Ini-lock.bak",
+                                system + "QKSystem.mdb-users",
+                                reports + "名单.rep",
+                                reports + "名单-lock",
+                                datas + "Quilldata.mdb"};
     const QStringList removedFiles{backups + "2024.mdb.~" + dead + "-Ab3xY9",
                                    backups + "2024.mdb.~" + dead + "-Ab3xY9-journal",
-                                   datas + "Quilldata.restore.~" + dead + "-q1w2e3", temp + "/~SM~" + dead + "-z9x8c7"};
+                                   datas + "Quilldata.restore.~" + dead + "-q1w2e3",
+                                   system + "System.Ini-lock",
+                                   system + "SysConfig.Ini-lock.~quillmark-" + dead + "-Ab3xY9",
+                                   reports + "名单.rep-lock",
+                                   reports + "名单.rep-lock.~quillmark-" + dead + "-Ab3xY9",
+                                   temp + "/~SM~" + dead + "-z9x8c7"};
     ASSERT_TRUE(QDir().mkpath(removedFiles.last()));
     ASSERT_TRUE(touch(removedFiles.last() + "/plain.db"));
-    for (const QString& file : keptFiles.mid(0, 3) + removedFiles.mid(0, 3))
+    for (const QString& file : keptFiles.mid(0, keptFiles.size() - 1) + removedFiles.mid(0, removedFiles.size() - 1))
         ASSERT_TRUE(touch(file));
+    // Another clerk's link at an old lock file's name goes; what it leads to stays.
+    const QString laid = system + "DBInfo.Ini-lock";
+    ASSERT_TRUE(QFile::link(system + "System.Ini", laid));
+    const QString folderAtLock = reports + "班级.rep-lock";
+    ASSERT_TRUE(QDir().mkpath(folderAtLock));
 
-    RemoveDeadRunsLeftovers({QSqlDatabase::database("leftovers-data", false), datas, backups});
+    RemoveDeadRunsLeftovers(
+        {QSqlDatabase::database("leftovers-data", false), datas, backups, QStringList{system, reports}});
+    EXPECT_FALSE(QFileInfo(laid).isSymLink());
+    EXPECT_TRUE(QFileInfo(folderAtLock).isDir());
     if (tmpdir.isNull())
         qunsetenv("TMPDIR");
     else

@@ -117,7 +117,7 @@ TEST_F(Generator, ALayoutThatCannotBeReadLeavesTheRowsUnderEveryBox) {
     });
     const auto unhook = qScopeGuard([] { dialog_script::setBoxHook({}); });
     auto g = generator(&roster.model, roster.fields, roster.captions);
-    EXPECT_EQ(dialog_script::lastText(), "未成功打开报表属性！");
+    EXPECT_EQ(dialog_script::lastText(), "未成功打开报表属性！\r\r该位置上是一个文件夹。请系统管理员改正。");
     EXPECT_EQ(g->RepInfo->TitleText, "报表标题");
     EXPECT_EQ(g->RepInfo->Columns, roster.captions);
     g->show();

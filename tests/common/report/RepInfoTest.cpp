@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace report_test;
 
@@ -251,20 +252,36 @@ TEST_F(LayoutFile, AForeignOrDamagedStreamIsRefusedWholeAndTheTargetKeepsItsValu
 }
 
 // A report window whose stored layout is a link to the data database or its shared memory does not open it (a close
-// would drop the locks SQLite holds for this program): the clerk is told the layout could not be opened, and every
-// lock is still seen from another process.
+// would drop the locks SQLite holds for this program): the clerk is told the layout could not be opened, since a link
+// stands there, which the administrator mends; a second name of the database there is named as such. Every lock is
+// still seen from another process.
 TEST_F(LayoutFile, ALayoutThatLeadsToADatabaseIsNotOpened) {
     test::TestInstall install;
     const auto dml = install.createDml();
     ASSERT_TRUE(QFileInfo::exists(install.dataPath() + "-shm"));
     QDir().mkpath(dir.path() + "/Reports");
     Roster roster(3);
-    for (const QString& target : {install.dataPath(), install.dataPath() + "-shm"}) {
+    const struct {
+        QString target;
+        bool hard;
+        const char* standing;
+    } links[] = {
+        {install.dataPath(), false, "该位置上是一个链接。请系统管理员改正。"},
+        {install.dataPath() + "-shm", false, "该位置上是一个链接。请系统管理员改正。"},
+        {install.dataPath() + "-shm", true, "该文件另有一个名字（硬链接）。请系统管理员改正。"},
+    };
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.target.toStdString());
         QFile::remove(reportPath("Linked.rep"));
-        ASSERT_TRUE(QFile::link(target, reportPath("Linked.rep")));
+        if (link.hard)
+            ASSERT_EQ(::link(QFile::encodeName(link.target).constData(),
+                             QFile::encodeName(reportPath("Linked.rep")).constData()),
+                      0);
+        else
+            ASSERT_TRUE(QFile::link(link.target, reportPath("Linked.rep")));
         dialog_script::clear();
         auto g = generator(&roster.model, roster.fields, roster.captions, "Linked.rep");
-        EXPECT_EQ(dialog_script::lastText(), "未成功打开报表属性！") << target.toStdString();
+        EXPECT_EQ(dialog_script::lastText(), QStringLiteral("未成功打开报表属性！\r\r") + link.standing);
     }
     const std::string mine = test::readLockOfThisProcess();
     EXPECT_EQ(test::lockSeenFromOutside(install.dataPath() + "-shm", test::kShmInUseByte, 1), mine);

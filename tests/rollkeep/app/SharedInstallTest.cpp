@@ -14,10 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -80,6 +84,16 @@ private:
     QTemporaryDir holder_;
     bool laidOut_ = false;
 };
+
+// Lays a report's layout as a file of the install, with the install's rights, holding the title "0".
+void layLayout(const SharedInstall& install, const QString& layout) {
+    const test::ScopedInstallFolder known(install.dir());
+    TRepInfo defaults;
+    TLRepGridF::SetDefaults(&defaults);
+    defaults.TitleText = "0";
+    defaults.PageFooterText = "0";
+    TLRepGridF::SaveRepInfo(layout, &defaults);
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -207,22 +221,17 @@ TEST(SharedInstall, AnAccountThatCannotOpenAFileIsToldWhichAndWhoMendsIt) {
     }
 }
 
-// Another clerk lays links at the lock files of the settings and of a report's layout and at the error log, leading to
-// a file of his own: a clerk's program starts without a word of them, replaces each by a file of its own, never
-// writing through it, and saves and logs as ever. The other clerk's file keeps every byte, and what was made is the
-// group's.
-TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
+// Another clerk lays links at the names of the lock files earlier versions kept beside the settings and a report's
+// layout, and at the error log, leading to a file of his own: a clerk's program starts without a word of them, saves
+// without opening anything at those names, and logs into a file of its own in the log's place, never writing through
+// the link. The other clerk's file keeps every byte; the clerk's next start removes the links at the old lock files'
+// names, and what is left in the install is the group's.
+TEST(SharedInstall, LinksAnotherClerkLaysAtTheOldLockFilesAndTheLogAreNeverFollowed) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
     SharedInstall install;
     const QString layout = install.path("Reports/StudentsMang.rep");
-    {
-        const test::ScopedInstallFolder known(install.dir()); // the layout laid here takes the install's rights
-        TRepInfo defaults;
-        TLRepGridF::SetDefaults(&defaults);
-        defaults.TitleText = "0";
-        TLRepGridF::SaveRepInfo(layout, &defaults);
-    }
+    layLayout(install, layout);
     const QString theirs = install.path("../乙的记录");
     const QByteArray kept = "乙的记录\n";
     {
@@ -232,8 +241,8 @@ TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkB.uid, kClerkB.group), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0600), 0);
     const QString log = install.path("Temp/Quillmark.log");
-    const QStringList links{install.path("System/System.Ini-lock"), layout + "-lock", log};
-    for (const QString& link : links) {
+    const QStringList oldLocks{install.path("System/System.Ini-lock"), layout + "-lock"};
+    for (const QString& link : oldLocks + QStringList{log}) {
         const QByteArray name = QFile::encodeName(link);
         QFile::remove(link);
         ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), name.constData()), 0);
@@ -248,19 +257,24 @@ TEST(SharedInstall, LinksAnotherClerkLaysAtTheLockFilesAndTheLogAreReplaced) {
     EXPECT_EQ(a.ask("log " + log + " 备份失败！"), ok());
 
     EXPECT_EQ(readFile(theirs), kept);
-    for (const QString& link : links) {
-        struct stat status = {};
-        ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode) && status.st_nlink == 1) << link.toStdString();
-    }
+    for (const QString& link : oldLocks)
+        EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(theirs).absoluteFilePath()) << link.toStdString();
+    struct stat status = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode) && status.st_nlink == 1);
     EXPECT_TRUE(readFile(log).contains("备份失败！"));
+    EXPECT_EQ(a.ask("leftovers"), ok());
+    for (const QString& link : oldLocks)
+        EXPECT_FALSE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_EQ(readFile(theirs), kept);
     EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }
 
-// An install laid out before its folders handed their group down, given to the group by "chgrp -R" alone: the lock
-// file a clerk's settings save makes takes the group of the settings file, as the saved file keeps its own, so the
-// next clerk saves too.
-TEST(SharedInstall, ALockFileMadeWhereTheFolderHandsNoGroupDownIsTheGroupOfTheFileItLocks) {
+// An install laid out before its folders handed their group down, given to the group by "chgrp -R" alone, where one
+// clerk laid a link at the settings file to a file of another clerk's own group, and another account left a lock file
+// of an earlier version without the group's rights: a clerk's save puts a settings file of the install's group in the
+// link's place (never the group of the file it led to), and the other clerk starts without a word and saves.
+TEST(SharedInstall, ASaveWhereTheFolderHandsNoGroupDownTakesTheInstallsGroupNeverALinkTargets) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
     SharedInstall install;
@@ -268,15 +282,36 @@ TEST(SharedInstall, ALockFileMadeWhereTheFolderHandsNoGroupDownIsTheGroupOfTheFi
     struct stat folder = {};
     ASSERT_EQ(::stat(QFile::encodeName(install.path("System")).constData(), &folder), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(install.path("System")).constData(), folder.st_mode & 0777 & ~S_ISGID), 0);
-    QFile::remove(settings + "-lock");
+    const QString theirs = install.path("../乙的设置");
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("[B]\nKey1=0\n") > 0);
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkB.uid, kClerkB.group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0660), 0);
+    QFile::remove(settings);
+    ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), QFile::encodeName(settings).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(settings).constData(), kClerkA.uid, kInstallGroup), 0);
+    const QByteArray oldLock = QFile::encodeName(settings + "-lock");
+    {
+        QFile file(settings + "-lock");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chown(oldLock.constData(), kClerkA.uid, kClerkA.group), 0);
+    ASSERT_EQ(::chmod(oldLock.constData(), 0644), 0);
+
     test::PeerProcess a(kClerkA);
     test::PeerProcess b(kClerkB);
     EXPECT_EQ(a.ask("ini-saves " + settings + " A 1"), ok("0"));
+    ASSERT_EQ(b.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(b.ask("boxes"), ok());
     EXPECT_EQ(b.ask("ini-saves " + settings + " B 1"), ok("0"));
     EXPECT_EQ(a.ask("ini-read " + settings + " B Key1"), ok("1"));
-    struct stat lock = {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings + "-lock").constData(), &lock), 0);
-    EXPECT_EQ(lock.st_gid, kInstallGroup);
+    struct stat saved = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(settings).constData(), &saved), 0);
+    EXPECT_TRUE(S_ISREG(saved.st_mode));
+    EXPECT_EQ(saved.st_gid, kInstallGroup);
+    EXPECT_EQ(readFile(theirs), "[B]\nKey1=0\n");
 }
 
 // The install folder holds the programs and is its owner's alone to write: a clerk can lay no qt.conf and no folder of
@@ -354,4 +389,128 @@ TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) 
         EXPECT_EQ(modeOf(install.path("Temp")), 02770u);
         EXPECT_EQ(a.ask("working-folder " + install.path("Temp")), ok());
     }
+}
+
+// While one clerk's program saves the settings or a report's layout (it holds the save's lock), another clerk replaces
+// or lays at every name beside them what he likes: a link, a second name of the saved file (as a snapshot made with
+// "cp -al" gives), a file of his own renamed over the lock file's name of earlier versions. The other clerk's save
+// still waits for the first's, and goes on once it is over.
+TEST(SharedInstall, ASaveWaitsForAnotherProgramsSaveWhateverAClerkLaysAtTheNamesBesideIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    const QString settings = install.path("System/System.Ini"), layout = install.path("Reports/StudentsMang.rep");
+    layLayout(install, layout);
+    test::PeerProcess a(kClerkA);
+    test::PeerProcess b(kClerkB);
+    EXPECT_EQ(a.ask("ini-saves " + settings + " A 1"), ok("0"));
+    for (const QString& saved : {settings, layout}) {
+        SCOPED_TRACE(saved.toStdString());
+        ASSERT_EQ(a.ask("save-lock " + saved), ok("1"));
+        // What clerk b lays: a link at the old lock file's name, a file of his own renamed over it, and a second name
+        // of the saved file in a snapshot beside the install.
+        EXPECT_EQ(b.ask("lay-link " + install.path("../乙的") + ' ' + saved + "-lock"), ok());
+        ASSERT_EQ(b.ask("ini-saves " + install.path("Temp/乙.Ini") + " B 1"), ok("0"));
+        ASSERT_EQ(::rename(QFile::encodeName(install.path("Temp/乙.Ini")).constData(),
+                           QFile::encodeName(saved + "-lock").constData()),
+                  0);
+        const QString snapshot = install.path("../快照");
+        ASSERT_TRUE(QDir().mkpath(snapshot));
+        ASSERT_EQ(::link(QFile::encodeName(saved).constData(),
+                         QFile::encodeName(snapshot + '/' + QFileInfo(saved).fileName()).constData()),
+                  0);
+        ASSERT_EQ(b.ask("save-wait 300"), ok());
+        if (saved == settings)
+            EXPECT_EQ(b.ask("ini-saves " + settings + " B 1"), ok("1"));
+        else
+            EXPECT_EQ(b.ask("layout-saves " + layout + " Footer 1"), ok("0 1"));
+        EXPECT_EQ(a.ask("release"), ok());
+        if (saved == settings)
+            EXPECT_EQ(b.ask("ini-saves " + settings + " B 1"), ok("0"));
+        else
+            EXPECT_EQ(b.ask("layout-saves " + layout + " Footer 1"), ok("0 0"));
+        ASSERT_TRUE(QDir(snapshot).removeRecursively());
+    }
+    EXPECT_EQ(a.ask("ini-read " + settings + " B Key1"), ok("1"));
+    EXPECT_EQ(a.ask("ini-read " + settings + " A Key1"), ok("1"));
+}
+
+// Two clerks' programs save their own keys of the settings and their own properties of a report's layout, again and
+// again, while an administrator takes snapshots of the install with "cp -al" (second names of every file) and another
+// account lays and removes links, second names and files of his own at the names of the lock files of earlier versions:
+// no save fails and none is lost.
+TEST(SharedInstall, ClerksSavingWhileNamesAreLaidAndSnapshotsTakenLoseNoSave) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    const QString settings = install.path("System/System.Ini"), config = install.path("System/SysConfig.Ini"),
+                  layout = install.path("Reports/StudentsMang.rep");
+    layLayout(install, layout);
+    const QStringList saved{settings, config, layout};
+    const QString snapshot = install.path("../快照/");
+    const QString theirs = install.path("../乙的");
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    std::atomic<bool> done{false};
+    std::thread laying([&] {
+        for (int round = 0; !done; ++round) {
+            for (const QString& file : saved) {
+                const QByteArray name = QFile::encodeName(file), lock = QFile::encodeName(file + "-lock");
+                const QByteArray copy = QFile::encodeName(snapshot + QFileInfo(file).fileName());
+                ::unlink(lock.constData());
+                switch (round % 4) {
+                case 0:
+                    ::symlink(QFile::encodeName(theirs).constData(), lock.constData());
+                    break;
+                case 1:
+                    ::link(name.constData(), lock.constData());
+                    break;
+                case 2: {
+                    const QByteArray own = lock + ".乙";
+                    ::close(::open(own.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                    ::rename(own.constData(), lock.constData());
+                    break;
+                }
+                default:
+                    break;
+                }
+                ::mkdir(QFile::encodeName(snapshot).constData(), 0755);
+                ::unlink(copy.constData());
+                ::link(name.constData(), copy.constData());
+            }
+        }
+        for (const QString& file : saved)
+            ::unlink(QFile::encodeName(file + "-lock").constData());
+        QDir(snapshot).removeRecursively();
+    });
+    constexpr int kSaves = 150, kLayoutSaves = 60;
+    std::vector<std::string> answers;
+    {
+        test::PeerProcess a(kClerkA), b(kClerkB), a2(kClerkA), b2(kClerkB), a3(kClerkA);
+        a.send(QStringLiteral("ini-saves %1 A %2").arg(settings).arg(kSaves));
+        b.send(QStringLiteral("ini-saves %1 B %2").arg(settings).arg(kSaves));
+        a3.send(QStringLiteral("ini-saves %1 A %2").arg(config).arg(kSaves));
+        a2.send(QStringLiteral("layout-saves %1 Title %2").arg(layout).arg(kLayoutSaves));
+        b2.send(QStringLiteral("layout-saves %1 Footer %2").arg(layout).arg(kLayoutSaves));
+        for (test::PeerProcess* peer : {&a, &b, &a3, &a2, &b2})
+            answers.push_back(peer->answer());
+    }
+    done = true;
+    laying.join();
+    EXPECT_EQ(answers, (std::vector<std::string>{ok("0"), ok("0"), ok("0"), ok("0 0"), ok("0 0")}));
+    const IniFile ini(settings);
+    for (const QString name : {"A", "B"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ini.readSection(name).size(), kSaves);
+        EXPECT_EQ(ini.readInteger("Both", name), kSaves);
+    }
+    EXPECT_EQ(IniFile(config).readSection("A").size(), kSaves);
+    TRepInfo stored;
+    TLRepGridF::LoadRepInfo(layout, &stored);
+    EXPECT_EQ(stored.TitleText, QString::number(kLayoutSaves));
+    EXPECT_EQ(stored.PageFooterText, QString::number(kLayoutSaves));
+    QFile::remove(theirs);
+    EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }

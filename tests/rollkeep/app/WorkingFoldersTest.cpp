@@ -118,6 +118,9 @@ QStringList errorsShown() {
 }
 
 // The texts of the boxes shown but the questions (the filter's before it runs).
+// The line a message about a file of the programs' own that was not read adds where a link stands at its name.
+const QString kLinkStandsThere = QStringLiteral("\r\r该位置上是一个链接。请系统管理员改正。");
+
 QStringList textsShown() {
     QStringList texts;
     for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
@@ -190,9 +193,9 @@ const TargetWriter kTargetWriters[] = {
 
 // Sets writer going aimed at target and expects nothing written there. A writer of a file the program names itself
 // whose name is a link (the filter's own, which leads to target, or a layout's) never follows it: the link is not read
-// (the clerk is told, as of a file that cannot be read) and is replaced by the writer's own file, with no refusal and
-// no failure to save. Every other writer is refused: the last box shown is the refusal of the file written, and no box
-// speaks of success.
+// (the clerk is told, as of a file that cannot be read, and that a link stands there) and is replaced by the writer's
+// own file, with no refusal and no failure to save. Every other writer is refused: the last box shown is the refusal of
+// the file written, and no box speaks of success.
 void expectRefused(const TargetWriter& writer, TLDmlBase& dml, const QString& target) {
     dialog_script::clear();
     const bool filter = QString(writer.name) == "filter";
@@ -203,7 +206,7 @@ void expectRefused(const TargetWriter& writer, TLDmlBase& dml, const QString& ta
         EXPECT_TRUE(QFileInfo(written).isFile() && !QFileInfo(written).isSymLink());
         const QString notRead =
             filter ? "过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！" : "未成功打开报表属性！";
-        EXPECT_EQ(textsShown(), QStringList{notRead});
+        EXPECT_EQ(textsShown(), QStringList{notRead + kLinkStandsThere});
         return;
     }
     // The filter also says that the file it found there holds no conditions.
@@ -377,10 +380,10 @@ TEST(WorkingFolders, ASaveChoiceStartsInItsWorkingFolderMadeAgainOrSaysItCannotB
 
 // One clerk lays links (one, or a chain of two) in the places of files another clerk's program opens by its own name:
 // the filter in Temp and the error log to a file in another account's home (his shell's start file), the settings file
-// saved at every login to the data database. The filter says it cannot use the file it found there; it and the login's
-// save replace the links with files of their own,
-// the error logged with a student's name holding a command never reaches the other account's file, the data database
-// keeps every byte and the locks on it, and the next start on the install connects.
+// saved at every login to the data database. The filter says it cannot use the file it found there, a link, which the
+// administrator mends; it and the login's save replace the links with files of their own, the error logged with a
+// student's name holding a command never reaches the other account's file, the data database keeps every byte and the
+// locks on it, and the next start on the install connects.
 TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollowed) {
     TestInstall t;
     auto dml = t.createDml();
@@ -399,7 +402,9 @@ TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollow
     EXPECT_TRUE(kWriters[0].write(*dml, t.path("Temp")));
     EXPECT_TRUE(users::saveUserNameHistory(*dml, "admin", {}));
     error_log::write(nullptr, "学生 $(touch x) 转入失败！");
-    EXPECT_EQ(textsShown(), QStringList{"过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！"});
+    EXPECT_EQ(textsShown(),
+              QStringList{QStringLiteral("过滤条件文件 [Studtnes.Flt] 已损坏或格式不对，不能使用其中的条件！") +
+                          kLinkStandsThere});
 
     EXPECT_EQ(readFile(profile), "export PATH=/usr/bin\n");
     for (const QString& own : {filter, settings})
@@ -414,8 +419,9 @@ TEST(WorkingFolders, LinksInThePlacesOfTheProgramsOwnFilesAreReplacedNeverFollow
 
 // With the install's databases open, links laid in the working folders into the install's own files (a chain of two
 // ending at the data database's journal, which is not there, for every writer a clerk or the program aims; the error
-// log and the lock file beside a layout to the database's shared memory) lead nowhere: each writer shows its refusal
-// and no success, the layout's save replaces the link at its lock file by a lock file of its own and saves, nothing in
+// log and the name of the lock file earlier versions kept beside a layout, to the database's shared memory) lead
+// nowhere: each writer shows its refusal and no success, the layout saves, leaving the link at that name as it is (it
+// opens nothing there), nothing in
 // the data or system folder changes, every lock SQLite holds for this program is still seen from another process, and
 // the next start of a program on the install connects.
 TEST(WorkingFolders, LinksAndChainsOfLinksLeaveTheInstallAsItWas) {
@@ -440,7 +446,7 @@ TEST(WorkingFolders, LinksAndChainsOfLinksLeaveTheInstallAsItWas) {
     kTargetWriters[3].write(*dml, t.path("Reports/StudentsMang.rep")); // the layout, whose lock file is a link
     EXPECT_EQ(errorsShown(), QStringList());
     EXPECT_TRUE(QFileInfo(t.path("Reports/StudentsMang.rep")).isFile());
-    EXPECT_FALSE(QFileInfo(t.path("Reports/StudentsMang.rep-lock")).isSymLink());
+    EXPECT_EQ(QFileInfo(t.path("Reports/StudentsMang.rep-lock")).symLinkTarget(), shm);
 
     EXPECT_EQ(folderState(t.path("Datas")), data);
     EXPECT_EQ(folderState(t.path("System")), system);

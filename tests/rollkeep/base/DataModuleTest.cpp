@@ -338,7 +338,6 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
         ASSERT_TRUE(install_setup::setup(folder, "s3cret", &error)) << error.toStdString();
         EXPECT_EQ(modeOf(folder), 02755u) << folder.toStdString();
     }
-    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all),
-              QStringList({"DBInfo.Ini", "DBInfo.Ini-lock", "QKSystem.mdb"}));
+    EXPECT_EQ(QDir(dir.filePath("System")).entryList(all), QStringList({"DBInfo.Ini", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
 }
