@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <exception>
 #include <unistd.h>
 
@@ -42,21 +41,14 @@ const QRegularExpression kOldSaveLock(QStringLiteral("^(.+\\.(?:ini|rep)-lock)(?
                                       QRegularExpression::CaseInsensitiveOption);
 
 void removeOldSaveLocks(const QString& folder) {
-    QSet<QString> locks;
     for (const QString& name :
          QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch m = kOldSaveLock.match(name);
-        if (!m.hasMatch())
-            continue;
-        locks.insert(m.captured(1));
         // Whatever stands at the old lock file's name (another clerk's link, or a file without the group's rights)
         // is unused: its name goes, never what a link leads to, nor a folder.
-        if (name == m.captured(1))
+        const QRegularExpressionMatch m = kOldSaveLock.match(name);
+        if (m.hasMatch() && name == m.captured(1))
             ::unlink(QFile::encodeName(QDir(folder).filePath(name)).constData());
     }
-    // The temporaries of a replacing that was killed; a running program's stays.
-    for (const QString& lock : locks)
-        leftovers::removeDeadRunsEntries(folder, lock + '.');
 }
 
 } // namespace
@@ -67,8 +59,12 @@ void RemoveDeadRunsLeftovers(const LeftoverPlaces& places) {
         leftovers::removeDeadRunsEntries(places.backupDir, QString());
     if (!places.dataDir.isEmpty())
         leftovers::removeDeadRunsEntries(places.dataDir, QString::fromLatin1(kRestoreCopyPrefix));
-    for (const QString& folder : places.saveFolders)
+    for (const QString& folder : places.ownFilesFolders) {
         removeOldSaveLocks(folder);
+        // The temporaries of whole writes (a settings file, a layout, the log, a filter) and of the replacing of an
+        // old lock file that a killed run left; a running program's stay.
+        leftovers::removeDeadRunsEntries(folder, QString());
+    }
     try {
         dropDeadRunsWorkingTables(places.data);
     } catch (const std::exception& e) {

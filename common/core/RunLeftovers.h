@@ -7,8 +7,8 @@
 
 // What runs of the programs that no longer exist (killed, or ended by a crash) left behind, removed once at each
 // start of either program: the exam centre's working tables in the data database, the private temporary folders
-// with their plain copies of protected files, the unfinished files of backups and restores, and the lock files that
-// earlier versions kept beside the settings and the layouts, with the temporaries of their replacing.
+// with their plain copies of protected files, the unfinished files of backups and restores and of the programs' own
+// files, and the lock files that earlier versions kept beside the settings and the layouts.
 
 // The beginning of the name of the restore window's copy of a chosen file, beside the data database.
 inline const char kRestoreCopyPrefix[] = "Quilldata.restore.";
@@ -17,9 +17,10 @@ struct LeftoverPlaces {
     QSqlDatabase data; // the data database, holding the working tables
     QString dataDir;   // the data database's folder (restore copies)
     QString backupDir; // the backup folder (backups being written)
-    // The folders of the settings and the layouts (System, Reports), whose saves took the lock file beside the saved
-    // file in earlier versions ("System.Ini-lock", "Totals.rep-lock"): they now lock the folder, and those files go.
-    QStringList saveFolders;
+    // The folders of the files the programs write whole by their own name (System, Reports, Temp): the temporaries
+    // of writes that a killed run left there go, and so do the lock files that earlier versions kept beside the
+    // settings and the layouts ("System.Ini-lock", "Totals.rep-lock"), whose saves now lock the folder.
+    QStringList ownFilesFolders;
 };
 
 // Removes what runs that no longer exist left in those places and in the system's temporary folder; what a running

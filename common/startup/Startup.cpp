@@ -73,7 +73,8 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     dml->setWaitNotice(showWaitNotice);
     if (!dml->DataModuleCreate())
         return 1; // the data module has shown why
-    RemoveDeadRunsLeftovers({dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir, {dml->SystemDir, dml->ReportsDir}});
+    RemoveDeadRunsLeftovers(
+        {dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir, {dml->SystemDir, dml->ReportsDir, dml->TempDir}});
     // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written,
     // where this account may write the install folder (its owner's alone); where it cannot, each is logged, and a
     // writer into it names it to the clerk.

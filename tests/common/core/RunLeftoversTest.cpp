@@ -24,15 +24,16 @@ bool touch(const QString& path) {
 } // namespace
 
 // A killed Markkeep's working tables, a killed backup's unfinished file and journal, a killed restore's copy, a
-// killed transfer's private folder, and the lock files earlier versions kept beside the settings and the layouts, with
-// what a replacing of them killed midway left, go; what running copies use and everything else stays.
+// killed transfer's private folder, a killed whole write of a layout, a settings file or the log, and the lock files
+// earlier versions kept beside the settings and the layouts, with what a replacing of them killed midway left, go; what
+// running copies use and everything else stays.
 TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
     QTemporaryDir dir;
     const QString dead = deadPid();
     const QString own = QString::number(QCoreApplication::applicationPid());
     const QString datas = dir.filePath("Datas/"), backups = dir.filePath("DataBakup/"), temp = dir.filePath("tmp");
-    const QString system = dir.filePath("System/"), reports = dir.filePath("Reports/");
-    for (const QString& folder : {datas, backups, temp, system, reports})
+    const QString system = dir.filePath("System/"), reports = dir.filePath("Reports/"), logs = dir.filePath("Temp/");
+    for (const QString& folder : {datas, backups, temp, system, reports, logs})
         ASSERT_TRUE(QDir().mkpath(folder));
     const QByteArray tmpdir = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp));
@@ -54,6 +55,7 @@ TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
                                 system + "QKSystem.mdb-users",
                                 reports + "名单.rep",
                                 reports + "名单-lock",
+                                reports + "名单.rep.~quillmark-" + own + "-Ab3xY9",
                                 datas + "Quilldata.mdb"};
     const QStringList removedFiles{backups + "2024.mdb.~" + dead + "-Ab3xY9",
                                    backups + "2024.mdb.~" + dead + "-Ab3xY9-journal",
@@ -62,6 +64,9 @@ TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
                                    system + "SysConfig.Ini-lock.~quillmark-" + dead + "-Ab3xY9",
                                    reports + "名单.rep-lock",
                                    reports + "名单.rep-lock.~quillmark-" + dead + "-Ab3xY9",
+                                   reports + "名单.rep.~quillmark-" + dead + "-Ab3xY9",
+                                   logs + "Quillmark.log.~quillmark-" + dead + "-Ab3xY9",
+                                   system + "System.Ini.~quillmark-" + dead + "-Ab3xY9",
                                    temp + "/~SM~" + dead + "-z9x8c7"};
     ASSERT_TRUE(QDir().mkpath(removedFiles.last()));
     ASSERT_TRUE(touch(removedFiles.last() + "/plain.db"));
@@ -74,7 +79,7 @@ TEST(RunLeftovers, WhatEndedRunsLeftIsRemovedAndWhatRunningOnesUseStays) {
     ASSERT_TRUE(QDir().mkpath(folderAtLock));
 
     RemoveDeadRunsLeftovers(
-        {QSqlDatabase::database("leftovers-data", false), datas, backups, QStringList{system, reports}});
+        {QSqlDatabase::database("leftovers-data", false), datas, backups, QStringList{system, reports, logs}});
     EXPECT_FALSE(QFileInfo(laid).isSymLink());
     EXPECT_TRUE(QFileInfo(folderAtLock).isDir());
     if (tmpdir.isNull())
