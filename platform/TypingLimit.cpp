@@ -20,11 +20,9 @@ public:
     }
 
     State validate(QString& input, int& position) const override {
-        const State state = inner_ ? inner_->validate(input, position) : Acceptable;
-        if (state != Invalid && line_->isUndoAvailable() &&
-            input.size() > std::max(qsizetype(characters_), before_.size()))
+        if (line_->isUndoAvailable() && input.size() > characters_ && !fitToSize(input, position))
             return Invalid;
-        return state;
+        return inner_ ? inner_->validate(input, position) : Acceptable;
     }
 
     void fixup(QString& input) const override {
@@ -35,6 +33,34 @@ public:
     const QValidator* inner() const { return inner_; }
 
 private:
+    // Fits an edit that makes the text longer than the size as typing its characters one by one would: what it put
+    // in at the cursor (a paste, a drop, an input method's text) keeps its first characters as far as the size goes
+    // beside the text it kept, at least one where it replaced a selection (a key typed over a long stored value).
+    // False when nothing of it fits. The text before the edit ends with what follows the cursor and begins with what
+    // precedes the insertion.
+    bool fitToSize(QString& input, int& position) const {
+        const qsizetype after = input.size() - position;
+        if (position < 0 || after < 0 || after > before_.size() || !before_.endsWith(QStringView(input).right(after)))
+            return input.size() <= before_.size();
+        qsizetype start = 0;
+        const qsizetype most = std::min(qsizetype(position), before_.size() - after);
+        while (start < most && input[start] == before_[start])
+            ++start;
+        const qsizetype kept = start + after;
+        const qsizetype put = position - start;
+        qsizetype room = std::max(characters_ - kept, qsizetype(before_.size() > kept ? 1 : 0));
+        if (put <= room)
+            return true;
+        // A character of two UTF-16 units is taken whole or not at all.
+        if (room > 0 && input[start + room - 1].isHighSurrogate())
+            --room;
+        if (room <= 0)
+            return false;
+        input = input.left(start + room) + input.right(after);
+        position = int(start + room);
+        return true;
+    }
+
     QLineEdit* line_;
     QPointer<const QValidator> inner_;
     int characters_;

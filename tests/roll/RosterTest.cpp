@@ -463,7 +463,8 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     w.DBGrid1->edit(born);
     auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
-    editor->setText("2012-13-01");
+    editor->selectAll();
+    QTest::keyClicks(editor, "2012-13-01");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntilEditorClosed(editor));
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
