@@ -1,5 +1,7 @@
 #include "platform/TypingLimit.h"
 
+#include "platform/Gb2312.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QValidator>
@@ -67,7 +69,47 @@ private:
     QString before_;
 };
 
+// The limit in GB2312 bytes: what an edit puts in (a typed character, a pasted or dropped text) is cut to the bytes
+// left, on a character boundary. A text set into the line is taken whole, as the character limit takes it.
+class ByteTypingLimit : public QValidator {
+public:
+    ByteTypingLimit(QLineEdit* line, int bytes) : QValidator(line), line_(line), bytes_(bytes), last_(line->text()) {}
+
+    State validate(QString& input, int& position) const override {
+        const int most = std::max(bytes_, gb2312::byteLength(last_));
+        if (line_->isUndoAvailable() && gb2312::byteLength(input) > most) {
+            // The inserted part is what lies between the beginning and the end that the text had before.
+            const qsizetype common = std::min(input.size(), last_.size());
+            qsizetype head = 0;
+            while (head < common && input[head] == last_[head])
+                ++head;
+            qsizetype tail = 0;
+            while (tail < common - head && input[input.size() - 1 - tail] == last_[last_.size() - 1 - tail])
+                ++tail;
+            const QString before = input.left(head), after = input.right(tail);
+            const int room = bytes_ - gb2312::byteLength(before + after);
+            const QString inserted = gb2312::leftBytes(input.mid(head, input.size() - head - tail), std::max(0, room));
+            input = before + inserted + after;
+            position = int(before.size() + inserted.size());
+            if (gb2312::byteLength(input) > most)
+                return Invalid;
+        }
+        last_ = input;
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* line_;
+    int bytes_;
+    mutable QString last_; // the text as last accepted
+};
+
 } // namespace
+
+void limitTypingToBytes(QLineEdit* line, int bytes) {
+    if (line && bytes > 0)
+        line->setValidator(new ByteTypingLimit(line, bytes));
+}
 
 void limitTyping(QLineEdit* line, int characters) {
     if (!line || characters <= 0)

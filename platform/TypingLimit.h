@@ -15,6 +15,12 @@ class QWidget;
 // afterwards. A second call sets a new size in place of the first. Nothing is limited when characters is 0 or less.
 void limitTyping(QLineEdit* line, int characters);
 
+// Limits what the user types or pastes into line to bytes of GB2312 (a column that holds so many bytes in that code
+// page), as limitTyping limits characters: what an edit puts in is cut to the bytes left, on a character boundary, so
+// typing stops at the width and a longer paste goes in as far as it fits. A text set into the line is taken whole.
+// Sets the line's validator.
+void limitTypingToBytes(QLineEdit* line, int bytes);
+
 // Gives every line of form whose layout (its .ui) sets the most characters it takes that size as its typing limit, in
 // place of the cut: for a form that shows stored values. Called once the form's validators are set.
 void limitTypingAsLaidOut(QWidget* form);
