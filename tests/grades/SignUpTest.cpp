@@ -561,7 +561,8 @@ TEST_F(SignCentre, AValueLeftInACellsEditorIsWrittenBeforeACommandOrClosing) {
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; the
 // rows left are written. A column pasted goes down the rows from the current cell, none beyond the last: a number
-// refused in a row drops that row's edit only, the rows above keep what was pasted.
+// refused in a row drops that row's edit only, the rows above keep what was pasted, and a number in full-width
+// digits is the number it stands for.
 TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
     const int id = createSign("初三报名");
     auto centre = showCentre(id);
@@ -587,7 +588,7 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 
     const QModelIndex from = cell(*centre, 0, "GradNumber");
     grid->setCurrentIndex(from);
-    QApplication::clipboard()->setText("8\n9x\n10\n11\n");
+    QApplication::clipboard()->setText("8\n9x\n１０\n11\n");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(grid->currentIndex(), from);
