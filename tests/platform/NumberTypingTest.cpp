@@ -1,6 +1,7 @@
 #include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 
+#include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QIntValidator>
 #include <QLineEdit>
