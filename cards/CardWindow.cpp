@@ -16,6 +16,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/NumberTyping.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentGrid.h"
 #include "ui_CardWindow.h"
@@ -25,6 +26,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -171,7 +173,8 @@ TCardWindow::~TCardWindow() {
 
 namespace {
 
-// The cells of a card grid: read-only columns shaded, measurements at the right.
+// The cells of a card grid: read-only columns shaded, measurements at the right, and a measurement typed in
+// full-width forms taken as the number it stands for.
 class CardCellDelegate : public ColouredColumnsDelegate {
 public:
     using ColouredColumnsDelegate::ColouredColumnsDelegate;
@@ -180,9 +183,21 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         ColouredColumnsDelegate::initStyleOption(option, index);
-        const auto* model = qobject_cast<const DataSetModel*>(index.model());
-        if (model && rightAligned.contains(model->fieldName(index.column()).toLower()))
+        if (measurement(index))
             option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+
+    QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = ColouredColumnsDelegate::newEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && measurement(index))
+            takeFullWidthNumbers(line);
+        return editor;
+    }
+
+private:
+    bool measurement(const QModelIndex& index) const {
+        const auto* model = qobject_cast<const DataSetModel*>(index.model());
+        return model && rightAligned.contains(model->fieldName(index.column()).toLower());
     }
 };
 

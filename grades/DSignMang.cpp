@@ -27,6 +27,7 @@
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "ui_DSignMang.h"
 
 #include <QCloseEvent>
@@ -114,7 +115,7 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setText(index.data(Qt::DisplayRole).toString());
     }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    void takeValue(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line)
             return;
@@ -466,7 +467,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
     }
     if (number) {
         bool ok = false;
-        const int value = typed.toInt(&ok);
+        const int value = asciiNumberForms(typed).toInt(&ok);
         if (!ok) {
             // The cell keeps its value and the row its other changes; the message comes once the commit is over.
             showBoxAfterEvent(this, QStringLiteral("毕业班次必须是数字！"), MsgIcon::None);

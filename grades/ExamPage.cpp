@@ -17,6 +17,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/NumberTyping.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,10 +80,10 @@ public:
                   QObject* parent)
         : PickListDelegate(parent), numeric_(std::move(numeric)), enter_(std::move(enter)) {}
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    void takeValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line || !enter_(index, line->text()))
-            PickListDelegate::setModelData(editor, model, index);
+            PickListDelegate::takeValue(editor, model, index);
     }
 
 protected:
@@ -94,6 +95,7 @@ protected:
         // A score column's line takes a number already; the scores have no sign.
         const QString digits = line->validator() ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9.]*");
         line->setValidator(new QRegularExpressionValidator(QRegularExpression(digits), line));
+        takeFullWidthNumbers(line);
         return editor;
     }
 

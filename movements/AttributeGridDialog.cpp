@@ -9,6 +9,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
+#include "platform/TypingLimit.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
 
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
-#include <QValidator>
 #include <algorithm>
 
 namespace {
@@ -32,38 +32,6 @@ const QColor kCaptionTint(209, 223, 224);
 QDate parseDate(const QString& text) {
     return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-M-d"));
 }
-
-// Stops input at the value width of the attribute table: what a change inserts (a typed character, a pasted or
-// dropped text) is cut to the bytes left, on a character boundary, so typing stops at the width and a longer paste
-// goes in as far as it fits.
-class ByteLimit : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override {
-        if (gb2312::byteLength(input) > AttributeGridDialog::kValueBytes) {
-            // The inserted part is what lies between the beginning and the end that the text had before.
-            const qsizetype most = std::min(input.size(), last_.size());
-            qsizetype head = 0;
-            while (head < most && input[head] == last_[head])
-                ++head;
-            qsizetype tail = 0;
-            while (tail < most - head && input[input.size() - 1 - tail] == last_[last_.size() - 1 - tail])
-                ++tail;
-            const QString before = input.left(head), after = input.right(tail);
-            const int room = AttributeGridDialog::kValueBytes - gb2312::byteLength(before + after);
-            const QString inserted = gb2312::leftBytes(input.mid(head, input.size() - head - tail), std::max(0, room));
-            input = before + inserted + after;
-            pos = int(before.size() + inserted.size());
-            if (gb2312::byteLength(input) > AttributeGridDialog::kValueBytes)
-                return Invalid;
-        }
-        last_ = input;
-        return Acceptable;
-    }
-
-private:
-    mutable QString last_; // the text as last accepted
-};
 
 // The attribute table in the grid: the caption column tinted, values over the width refused.
 class AttributeModel : public DataSetModel {
@@ -90,7 +58,7 @@ protected:
     QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
-        edit->setValidator(new ByteLimit(edit));
+        limitTypingToBytes(edit, AttributeGridDialog::kValueBytes);
         return edit;
     }
 };

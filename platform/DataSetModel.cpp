@@ -1,6 +1,7 @@
 #include "platform/DataSetModel.h"
 
 #include "platform/ErrorLog.h"
+#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 
 #include <QAbstractSpinBox>
@@ -307,6 +308,12 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 // ---------------------------------------------------------------------------------------------------------------
 
+namespace {
+// The marks of an editor: the clerk typed, pasted or picked a value into it; the text set into it last.
+constexpr char kEdited[] = "editedByClerk";
+constexpr char kOpenedWith[] = "openedWithText";
+} // namespace
+
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     QWidget* editor = newEditor(parent, option, index);
@@ -315,7 +322,26 @@ QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (!line && editor)
         line = editor->findChild<QLineEdit*>();
     limitTyping(line, most);
+    if (line) {
+        editor->setProperty(kOpenedWith, line->text());
+        // A text set into the line (the cell's value) leaves no undo step, as an edit of the clerk does.
+        connect(line, &QLineEdit::textChanged, editor, [editor, line](const QString& text) {
+            if (!line->isUndoAvailable() && !editor->property(kEdited).toBool())
+                editor->setProperty(kOpenedWith, text);
+        });
+        connect(line, &QLineEdit::textEdited, editor, [editor] { editor->setProperty(kEdited, true); });
+    }
+    if (auto* box = qobject_cast<QComboBox*>(editor))
+        connect(box, &QComboBox::activated, editor, [editor] { editor->setProperty(kEdited, true); });
     return editor;
+}
+
+bool PickListDelegate::leftAsOpened(const QWidget* editor) {
+    const QLineEdit* line = qobject_cast<const QLineEdit*>(editor);
+    if (!line && editor)
+        line = editor->findChild<const QLineEdit*>();
+    const QVariant opened = editor ? editor->property(kOpenedWith) : QVariant();
+    return line && opened.isValid() && !editor->property(kEdited).toBool() && line->text() == opened.toString();
 }
 
 QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -349,9 +375,11 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
     // Qt's own editors of a number or a date are spin boxes: Up and Down would step the value.
     auto* line = new QLineEdit(parent);
     line->setFrame(false);
-    if (whole || real)
+    if (whole || real) {
         line->setValidator(new QRegularExpressionValidator(
             QRegularExpression(whole ? QStringLiteral("-?[0-9]*") : QStringLiteral("-?[0-9]*\\.?[0-9]*")), line));
+        takeFullWidthNumbers(line);
+    }
     return line;
 }
 
@@ -369,6 +397,11 @@ void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
 }
 
 void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (!leftAsOpened(editor))
+        takeValue(editor, model, index);
+}
+
+void PickListDelegate::takeValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
         model->setData(index, box->currentText(), Qt::EditRole);
         return;
@@ -378,7 +411,7 @@ void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
 
 bool PickListDelegate::acceptsText(QWidget* editor) {
     auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line || line->hasAcceptableInput())
+    if (!line || line->hasAcceptableInput() || leftAsOpened(editor))
         return true;
     if (const QValidator* validator = line->validator()) {
         QString text = line->text();

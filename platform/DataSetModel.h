@@ -101,7 +101,9 @@ private:
 // a key typed or a paste replaces it. What is typed or pasted never makes an editor's text longer than the cell's
 // field holds (MaxLengthRole), while a stored value longer than that is taken whole (limitTyping). Enter in an editor
 // commits its value and closes it within that key press (Qt's own delegate does it a moment later, after keys typed
-// meanwhile may have gone into the editor still open).
+// meanwhile may have gone into the editor still open). An editor left as it was opened (the clerk typed, pasted and
+// picked nothing) hands nothing over, however it is left: the cell keeps its stored value exactly, one that a check
+// of typed values would round, cut or refuse included.
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -110,14 +112,21 @@ public:
     // The editor newEditor makes, its typing limited to the cell's field size.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The editor's value through takeValue, unless the editor was left as it was opened.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
     // True when the text of a line editor is one its validator accepts, after the validator's fix-up when it was
-    // not; an editor of another kind always is. A refused text stays in the editor.
+    // not, or the editor was left as it was opened; an editor of another kind always is. A refused text stays in the
+    // editor.
     static bool acceptsText(QWidget* editor);
+    // True when the clerk neither typed, pasted nor picked a value into an editor this delegate made, and its text is
+    // the one last set into it (the cell's value).
+    static bool leftAsOpened(const QWidget* editor);
 
 protected:
     // The editor of a cell as the class comment says; a delegate of a grid with editors of its own makes them here.
     virtual QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Hands a value the clerk entered to the model; a delegate whose cells have checks of their own runs them here.
+    virtual void takeValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     bool eventFilter(QObject* object, QEvent* event) override;
 };

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "roll/UnitImages.h"
 
 #include "ui_UnitPropertyDialog.h"
@@ -189,6 +190,7 @@ QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<
 UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* parent) : FormBase(this, nullptr, parent) {
     setObjectName(objectName);
     ui->Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), ui->Edit2));
+    takeFullWidthNumbers(ui->Edit2);
     ui->DateExample->setText(appclock::today().toString("yyyy-MM-dd"));
     QTreeWidget* list = ui->ListView1;
     for (auto [column, width] : {std::pair{0, 150}, {1, 60}, {2, 120}, {3, 150}})

@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
 #include "platform/OwnFiles.h"
+#include "platform/TypingLimit.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
@@ -31,7 +32,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
-#include <QValidator>
 #include <stdexcept>
 
 TLFilterF* LFilterF = nullptr;
@@ -326,18 +326,6 @@ bool loadFile(const QString& path, QList<FilterRow>* rows, QString* error) {
 using namespace filter_builder;
 
 namespace {
-// Refuses input beyond the value column's width in bytes.
-class ByteWidthValidator : public QValidator {
-public:
-    ByteWidthValidator(int bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
-    State validate(QString& input, int&) const override {
-        return gb2312::byteLength(input) <= bytes_ ? Acceptable : Invalid;
-    }
-
-private:
-    int bytes_;
-};
-
 const char* kRowProperty = "filterRow";
 const char* kColumnProperty = "filterColumn";
 
@@ -464,7 +452,7 @@ void TLFilterF::refreshGrid() {
         grid->setCellWidget(r, 1, makeCombo(operatorWords(), row.op, r, 1));
         auto* value = new QLineEdit(row.value);
         value->setFrame(false);
-        value->setValidator(new ByteWidthValidator(kValueBytes, value));
+        limitTypingToBytes(value, kValueBytes);
         value->setProperty(kRowProperty, r);
         value->setProperty(kColumnProperty, 2);
         value->installEventFilter(this);

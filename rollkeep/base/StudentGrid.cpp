@@ -130,11 +130,11 @@ public:
 
 protected:
     // The date check: a text that is no date empties the cell, and the message says so once the commit is over.
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    void takeValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         const int field = owner_->model()->fieldColumn(index.column());
         auto* line = qobject_cast<QLineEdit*>(editor);
         if (!line || field < 0 || owner_->rows().column(field).type != DataSet::Type::Date) {
-            PickListDelegate::setModelData(editor, model, index);
+            PickListDelegate::takeValue(editor, model, index);
             return;
         }
         const QString text = line->text().trimmed();

@@ -539,7 +539,8 @@ TEST_F(CardWindow, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
 }
 
 // Ctrl+V on a health cell without an editor pastes as typing does: one value into the cell's editor, ended by Enter,
-// values parted by tabs into the cell and the cells to its right.
+// values parted by tabs into the cell and the cells to its right; a measurement in full-width digits is the number,
+// and a value longer than the field keeps what fits.
 TEST_F(CardWindow, CtrlVPastesAsTypingDoes) {
     addRow("XHealth", {{"StudentID", d.studentsA1[0]}, {"SG_Stature", 100}});
     struct Case {
@@ -549,6 +550,8 @@ TEST_F(CardWindow, CtrlVPastesAsTypingDoes) {
     const Case cases[] = {
         {"121", "121|"},
         {"121\t23\n", "121|23"},
+        {"１２１．５\t２３", "121.5|23"}, // full-width digits, as an input method in its full-width mode types them
+        {"1234567890123", "1234567890|"}, // cut at the field's size, as typing stops there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipboard.toStdString());

@@ -345,6 +345,47 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
     }
 }
 
+// A score stored with more decimals than its subject keeps (77.5 where A keeps whole scores, 88.55 where B keeps one
+// decimal) stays exactly as stored when its editor is opened and left with nothing typed, whichever way it is left:
+// F2 then Tab, a click on another cell, the save's shortcut. A score typed still enters rounded.
+TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
+    setTemplate(data, {{"A", 0, 0}, {"B", 0, 1}});
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    db::run(data, "UPDATE " + table + " SET A = 77.5, B = 88.55");
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    const auto at = [grid](int row, int column) {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    };
+
+    grid->setCurrentIndex(grid->model()->index(0, 3));
+    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_Tab}});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(cell(*centre), QPoint(0, 4));
+    if (!editor(*centre))
+        QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit* open = editor(*centre);
+    ASSERT_TRUE(open);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at(1, 3));
+    ASSERT_TRUE(test::waitUntilEditorClosed(open));
+    EXPECT_EQ(cell(*centre), QPoint(1, 3));
+    grid->setCurrentIndex(grid->model()->index(1, 4));
+    ASSERT_TRUE(test::waitForPosted());
+    QTest::keyClick(grid, Qt::Key_F2);
+    open = editor(*centre);
+    ASSERT_TRUE(open);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntilEditorClosed(open));
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_FALSE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT DISTINCT A, B FROM " + table), QStringList{"77.5|88.55"});
+
+    type(*centre, 2, 3, "77.5");
+    EXPECT_EQ(grid->model()->index(2, 3).data().toString(), "78");
+}
+
 // Up and Down in a score cell's editor move to the row above or below with the score typed, as Enter does: the
 // row left gets its range test and goes to the working table. No editor steps a score, and one opened on a score
 // shows it as its subject keeps it.

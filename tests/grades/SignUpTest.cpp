@@ -561,7 +561,8 @@ TEST_F(SignCentre, AValueLeftInACellsEditorIsWrittenBeforeACommandOrClosing) {
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says; the
 // rows left are written. A column pasted goes down the rows from the current cell, none beyond the last: a number
-// refused in a row drops that row's edit only, the rows above keep what was pasted.
+// refused in a row drops that row's edit only, the rows above keep what was pasted, and a number in full-width
+// digits is the number it stands for.
 TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
     const int id = createSign("初三报名");
     auto centre = showCentre(id);
@@ -587,7 +588,7 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 
     const QModelIndex from = cell(*centre, 0, "GradNumber");
     grid->setCurrentIndex(from);
-    QApplication::clipboard()->setText("8\n9x\n10\n11\n");
+    QApplication::clipboard()->setText("8\n9x\n１０\n11\n");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(test::waitForPosted());
     EXPECT_EQ(grid->currentIndex(), from);
@@ -599,11 +600,13 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 }
 
 // A value stored longer than its field's size (a 通讯地址 of 60 characters, copied from a roster's home address) stays
-// whole when its editor is opened with F2 and left.
+// whole when its editor is opened with F2 and left, and a birth date stored with its time keeps it.
 TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     const int id = createSign("初三报名");
     const QString address = QString("东街").repeated(30);
-    db::run(data, "UPDATE ZSignTable SET MsgPlace = :P WHERE SignID = :S", {{"P", address}, {"S", id}});
+    const QString born = "2012-03-02 08:00:00";
+    db::run(data, "UPDATE ZSignTable SET MsgPlace = :P, BornDate = :B WHERE SignID = :S",
+            {{"P", address}, {"B", born}, {"S", id}});
     auto centre = showCentre(id);
     command(*centre, "ToolButton5")->trigger();
     DataSet& rows = *centre->SignRows();
@@ -615,6 +618,11 @@ TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     EXPECT_EQ(grid->currentIndex(), cell(*centre, 1, "MsgPlace"));
     EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), address);
     EXPECT_EQ(stored(id, number, "MsgPlace"), address);
+
+    grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
+    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_Down}});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(stored(id, number, "BornDate"), born);
 }
 
 // Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after

@@ -463,7 +463,8 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
     w.DBGrid1->edit(born);
     auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
-    editor->setText("2012-13-01");
+    editor->selectAll();
+    QTest::keyClicks(editor, "2012-13-01");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntilEditorClosed(editor));
     EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
@@ -506,6 +507,24 @@ TEST_F(Roster, ARefusedDateStopsAClickOnTheTree) {
     EXPECT_EQ(dialog_script::lastText(), "数据已更改，您要保存数据吗？");
     EXPECT_EQ(w.TreeView1->currentItem()->text(0), "第一中学");
     EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012-06-02");
+}
+
+// A date stored in a form the date check would refuse (written by older data as 2012.6.1) stays as stored when its
+// editor is opened and left with nothing typed: no box, nothing to save, the cell not emptied.
+TEST_F(Roster, AStoredDateOpenedAndLeftStaysAsStored) {
+    const int zhang = d.studentsA1[0];
+    db::run(data(), "UPDATE XStudents SET BornDate = '2012.6.1' WHERE ID = :ID", {{"ID", zhang}});
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, "BornDate")));
+    ASSERT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2012.6.1");
+    test::typeEntriesIntoGrid(w.DBGrid1, {{"", Qt::Key_F2}, {"", Qt::Key_Return}});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    EXPECT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2012.6.1");
+    EXPECT_EQ(g.rows().ChangeCount(), 0);
+    EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012.6.1");
 }
 
 // The window's keys Ctrl+S, Ctrl+Z and Ctrl+U act wherever the focus is, a cell editor included, and take the value

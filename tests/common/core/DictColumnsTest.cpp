@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST(DictColumns, GridTakesCaptionsOrderVisibilityWidthsAndPickListsFromTheDicti
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->count(), 2);
     grid.view.itemDelegate()->setEditorData(box, sex);
-    box->setCurrentText("女");
+    box->lineEdit()->selectAll();
+    box->lineEdit()->insert("女"); // as the clerk types it
     grid.view.itemDelegate()->setModelData(box, &grid.model, sex);
     EXPECT_EQ(sex.data().toString(), "女");
 

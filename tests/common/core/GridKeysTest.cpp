@@ -6,6 +6,8 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QTableView>
@@ -105,7 +107,8 @@ TEST(GridKeys, AStoredValueLongerThanItsSizeStaysWhole) {
 }
 
 // A paste into an editor opened with F2 takes the place of the cell's value, in a pick list's editor as in a line, and
-// what the editor shows is what the row takes; a paste longer than the size is refused, the cell keeping its value.
+// what the editor shows is what the row takes: a paste longer than the size keeps its first characters, as typing
+// stops there, and a number in full-width forms is the number it is.
 TEST(GridKeys, APasteIntoAnOpenEditorReplacesTheValue) {
     struct Case {
         const char* field;
@@ -114,7 +117,11 @@ TEST(GridKeys, APasteIntoAnOpenEditorReplacesTheValue) {
     };
     const Case cases[] = {
         {"Kind", "c", "c"},
-        {"Note", "123456789", "abcdefgh"},
+        {"Note", "123456789", "12345"},
+        {"Note", "通讯地址很长很长", "通讯地址很"},
+        {"Score", "８５．５", "85.5"},
+        {"Count", "－３", "-3"},
+        {"Count", "８a", "1"}, // no number: refused, the cell keeping its value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pasted.toStdString());
@@ -126,7 +133,7 @@ TEST(GridKeys, APasteIntoAnOpenEditorReplacesTheValue) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
         QLineEdit* line = open_edits::lineOf(GridEnterKeys::openEditor(&grid.view));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->text(), c.shown);
+        EXPECT_EQ(line->text(), c.shown) << line->text().toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(grid.column(c.field).front(), c.shown);
     }
@@ -184,5 +191,75 @@ TEST(GridKeys, APickListOpensFromItsEditorAndItsPickIsStored) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(grid.column("Kind"), (QStringList{"a", "c", ""}));
         EXPECT_EQ(QApplication::focusWidget(), &grid.view);
+    }
+}
+
+namespace {
+
+// Sends text to the focus widget as keys that type it, one character a key (a character no key of QTest names).
+void typeText(const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+}
+
+} // namespace
+
+// Digits, the point and the minus in full-width forms, as a Chinese input method types them in its full-width mode,
+// are the number they stand for in a number cell: typed as keys on the grid, or committed by the input method into
+// the editor.
+TEST(GridKeys, FullWidthDigitsAreTheNumberTheyStandFor) {
+    struct Case {
+        const char* field;
+        QString typed;
+        bool inputMethod; // committed by the input method into an editor opened with F2, else typed as keys
+        QString cell;     // afterwards
+    };
+    const Case cases[] = {
+        {"Score", "８５．５", false, "85.5"},
+        {"Score", "９０", true, "90"},
+        {"Count", "－３", false, "-3"},
+        {"Count", "＋７", true, "1"}, // the cell takes no plus: its value stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Grid grid;
+        grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(c.field)));
+        test::typeEntriesIntoGrid(&grid.view, {});
+        if (c.inputMethod) {
+            QTest::keyClick(&grid.view, Qt::Key_F2);
+            QInputMethodEvent commit;
+            commit.setCommitString(c.typed);
+            QApplication::sendEvent(QApplication::focusWidget(), &commit);
+        } else {
+            typeText(c.typed);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(grid.column(c.field).front(), c.cell);
+    }
+}
+
+// An editor opened on a cell and left without a key typed in it hands nothing over, however it is left: the row has
+// no change, and a stored value the editor would not take as typed (a number written 1e-05) lets it go.
+TEST(GridKeys, AnEditorOpenedAndLeftChangesNothing) {
+    for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Tab}) {
+        for (const char* field : {"Score", "Count", "Kind", "Note"}) {
+            SCOPED_TRACE(std::string(field) + " left by " + std::to_string(leave));
+            Grid grid;
+            grid.set.setValue(0, grid.set.columnIndex("Score"), 0.00001);
+            grid.set.MergeChangeLog();
+            const QStringList before = grid.column(field);
+            grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(field)));
+            test::typeEntriesIntoGrid(&grid.view, {{"", Qt::Key_F2}, {"", leave}});
+            // Tab opens the next cell's editor.
+            if (leave == Qt::Key_Tab)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            EXPECT_EQ(GridEnterKeys::openEditor(&grid.view), nullptr);
+            EXPECT_EQ(grid.column(field), before);
+            EXPECT_EQ(grid.set.ChangeCount(), 0);
+        }
     }
 }

@@ -269,8 +269,8 @@ TEST(FilterBuilder, DialogBuildsTheConditionTheUserEnters) {
 
 // Ctrl+V in a row's value, as in every grid: the lines of a block copied from a spreadsheet go down the value column
 // from that row (the first at the cursor, each below in place of its row's value, none beyond the last row) instead
-// of into one value joined by spaces. A value too wide for the column leaves its row's value, the lists keep their
-// choice, and the focus stays in the value typed in.
+// of into one value joined by spaces. A value too wide for the column keeps what fits, as typing stops there, the
+// lists keep their choice, and the focus stays in the value typed in.
 TEST(FilterBuilder, APastedBlockGoesDownTheValueColumn) {
     TestInstall t;
     auto dml = t.createDml();
@@ -291,7 +291,7 @@ TEST(FilterBuilder, APastedBlockGoesDownTheValueColumn) {
     QStringList values;
     for (const FilterRow& row : f.conditions())
         values << row.value;
-    EXPECT_EQ(values, QStringList({"王张", "李", "旧", "赵"}));
+    EXPECT_EQ(values, QStringList({"王张", "李", wide.left(25), "赵"}));
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(valueEdit(f, r)->text(), values[r]);
     EXPECT_EQ(combo(f, 1, 3)->currentText(), "并且");
