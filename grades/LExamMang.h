@@ -125,9 +125,4 @@ private:
 
 extern TLExamMangF* LExamMangF;
 
-// The pass and fail list windows live in a folder above this one: the program hands their openers over at start-up,
-// and a list without its opener leaves its command disabled. An opener shows the list of the score rows over owner.
-using RowListOpener = std::function<void(QWidget* owner, const QString& caption, const DataSet& scores, int examId)>;
-void SetRowListOpeners(RowListOpener passList, RowListOpener failList);
-
 } // namespace grades

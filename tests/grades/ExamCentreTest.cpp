@@ -5,6 +5,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/DDataFromExcel.h"
+#include "grades/ExamRowLists.h"
 #include "grades/ExamUnits.h"
 #include "grades/ExamUse.h"
 #include "grades/GradeTransfer.h"
