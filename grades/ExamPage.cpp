@@ -248,9 +248,10 @@ void ExamPage::LoadTree() {
         const auto cleared = qScopeGuard([this] { state_.TreeLoading = false; });
         const QSqlDatabase connection = dataConnection();
         LoadClassTree(connection, tree, 1);
-        // The first class of the examination's own units, not of the district.
-        first =
-            FirstNodeOfClasses(tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(working)));
+        // The first class of the examination's own units, not of the district. The working copy was just made from
+        // the examination's table, whose index on ClassID gives its classes without reading every row.
+        first = FirstNodeOfClasses(
+            tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(exam.GradeTableName)));
     }
     if (first)
         tree->setCurrentItem(first);

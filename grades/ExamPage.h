@@ -77,7 +77,8 @@ public:
     // Reads the examination's subjects and whether its score table keeps home addresses, and lays the grid's
     // columns out by them.
     void ReadSubjects();
-    // Fills the class tree and selects its first class, whose rows are read then.
+    // Fills the class tree and selects its first class, whose rows are read then. For a tab that opens: its working
+    // copy holds the examination's rows as stored.
     void LoadTree();
     // Reads the rows of the unit chosen, under the data filter, in the tab's order.
     void LoadRows();
