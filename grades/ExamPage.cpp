@@ -158,22 +158,20 @@ ExamPage::ExamPage(const TExamInfo& examInfo, ExamPageHost& host, QWidget* paren
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { host_.PopupTabMenu(grid->viewport()->mapToGlobal(at)); });
-    grid->setItemDelegate(new ScoreDelegate(
-        [this](int column) { return LoadSubjectInfo(model->fieldName(column)).SubjectKind != 1; },
-        [this](const QModelIndex& cell, const QString& text) { return EnterScoreText(cell, text); }, grid));
+    grid->setItemDelegate(
+        new ScoreDelegate([this](int column) { return LoadSubjectInfo(model->fieldName(column)).SubjectKind != 1; },
+                          [this](const QModelIndex& cell, const QString& text) {
+                              return EnterScoreText(cell, text, ScoreArrival::Typed);
+                          },
+                          grid));
     // The keys and the paste of every editing grid; a double click opens a cell's editor too.
     GridEnterKeys::setEditable(grid, !exam.ExamOvered);
     if (!exam.ExamOvered)
         grid->setEditTriggers(grid->editTriggers() | QAbstractItemView::DoubleClicked);
-    // Each value of a paste of several values gets the range test of a score typed into its cell and left sideways,
-    // with its message; a refused one stays out.
+    // Each score of a paste of several values enters its cell here, or stays out; the editor commits only what is
+    // no score.
     GridEnterKeys::setPasteCheck(grid, [this](const QModelIndex& cell, const QString& value) {
-        const QString field = model->fieldName(cell.column());
-        const std::optional<EnteredScore> entered =
-            EnterScore(LoadSubjectInfo(field), field, value, CellLeave::Sideways);
-        if (entered && entered->verdict.clear)
-            showInfoAfterEvent(window(), entered->verdict.message);
-        return !entered || !entered->verdict.clear;
+        return !EnterScoreText(cell, value, ScoreArrival::Pasted);
     });
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->horizontalHeader()->setSectionsMovable(true);
@@ -252,9 +250,10 @@ void ExamPage::LoadTree() {
         const auto cleared = qScopeGuard([this] { state_.TreeLoading = false; });
         const QSqlDatabase connection = dataConnection();
         LoadClassTree(connection, tree, 1);
-        // The first class of the examination's own units, not of the district.
-        first =
-            FirstNodeOfClasses(tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(working)));
+        // The first class of the examination's own units, not of the district. The working copy was just made from
+        // the examination's table, whose index on ClassID gives its classes without reading every row.
+        first = FirstNodeOfClasses(
+            tree, ClassIdsOf(connection, "SELECT DISTINCT ClassID FROM " + db::quoteName(exam.GradeTableName)));
     }
     if (first)
         tree->setCurrentItem(first);
@@ -369,39 +368,33 @@ bool ExamPage::PostCurrentRow() {
         return true;
     if (!open_edits::commit(grid))
         return false;
-    // The test a row gets before it is written, for the column the cursor stands in.
-    const QModelIndex at = grid->currentIndex();
-    if (at.isValid() && !model->isColumnReadOnly(at.column()) && model->isColumnVisible(at.column())) {
-        const QString field = model->fieldName(at.column());
-        const RangeVerdict v = RangeTest(LoadSubjectInfo(field), field, set->value(at.row(), field), CellLeave::Row);
-        if (v.clear) {
-            set->setValue(at.row(), field, QVariant());
-            showInfo(window(), v.message);
-        }
-    }
     WriteRow();
     return true;
 }
 
-bool ExamPage::EnterScoreText(const QModelIndex& cell, const QString& text) {
+bool ExamPage::EnterScoreText(const QModelIndex& cell, const QString& text, ScoreArrival arrival) {
     const QString field = model->fieldName(cell.column());
-    const TSubjectInfo subject = LoadSubjectInfo(field);
-    const std::optional<EnteredScore> entered = EnterScore(subject, field, text, CellLeave::Row);
+    const std::optional<EnteredScore> entered = EnterScore(LoadSubjectInfo(field), field, text, CellLeave::Row);
     if (!entered)
         return false;
-    if (!entered->verdict.clear) {
+    const RangeVerdict& verdict = entered->verdict;
+    if (!verdict.clear) {
         model->setData(cell, entered->value);
+        return true;
+    }
+    if (arrival == ScoreArrival::Pasted) {
+        showInfoAfterEvent(window(), RangeMessage(verdict.why, field, CellLeave::Sideways));
         return true;
     }
     // Refused: the cell is emptied, and a command that asked for the value goes no further. The message waits for
     // the end of the event, which tells how the cell is left: sideways (the cursor comes back to it) or with its row.
     model->setData(cell, QVariant());
     open_edits::refuseHandedValue();
-    refusedScore_ = RefusedScore{QPersistentModelIndex(cell), field, subject, entered->value, CellLeave::Row};
+    refusedScore_ = RefusedScore{QPersistentModelIndex(cell), field, verdict.why, CellLeave::Row};
     showAfterEvent(window(), [page = QPointer<ExamPage>(this)] {
         if (page && page->refusedScore_) {
             const RefusedScore r = *std::exchange(page->refusedScore_, std::nullopt);
-            showInfo(page->window(), RangeTest(r.subject, r.field, r.value, r.how).message);
+            showInfo(page->window(), RangeMessage(r.why, r.field, r.how));
         }
     });
     return true;
@@ -427,39 +420,17 @@ void ExamPage::GridCurrentChanged(const QModelIndex& current, const QModelIndex&
     if (current.isValid())
         set->setCurrentRow(current.row());
     const bool left = previous.isValid() && previous.row() < set->rowCount();
-    if (left && current.isValid() && current.column() != previous.column()) {
-        // Leaving the column: the sideways test of the cell left.
-        s.StayInColumn = false;
-        const QString field = model->fieldName(previous.column());
-        if (refusedScore_ && refusedScore_->cell == previous) {
-            // A score refused as it was entered: its message is the one of a cell left sideways.
-            refusedScore_->how = CellLeave::Sideways;
-            s.StayInColumn = true;
-        } else if (s.CurrentSubject.ID != -2 &&
-                   s.CurrentSubject.SubjectName_c.compare(field, Qt::CaseInsensitive) == 0) {
-            const RangeVerdict v =
-                RangeTest(s.CurrentSubject, field, set->value(previous.row(), field), CellLeave::Sideways);
-            if (v.clear) {
-                set->setValue(previous.row(), field, QVariant());
-                WriteRow();
-                showInfoAfterEvent(window(), v.message);
-                s.StayInColumn = true;
-            }
-        }
+    s.StayInColumn = false;
+    if (left && current.isValid() && current.column() != previous.column() && refusedScore_ &&
+        refusedScore_->cell == previous) {
+        // A score refused as it was entered, its cell left sideways: its message is the one of a cell left sideways,
+        // and the cursor comes back to it.
+        refusedScore_->how = CellLeave::Sideways;
+        s.StayInColumn = true;
     }
-    if (left && current.row() != previous.row()) {
-        // Leaving the row: its test, then the row goes to the working table.
-        const QString field = model->fieldName(previous.column());
-        if (!model->isColumnReadOnly(previous.column())) {
-            const RangeVerdict v =
-                RangeTest(LoadSubjectInfo(field), field, set->value(previous.row(), field), CellLeave::Row);
-            if (v.clear) {
-                set->setValue(previous.row(), field, QVariant());
-                showInfoAfterEvent(window(), v.message);
-            }
-        }
+    // Leaving the row: the row goes to the working table.
+    if (left && current.row() != previous.row())
         WriteRow();
-    }
     if (!current.isValid())
         return;
     if (s.StayInColumn) {

@@ -77,15 +77,16 @@ public:
     // Reads the examination's subjects and whether its score table keeps home addresses, and lays the grid's
     // columns out by them.
     void ReadSubjects();
-    // Fills the class tree and selects its first class, whose rows are read then.
+    // Fills the class tree and selects its first class, whose rows are read then. For a tab that opens: its working
+    // copy holds the examination's rows as stored.
     void LoadTree();
     // Reads the rows of the unit chosen, under the data filter, in the tab's order.
     void LoadRows();
     // The tree's node chosen: its rows are read, without a data filter (later, when the centre waits).
     void TreeChange(QTreeWidgetItem* node);
-    // Writes the current row's changes to the working table (the value of an open editor handed over, and the range
-    // test of the column the cursor stands in, first). False, nothing written, when the cell's check refused the value
-    // of the open editor: the command that asked goes no further.
+    // Writes the current row's changes to the working table, the value of an open editor handed over first. False,
+    // nothing written, when the cell's check refused the value of the open editor: the command that asked goes no
+    // further.
     bool PostCurrentRow();
     // Writes the changed rows to the working table; false when nothing had changed. A row the table refuses is put
     // back as stored and its error thrown, once the other rows are written.
@@ -134,9 +135,15 @@ private:
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     bool GridKey(QKeyEvent* event);
     void GridColumnMoved(int oldIndex, int newIndex);
-    // The cell's check of a text typed into a scored subject's cell, as it enters the rows: the score rounded to the
-    // subject's decimals, or the cell emptied when the range test refuses it. False for a cell it does not check.
-    bool EnterScoreText(const QModelIndex& cell, const QString& text);
+    // How a score comes into its cell: typed into the cell's editor and handed over (Enter, Up, Down, a command, a
+    // change of focus), or one of the values of a paste.
+    enum class ScoreArrival { Typed, Pasted };
+    // The one check of a score as it enters its row, whichever way it comes: the text of a scored subject's cell
+    // rounded to the subject's decimals into the cell, or refused by the range test. A refused typed score empties
+    // the cell and stops the command that asked for it, its message telling how the cell was left; a refused pasted
+    // one leaves the cell as it was, with the message of a cell left sideways. The messages come once the event has
+    // ended. False for a cell it does not check (no scored subject, or no number): the cell takes the text as it is.
+    bool EnterScoreText(const QModelIndex& cell, const QString& text, ScoreArrival arrival);
 
     ExamPageHost& host_;
     ExamCentreState& state_;
@@ -149,8 +156,7 @@ private:
     struct RefusedScore {
         QPersistentModelIndex cell;
         QString field;
-        markkeep::TSubjectInfo subject;
-        QVariant value;
+        OutOfRange why;
         CellLeave how;
     };
     std::optional<RefusedScore> refusedScore_;

@@ -213,7 +213,9 @@ void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QStrin
     const QString table = db::quoteName(working);
     qint64 low = 0, high = 0;
     {
-        QSqlQuery ids = db::run(data, "SELECT min(ID), max(ID) FROM " + table);
+        // Each bound alone, read from the end of the key (both in one select would read every row).
+        QSqlQuery ids =
+            db::run(data, "SELECT (SELECT min(ID) FROM " + table + "), (SELECT max(ID) FROM " + table + ")");
         if (ids.next()) {
             low = ids.value(0).toLongLong();
             high = ids.value(1).toLongLong();

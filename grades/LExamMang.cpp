@@ -1,11 +1,9 @@
 #include "grades/LExamMang.h"
 #include "grades/CentreCommands.h"
 
-#include "common/core/AfterEvent.h"
-#include "common/core/ClassTree.h"
 #include "common/core/CommandEdits.h"
 #include "common/core/CommandGuard.h"
-#include "common/core/FormImages.h"
+#include "common/core/DictColumns.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/SharedRoutines.h"
@@ -13,6 +11,7 @@
 #include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
+#include "grades/ExamRowLists.h"
 #include "grades/ExamStore.h"
 #include "grades/ExamUse.h"
 #include "grades/LExamNum.h"
@@ -21,20 +20,14 @@
 #include "grades/LOpenExam.h"
 #include "grades/LSubjSet.h"
 #include "grades/LTeachers.h"
-#include "grades/ScoreEntry.h"
 #include "markkeep/base/LDml.h"
-#include "platform/ChineseOrder.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
-#include "platform/ErrorLog.h"
 #include "ui_LExamMang.h"
 
-#include <QActionGroup>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -60,8 +53,11 @@ QString dataPath() {
     return markkeep::LDmlF ? markkeep::LDmlF->dataDatabasePath() : QString();
 }
 
-RowListOpener passListOpener;
-RowListOpener failListOpener;
+// The caption of the unit chosen in a class tree.
+QString chosenUnit(const QTreeWidget* tree) {
+    const QTreeWidgetItem* node = tree ? tree->currentItem() : nullptr;
+    return node ? node->text(0) : QString();
+}
 
 struct Command {
     const char* name;
@@ -101,11 +97,7 @@ void TLExamMangF::FormCreate() {
     const QSqlDatabase connection = dataConnection();
     if (!connection.isOpen())
         return;
-    QSqlQuery q =
-        db::run(connection, "Select CodeValue From XCodeData where CodeTypeName = :T and CodeValue <> '#Keep Kind#'",
-                {{"T", QStringLiteral("考查成绩标准")}});
-    while (q.next())
-        AssessmentCodes << q.value(0).toString();
+    AssessmentCodes = codeValuesOfType(connection, QStringLiteral("考查成绩标准"));
 }
 
 void TLExamMangF::buildCommands() {
@@ -126,9 +118,9 @@ void TLExamMangF::buildCommands() {
     };
     // The pass and fail lists are windows the program hands over at start-up: without them, no handler.
     const Command after[] = {
-        {"ToolButton16", "及格学生", passListOpener ? &TLExamMangF::PassListClick : nullptr, true,
+        {"ToolButton16", "及格学生", HasRowList(RowList::Pass) ? &TLExamMangF::PassListClick : nullptr, true,
          QStyle::SP_DialogYesButton},
-        {"ToolButton17", "未及格学生", failListOpener ? &TLExamMangF::FailListClick : nullptr, true,
+        {"ToolButton17", "未及格学生", HasRowList(RowList::Fail) ? &TLExamMangF::FailListClick : nullptr, true,
          QStyle::SP_DialogNoButton},
         {"ToolButton18", "打印成绩表", &TLExamMangF::PrintClick, true, QStyle::SP_FileDialogStart},
         {"ToolButton19", "把成绩表导出到Excel中", &TLExamMangF::ExportClick, true, QStyle::SP_ArrowRight},
@@ -594,33 +586,12 @@ void TLExamMangF::ExportClick() {
     ExportGridToExcel(this, t->grid);
 }
 
-void SetRowListOpeners(RowListOpener passList, RowListOpener failList) {
-    passListOpener = std::move(passList);
-    failListOpener = std::move(failList);
-}
-
-namespace {
-
-// Opens a list of the active tab's rows, captioned by the selected unit and the list's title.
-void openRowList(TLExamMangF* centre, const RowListOpener& opener, const QString& title) {
-    if (!opener || !centre->CurrentQuery)
-        return;
-    if (centre->CurrentQuery->isEmpty()) {
-        showInfo(centre, QStringLiteral("当前单位没有学生考试数据，请重新选择！"));
-        return;
-    }
-    const QTreeWidgetItem* node = centre->CurrentTree ? centre->CurrentTree->currentItem() : nullptr;
-    opener(centre, (node ? node->text(0) : QString()) + title, *centre->CurrentQuery, centre->CurrentExam.ID);
-}
-
-} // namespace
-
 void TLExamMangF::PassListClick() {
-    openRowList(this, passListOpener, QStringLiteral("各科目均及格学生名单"));
+    OpenRowList(this, RowList::Pass, CurrentQuery, chosenUnit(CurrentTree), CurrentExam.ID);
 }
 
 void TLExamMangF::FailListClick() {
-    openRowList(this, failListOpener, QStringLiteral("未及格学生名单"));
+    OpenRowList(this, RowList::Fail, CurrentQuery, chosenUnit(CurrentTree), CurrentExam.ID);
 }
 
 void TLExamMangF::PrintClick() {

@@ -81,8 +81,8 @@ public:
     void FailListClick();
     // The student count of the selected unit in status panel 0.
     void ShowStudentCount() override;
-    // Writes the current row's changes to the working table (the range test of the column left first); false when
-    // the value of an open editor was refused, and the command goes no further.
+    // Writes the current row's changes to the working table, the value of an open editor handed over first; false
+    // when the cell's check refused that value, and the command goes no further.
     bool PostCurrentRow();
 
     QMenu* TabMenu() const { return tabMenu_; }
@@ -124,10 +124,5 @@ private:
 };
 
 extern TLExamMangF* LExamMangF;
-
-// The pass and fail list windows live in a folder above this one: the program hands their openers over at start-up,
-// and a list without its opener leaves its command disabled. An opener shows the list of the score rows over owner.
-using RowListOpener = std::function<void(QWidget* owner, const QString& caption, const DataSet& scores, int examId)>;
-void SetRowListOpeners(RowListOpener passList, RowListOpener failList);
 
 } // namespace grades

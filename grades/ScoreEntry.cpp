@@ -10,17 +10,26 @@ RangeVerdict RangeTest(const markkeep::TSubjectInfo& subject, const QString& fie
     const double x = value.toDouble(&ok);
     if (!ok)
         return {};
+    const OutOfRange why = x > subject.MaxValue   ? OutOfRange::AboveFullMarks
+                           : x < subject.MinValue ? OutOfRange::BelowLowest
+                                                  : OutOfRange::No;
+    if (why == OutOfRange::No)
+        return {};
+    return {true, RangeMessage(why, field, how), how == CellLeave::Sideways, why};
+}
+
+QString RangeMessage(OutOfRange why, const QString& field, CellLeave how) {
     const bool sideways = how == CellLeave::Sideways;
-    if (x > subject.MaxValue)
-        return {true,
-                sideways ? QStringLiteral("录入的成绩分数大于科目满分！")
-                         : "[" + field + QStringLiteral("]的值大于科目满分！"),
-                sideways};
-    if (x < subject.MinValue)
-        return {true,
-                sideways ? QStringLiteral("录入的成绩分数小于科目最低分！")
-                         : "[" + field + QStringLiteral("]的值小于科目最低分！"),
-                sideways};
+    switch (why) {
+    case OutOfRange::AboveFullMarks:
+        return sideways ? QStringLiteral("录入的成绩分数大于科目满分！")
+                        : "[" + field + QStringLiteral("]的值大于科目满分！");
+    case OutOfRange::BelowLowest:
+        return sideways ? QStringLiteral("录入的成绩分数小于科目最低分！")
+                        : "[" + field + QStringLiteral("]的值小于科目最低分！");
+    case OutOfRange::No:
+        break;
+    }
     return {};
 }
 

@@ -1,4 +1,4 @@
-// Values left in open cell editors, handed to their rows before any command of their window runs or the window closes.
+// Open cell editors' values reach their rows before a command, a close or the focus leaving; window keys act from them.
 #pragma once
 
 class QAction;

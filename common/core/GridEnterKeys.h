@@ -64,9 +64,10 @@ public:
     // editors of its delegate: a paste goes into those widgets as pasteIntoGrid says.
     static void setPasteIntoCellWidgets(QTableView* grid);
     // The test of each value that a paste of several values puts into a cell of the grid, as the cell's editor holds
-    // it, before it is committed: false refuses it (the cell keeps what it had; check tells the user why, after the
-    // event). For a grid that tests a typed value when its cell is left, as a paste leaves the current cell where it
-    // was and fills cells of the rows below without entering them.
+    // it, before it is committed: false keeps the editor from committing it, for check refused it (the cell keeps
+    // what it had; check tells the user why, after the event) or put it into the cell itself. For a grid that checks a
+    // pasted value otherwise than a typed one, as a paste leaves the current cell where it was and fills cells of the
+    // rows below without entering them.
     static void setPasteCheck(QTableView* grid,
                               std::function<bool(const QModelIndex& cell, const QString& value)> check);
 

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -109,14 +110,21 @@ bool ListViewHasCaption(const QString& caption, const QTreeWidget* list) {
 
 namespace {
 
-// The width that shows a column's title and its widest value (of the first rows rows), plus 10 pixels.
+// The width that shows a column's title and its widest value (of the first rows rows), plus 10 pixels. Each text
+// is measured once: the values of a column repeat (scores, grades, states), and measuring is what costs.
 int fittedWidth(const QTableView* grid, int column, int rows) {
     const QAbstractItemModel* model = grid->model();
     int width = QFontMetrics(grid->horizontalHeader()->font())
                     .horizontalAdvance(model->headerData(column, Qt::Horizontal).toString());
     const QFontMetrics cellMetrics(grid->font());
-    for (int r = 0; r < rows; ++r)
-        width = qMax(width, cellMetrics.horizontalAdvance(model->index(r, column).data().toString()));
+    QSet<QString> measured;
+    for (int r = 0; r < rows; ++r) {
+        const QString text = model->index(r, column).data().toString();
+        if (measured.contains(text))
+            continue;
+        measured.insert(text);
+        width = qMax(width, cellMetrics.horizontalAdvance(text));
+    }
     return width + 10;
 }
 

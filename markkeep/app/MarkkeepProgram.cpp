@@ -4,6 +4,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/setup/DataBackup.h"
 #include "common/users/UserForms.h"
+#include "grades/ExamRowLists.h"
 #include "grades/LExamMang.h"
 #include "gradestats/DSetIfPassExam.h"
 #include "markkeep/app/LMain.h"

@@ -5,6 +5,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/DDataFromExcel.h"
+#include "grades/ExamRowLists.h"
 #include "grades/ExamUnits.h"
 #include "grades/ExamUse.h"
 #include "grades/GradeTransfer.h"
@@ -384,6 +385,32 @@ TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
 
     type(*centre, 2, 3, "77.5");
     EXPECT_EQ(grid->model()->index(2, 3).data().toString(), "78");
+}
+
+// The range test is the check of a score entering its cell: a score out of its subject's range that came another
+// way (written by the batch entry, which tests no range, or stored before the full marks were lowered) stays as it
+// is when its cell is left sideways or by its row, and when the row is saved with the cursor on it.
+TEST_F(ExamCentre, AScoreOutOfRangeThatCameAnotherWayStaysWhenItsCellIsLeft) {
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    db::run(data, "UPDATE " + table + " SET A = 120");
+    const int rows = db::scalar(data, "SELECT COUNT(*) FROM " + table).toInt();
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    ScoreGrid* grid = centre->CurrentGrid;
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    type(*centre, 0, 4, "70"); // a change in the rows, for the save
+    for (const QPoint& at : {QPoint(0, 3), QPoint(0, 4), QPoint(0, 3), QPoint(1, 3), QPoint(2, 3)}) {
+        grid->setCurrentIndex(grid->model()->index(at.x(), at.y()));
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(cell(*centre), at);
+    }
+    EXPECT_TRUE(centre->SaveClick());
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(centre->CurrentQuery->value(row, "A").toInt(), 120) << row;
+    EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + table + " WHERE A = 120").toInt(), rows);
+    EXPECT_EQ(rowsOf(data, "SELECT B FROM " + table + " WHERE B IS NOT NULL"), QStringList{"70"});
 }
 
 // Up and Down in a score cell's editor move to the row above or below with the score typed, as Enter does: the

@@ -2,6 +2,7 @@
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "grades/ExamPage.h"
+#include "grades/ExamRowLists.h"
 #include "grades/LExamMang.h"
 #include "grades/LOpenExam.h"
 #include "gradestats/DSetIfPassExam.h"

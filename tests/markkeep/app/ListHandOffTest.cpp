@@ -1,3 +1,4 @@
+#include "grades/ExamRowLists.h"
 #include "grades/LExamMang.h"
 #include "markkeep/app/MarkkeepProgram.h"
 #include "markkeep/base/LDml.h"
