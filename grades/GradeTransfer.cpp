@@ -108,7 +108,7 @@ void BuildTransferFile(const QString& dataPath, const QString& target, const QSt
         data_files::checkWriteTarget(target);
         if (sameFile(dataPath, target))
             throw DbError("the target is the data database itself");
-        // DBOut, which a clerk may have deleted; when it cannot be made, creating the file fails.
+        // DBOut, which may have been deleted; when it cannot be made, creating the file fails.
         makeFolderForFile(target);
         QString error;
         {

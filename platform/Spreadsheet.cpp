@@ -243,7 +243,7 @@ bool WorkbookWriter::close() {
     if (!d->workbook || d->closed)
         return d->error.isEmpty() && d->workbook;
     d->closed = true;
-    // The library writes the file only now. Its folder (one of the install's, which a clerk may have deleted while the
+    // The library writes the file only now. Its folder (one of the install's, which may have been deleted while the
     // workbook was filled) is made again first, as every writer makes its own, and a file that is not there is made
     // for its owner and group only; when either cannot be made, the library's own failure to write says so.
     if (d->error.isEmpty() && !QFileInfo::exists(d->path) && makeFolderForFile(d->path)) {

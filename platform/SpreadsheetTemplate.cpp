@@ -898,7 +898,7 @@ bool TemplateWorkbook::save(const QString& path) {
     d->setPart(d->sheetPart, d->writeSheet());
 
     // The temporary file, and so the workbook, is for the owner and group only; the folder (one of the install's,
-    // which a clerk may have deleted) is made again first.
+    // which may have been deleted) is made again first.
     const QFileInfo target(path);
     makeFolderForFile(path);
     QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.completeBaseName() +

@@ -246,7 +246,7 @@ void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, c
     // The layout is the report's own file, named by the program: its place is checked before anything beside it is
     // made, and a link or another name of a file in its place is neither read nor written through, but replaced.
     data_files::checkPlace(path);
-    makeFolderForFile(path); // Reports, which a clerk may have deleted: its lock is the lock of the saves
+    makeFolderForFile(path); // Reports, which may have been deleted: its lock is the lock of the saves
     const save_lock::Lock lock = save_lock::take(path);
     if (!lock.isHeld())
         throw RepStreamError(QStringLiteral("cannot take the save lock of %1").arg(QDir::toNativeSeparators(path)));

@@ -341,7 +341,7 @@ enum class CopyFor { Clerk, Program };
 
 // Writes every page of source into a new database file at target, through a temporary file in the target's
 // folder that replaces target only when complete. The copy is for its owner and group only. The target's folder is
-// made again when a clerk deleted it. The temporary file's name carries the run's mark, so that one a killed run left
+// made again when it was deleted. The temporary file's name carries the run's mark, so that one a killed run left
 // behind is removed at a later start. beforeStep as for copyPages.
 bool copyIntoNewFile(sqlite3* source, const QString& target, QString* error, bool replaceExisting, CopyFor copyFor,
                      const std::function<void()>& beforeStep = {}) {
