@@ -27,6 +27,7 @@
 #include "ui_LExamMang.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStyle>
