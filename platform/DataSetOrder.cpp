@@ -4,7 +4,51 @@
 #include "platform/ChineseOrder.h"
 #include "platform/DataSetPrivate.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 using namespace dataset_detail;
+
+namespace {
+
+// Sets of at least this many rows are sorted in parts at once.
+constexpr size_t kRowsSortedInParts = 20000;
+constexpr size_t kSortParts = 4;
+
+// A stable sort of rows by before. A large set is cut in parts, each sorted on a thread of its own, and the parts
+// are merged in their order: ties keep the order they had, as one stable sort keeps them.
+template <class Before> void sortStably(std::vector<int>& rows, const Before& before) {
+    const size_t parts =
+        rows.size() < kRowsSortedInParts ? 1 : std::min<size_t>(kSortParts, std::thread::hardware_concurrency());
+    if (parts < 2) {
+        std::stable_sort(rows.begin(), rows.end(), before);
+        return;
+    }
+    std::vector<std::vector<int>::iterator> bounds;
+    for (size_t p = 0; p <= parts; ++p)
+        bounds.push_back(rows.begin() + std::ptrdiff_t(rows.size() * p / parts));
+    std::vector<std::thread> threads;
+    try {
+        for (size_t p = 1; p < parts; ++p)
+            threads.emplace_back([&bounds, &before, p] { std::stable_sort(bounds[p], bounds[p + 1], before); });
+    } catch (...) {
+        // No thread to be had: the parts already sorted keep their ties in order, so one sort of all still gives
+        // the stable order.
+        for (std::thread& t : threads)
+            t.join();
+        std::stable_sort(rows.begin(), rows.end(), before);
+        return;
+    }
+    std::stable_sort(bounds[0], bounds[1], before);
+    for (std::thread& t : threads)
+        t.join();
+    for (size_t width = 1; width < parts; width *= 2)
+        for (size_t p = 0; p + width < parts; p += 2 * width)
+            std::inplace_merge(bounds[p], bounds[p + width], bounds[std::min(p + 2 * width, parts)], before);
+}
+
+} // namespace
 
 // ---- Order and filter
 
@@ -44,7 +88,7 @@ void DataSet::rebuildOrder() {
         };
         // Rows read in the order asked for (as a table's rows often are) stay as they are without a sort.
         if (!std::is_sorted(order_.begin(), order_.end(), before))
-            std::stable_sort(order_.begin(), order_.end(), before);
+            sortStably(order_, before);
     }
     rebuildView();
 }

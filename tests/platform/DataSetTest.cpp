@@ -327,6 +327,60 @@ TEST(DataSet, SortAndFilterKeepEveryRow) {
     EXPECT_EQ(ds.value(0, "Name").toString(), "张伟"); // stored order again
 }
 
+// A set large enough to be sorted in parts gives its keys the order a small set gives them, ties in stored order.
+TEST(DataSet, ALargeSortKeepsTheOrderAndTheTiesOfASmallOne) {
+    const QVariantList grades = {QVariant(), 0, 1, 2, 3, 4};
+    const QVariantList names = {QVariant(), "张伟", "阿明", "Bob", "bob", "李娜", ""};
+    const auto filled = [](int rows, const std::function<QVariant(int)>& grade,
+                           const std::function<QVariant(int)>& name) {
+        auto ds = std::make_unique<DataSet>();
+        ds->addColumn("Seq", Type::Integer);
+        ds->addColumn("Grade", Type::Integer);
+        ds->addColumn("Name", Type::Text);
+        ds->setLogChanges(false);
+        for (int i = 0; i < rows; ++i)
+            ds->appendRow({{"Seq", i}, {"Grade", grade(i)}, {"Name", name(i)}});
+        return ds;
+    };
+    // The values of the sorted fields of a row, nulls apart.
+    const auto key = [](const DataSet& ds, int row, const QList<DataSet::SortKey>& keys) {
+        QStringList values;
+        for (const DataSet::SortKey& k : keys)
+            values << (ds.isNull(row, ds.columnIndex(k.field)) ? "null" : "'" + ds.value(row, k.field).toString());
+        return values.join('|');
+    };
+    constexpr int kRows = 50001;
+    for (const QList<DataSet::SortKey>& keys :
+         {QList<DataSet::SortKey>{{"Grade", true}, {"Name", false}}, QList<DataSet::SortKey>{{"Name", true}},
+          QList<DataSet::SortKey>{{"Grade", false}}}) {
+        // Every pair of values once: the small sort ranks them.
+        const auto small = filled(
+            int(grades.size() * names.size()), [&](int i) { return grades[i % grades.size()]; },
+            [&](int i) { return names[i / grades.size()]; });
+        small->sortBy(keys);
+        QHash<QString, int> rank;
+        for (int r = 0; r < small->rowCount(); ++r)
+            rank.insert(key(*small, r, keys),
+                        rank.contains(key(*small, r, keys)) ? rank.value(key(*small, r, keys)) : int(rank.size()));
+        const auto large = filled(
+            kRows, [&](int i) { return grades[(i * 31) % grades.size()]; },
+            [&](int i) { return names[(i * 13 + i / 7) % names.size()]; });
+        large->sortBy(keys);
+        ASSERT_EQ(large->rowCount(), kRows);
+        QSet<int> seen;
+        for (int r = 0; r < large->rowCount(); ++r) {
+            seen.insert(large->value(r, "Seq").toInt());
+            if (r == 0)
+                continue;
+            const int before = rank.value(key(*large, r - 1, keys), -1), now = rank.value(key(*large, r, keys), -1);
+            ASSERT_TRUE(before < now ||
+                        (before == now && large->value(r - 1, "Seq").toInt() < large->value(r, "Seq").toInt()))
+                << r << ' ' << key(*large, r - 1, keys).toStdString() << ' ' << key(*large, r, keys).toStdString();
+        }
+        EXPECT_EQ(seen.size(), kRows);
+    }
+}
+
 TEST_F(DataSetDb, TakesTheRowsOfAnotherSetInItsOwnOrderAndKinds) {
     DataSet shown;
     shown.fillFromQuery(db_, "SELECT ID, Name, Code FROM People WHERE ID = 1");
