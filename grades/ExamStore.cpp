@@ -8,8 +8,11 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using markkeep::TExamInfo;
 using markkeep::TSubjectInfo;
@@ -28,8 +31,9 @@ void step(Progress* progress, int value) {
         progress->setValue(value);
 }
 
-// A working table spanning at least this many IDs is read in two halves at once.
-constexpr qint64 kHalvedRows = 10000;
+// A working table spanning at least this many IDs is read in parts at once, in this many.
+constexpr qint64 kPartedRows = 10000;
+constexpr int kReadParts = 4;
 
 // The "Temp_<process>" suffix of a working copy.
 const QString kWorkingSuffix = QStringLiteral("Temp_");
@@ -222,36 +226,45 @@ void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QStrin
         }
     }
     const QString all = "SELECT * FROM " + table + " WHERE " + condition;
-    if (high - low < kHalvedRows) {
+    if (high - low < kPartedRows) {
         rows.fillFromQuery(data, all, params);
         return;
     }
-    // The halves follow each other as one read gives them.
-    const QString half = QString::number(low + (high - low) / 2);
+    // The parts are ranges of IDs that follow each other as one read gives them: the first is read here, each other
+    // on a thread and a connection of its own.
     const QString part = "SELECT * FROM " + table + " WHERE (" + condition + ") AND ID ";
-    DataSet upper;
-    std::exception_ptr failure;
-    std::thread second([&] {
-        try {
-            RunOnOwnConnection(path,
-                               [&](const QSqlDatabase& own) { upper.fillFromQuery(own, part + "> " + half, params); });
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    const auto bound = [&](int i) { return QString::number(low + (high - low) * i / kReadParts); };
+    std::vector<std::unique_ptr<DataSet>> others;
+    std::vector<std::exception_ptr> failures(kReadParts - 1);
+    std::vector<std::thread> threads;
+    const auto joined = qScopeGuard([&threads] {
+        for (std::thread& t : threads)
+            t.join();
     });
-    try {
-        rows.fillFromQuery(data, part + "<= " + half, params);
-    } catch (...) {
-        second.join();
-        throw;
+    for (int i = 1; i < kReadParts; ++i) {
+        const QString range = "> " + bound(i) + (i + 1 < kReadParts ? " AND ID <= " + bound(i + 1) : QString());
+        DataSet& into = *others.emplace_back(std::make_unique<DataSet>());
+        threads.emplace_back([&, range, i] {
+            try {
+                RunOnOwnConnection(path,
+                                   [&](const QSqlDatabase& own) { into.fillFromQuery(own, part + range, params); });
+            } catch (...) {
+                failures[size_t(i - 1)] = std::current_exception();
+            }
+        });
     }
-    second.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    rows.fillFromQuery(data, part + "<= " + bound(1), params);
+    for (std::thread& t : threads)
+        t.join();
+    threads.clear();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     try {
-        rows.appendRows(upper);
+        for (const std::unique_ptr<DataSet>& other : others)
+            rows.appendRows(*other);
     } catch (const DataSetError&) {
-        // Halves whose computed columns took different kinds: one read decides the kinds.
+        // Parts whose computed columns took different kinds: one read decides the kinds.
         rows.fillFromQuery(data, all, params);
     }
 }

@@ -66,8 +66,8 @@ void CreateWorkingTable(const QSqlDatabase& data, const QString& gradeTable, con
 void DropWorkingTable(const QSqlDatabase& data, const QString& working);
 
 // Reads the rows of the working table that the condition (bound by params) selects into rows, in the order the rows
-// are stored (by ID). A table spanning many IDs is read in two halves at once, the second on a connection of its own
-// to the database file at path. Throws DbError.
+// are stored (by ID). A table spanning many IDs is read in parts at once, each but the first on a connection of its
+// own to the database file at path. Throws DbError.
 void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QString& working, const QString& condition,
                      const QVariantMap& params, DataSet& rows);
 

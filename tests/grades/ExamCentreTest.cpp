@@ -703,7 +703,7 @@ TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
 
 // A unit above a class shows its first screen of rows while the rest are read, in the order of the complete rows
 // (Chinese order for student numbers of every shape, nulls first ascending and last descending, ties as stored), and
-// takes no edits until every row is in; a wide table's two halves give every row once.
+// takes no edits until every row is in; a wide table's parts give every row once.
 TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
     const int id = createExam();
     const QString table = markkeep::GradeTableNameOf(id);
@@ -722,8 +722,10 @@ TEST_F(ExamCentre, FirstScreenComesBeforeEveryRowInTheFinalOrder) {
                 {{"C", district.classA1},
                  {"N", number.isNull() ? QVariant() : QVariant(number)},
                  {"S", district.stateInSchool}});
-    // IDs far apart: a table this wide is read in two halves, which must join as one read.
+    // IDs far apart: a table this wide is read in parts (some of them empty, one bound among the rows), which must
+    // join as one read.
     db::run(data, "UPDATE " + table + " SET ID = ID + 50000 WHERE StudentNo LIKE 'a%'");
+    db::run(data, "UPDATE " + table + " SET ID = ID + 25000 WHERE StudentNo LIKE '2024%'");
     const int all = db::scalar(data, "SELECT COUNT(*) FROM " + table).toInt();
     ASSERT_GT(all, 90);
 

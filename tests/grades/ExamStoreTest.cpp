@@ -1,4 +1,5 @@
 #include "grades/ExamStore.h"
+#include "platform/DataSet.h"
 #include "tests/grades/GradesFixture.h"
 
 #include <unistd.h>
@@ -177,4 +178,29 @@ TEST_F(ExamStore, TwoProgramsKeepTheirOwnWorkingTables) {
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM " + mine).toInt(), 6);
     DropWorkingTable(data, mine);
     EXPECT_FALSE(db::tableExists(data, mine));
+}
+
+// A working table spanning many IDs is read in parts at once: every row once, in the order of the IDs, whichever
+// part each ID falls in.
+TEST_F(ExamStore, AWideWorkingTableGivesEveryRowOnceInOrder) {
+    setTemplate(data, {{"A"}});
+    const int id = createExam();
+    const QString table = markkeep::GradeTableNameOf(id);
+    const QString mine = WorkingTableName(table);
+    CreateWorkingTable(data, table, mine);
+    db::run(data,
+            "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 13000) "
+            "INSERT INTO " +
+                mine +
+                " (ID, StudentID, ClassID, Name, StudentNo, State) "
+                "SELECT i, 0, CASE WHEN i % 3 = 0 THEN :Other ELSE :C END, 'x', i, :S FROM n",
+            {{"C", district.classA1}, {"Other", district.classA2}, {"S", district.stateInSchool}});
+    DataSet rows;
+    ReadWorkingRows(data, install.dataPath(), mine, "ClassID = :C", {{"C", district.classA1}}, rows);
+    QStringList read;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        read << rows.value(r, "ID").toString();
+    EXPECT_EQ(read,
+              rowsOf(data, "SELECT ID FROM " + mine + " WHERE ClassID = :C ORDER BY ID", {{"C", district.classA1}}));
+    EXPECT_GT(read.size(), 8000);
 }
