@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -31,9 +32,10 @@ void step(Progress* progress, int value) {
         progress->setValue(value);
 }
 
-// A working table spanning at least this many IDs is read in parts at once, in this many.
+// A working table spanning at least this many IDs is read in parts at once: two, or as many as the cores up to four
+// (the window reads its first screen meanwhile).
 constexpr qint64 kPartedRows = 10000;
-constexpr int kReadParts = 4;
+constexpr unsigned kMostReadParts = 4;
 
 // The "Temp_<process>" suffix of a working copy.
 const QString kWorkingSuffix = QStringLiteral("Temp_");
@@ -233,16 +235,17 @@ void ReadWorkingRows(const QSqlDatabase& data, const QString& path, const QStrin
     // The parts are ranges of IDs that follow each other as one read gives them: the first is read here, each other
     // on a thread and a connection of its own.
     const QString part = "SELECT * FROM " + table + " WHERE (" + condition + ") AND ID ";
-    const auto bound = [&](int i) { return QString::number(low + (high - low) * i / kReadParts); };
+    const int parts = int(std::clamp(std::thread::hardware_concurrency(), 2u, kMostReadParts));
+    const auto bound = [&](int i) { return QString::number(low + (high - low) * i / parts); };
     std::vector<std::unique_ptr<DataSet>> others;
-    std::vector<std::exception_ptr> failures(kReadParts - 1);
+    std::vector<std::exception_ptr> failures(size_t(parts - 1));
     std::vector<std::thread> threads;
     const auto joined = qScopeGuard([&threads] {
         for (std::thread& t : threads)
             t.join();
     });
-    for (int i = 1; i < kReadParts; ++i) {
-        const QString range = "> " + bound(i) + (i + 1 < kReadParts ? " AND ID <= " + bound(i + 1) : QString());
+    for (int i = 1; i < parts; ++i) {
+        const QString range = "> " + bound(i) + (i + 1 < parts ? " AND ID <= " + bound(i + 1) : QString());
         DataSet& into = *others.emplace_back(std::make_unique<DataSet>());
         threads.emplace_back([&, range, i] {
             try {
