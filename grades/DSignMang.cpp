@@ -111,7 +111,7 @@ public:
 class SignDelegate : public PickListDelegate {
 public:
     SignDelegate(TDSignMangF* centre, QObject* parent) : PickListDelegate(parent), centre_(centre) {}
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    void showValue(QWidget* editor, const QModelIndex& index) const override {
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             line->setText(index.data(Qt::DisplayRole).toString());
     }

@@ -309,39 +309,32 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {
-// The marks of an editor: the clerk typed, pasted or picked a value into it; the text set into it last.
-constexpr char kEdited[] = "editedByClerk";
+// The text an editor held once the cell's value was shown in it.
 constexpr char kOpenedWith[] = "openedWithText";
+
+QLineEdit* lineIn(QWidget* editor) {
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    return line || !editor ? line : editor->findChild<QLineEdit*>();
+}
 } // namespace
 
 QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
     QWidget* editor = newEditor(parent, option, index);
-    const int most = index.data(DataSetModel::MaxLengthRole).toInt();
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    if (!line && editor)
-        line = editor->findChild<QLineEdit*>();
-    limitTyping(line, most);
-    if (line) {
-        editor->setProperty(kOpenedWith, line->text());
-        // A text set into the line (the cell's value) leaves no undo step, as an edit of the clerk does.
-        connect(line, &QLineEdit::textChanged, editor, [editor, line](const QString& text) {
-            if (!line->isUndoAvailable() && !editor->property(kEdited).toBool())
-                editor->setProperty(kOpenedWith, text);
-        });
-        connect(line, &QLineEdit::textEdited, editor, [editor] { editor->setProperty(kEdited, true); });
-    }
-    if (auto* box = qobject_cast<QComboBox*>(editor))
-        connect(box, &QComboBox::activated, editor, [editor] { editor->setProperty(kEdited, true); });
+    limitTyping(lineIn(editor), index.data(DataSetModel::MaxLengthRole).toInt());
     return editor;
 }
 
+void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    showValue(editor, index);
+    if (const QLineEdit* line = lineIn(editor))
+        editor->setProperty(kOpenedWith, line->text());
+}
+
 bool PickListDelegate::leftAsOpened(const QWidget* editor) {
-    const QLineEdit* line = qobject_cast<const QLineEdit*>(editor);
-    if (!line && editor)
-        line = editor->findChild<const QLineEdit*>();
+    const QLineEdit* line = lineIn(const_cast<QWidget*>(editor));
     const QVariant opened = editor ? editor->property(kOpenedWith) : QVariant();
-    return line && opened.isValid() && !editor->property(kEdited).toBool() && line->text() == opened.toString();
+    return line && opened.isValid() && line->text() == opened.toString();
 }
 
 QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -383,7 +376,7 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
     return line;
 }
 
-void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+void PickListDelegate::showValue(QWidget* editor, const QModelIndex& index) const {
     if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable()) {
         // The list opens at the cell's value when the list holds it; the line shows the value whatever it is.
         const QString value = index.data(Qt::EditRole).toString();

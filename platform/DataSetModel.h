@@ -101,9 +101,10 @@ private:
 // a key typed or a paste replaces it. What is typed or pasted never makes an editor's text longer than the cell's
 // field holds (MaxLengthRole), while a stored value longer than that is taken whole (limitTyping). Enter in an editor
 // commits its value and closes it within that key press (Qt's own delegate does it a moment later, after keys typed
-// meanwhile may have gone into the editor still open). An editor left as it was opened (the clerk typed, pasted and
-// picked nothing) hands nothing over, however it is left: the cell keeps its stored value exactly, one that a check
-// of typed values would round, cut or refuse included.
+// meanwhile may have gone into the editor still open). An editor is judged by its text: left with the text it opened
+// with, it hands nothing over, however it is left and whatever keys passed in between (a key typed and deleted, an
+// undo, the same value pasted or picked): the cell keeps its stored value exactly, one that a check of typed values
+// would round, cut or refuse included. Any other text goes through the cell's check (takeValue).
 class PickListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -111,21 +112,24 @@ public:
 
     // The editor newEditor makes, its typing limited to the cell's field size.
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
-    // The editor's value through takeValue, unless the editor was left as it was opened.
+    // The cell's value shown in the editor by showValue; the text the editor then holds is the one it opened with.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const final;
+    // The editor's value through takeValue, unless the editor is left with the text it opened with.
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const final;
 
     // True when the text of a line editor is one its validator accepts, after the validator's fix-up when it was
     // not, or the editor was left as it was opened; an editor of another kind always is. A refused text stays in the
     // editor.
     static bool acceptsText(QWidget* editor);
-    // True when the clerk neither typed, pasted nor picked a value into an editor this delegate made, and its text is
-    // the one last set into it (the cell's value).
+    // True when an editor this delegate made holds the text it opened with (the cell's value as last shown in it),
+    // whatever was typed, deleted, undone, pasted or picked in between.
     static bool leftAsOpened(const QWidget* editor);
 
 protected:
     // The editor of a cell as the class comment says; a delegate of a grid with editors of its own makes them here.
     virtual QWidget* newEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Shows the cell's value in the editor (a pick list's list at the cell's value).
+    virtual void showValue(QWidget* editor, const QModelIndex& index) const;
     // Hands a value the clerk entered to the model; a delegate whose cells have checks of their own runs them here.
     virtual void takeValue(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const;
     bool eventFilter(QObject* object, QEvent* event) override;

@@ -17,8 +17,14 @@ namespace open_edits {
 
 namespace {
 
-// The mark of an editor whose value the clerk typed or pasted.
+// The mark of an editor whose text the clerk changed by typing, pasting or picking, and that does not hold the text
+// it opened with.
 constexpr char kTyped[] = "typedByClerk";
+
+// True when the editor holds a value of the clerk's: marked, with a text other than the one it opened with.
+bool holdsTypedValue(const QWidget* editor) {
+    return editor && editor->property(kTyped).toBool() && !PickListDelegate::leftAsOpened(editor);
+}
 
 // Set while commit hands a value over: where a refusing check says so.
 bool* handOverRefused = nullptr;
@@ -36,8 +42,9 @@ QList<QAbstractItemView*> viewsOf(QWidget* window) {
     return views;
 }
 
-// Watches the editors a grid opens: the first value the clerk types or pastes into one marks it, and its close is
-// told, each to the windows that show the grid's changes.
+// Watches the editors a grid opens: a text the clerk types, pastes or picks into one marks it, one that is the text it
+// opened with again takes the mark back, and its close with a mark is told, each to the windows that show the grid's
+// changes.
 class TypingWatch : public QObject {
 public:
     explicit TypingWatch(QAbstractItemView* grid) : QObject(grid) {
@@ -73,9 +80,10 @@ private:
         editor->setProperty("typingWatched", true);
         editor->installEventFilter(this);
         auto typed = [this, editor] {
-            if (editor->property(kTyped).toBool())
+            const bool changed = !PickListDelegate::leftAsOpened(editor);
+            if (editor->property(kTyped).toBool() == changed)
                 return;
-            editor->setProperty(kTyped, true);
+            editor->setProperty(kTyped, changed);
             tell();
         };
         if (QLineEdit* line = lineOf(editor))
@@ -175,15 +183,14 @@ bool dropAll(QWidget* window) {
     bool typed = false;
     for (QAbstractItemView* view : viewsOf(window))
         if (QWidget* editor = editorOf(view)) {
-            typed = typed || editor->property(kTyped).toBool();
+            typed = typed || holdsTypedValue(editor);
             endEdit(view, cellOf(view, editor), editor, false);
         }
     return typed;
 }
 
 bool typedValue(const QAbstractItemView* grid) {
-    const QWidget* editor = editorOf(grid);
-    return editor && editor->property(kTyped).toBool();
+    return holdsTypedValue(editorOf(grid));
 }
 
 bool typedValueIn(QWidget* window) {

@@ -31,25 +31,29 @@ QLineEdit* lineOf(QWidget* editor);
 void endEdit(QAbstractItemView* grid, const QModelIndex& cell, QWidget* editor, bool commit);
 
 // Hands the value of the grid's open editor to its model through the cell's delegate, so that the cell's check runs
-// on it as when the clerk leaves the cell, and closes the editor. True when no editor was open or its value was
-// taken; false when the cell's check refused it (its message comes once the event in hand has ended, as it does
-// for a value ended with Enter) or the editor's validator does not accept its text (the editor stays open then, as
-// it does on Enter). A window goes no further on false: nothing is saved, closed, asked, reloaded or changed.
+// on it as when the clerk leaves the cell, and closes the editor. An editor holding the text it opened with hands
+// nothing over (the delegate judges it by its text, whatever keys passed), and nothing is checked. True when no editor
+// was open or its value was taken; false when the cell's check refused it (its message comes once the event in hand has
+// ended, as it does for a value ended with Enter) or the editor's validator does not accept its text (the editor stays
+// open then, as it does on Enter). A window goes no further on false: nothing is saved, closed, asked, reloaded or
+// changed.
 bool commit(QAbstractItemView* grid);
 // commit for every item view of the window (the window's own views, not those of the windows it opened).
 bool commitAll(QWidget* window);
 
 // Closes the open editors of the window's item views with their values dropped, as Escape does (the undo commands).
-// True when one of them held a value the clerk typed or pasted.
+// True when one of them held a value of the clerk's (typedValue).
 bool dropAll(QWidget* window);
 
-// True when the grid's open editor holds a value the clerk typed or pasted (not merely one opened with F2).
+// True when the grid's open editor holds a value the clerk typed, pasted or picked (not merely one opened with F2),
+// other than the text it opened with: a key typed and deleted, or undone, leaves no change.
 bool typedValue(const QAbstractItemView* grid);
 // True when an item view of the window does.
 bool typedValueIn(QWidget* window);
 
-// Calls shown (while context lives) whenever an editor of the grid takes the clerk's first typed or pasted value,
-// and whenever it closes: the window shows whether it has changes anew, a typed value counting as one.
+// Calls shown (while context lives) whenever an editor of the grid comes to hold a value of the clerk's, whenever it
+// goes back to the text it opened with, and whenever one holding such a value closes: the window shows whether it
+// has changes anew, a typed value counting as one.
 void watchTyping(QAbstractItemView* grid, QObject* context, std::function<void()> shown);
 
 // Said by a cell's check that refuses the value being handed over from an open editor by commit: the command that

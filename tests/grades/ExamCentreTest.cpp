@@ -347,8 +347,9 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
 }
 
 // A score stored with more decimals than its subject keeps (77.5 where A keeps whole scores, 88.55 where B keeps one
-// decimal) stays exactly as stored when its editor is opened and left with nothing typed, whichever way it is left:
-// F2 then Tab, a click on another cell, the save's shortcut. A score typed still enters rounded.
+// decimal) stays exactly as stored when its editor is left with the text it opened with, whichever way it is left (F2
+// then Tab, a click on another cell, the save's shortcut) and whatever keys passed (a digit typed and deleted, a digit
+// undone in the line). A score typed still enters rounded.
 TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
     setTemplate(data, {{"A", 0, 0}, {"B", 0, 1}});
     const int id = createExam();
@@ -381,6 +382,25 @@ TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
     ASSERT_TRUE(test::waitUntilEditorClosed(open));
     EXPECT_TRUE(shownBoxes().isEmpty());
     EXPECT_FALSE(centre->CurrentChanged());
+    EXPECT_EQ(rowsOf(data, "SELECT DISTINCT A, B FROM " + table), QStringList{"77.5|88.55"});
+
+    grid->setCurrentIndex(grid->model()->index(2, 4));
+    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_End}, {"1", Qt::Key_Backspace}, {"", Qt::Key_Tab}});
+    ASSERT_TRUE(test::waitForPosted());
+    if (QLineEdit* next = editor(*centre))
+        QTest::keyClick(next, Qt::Key_Escape);
+    grid->setCurrentIndex(grid->model()->index(2, 3));
+    ASSERT_TRUE(test::waitForPosted());
+    QTest::keyClick(grid, Qt::Key_5);
+    ASSERT_TRUE(editor(*centre));
+    EXPECT_EQ(editor(*centre)->text(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor(*centre)->text(), "77.5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_TRUE(shownBoxes().isEmpty());
+    EXPECT_FALSE(centre->CurrentChanged());
+    QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(rowsOf(data, "SELECT DISTINCT A, B FROM " + table), QStringList{"77.5|88.55"});
 
     type(*centre, 2, 3, "77.5");

@@ -600,7 +600,8 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 }
 
 // A value stored longer than its field's size (a 通讯地址 of 60 characters, copied from a roster's home address) stays
-// whole when its editor is opened with F2 and left, and a birth date stored with its time keeps it.
+// whole when its editor is opened with F2 and left, and a birth date stored with its time keeps it, also when a key
+// was typed and deleted in its editor.
 TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     const int id = createSign("初三报名");
     const QString address = QString("东街").repeated(30);
@@ -619,10 +620,15 @@ TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), address);
     EXPECT_EQ(stored(id, number, "MsgPlace"), address);
 
-    grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
-    test::typeEntriesIntoGrid(grid, {{"", Qt::Key_F2}, {"", Qt::Key_Down}});
-    ASSERT_TRUE(test::waitForPosted());
-    EXPECT_EQ(stored(id, number, "BornDate"), born);
+    for (const QList<test::GridEntry>& keys :
+         {QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_Down}},
+          QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}, {"", Qt::Key_Down}}}) {
+        grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
+        test::typeEntriesIntoGrid(grid, keys);
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_TRUE(shownBoxes().isEmpty());
+        EXPECT_EQ(stored(id, number, "BornDate"), born);
+    }
 }
 
 // Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after

@@ -509,22 +509,42 @@ TEST_F(Roster, ARefusedDateStopsAClickOnTheTree) {
     EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012-06-02");
 }
 
-// A date stored in a form the date check would refuse (written by older data as 2012.6.1) stays as stored when its
-// editor is opened and left with nothing typed: no box, nothing to save, the cell not emptied.
-TEST_F(Roster, AStoredDateOpenedAndLeftStaysAsStored) {
+// A date stored in an older form (written by older data as 2012.6.1) stays as stored when its editor is left with the
+// text it opened with, whatever keys passed: opened with F2 only, or a key typed and deleted; left by Enter or Tab. No
+// box, nothing to save, the window not changed, the cell not emptied.
+TEST_F(Roster, AStoredDateLeftWithItsTextStaysAsStored) {
     const int zhang = d.studentsA1[0];
-    db::run(data(), "UPDATE XStudents SET BornDate = '2012.6.1' WHERE ID = :ID", {{"ID", zhang}});
+    db::run(data(), "UPDATE XStudents SET BornDate = '2012.6.1', InSchoolDate = '2026.9.1' WHERE ID = :ID",
+            {{"ID", zhang}});
+    const QList<QList<test::GridEntry>> ways = {
+        {{"", Qt::Key_F2}},
+        {{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}},
+        {{"", Qt::Key_F2}, {"", Qt::Key_End}, {"5", Qt::Key_Backspace}},
+    };
     TLStuMangF w;
     w.show();
     StudentGrid& g = *w.Students;
-    w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, "BornDate")));
-    ASSERT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2012.6.1");
-    test::typeEntriesIntoGrid(w.DBGrid1, {{"", Qt::Key_F2}, {"", Qt::Key_Return}});
-    ASSERT_TRUE(test::waitForPosted());
-    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
-    EXPECT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2012.6.1");
-    EXPECT_EQ(g.rows().ChangeCount(), 0);
+    for (const char* field : {"BornDate", "InSchoolDate"})
+        for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab})
+            for (int way = 0; way < int(ways.size()); ++way) {
+                SCOPED_TRACE(std::string(field) + ", way " + std::to_string(way) + ", left by " +
+                             std::to_string(leave));
+                const QString before = stored(zhang, field).toString();
+                w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, field)));
+                test::typeEntriesIntoGrid(w.DBGrid1, ways[way]);
+                EXPECT_FALSE(w.Changed);
+                QTest::keyClick(QApplication::focusWidget(), leave);
+                if (leave == Qt::Key_Tab) // Tab opens the next cell's editor
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                ASSERT_TRUE(test::waitForPosted());
+                EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+                EXPECT_EQ(cell(g, rowOf(g, zhang), field), before);
+                EXPECT_EQ(g.rows().ChangeCount(), 0);
+                EXPECT_FALSE(w.Changed);
+            }
+    click(&w, "ToolButton4"); // save
     EXPECT_EQ(stored(zhang, "BornDate").toString(), "2012.6.1");
+    EXPECT_EQ(stored(zhang, "InSchoolDate").toString(), "2026.9.1");
 }
 
 // The window's keys Ctrl+S, Ctrl+Z and Ctrl+U act wherever the focus is, a cell editor included, and take the value

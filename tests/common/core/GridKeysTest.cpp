@@ -242,24 +242,77 @@ TEST(GridKeys, FullWidthDigitsAreTheNumberTheyStandFor) {
     }
 }
 
-// An editor opened on a cell and left without a key typed in it hands nothing over, however it is left: the row has
-// no change, and a stored value the editor would not take as typed (a number written 1e-05) lets it go.
-TEST(GridKeys, AnEditorOpenedAndLeftChangesNothing) {
-    for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Tab}) {
-        for (const char* field : {"Score", "Count", "Kind", "Note"}) {
-            SCOPED_TRACE(std::string(field) + " left by " + std::to_string(leave));
-            Grid grid;
-            grid.set.setValue(0, grid.set.columnIndex("Score"), 0.00001);
-            grid.set.MergeChangeLog();
-            const QStringList before = grid.column(field);
-            grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(field)));
-            test::typeEntriesIntoGrid(&grid.view, {{"", Qt::Key_F2}, {"", leave}});
-            // Tab opens the next cell's editor.
-            if (leave == Qt::Key_Tab)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            EXPECT_EQ(GridEnterKeys::openEditor(&grid.view), nullptr);
-            EXPECT_EQ(grid.column(field), before);
-            EXPECT_EQ(grid.set.ChangeCount(), 0);
-        }
+// An editor is judged by its text: left with the text it opened with, it hands nothing over, however it is left and
+// whatever keys passed in between (none, a key typed and deleted, a key undone, the same value pasted or picked). The
+// row has no change, and a stored value the editor would not take as typed (a number written 1e-05) stays. Meanwhile
+// the grid holds a typed value exactly while the text differs, and the window hears of each turn.
+TEST(GridKeys, AnEditorLeftWithTheTextItOpenedWithChangesNothing) {
+    struct Way {
+        const char* how;
+        QList<test::GridEntry> keys; // typed on the grid's current cell
+        std::function<void()> then;  // on the open editor afterwards
+    };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const Way ways[] = {
+        {"opened with F2", {{"", Qt::Key_F2}}, {}},
+        {"a key typed and deleted", {{"", Qt::Key_F2}, {"", Qt::Key_End}, {"1", Qt::Key_Backspace}}, {}},
+        {"a key undone",
+         {},
+         [&] {
+             QTest::keyClick(focus(), Qt::Key_7);
+             QTest::keyClick(focus(), Qt::Key_Z, Qt::ControlModifier);
+         }},
+        {"the same value pasted",
+         {{"", Qt::Key_F2}},
+         [&] {
+             QApplication::clipboard()->setText(open_edits::lineOf(focus())->text());
+             QTest::keyClick(focus(), Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(focus(), Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    for (const Way& way : ways)
+        for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Tab})
+            for (const char* field : {"Score", "Count", "Kind", "Note"}) {
+                SCOPED_TRACE(std::string(field) + ", " + way.how + ", left by " + std::to_string(leave));
+                Grid grid;
+                grid.set.setValue(0, grid.set.columnIndex("Score"), 0.00001);
+                grid.set.setValue(0, grid.set.columnIndex("Note"), "abc"); // a paste of it is not cut
+                grid.set.MergeChangeLog();
+                bool shownTyped = false; // what the window last showed
+                QObject context;
+                open_edits::watchTyping(&grid.view, &context, [&] { shownTyped = open_edits::typedValue(&grid.view); });
+                const QStringList before = grid.column(field);
+                grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(field)));
+                test::typeEntriesIntoGrid(&grid.view, way.keys);
+                if (way.then)
+                    way.then();
+                ASSERT_NE(GridEnterKeys::openEditor(&grid.view), nullptr);
+                EXPECT_FALSE(open_edits::typedValue(&grid.view));
+                EXPECT_FALSE(shownTyped);
+                QTest::keyClick(focus(), leave);
+                // Tab opens the next cell's editor.
+                if (leave == Qt::Key_Tab)
+                    QTest::keyClick(focus(), Qt::Key_Escape);
+                EXPECT_EQ(GridEnterKeys::openEditor(&grid.view), nullptr);
+                EXPECT_EQ(grid.column(field), before);
+                EXPECT_EQ(grid.set.ChangeCount(), 0);
+            }
+}
+
+// The same value picked from a pick list's list leaves no change; another value picked is typed, and taking it back
+// by picking the first again is none.
+TEST(GridKeys, APickListPickedBackToItsValueChangesNothing) {
+    Grid grid;
+    grid.view.setCurrentIndex(grid.model.index(1, grid.model.modelColumn("Kind")));
+    test::typeEntriesIntoGrid(&grid.view, {{"", Qt::Key_F2}});
+    auto* box = qobject_cast<QComboBox*>(open_edits::editorOf(&grid.view));
+    ASSERT_TRUE(box);
+    for (const auto& [pick, typed] : {std::pair{"c", true}, std::pair{"b", false}}) {
+        box->setCurrentIndex(box->findText(pick));
+        emit box->activated(box->currentIndex());
+        EXPECT_EQ(open_edits::typedValue(&grid.view), typed) << pick;
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid.column("Kind"), (QStringList{"a", "b", ""}));
+    EXPECT_EQ(grid.set.ChangeCount(), 0);
 }
