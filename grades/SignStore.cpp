@@ -15,7 +15,8 @@ bool IsSignDateField(const DataSet& rows, const QString& field) {
 }
 
 QDate SignDateOf(const QString& text) {
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    // A date column's own form of the text; one with a time is no date of the register.
+    return QDate::fromString(storedDateText(text), QStringLiteral("yyyy-MM-dd"));
 }
 
 bool SignNameExists(const QSqlDatabase& data, const QString& name) {

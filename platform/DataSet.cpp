@@ -8,27 +8,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
 
 namespace dataset_detail {
-
-QString normalizeDate(const QString& text) {
-    const QString s = text.trimmed();
-    for (const char* f : {"yyyy-MM-dd", "yyyy-M-d"}) {
-        const QDate d = QDate::fromString(s, QLatin1String(f));
-        if (d.isValid())
-            return valueText(d);
-    }
-    QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime::fromString(s, Qt::ISODate);
-    if (dt.isValid())
-        return valueText(dt);
-    return QString();
-}
 
 bool isIntegerType(const QVariant& v) {
     switch (v.typeId()) {
@@ -84,7 +70,7 @@ QVariant toCanonical(Type type, const QVariant& v, bool* ok) {
         return *ok ? QVariant(d) : QVariant();
     }
     case Type::Date: {
-        const QString d = normalizeDate(valueText(v));
+        const QString d = storedDateText(valueText(v));
         *ok = !d.isNull();
         return *ok ? QVariant(d) : QVariant();
     }
@@ -127,6 +113,26 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 } // namespace dataset_detail
 
 using namespace dataset_detail;
+
+QString storedDateText(const QString& text) {
+    // The year first, then month and day parted by one separator; a time after a space or a T.
+    static const QRegularExpression typed(QStringLiteral(
+        "^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?:[ T]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+    const QString s = text.trimmed();
+    if (const QRegularExpressionMatch m = typed.match(s); m.hasMatch()) {
+        const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+        if (!day.isValid())
+            return QString();
+        const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
+        if (!m.hasCaptured(5))
+            return date;
+        const QTime time(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
+        return time.isValid() ? date + u' ' + time.toString(QStringLiteral("HH:mm:ss")) : QString();
+    }
+    // An ISO-8601 moment with its fraction of a second or its zone.
+    const QDateTime moment = s.size() > 10 ? QDateTime::fromString(s, Qt::ISODateWithMs) : QDateTime();
+    return moment.isValid() ? valueText(moment) : QString();
+}
 
 namespace {
 

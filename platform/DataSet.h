@@ -24,6 +24,13 @@ private:
     QString message_;
 };
 
+// A date as a clerk types it, in the one form a date column keeps: "yyyy-MM-dd", followed by " HH:mm:ss" only when a
+// time is typed. The year comes first, then the month and the day of one or two digits, parted by "-", "/" or "."
+// alike (2019/5/20 and 2019.05.20 are 2019-05-20); a time follows after a space or a "T" (H:mm or H:mm:ss), and an
+// ISO-8601 moment may carry a fraction of a second or a zone. A null string when the text is no date. A Date column
+// of a dataset takes every value it is set to through this.
+QString storedDateText(const QString& text);
+
 // An in-memory table of named, typed columns: the working copy behind every editing grid.
 //
 // Rows are filled from a query or built by code. The visible rows are all rows that are not deleted, in the

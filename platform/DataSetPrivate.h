@@ -37,9 +37,6 @@ inline QString typeName(Type t) {
     return QString::fromLatin1(names[int(t)]);
 }
 
-// A date text in the form the data keeps ("yyyy-MM-dd", with " HH:mm:ss" when a time is given), or a null
-// string when the text is no date.
-QString normalizeDate(const QString& text);
 bool isIntegerType(const QVariant& v);
 bool isNumberType(const QVariant& v);
 // A value as text; dates in the form the data keeps.

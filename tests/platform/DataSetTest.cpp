@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -284,6 +285,48 @@ TEST_F(DataSetDb, ARowByRowWritePutsBackOnlyTheRefusedRows) {
     EXPECT_EQ(kept[0].error, "kept");
     EXPECT_EQ(column(ds, "Name"), QStringList({"张三丰", "李四", "王五", "赵六"}));
     EXPECT_EQ(dbValue("SELECT Score FROM People WHERE Name = '王五'").toDouble(), 71.0);
+}
+
+// A date column keeps one form of a date, whatever separator it was typed with: yyyy-MM-dd, and a time only where one
+// was given; a text that is no date is refused and the cell keeps its value.
+TEST(DataSet, ADateColumnKeepsOneFormOfADate) {
+    struct Case {
+        QVariant given;
+        QString kept; // null: refused
+    };
+    const Case cases[] = {
+        {"2019-05-20", "2019-05-20"},
+        {"2019/05/20", "2019-05-20"},
+        {" 2019/5/2 ", "2019-05-02"},
+        {"2012.6.1", "2012-06-01"},
+        {"2019-5-20", "2019-05-20"},
+        {"2012-03-02 08:00:00", "2012-03-02 08:00:00"},
+        {"2012/3/2 8:05", "2012-03-02 08:05:00"},
+        {"2012-03-02T08:00:00", "2012-03-02 08:00:00"},
+        {QDate(2012, 3, 4), "2012-03-04"},
+        {QDateTime(QDate(2012, 3, 4), QTime(9, 30)), "2012-03-04 09:30:00"},
+        {"2019/05-20", QString()},
+        {"2019-02-30", QString()},
+        {"2019-05-20 25:00", QString()},
+        {"20190520", QString()},
+        {"五月", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.toString().toStdString());
+        DataSet ds;
+        ds.addColumn("Born", Type::Date);
+        ds.appendRow({{"Born", "2000-01-01"}});
+        if (c.kept.isNull()) {
+            EXPECT_THROW(ds.setValue(0, "Born", c.given), DataSetError);
+            EXPECT_EQ(ds.text(0, 0), "2000-01-01");
+        } else {
+            ds.setValue(0, "Born", c.given);
+            EXPECT_EQ(ds.text(0, 0), c.kept);
+        }
+        if (c.given.typeId() == QMetaType::QString) {
+            EXPECT_EQ(storedDateText(c.given.toString()), c.kept);
+        }
+    }
 }
 
 TEST(DataSet, SortAndFilterKeepEveryRow) {

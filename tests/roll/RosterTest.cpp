@@ -547,6 +547,26 @@ TEST_F(Roster, AStoredDateLeftWithItsTextStaysAsStored) {
     EXPECT_EQ(stored(zhang, "InSchoolDate").toString(), "2026.9.1");
 }
 
+// A date typed with any separator is stored in the one form of a date: 2019/05/20 as 2019-05-20, as 2019-05-20 is.
+TEST_F(Roster, ATypedDateIsStoredInOneForm) {
+    const int zhang = d.studentsA1[0];
+    TLStuMangF w;
+    w.show();
+    StudentGrid& g = *w.Students;
+    for (const char* typed : {"2019/05/20", "2019.5.20", "2019-05-20"}) {
+        SCOPED_TRACE(typed);
+        db::run(data(), "UPDATE XStudents SET BornDate = '2019/12/22' WHERE ID = :ID", {{"ID", zhang}});
+        click(&w, "ToolButton12"); // read anew
+        w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, "BornDate")));
+        test::typeEntriesIntoGrid(w.DBGrid1, {{"", Qt::Key_F2}, {"", Qt::Key_Backspace}, {typed, Qt::Key_Return}});
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+        EXPECT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2019-05-20");
+        click(&w, "ToolButton4"); // save
+        EXPECT_EQ(stored(zhang, "BornDate").toString(), "2019-05-20");
+    }
+}
+
 // The window's keys Ctrl+S, Ctrl+Z and Ctrl+U act wherever the focus is, a cell editor included, and take the value
 // typed there as their buttons do: Ctrl+S saves it, Ctrl+Z takes it back as the last change, Ctrl+U takes it back
 // with every other change.
