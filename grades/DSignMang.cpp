@@ -533,10 +533,19 @@ void TDSignMangF::ShowPickMenu(const QStringList& values, const QPoint& where) {
     pickMenu_->clear();
     if (values.isEmpty())
         return;
-    for (const QString& value : values)
-        connectGuarded(pickMenu_->addAction(value), &QAction::triggered, this,
-                       [this, value] { PickValueClick(value); });
+    // The list opens at the cell's value, as a grid's pick list does: Up and Down move on from there.
+    const QModelIndex at = ui->DBGrid1->currentIndex();
+    const QString current = at.isValid() ? set_->text(at.row(), model_->fieldColumn(at.column())) : QString();
+    QAction* atValue = nullptr;
+    for (const QString& value : values) {
+        QAction* item = pickMenu_->addAction(value);
+        connectGuarded(item, &QAction::triggered, this, [this, value] { PickValueClick(value); });
+        if (!atValue && value == current)
+            atValue = item;
+    }
     pickMenu_->popup(where);
+    if (atValue)
+        pickMenu_->setActiveAction(atValue);
 }
 
 void TDSignMangF::PickValueClick(const QString& value) {

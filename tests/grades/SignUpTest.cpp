@@ -964,6 +964,10 @@ TEST_F(SignCentre, ACellsListOpensFromItsEditor) {
         for (QAction* a : menu->actions())
             items << a->text();
         EXPECT_EQ(items, QStringList({"直升", "转复"}));
+        // The list opens at the cell's value.
+        const QString value = centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentType"));
+        ASSERT_TRUE(menu->activeAction());
+        EXPECT_EQ(menu->activeAction()->text(), value);
         const QString pick = alt ? "转复" : "直升";
         menu->setActiveAction(menu->actions().at(items.indexOf(pick)));
         QTest::keyClick(menu, Qt::Key_Return);
@@ -971,4 +975,16 @@ TEST_F(SignCentre, ACellsListOpensFromItsEditor) {
         EXPECT_EQ(stored(id, number, "StudentType"), pick);
         EXPECT_EQ(QApplication::focusWidget(), grid);
     }
+    // Down moves on from the cell's value: from 师范 to 中专.
+    centre->SignRows()->setValue(0, "SignType", "师范");
+    grid->setCurrentIndex(cell(*centre, 0, "SignType"));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QMenu* menu = centre->PickMenu();
+    ASSERT_TRUE(test::waitFor([menu] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([menu] { return !menu->isVisible(); }));
+    EXPECT_EQ(stored(id, number, "SignType"), "中专");
 }
