@@ -4,12 +4,15 @@
 #include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QTableView>
 #include <QValidator>
 
@@ -312,6 +315,27 @@ namespace {
 // The text an editor held once the cell's value was shown in it.
 constexpr char kOpenedWith[] = "openedWithText";
 
+// The editor of a cell with a pick list: its list opens at least as wide as its longest item, scroll bar and frame
+// included, however narrow the cell.
+class PickListBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override {
+        QAbstractItemView* list = view();
+        int width = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+        if (count() > maxVisibleItems())
+            width += list->verticalScrollBar()->sizeHint().width();
+        // The list lies in a frame of the box's own, which keeps the width it is given at least.
+        QWidget* frame = list->parentWidget();
+        for (const QMargins margins :
+             {frame->contentsMargins(), frame->layout() ? frame->layout()->contentsMargins() : QMargins()})
+            width += margins.left() + margins.right();
+        frame->setMinimumWidth(width);
+        QComboBox::showPopup();
+    }
+};
+
 QLineEdit* lineIn(QWidget* editor) {
     auto* line = qobject_cast<QLineEdit*>(editor);
     return line || !editor ? line : editor->findChild<QLineEdit*>();
@@ -341,7 +365,7 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
                                      const QModelIndex& index) const {
     const QStringList values = index.data(DataSetModel::PickListRole).toStringList();
     if (!values.isEmpty()) {
-        auto* box = new QComboBox(parent);
+        auto* box = new PickListBox(parent);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(values);

@@ -316,3 +316,23 @@ TEST(GridKeys, APickListPickedBackToItsValueChangesNothing) {
     EXPECT_EQ(grid.column("Kind"), (QStringList{"a", "b", ""}));
     EXPECT_EQ(grid.set.ChangeCount(), 0);
 }
+
+// A pick list's list is at least as wide as its longest item, however narrow its column and with its scroll bar
+// beside the items: no item shows cut.
+TEST(GridKeys, APickListsListShowsItsLongestItemWhole) {
+    Grid grid;
+    QStringList nations(20, QStringLiteral("汉族"));
+    nations << QStringLiteral("维吾尔族") << QStringLiteral("鄂温克族自治旗");
+    grid.model.setPickList("Kind", nations);
+    grid.model.setColumnWidth("Kind", 30);
+    grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn("Kind")));
+    test::typeEntriesIntoGrid(&grid.view, {{"", Qt::Key_F2}});
+    auto* box = qobject_cast<QComboBox*>(open_edits::editorOf(&grid.view));
+    ASSERT_TRUE(box);
+    QTest::keyClick(box, Qt::Key_F4);
+    ASSERT_TRUE(test::waitFor([] { return QApplication::activePopupWidget(); }));
+    QAbstractItemView* list = box->view();
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(nations.last()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
