@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace open_edits {
 
@@ -106,6 +107,18 @@ bool cancels(QObject* command, const QEvent* event, QWidget* window) {
     });
 }
 
+// True when a press on the button that is let go at pos clicks it: the button's own test of where it was hit.
+struct ButtonHit : QAbstractButton {
+    static bool clicks(const QAbstractButton* button, const QPoint& pos) {
+        const auto hit = &ButtonHit::hitButton;
+        return button->isDown() && (button->*hit)(pos);
+    }
+};
+
+bool isPress(const QEvent* event) {
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
 bool isCommandKey(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
     return !key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
@@ -155,6 +168,8 @@ protected:
             return givesWay(receiver, static_cast<QKeyEvent*>(event));
         if (stopped_ && stops(receiver, event))
             return true;
+        if (event->type() == QEvent::MouseButtonRelease && cancelPressed_)
+            cancelLetGo(receiver, static_cast<QMouseEvent*>(event));
         QObject* command = commandOf(receiver, event);
         if (!command || dropsEdits(command))
             return false;
@@ -162,8 +177,12 @@ protected:
         if (!window || partOfEditor(command, window))
             return false;
         if (cancels(command, event, window)) {
-            // What the clerk gives up is dropped unchecked: no message about a value he no longer wants.
-            dropAll(window);
+            // What the clerk gives up is dropped unchecked: no message about a value he no longer wants. A press
+            // gives it up only when it ends in a click: the values wait for its release (cancelLetGo).
+            if (isPress(event) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                cancelPressed_ = static_cast<QAbstractButton*>(command);
+            else
+                dropAll(window);
             return false;
         }
         busy_ = true;
@@ -196,9 +215,11 @@ private:
         if (openedFrom(now, held.editor))
             return false;
         if (event->reason() == Qt::MouseFocusReason && isCancel(now) && now->window() == held.view->window()) {
-            // A press on the window's cancel: the value goes unchecked, as the cancel will drop it.
-            endEdit(held.view, cellOf(held.view, held.editor), held.editor, false);
-            return false;
+            // A press on the window's cancel: the editor stays open with its value, unchecked, until the press ends
+            // in a click that drops it or is let go elsewhere and gives the editor its focus back.
+            cancelPressed_ = static_cast<QAbstractButton*>(now);
+            cancelFocusFrom_ = held.editor;
+            return true;
         }
         busy_ = true;
         const bool taken = commit(held.view);
@@ -248,6 +269,22 @@ private:
         }
     }
 
+    // The release of a press on a cancel: one that clicks it drops the open editors' values of its window unchecked
+    // before the click cancels; one let go off the button leaves them as they were, an editor the press took the focus
+    // from getting it back.
+    void cancelLetGo(QObject* receiver, const QMouseEvent* event) {
+        const QPointer<QAbstractButton> button = std::exchange(cancelPressed_, nullptr);
+        const QPointer<QWidget> editor = std::exchange(cancelFocusFrom_, nullptr);
+        if (event->button() == Qt::LeftButton && receiver == button &&
+            ButtonHit::clicks(button, event->position().toPoint())) {
+            if (QWidget* window = windowOf(button))
+                dropAll(window);
+            return;
+        }
+        if (editor && editorHolding(editor).editor == editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
+    }
+
     // A key of the window (addWindowKeys) typed into a cell editor is the window's command, not the editor's own.
     static bool givesWay(QObject* receiver, QKeyEvent* event) {
         auto* widget = qobject_cast<QWidget*>(receiver);
@@ -263,6 +300,9 @@ private:
     }
 
     bool busy_ = false;
+    // The cancel being pressed, and the editor its press took the focus from, until the press is let go.
+    QPointer<QAbstractButton> cancelPressed_;
+    QPointer<QWidget> cancelFocusFrom_;
     // Set within the event in which a focus change away from an editor was refused its value, with the editor's view.
     bool stopped_ = false;
     QPointer<QAbstractItemView> stoppedIn_;

@@ -21,9 +21,11 @@ namespace open_edits {
 // the grid. A popup opened from an editor (a pick list's list, which takes the focus as it opens) is part of it. The
 // keys of an editor (Enter, Tab, arrows), the buttons and menus of an editor itself, and a click inside the grid being
 // edited are no commands. A cancel is the one command before which the values are dropped, unchecked, rather than
-// handed over: a "取消" button or a button box's reject button (pressed, or taking the focus on its press), and the
-// close of a window that has a cancel to press (its ×), so that a clerk who gives up is never told his value is
-// wrong. Both programs' start-up installs it.
+// handed over: a "取消" button or a button box's reject button (clicked, or by its keys), and the close of a window
+// that has a cancel to press (its ×), so that a clerk who gives up is never told his value is wrong. A press on a
+// cancel drops them only when it ends in a click: until it is let go the editors stay open with their values (one the
+// press took the focus from included), and let go off the button it cancels nothing and drops nothing, the focus
+// back in that editor. Both programs' start-up installs it.
 void handOverBeforeCommands();
 
 // Marks a button or action whose command drops the values of open editors itself (an undo): they are not handed over

@@ -231,3 +231,43 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
             EXPECT_EQ(grid->item(0, 0)->text(), "1");
         }
 }
+
+// A press on 取消 let go off the button cancels nothing and drops nothing: the value typed stays in its editor,
+// unchecked, and the editor has the focus back; 确定 clicked afterwards takes the value through the cell's check.
+TEST(CommandEdits, ACancelPressLetGoOffTheButtonKeepsTheValue) {
+    for (const char* typed : {"x", "5"}) {
+        SCOPED_TRACE(typed);
+        QDialog w;
+        auto* layout = new QVBoxLayout(&w);
+        auto* grid = new QTableWidget(1, 1, &w);
+        grid->setItem(0, 0, new QTableWidgetItem("1"));
+        grid->setItemDelegate(new Check(grid));
+        auto* ok = new QPushButton(QStringLiteral("确定(&O)"), &w);
+        auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &w);
+        for (QWidget* widget : std::initializer_list<QWidget*>{grid, ok, cancel})
+            layout->addWidget(widget);
+        QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &w, &QDialog::reject);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        leaveInCell(grid, typed);
+        Check::checked = 0;
+        QTest::mousePress(cancel, Qt::LeftButton);
+        QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(cancel->width() / 2, -cancel->height()));
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(Check::checked, 0);
+        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(grid));
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->text(), typed);
+        EXPECT_TRUE(editor->hasFocus());
+        if (QString(typed) == "5") {
+            QTest::mouseClick(ok, Qt::LeftButton);
+            EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); }));
+            EXPECT_EQ(w.result(), QDialog::Accepted);
+            EXPECT_EQ(Check::checked, 1);
+            EXPECT_EQ(grid->item(0, 0)->text(), "5");
+        }
+    }
+}
