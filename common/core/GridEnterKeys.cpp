@@ -11,6 +11,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,7 +78,29 @@ protected:
             if (pasteIntoGrid(grid_, QGuiApplication::clipboard()->text()))
                 return true;
         }
+        if (event->type() == QEvent::InputMethod && watched == grid_ &&
+            typeOntoCell(static_cast<QInputMethodEvent*>(event)))
+            return true;
         return QObject::eventFilter(watched, event);
+    }
+
+    // The text an input method gives a cell without an editor (a digit of its full-width mode, or the start of a word
+    // it composes) opens the cell's editor and goes into it in place of the cell's value, as a key typed on the cell
+    // does: the view itself opens the editor but leaves the text out.
+    bool typeOntoCell(QInputMethodEvent* typed) {
+        if ((typed->commitString().isEmpty() && typed->preeditString().isEmpty()) || GridEnterKeys::openEditor(grid_) ||
+            !(grid_->editTriggers() & QAbstractItemView::AnyKeyPressed))
+            return false;
+        const QModelIndex cell = grid_->currentIndex();
+        if (!cell.isValid() || !(cell.flags() & Qt::ItemIsEditable))
+            return false;
+        grid_->edit(cell);
+        QWidget* editor = GridEnterKeys::openEditor(grid_);
+        if (!editor)
+            return false;
+        // The editor opens with its value selected: the text takes its place.
+        QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, typed);
+        return true;
     }
 
 private:

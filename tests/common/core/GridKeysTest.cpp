@@ -196,12 +196,16 @@ TEST(GridKeys, APickListOpensFromItsEditorAndItsPickIsStored) {
 
 namespace {
 
-// Sends text to the focus widget as keys that type it, one character a key (a character no key of QTest names).
+// Sends text to the focus widget as keys that type it, one character a key (a character no key of QTest names), as
+// X delivers a key whose symbol the keyboard's map was given for it: a full-width digit comes as the digit's key with
+// the full-width text, any other character as an unknown key with its text.
 void typeText(const QString& text) {
     for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        const char16_t u = c.unicode();
+        const auto key = u >= u'０' && u <= u'９' ? Qt::Key(Qt::Key_0 + (u - u'０')) : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QApplication::sendEvent(QApplication::focusWidget(), &release);
     }
 }
@@ -215,14 +219,13 @@ TEST(GridKeys, FullWidthDigitsAreTheNumberTheyStandFor) {
     struct Case {
         const char* field;
         QString typed;
-        bool inputMethod; // committed by the input method into an editor opened with F2, else typed as keys
+        bool inputMethod; // committed by the input method, else typed as keys
         QString cell;     // afterwards
+        bool f2 = true;   // the input method's text goes into an editor opened with F2, else onto the cell
     };
     const Case cases[] = {
-        {"Score", "８５．５", false, "85.5"},
-        {"Score", "９０", true, "90"},
-        {"Count", "－３", false, "-3"},
-        {"Count", "＋７", true, "1"}, // the cell takes no plus: its value stays
+        {"Score", "８５．５", false, "85.5"}, {"Score", "９０", true, "90"}, {"Score", "７", true, "7", false},
+        {"Count", "－３", false, "-3"},       {"Count", "＋７", true, "1"}, // the cell takes no plus: its value stays
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -230,7 +233,8 @@ TEST(GridKeys, FullWidthDigitsAreTheNumberTheyStandFor) {
         grid.view.setCurrentIndex(grid.model.index(0, grid.model.modelColumn(c.field)));
         test::typeEntriesIntoGrid(&grid.view, {});
         if (c.inputMethod) {
-            QTest::keyClick(&grid.view, Qt::Key_F2);
+            if (c.f2)
+                QTest::keyClick(&grid.view, Qt::Key_F2);
             QInputMethodEvent commit;
             commit.setCommitString(c.typed);
             QApplication::sendEvent(QApplication::focusWidget(), &commit);
@@ -303,6 +307,9 @@ TEST(GridKeys, AnEditorLeftWithTheTextItOpenedWithChangesNothing) {
 // by picking the first again is none.
 TEST(GridKeys, APickListPickedBackToItsValueChangesNothing) {
     Grid grid;
+    grid.set.MergeChangeLog();
+    QObject context;
+    open_edits::watchTyping(&grid.view, &context, [] {});
     grid.view.setCurrentIndex(grid.model.index(1, grid.model.modelColumn("Kind")));
     test::typeEntriesIntoGrid(&grid.view, {{"", Qt::Key_F2}});
     auto* box = qobject_cast<QComboBox*>(open_edits::editorOf(&grid.view));
