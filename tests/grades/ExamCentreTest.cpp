@@ -349,7 +349,7 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
 // A score stored with more decimals than its subject keeps (77.5 where A keeps whole scores, 88.55 where B keeps one
 // decimal) stays exactly as stored when its editor is left with the text it opened with, whichever way it is left (F2
 // then Tab, a click on another cell, the save's shortcut) and whatever keys passed (a digit typed and deleted, a digit
-// undone in the line). A score typed still enters rounded.
+// undone in the line). A score typed (a text other than the stored one) still enters rounded.
 TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
     setTemplate(data, {{"A", 0, 0}, {"B", 0, 1}});
     const int id = createExam();
@@ -403,8 +403,8 @@ TEST_F(ExamCentre, AStoredScoreOpenedAndLeftStaysAsStored) {
     QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(rowsOf(data, "SELECT DISTINCT A, B FROM " + table), QStringList{"77.5|88.55"});
 
-    type(*centre, 2, 3, "77.5");
-    EXPECT_EQ(grid->model()->index(2, 3).data().toString(), "78");
+    type(*centre, 2, 3, "76.6");
+    EXPECT_EQ(grid->model()->index(2, 3).data().toString(), "77");
 }
 
 // The range test is the check of a score entering its cell: a score out of its subject's range that came another
