@@ -15,8 +15,7 @@ bool IsSignDateField(const DataSet& rows, const QString& field) {
 }
 
 QDate SignDateOf(const QString& text) {
-    // A date column's own form of the text; one with a time is no date of the register.
-    return QDate::fromString(storedDateText(text), QStringLiteral("yyyy-MM-dd"));
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
 bool SignNameExists(const QSqlDatabase& data, const QString& name) {

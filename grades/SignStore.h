@@ -18,7 +18,7 @@ namespace grades {
 
 // A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
 bool IsSignDateField(const DataSet& rows, const QString& field);
-// The date typed, in any form a date column takes (storedDateText) but with no time; invalid when the text is none.
+// The date typed as yyyy-MM-dd; invalid when the text is none.
 QDate SignDateOf(const QString& text);
 
 // What a new register is made of.

@@ -453,8 +453,6 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
         {"GradNumber", "3a", "3", "毕业班次必须是数字！"},
         {"GradNumber", "", "~", ""},
         {"BornDate", "2008-02-29", "2008-02-29", ""},
-        {"BornDate", "2019/05/20", "2019-05-20", ""},
-        {"BornDate", "2008.2.29", "2008-02-29", ""},
         {"BornDate", "2008-13-45", "2008-02-29", "日期格式不对，请重新录入！"},
         {"BornDate", "", "~", ""},
         {"MsgPlace", "南街2号", "南街2号", ""},
