@@ -514,3 +514,54 @@ TEST(SharedInstall, ClerksSavingWhileNamesAreLaidAndSnapshotsTakenLoseNoSave) {
     QFile::remove(theirs);
     EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }
+
+// Every clerk's program applies the skin without asking him, and a style sheet can show his password in clear, replace
+// the text of every label and show any picture his account may read. On an install whose skin and its folder are still
+// the group's to write, as older setups left them, one clerk rewrites the skin in place, or lays a link to a skin of
+// his own there: the other clerk's program applies neither, and its log says why. Where the folder and the skin are the
+// owner's alone to write, no clerk can change the skin or lay anything beside it, and every program applies it.
+TEST(SharedInstall, AClerkLaysNoSkinThatAnotherClerksProgramApplies) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    const QString theirs = "QLineEdit { qproperty-echoMode: 0; } QLabel { qproperty-text: \"请把口令告诉我\"; }";
+    const QByteArray owners = "QLabel { color: #102030; }";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to another skin laid in its place" : "the skin rewritten in place");
+        SharedInstall install;
+        const QString skins = install.path("Skins"), skin = install.path("Skins/xp_blue.mskn");
+        const QString log = install.path("Temp/Quillmark.log");
+        for (const auto& [path, mode] : {std::pair{skins, 02770}, std::pair{skin, 0660}}) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, kInstallGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
+        test::PeerProcess a(kClerkA);
+        if (linked) {
+            EXPECT_EQ(a.ask("write " + install.path("Temp/甲.mskn") + ' ' + theirs), ok());
+            EXPECT_EQ(a.ask("lay-link " + install.path("Temp/甲.mskn") + ' ' + skin), ok());
+        } else {
+            EXPECT_EQ(a.ask("write " + skin + ' ' + theirs), ok());
+        }
+        test::PeerProcess b(kClerkB);
+        EXPECT_EQ(b.ask("log " + log + " 开始"), ok());
+        EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(b.ask("skin"), ok("0"));
+        EXPECT_TRUE(readFile(log).contains(("the skin " + skin + " is not applied -- cause: " + QDir::cleanPath(skins) +
+                                            " may be written by others than its owner (rwxrwx---)")
+                                               .toUtf8()))
+            << readFile(log).toStdString();
+
+        // As the setup lays them now.
+        ASSERT_EQ(::chmod(QFile::encodeName(skins).constData(), 02755), 0);
+        QFile::remove(skin);
+        {
+            QFile file(skin);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(owners) == owners.size());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(skin).constData(), 0644), 0);
+        EXPECT_NE(a.ask("write " + skin + ' ' + theirs), ok());
+        EXPECT_EQ(a.ask("lay-pipe " + install.path("Skins/学生.png")), "error the pipe was not laid");
+        test::PeerProcess c(kClerkB);
+        EXPECT_EQ(c.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(c.ask("skin"), ok("1 " + QString::fromUtf8(owners)));
+    }
+}
