@@ -565,3 +565,45 @@ TEST(SharedInstall, AClerkLaysNoSkinThatAnotherClerksProgramApplies) {
         EXPECT_EQ(c.ask("skin"), ok("1 " + QString::fromUtf8(owners)));
     }
 }
+
+// Another clerk lays a named pipe where a program reads a file of its own by name (the settings, the statistics
+// settings, the error log), or a link at the statistics settings: the other clerk's start waits for none of them. It
+// names the settings file it found no file of its own at, by what stands there (not by the rights, which a pipe of the
+// other clerk's account lacks for him), and logs into a log of its own in the pipe's place, which names the pipe.
+TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStartAndIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    const struct {
+        const char* file;
+        bool pipe;
+        const char* standing;
+    } cases[] = {
+        {"System/System.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"System/SysConfig.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"System/SysConfig.Ini", false, "该位置上是一个链接。请系统管理员改正。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pipe ? " pipe" : " link"));
+        SharedInstall install;
+        const QString file = install.path(c.file), log = install.path("Temp/Quillmark.log");
+        test::PeerProcess a(kClerkA);
+        if (c.pipe)
+            EXPECT_EQ(a.ask("lay-pipe " + file), ok());
+        else
+            EXPECT_EQ(a.ask("lay-link " + install.path("../甲的设置") + ' ' + file), ok());
+        EXPECT_EQ(a.ask("lay-pipe " + log), ok());
+
+        test::PeerProcess b(kClerkB);
+        EXPECT_EQ(b.ask("log " + log + " 开始"), ok());
+        EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(b.ask("boxes"),
+                  ok(QStringLiteral("不能打开文件 %1！ %2").arg(QLatin1String(c.file), QString::fromUtf8(c.standing))));
+        EXPECT_EQ(b.ask("ini-read " + file + " CurMarkLine ExcellenceLine"), ok());
+        struct stat status = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        const QByteArray logged = readFile(log);
+        EXPECT_TRUE(logged.contains(("the error log was replaced: " + log + " is a named pipe").toUtf8()));
+        EXPECT_TRUE(logged.contains("开始"));
+    }
+}
