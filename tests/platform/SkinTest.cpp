@@ -123,6 +123,7 @@ TEST(Skin, OnlyASkinNoClerkCanHaveWrittenIsApplied) {
         {"no skin", false, [](SkinFolder& f) { QFile::remove(f.skin()); }, ""},
         {"no skin folder", false, [](SkinFolder& f) { ASSERT_TRUE(QDir(f.skins()).removeRecursively()); }, ""},
     };
+    qApp->setStyleSheet(QString());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && !root)
@@ -140,7 +141,11 @@ TEST(Skin, OnlyASkinNoClerkCanHaveWrittenIsApplied) {
         }
         EXPECT_FALSE(sheet.applies);
         EXPECT_EQ(sheet.found, *c.refusal != '\0');
-        EXPECT_TRUE(sheet.refusal.startsWith(withInstall(c.refusal, folder))) << sheet.refusal.toStdString();
+        if (*c.refusal) {
+            EXPECT_TRUE(sheet.refusal.startsWith(withInstall(c.refusal, folder))) << sheet.refusal.toStdString();
+        } else {
+            EXPECT_TRUE(sheet.refusal.isEmpty());
+        }
 
         SkinEngine engine;
         engine.setSkinFile(folder.skin());
@@ -232,7 +237,8 @@ TEST(Skin, APictureTheSkinNamesIsTheOwnersInsideItsFolder) {
         QLabel label;
         label.resize(8, 8);
         const QImage drawn = label.grab().toImage();
-        if (QString(c.what) == "a picture inside the folder")
+        if (QString(c.what) == "a picture inside the folder") {
             EXPECT_EQ(drawn.pixelColor(4, 4), QColor(Qt::red));
+        }
     }
 }
