@@ -171,8 +171,9 @@ TEST(InstallReads, APipeAtAFileTheProgramsReadHoldsNothingUpAndIsNamed) {
             reader.read(install, *dml);
         }
         EXPECT_EQ(boxesShown(), reader.boxes);
-        if (reader.logged)
+        if (reader.logged) {
             EXPECT_TRUE(install.logText().contains(QString::fromUtf8(reader.logged).arg(install.dir())))
                 << install.logText().toStdString();
+        }
     }
 }
