@@ -1,5 +1,6 @@
 #include "cards/CardWorkbook.h"
 
+#include "common/core/InstallAccess.h"
 #include "platform/OwnFiles.h"
 #include "platform/Spreadsheet.h"
 
@@ -165,15 +166,19 @@ QVariantMap RecordQuery::row() const {
 Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& progress) {
     const SequenceTexts& texts = s.texts;
     const Job& job = s.job;
-    // A missing template is reported before anything is made, and so is one that cannot be read (no rights, or a link
-    // or another name of a file in its place, which is not read): the clerk is told which, since trying again cannot
-    // help.
+    // A missing template is reported before anything is made, and so is one that cannot be read (no rights, or a link,
+    // a pipe or another name of a file in its place, which is not opened): the clerk is told which, and what stands
+    // there and who mends it, since trying again cannot help.
     const own_files::Contents found = own_files::read(job.templatePath);
     if (found.found == own_files::Found::Absent)
         return {false, texts.missingTemplate.isEmpty() ? texts.openMessage : texts.missingTemplate};
     const QString unreadable = QStringLiteral("不能读取卡片模板文件 %1！").arg(QFileInfo(job.templatePath).fileName());
     if (found.found != own_files::Found::File)
-        return {false, unreadable, found.why};
+        return {false,
+                found.found == own_files::Found::NotOwn
+                    ? install_access::withWhatStandsThere(unreadable, job.templatePath)
+                    : unreadable,
+                found.why};
     const int n = int(job.students.size());
     // The target is written only by the final save, so no workbook of the same name needs closing first.
     progress(QStringLiteral("正在关闭当前打开的Excel文档……"), 0, n);

@@ -1,10 +1,14 @@
 #include "gradestats/SettingEdits.h"
 
 #include "common/core/AfterEvent.h"
+#include "common/core/InstallAccess.h"
+#include "common/core/LDmlBase.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,6 +41,13 @@ void SettingEdits::LoadSettings(const QString& path) {
     for (Entry& e : entries_) {
         e.edit->setText(SettingText(ini, *e.setting));
         e.entered = e.loaded = e.edit->text();
+    }
+    // Another clerk's link or pipe in the file's place is not read: the clerk is told, with what stands there and who
+    // mends it, before he takes the defaults shown for the settings; OK puts a file of its own in its place.
+    if (ini.readRefused()) {
+        const TLDmlBase* dml = sharedDml();
+        showError(dialog_, install_access::cannotOpenText(path, dml ? dml->AppDir : QFileInfo(path).absolutePath()),
+                  QStringLiteral("%1 is no file of its own, read as empty").arg(QDir::toNativeSeparators(path)));
     }
 }
 

@@ -37,7 +37,8 @@ public:
     // For a dialog with more than one group of weights: leaving last checks that the weights of its group sum to at
     // most 100, and a refusal shows message and sends the focus to focus.
     void addSumCheck(QLineEdit* last, const QList<QLineEdit*>& weights, const char* message, QLineEdit* focus);
-    // Fills the edits from the file, with the dialogs' defaults where a key cannot be read.
+    // Fills the edits from the file, with the dialogs' defaults where a key cannot be read. No file of its own at the
+    // file's name (a link, a pipe) is read as empty and named in a box, with what stands there and who mends it.
     void LoadSettings(const QString& path);
     // Writes the value of every edit changed since LoadSettings (and of those the file lacks), in the order the edits
     // were added, keeping what the file holds now for the others; false after the message saying why (the file is

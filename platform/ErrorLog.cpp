@@ -36,24 +36,35 @@ QString oneLine(const QString& text) {
     return lines.join(QLatin1String(" / "));
 }
 
+QString timeStamp() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "));
+}
+
 // Appends a line, first moving a full file aside as "<file>.1". False when it cannot, and without opening anything
 // where the programs may not write a file of their own (data_files::placeRefusal). A link or another name of a file at
 // the log's name, in a folder every member of the install's group may write, may lead to another clerk's files or the
-// install's own, and the close of a database's file opened here would drop the locks SQLite holds on it: it is replaced
-// by a log of the program's own (own_files::append), never followed.
+// install's own, and the close of a database's file opened here would drop the locks SQLite holds on it; a named pipe
+// there would hold the program up. What stands there is replaced by a log of the program's own (own_files::append),
+// never followed nor opened, and the new log names it first.
 bool append(const QString& path, const QString& line) {
     if (!data_files::placeRefusal(path).isEmpty())
         return false;
-    const QByteArray bytes = line.toUtf8() + '\n';
+    QByteArray bytes = line.toUtf8() + '\n';
     // The folder (Temp, which may have been deleted) and a new file are for the owner and group only, as every
     // other folder and file the programs write, whatever the umask.
     makeFolderForFile(path);
     // The names alone are moved: a link at either is moved or removed itself, never what it leads to.
     struct stat status = {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size + bytes.size() > error_log::kMaxFileSize) {
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+    if (there && S_ISREG(status.st_mode) && status.st_size + bytes.size() > error_log::kMaxFileSize) {
         QFile::remove(path + ".1");
         QFile::rename(path, path + ".1");
+    }
+    if (there && (!S_ISREG(status.st_mode) || status.st_nlink > 1)) {
+        const QString standing = S_ISREG(status.st_mode)
+                                     ? QStringLiteral("%1 had %2 names").arg(path).arg(qulonglong(status.st_nlink))
+                                     : own_files::notPlainFile(path, status.st_mode);
+        bytes.prepend((timeStamp() + QStringLiteral("the error log was replaced: ") + standing + '\n').toUtf8());
     }
     return own_files::append(path, bytes);
 }
@@ -62,8 +73,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
     if (context.category && qstrcmp(context.category, errorCategory().categoryName()) == 0) {
         QMutexLocker lock(&g_mutex);
         // An entry the file cannot take goes on to the handler before, as when no file is set.
-        if (!g_file.isEmpty() &&
-            append(g_file, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss ")) + message))
+        if (!g_file.isEmpty() && append(g_file, timeStamp() + message))
             return;
     }
     if (g_previous)

@@ -22,14 +22,16 @@ void removeFromIndex(QHash<QString, int>& index, const QString& name, int remove
 } // namespace
 
 IniFile::IniFile(const QString& path) : path_(path) {
-    read(path, &contents_);
+    read(path, &contents_, &readRefused_);
 }
 
-bool IniFile::read(const QString& path, Contents* contents) {
+bool IniFile::read(const QString& path, Contents* contents, bool* refused) {
     const own_files::Contents file = own_files::read(path);
+    if (refused)
+        *refused = file.found == own_files::Found::NotOwn;
     if (file.found == own_files::Found::NotOwn) {
-        // Another clerk's link (or another name of a database's file) in the settings file's place is no settings file
-        // of this install: it reads as none, and the next save puts a file of its own in its place.
+        // Another clerk's link or pipe (or another name of a database's file) in the settings file's place is no
+        // settings file of this install: it reads as none, and the next save puts a file of its own in its place.
         error_log::write(nullptr, QStringLiteral("the settings file %1 is read as empty").arg(path), file.why);
         return true;
     }
@@ -188,6 +190,7 @@ bool IniFile::save() {
     }
     contents_ = std::move(now);
     changes_.clear();
+    readRefused_ = false;
     return true;
 }
 

@@ -9,8 +9,10 @@
 
 // A UTF-8 INI file: case-insensitive section and key names (spaces allowed in both), order kept.
 // Reading a missing file gives an empty file; writing creates it. The file is opened by its own name (own_files): a
-// link in its place, or another name of one of the install's databases' files, reads as a missing file (written to the
-// error log), and the next save puts a file of its own in its place; another name of any other file is read.
+// link in its place, a named pipe or anything else that is no plain file (never opened, so never waited for), or
+// another name of one of the install's databases' files, reads as a missing file (written to the error log, and told
+// by readRefused, so that a window can name it), and the next save puts a file of its own in its place; another name
+// of any other file is read.
 //
 // Several programs save one file (System.Ini) while each keeps its own copy read earlier. So the object remembers the
 // changes made to it since it was read, and a save makes them again, in their order, on the file as it is at that
@@ -35,6 +37,9 @@ public:
     // is then as it was and a later save tries its changes again.
     bool save();
     QString path() const { return path_; }
+    // True when what stood at the file's name when it was read was no file of its own (a link, a pipe, another name of
+    // a database's file): it was read as empty. A save puts a file of its own there.
+    bool readRefused() const { return readRefused_; }
 
 private:
     struct Entry {
@@ -69,13 +74,15 @@ private:
     };
     static int entryIndex(const Section& section, const QString& key);
     static void setEntry(Section& section, const QString& key, const QString& value);
-    // Reads the file into contents; false when it is there but cannot be read.
-    static bool read(const QString& path, Contents* contents);
+    // Reads the file into contents; false when it is there but cannot be read. *refused tells that what stood there
+    // was no file of its own, read as empty.
+    static bool read(const QString& path, Contents* contents, bool* refused = nullptr);
     void change(Change change);
 
     QString path_;
     Contents contents_;
     QVector<Change> changes_; // since the file was read or last saved, in order
+    bool readRefused_ = false;
 };
 
 // Writes one value and saves at once, as most callers want.

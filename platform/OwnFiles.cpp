@@ -67,14 +67,13 @@ QString systemWords(const QString& path, int error) {
 
 // Why what status describes is no file of the programs' own for use, or nothing when it is one.
 QString notOwn(const QString& path, const struct stat& status, Use use) {
-    const QString name = QDir::toNativeSeparators(path);
-    if (S_ISLNK(status.st_mode))
-        return QStringLiteral("%1 is a link, not opened").arg(name);
     if (!S_ISREG(status.st_mode))
-        return QStringLiteral("%1 is no plain file, not opened").arg(name);
+        return notPlainFile(path, status.st_mode);
     if (status.st_nlink == 1 || (use == Use::Read && status.st_nlink > 1 && !data_files::isDatabaseOrSideFile(path)))
         return QString();
-    return QStringLiteral("%1 has %2 names, not opened").arg(name).arg(qulonglong(status.st_nlink));
+    return QStringLiteral("%1 has %2 names, not opened")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(qulonglong(status.st_nlink));
 }
 
 // The system's error that stands for why what status describes is no file of the programs' own.
@@ -224,6 +223,18 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
+QString notPlainFile(const QString& path, unsigned mode) {
+    const char* kind = S_ISREG(mode)                    ? nullptr
+                       : S_ISLNK(mode)                  ? "a link"
+                       : S_ISDIR(mode)                  ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a named pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                        : "no plain file";
+    return kind ? QStringLiteral("%1 is %2, not opened").arg(QDir::toNativeSeparators(path), QLatin1String(kind))
+                : QString();
+}
+
 bool isOwnFile(const QString& path) {
     struct stat status = {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && notOwn(path, status, Use::Write).isEmpty();
@@ -263,11 +274,13 @@ Contents read(const QString& path, qint64 maxBytes) {
     return contents;
 }
 
-QPixmap readPicture(const QString& path) {
+QPixmap readPicture(const QString& path, QString* why) {
     const Contents picture = read(path);
     QPixmap pixmap;
     if (picture.found == Found::File)
         pixmap.loadFromData(picture.bytes);
+    else if (picture.found != Found::Absent)
+        setWhy(why, picture.why);
     return pixmap;
 }
 

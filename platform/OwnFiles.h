@@ -49,13 +49,19 @@ inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
 // True when a file of the programs' own stands at path: a plain file with one name, not a link.
 bool isOwnFile(const QString& path);
 
+// Why what stands at path, of the kind mode tells (a stat's st_mode), is not opened as a file of the programs' own, in
+// the words of the error log ("<path> is a named pipe, not opened"): a link, a folder, a named pipe, a device, a
+// socket; empty for a plain file.
+QString notPlainFile(const QString& path, unsigned mode);
+
 // Reads the file at path whole; a larger file than maxBytes is Unreadable. A file with another name too is read but
 // for one of the install's databases or the files beside them (data_files::isDatabaseOrSideFile), NotOwn.
 Contents read(const QString& path, qint64 maxBytes = kMaxReadBytes);
 
-// A picture of the programs' own (the main window's background, a cursor) read as read() reads it: a null picture when
-// there is none, or it is no file of its own or no picture.
-QPixmap readPicture(const QString& path);
+// A picture of the programs' own (the main window's background, the splash picture, a cursor) read as read() reads it:
+// a null picture when there is none, or it is no file of its own or no picture. *why (for the error log) is set when
+// something stands at the name that is not read (a link, a pipe, a file that cannot be read).
+QPixmap readPicture(const QString& path, QString* why = nullptr);
 
 // Adds bytes at the end of the file at path, made when it is not there; a file that is there keeps its rights. What
 // stands at the name that is no file of its own is replaced first (openReplacing). False with *why (for the error log)

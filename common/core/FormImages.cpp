@@ -1,5 +1,9 @@
 #include "common/core/FormImages.h"
 
+#include "platform/ErrorLog.h"
+#include "platform/OwnFiles.h"
+
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -147,4 +151,13 @@ QList<QIcon> StateConfigImageList() {
 
 QIcon imageAt(const QList<QIcon>& list, int index) {
     return index >= 0 && index < list.size() ? list[index] : QIcon();
+}
+
+QPixmap InstallPicture(const QString& path) {
+    QString why;
+    const QPixmap picture = own_files::readPicture(path, &why);
+    if (!why.isEmpty())
+        error_log::write(nullptr, QStringLiteral("the picture %1 is not read").arg(QDir::toNativeSeparators(path)),
+                         why);
+    return picture;
 }

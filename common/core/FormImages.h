@@ -1,8 +1,10 @@
-// The image lists of class trees, code classes and other lists, and the image index of a node kind.
+// The image lists of class trees, code classes and other lists, the image index of a node kind, the install's pictures.
 #pragma once
 
 #include <QIcon>
 #include <QList>
+#include <QPixmap>
+#include <QString>
 #include <functional>
 
 class QPainter;
@@ -27,3 +29,8 @@ QIcon DrawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
 // The icon at index in the list, or an empty icon outside it.
 QIcon imageAt(const QList<QIcon>& list, int index);
+
+// A picture of the install read by its own name (the splash picture, the main window's background, a cursor), as
+// own_files::readPicture reads it: a null picture when there is none. What stands at its name instead of a file of its
+// own (a link, a named pipe) is not opened, and is named in the error log.
+QPixmap InstallPicture(const QString& path);

@@ -29,6 +29,20 @@ void writeOnlineFlag(const TLDmlBase& dml, const QString& userName, int online) 
                 {{"online", online}, {"id", id}});
 }
 
+// The first of files at whose name no file of the programs' own stands (own_files: a link, a pipe, another name of a
+// database's file), which is not opened, and why; false when there is none.
+bool firstRefusedFile(const QStringList& files, QString* file, QString* cause) {
+    for (const QString& candidate : files) {
+        const own_files::Contents read = own_files::read(candidate);
+        if (read.found != own_files::Found::NotOwn)
+            continue;
+        *file = candidate;
+        *cause = read.why;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TLDmlBase* sharedDml() {
@@ -104,8 +118,7 @@ QStringList TLDmlBase::databaseFiles() const {
 QStringList TLDmlBase::settingsFiles() const {
     QStringList files;
     for (const char* name : {"System.Ini", "SysConfig.Ini"})
-        if (!QFileInfo(SystemDir + name).isSymLink()) // replaced by the next save, never followed
-            files << SystemDir + name;
+        files << SystemDir + name;
     return files;
 }
 
@@ -163,9 +176,12 @@ bool TLDmlBase::DataModuleCreate() {
         return abandonCreate(text, error);
     }
     created_ = true;
-    // The settings are a convenience: a clerk whose account cannot read or save them is told so, and the start goes on.
+    // The settings are a convenience: a clerk whose program finds no file of its own at their name (a link, a pipe,
+    // which are never opened: read as empty, and replaced by the next save), or whose account cannot read or save
+    // them, is told which and who mends it, and the start goes on.
     QString settings;
-    if (install_access::firstInaccessible(settingsFiles(), &settings, &error))
+    if (firstRefusedFile(settingsFiles(), &settings, &error) ||
+        install_access::firstInaccessible(settingsFiles(), &settings, &error))
         showError(nullptr, install_access::cannotOpenText(settings, AppDir), error);
     // The schema work is not caught by a command of its own: an error reaches the standard error box and the
     // program goes on to the login. Only another start's upgrade that does not end ends this start, for the schema

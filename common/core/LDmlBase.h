@@ -62,8 +62,8 @@ public:
     // cannot open DBInfo.Ini, a database, a file beside it or the data database's mark (install_access: the box names
     // the file), or another program's restore, data clear or upgrade did not end within the wait's limit
     // (byte_lock::kWaitLimitMs): the connections are closed, the error box has then been shown and the program must
-    // end. A settings file (System.Ini, SysConfig.Ini) the account cannot read or save is named in a box, and the
-    // start goes on.
+    // end. A settings file (System.Ini, SysConfig.Ini) the account cannot read or save, or at whose name stands no file
+    // of its own (a link, a pipe: read as empty), is named in a box, and the start goes on.
     bool DataModuleCreate();
     // Marks the user offline and closes the connections (also run by the destructor).
     void DataModuleDestroy();
@@ -111,7 +111,7 @@ private:
     void showWaitNotice(const char* text);
     bool abandonCreate(const QString& text, const QString& cause);
     // The files the start needs this account to read and write: both databases with the files beside them, and the
-    // settings files (but for a link at their names, which a save replaces).
+    // settings files.
     QStringList databaseFiles() const;
     QStringList settingsFiles() const;
     // Closes the queries and both connections and lets the mark go.

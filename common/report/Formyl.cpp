@@ -1,11 +1,11 @@
 #include "common/report/Formyl.h"
 
+#include "common/core/FormImages.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "common/report/PrintChoice.h"
 #include "common/report/QRPreview.h"
 #include "common/report/QuickRep.h"
-#include "platform/OwnFiles.h"
 #include "ui_Formyl.h"
 
 #include <QApplication>
@@ -40,11 +40,11 @@ QCursor magnifierCursor(bool plus) {
 }
 
 // The cursor of the file in the install's Image folder, or the magnifier drawn here when it is missing. It is read by
-// its own name (own_files): a link or another name of a file in its place is not read.
+// its own name (InstallPicture): a link, a pipe or another name of a file in its place is not read.
 QCursor loadCursor(const QString& file, bool plus) {
     const TLDmlBase* dml = sharedDml();
     if (dml) {
-        const QPixmap pixmap = own_files::readPicture(dml->ImageDir + file);
+        const QPixmap pixmap = InstallPicture(dml->ImageDir + file);
         if (!pixmap.isNull())
             return QCursor(pixmap);
     }

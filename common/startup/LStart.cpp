@@ -1,7 +1,7 @@
 #include "common/startup/LStart.h"
 
+#include "common/core/FormImages.h"
 #include "common/startup/ProgramPictures.h"
-#include "platform/OwnFiles.h"
 #include "ui_LStart.h"
 
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ TLStartF::TLStartF(const QString& picturePath, const QString& programName, QWidg
     : FormBase(this, &LStartF, parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     // The splash picture lies in a folder every clerk of the install's group may write: it is read only as a file of
     // the program's own, never through a link at its name.
-    QPixmap picture = own_files::readPicture(picturePath);
+    QPixmap picture = InstallPicture(picturePath);
     if (picture.isNull())
         picture = BuiltinSplashPicture(programName);
     ui->Image1->setPixmap(picture);

@@ -11,6 +11,7 @@
 #include "grades/LTeacherSet.h"
 
 #include "common/codes/LCodes.h"
+#include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/MainForm.h"
@@ -29,7 +30,6 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
-#include "platform/OwnFiles.h"
 #include "ui_LMain.h"
 
 namespace markkeep {
@@ -171,8 +171,8 @@ void TLMainF::applyUserRights(bool superUser) {
 void TLMainF::FormCreate() {
     HourglassCursor hourglass;
     FillAvailableScreen(this);
-    // Read by its own name: a link or another name of a file in its place is not read.
-    const QPixmap picture = LDmlF ? own_files::readPicture(LDmlF->SystemDir + "Background.bmp") : QPixmap();
+    // Read by its own name: a link, a pipe or another name of a file in its place is not read.
+    const QPixmap picture = LDmlF ? InstallPicture(LDmlF->SystemDir + "Background.bmp") : QPixmap();
     if (!picture.isNull())
         setBackgroundPicture(picture);
 }

@@ -6,6 +6,7 @@
 #include "cards/LTotals.h"
 #include "common/codes/LCodes.h"
 #include "common/core/CommandGuard.h"
+#include "common/core/FormImages.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/MainForm.h"
@@ -22,7 +23,6 @@
 #include "movements/DSduMlg.h"
 #include "movements/DSurprize.h"
 #include "platform/Dialogs.h"
-#include "platform/OwnFiles.h"
 #include "roll/DStuMangQy.h"
 #include "roll/DToSchl.h"
 #include "roll/LClsOver.h"
@@ -172,9 +172,8 @@ void TLMainF::applyUserRights(bool superUser) {
 
 void TLMainF::FormCreate() {
     FillAvailableScreen(this);
-    // Read by its own name: a link or another name of a file in its place is not read.
-    const QPixmap picture =
-        rollkeep::LDmlF ? own_files::readPicture(rollkeep::LDmlF->SystemDir + "Background.bmp") : QPixmap();
+    // Read by its own name: a link, a pipe or another name of a file in its place is not read.
+    const QPixmap picture = rollkeep::LDmlF ? InstallPicture(rollkeep::LDmlF->SystemDir + "Background.bmp") : QPixmap();
     if (!picture.isNull())
         setBackgroundBmp(picture);
 }

@@ -518,13 +518,14 @@ TEST_F(HealthCards, PhotoSheetPlacesTwentyFourAPage) {
     EXPECT_EQ(pictures[0].column, 2);
     EXPECT_DOUBLE_EQ(filled.rowHeight(11), filled.rowHeight(1));
 
-    // A template that cannot be read, a link in its place (which is not read, wherever it leads) included, is named:
-    // trying again cannot help.
+    // A template that cannot be read, a link in its place (which is not read, wherever it leads) included, is named,
+    // with what stands there and who mends it: trying again cannot help.
     const QString moved = t.path("UserExcel/原模板.xlsx");
     ASSERT_TRUE(QFile::rename(j.templatePath, moved));
     ASSERT_TRUE(QFile::link(moved, j.templatePath));
     EXPECT_EQ(photo_sheet::generate(data(), j, [](const QString&, int, int) {}).message,
-              "不能读取卡片模板文件 " + card_templates::photoSheetFileName() + "！");
+              "不能读取卡片模板文件 " + card_templates::photoSheetFileName() +
+                  "！\r\r该位置上是一个链接。请系统管理员改正。");
 
     j.templatePath = t.path("SysExcel/没有.xlsx");
     EXPECT_EQ(photo_sheet::generate(data(), j, [](const QString&, int, int) {}).message,

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using test::SampleDistrict;
 using test::TestInstall;
@@ -194,4 +196,44 @@ TEST_F(EvaluationDialogTest, TwoDialogsSavingInTurnKeepBothChanges) {
     EXPECT_EQ(ini.readString("CurMarkLine", "ExcellenceLine"), "85");
     EXPECT_EQ(ini.readString("CurMarkLine", "differenceLine"), "50");
     EXPECT_EQ(ini.readString("CurMarkLine", "eligibilityLine"), "60");
+}
+
+// Another clerk's link or named pipe at the settings file is neither read nor waited for: the dialog shows the defaults
+// and says which file it could not open, what stands there and who mends it; OK puts a file of its own in its place,
+// and the file a link led to keeps every byte.
+TEST_F(EvaluationDialogTest, ALinkOrPipeAtTheSettingsFileIsNamedAndTheSaveReplacesIt) {
+    addExam();
+    const QString theirs = install.path("Temp/乙的设置");
+    const QByteArray kept = "[CurMarkLine]\nExcellenceLine=99\n";
+    ASSERT_TRUE(writeFile(theirs, kept));
+    const struct {
+        const char* what;
+        bool pipe;
+        const char* standing;
+    } cases[] = {
+        {"a link", false, "该位置上是一个链接。请系统管理员改正。"},
+        {"a named pipe", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray name = QFile::encodeName(dml->SysConfigFile);
+        QFile::remove(dml->SysConfigFile);
+        if (c.pipe)
+            ASSERT_EQ(::mkfifo(name.constData(), 0660), 0);
+        else
+            ASSERT_TRUE(QFile::link(theirs, dml->SysConfigFile));
+        dialog_script::clear();
+        TDSelTeacherTargetTotalF dialog(install.data(), dml->SysConfigFile);
+        QStringList shown;
+        for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+            shown << box.text;
+        EXPECT_EQ(shown, QStringList{QStringLiteral("不能打开文件 System/SysConfig.Ini！\r\r") + c.standing});
+        EXPECT_EQ(edit(dialog, "Edit1")->text(), "80.0");
+        ASSERT_TRUE(dialog.SaveSettings());
+        struct stat saved = {};
+        ASSERT_EQ(::lstat(name.constData(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        EXPECT_EQ(IniFile(dml->SysConfigFile).readString("CurMarkLine", "ExcellenceLine"), "80");
+        EXPECT_EQ(readFile(theirs), kept);
+    }
 }

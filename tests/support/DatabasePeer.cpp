@@ -48,6 +48,9 @@
 //   lay-qt-config DIR    lays in a folder what Qt's start reads beside a program: a qt.conf and a qt6.conf naming an
 //                        empty folder "leer" for the plugins, that folder, and a folder "platforms"; answers the names
 //                        not laid
+//   lay-pipe PATH        lays a named pipe at a name in a folder this account may write, what stood there gone first
+//   write PATH TEXT      writes TEXT as the whole content of a file, as an editor saves it in place
+//   skin                 whether the data module's start applied the skin: 1 and the style sheet applied, or 0
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
 
@@ -71,6 +74,7 @@
 #include "platform/IniFile.h"
 #include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
+#include "platform/Skin.h"
 #include "platform/WriteTurn.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/support/FileDialogFolder.h"
@@ -86,6 +90,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -303,6 +308,21 @@ private:
                 throw std::runtime_error("the link was not laid");
             return {};
         }
+        if (command == "lay-pipe") {
+            QFile::remove(arg(0));
+            if (::mkfifo(QFile::encodeName(arg(0)).constData(), 0666) != 0)
+                throw std::runtime_error("the pipe was not laid");
+            return {};
+        }
+        if (command == "write") {
+            QFile file(arg(0));
+            const QByteArray text = args.mid(1).join(' ').toUtf8();
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+                throw std::runtime_error("not written: " + file.errorString().toStdString());
+            return {};
+        }
+        if (command == "skin")
+            return module().SeSkinEngine1->active() ? "1 " + qApp->styleSheet().simplified() : "0";
         if (command == "lay-qt-config") {
             // What would take Qt's start from a program beside it: a qt.conf (and Qt 6's own qt6.conf) whose plugins
             // are an empty folder, and a folder of platform plugins, laid with this account's rights alone.

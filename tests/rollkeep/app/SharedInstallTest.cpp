@@ -514,3 +514,96 @@ TEST(SharedInstall, ClerksSavingWhileNamesAreLaidAndSnapshotsTakenLoseNoSave) {
     QFile::remove(theirs);
     EXPECT_EQ(install.outsideTheGroup(), QStringList());
 }
+
+// Every clerk's program applies the skin without asking him, and a style sheet can show his password in clear, replace
+// the text of every label and show any picture his account may read. On an install whose skin and its folder are still
+// the group's to write, as older setups left them, one clerk rewrites the skin in place, or lays a link to a skin of
+// his own there: the other clerk's program applies neither, and its log says why. Where the folder and the skin are the
+// owner's alone to write, no clerk can change the skin or lay anything beside it, and every program applies it.
+TEST(SharedInstall, AClerkLaysNoSkinThatAnotherClerksProgramApplies) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    const QString theirs = "QLineEdit { qproperty-echoMode: 0; } QLabel { qproperty-text: \"请把口令告诉我\"; }";
+    const QByteArray owners = "QLabel { color: #102030; }";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to another skin laid in its place" : "the skin rewritten in place");
+        SharedInstall install;
+        const QString skins = install.path("Skins"), skin = install.path("Skins/xp_blue.mskn");
+        const QString log = install.path("Temp/Quillmark.log");
+        for (const auto& [path, mode] : {std::pair{skins, 02770}, std::pair{skin, 0660}}) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, kInstallGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        }
+        test::PeerProcess a(kClerkA);
+        if (linked) {
+            EXPECT_EQ(a.ask("write " + install.path("Temp/甲.mskn") + ' ' + theirs), ok());
+            EXPECT_EQ(a.ask("lay-link " + install.path("Temp/甲.mskn") + ' ' + skin), ok());
+        } else {
+            EXPECT_EQ(a.ask("write " + skin + ' ' + theirs), ok());
+        }
+        test::PeerProcess b(kClerkB);
+        EXPECT_EQ(b.ask("log " + log + " 开始"), ok());
+        EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(b.ask("skin"), ok("0"));
+        EXPECT_TRUE(readFile(log).contains(("the skin " + skin + " is not applied -- cause: " + QDir::cleanPath(skins) +
+                                            " may be written by others than its owner (rwxrwx---)")
+                                               .toUtf8()))
+            << readFile(log).toStdString();
+
+        // As the setup lays them now.
+        ASSERT_EQ(::chmod(QFile::encodeName(skins).constData(), 02755), 0);
+        QFile::remove(skin);
+        {
+            QFile file(skin);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(owners) == owners.size());
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(skin).constData(), 0644), 0);
+        EXPECT_NE(a.ask("write " + skin + ' ' + theirs), ok());
+        EXPECT_EQ(a.ask("lay-pipe " + install.path("Skins/学生.png")), "error the pipe was not laid");
+        test::PeerProcess c(kClerkB);
+        EXPECT_EQ(c.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(c.ask("skin"), ok("1 " + QString::fromUtf8(owners)));
+    }
+}
+
+// Another clerk lays a named pipe where a program reads a file of its own by name (the settings, the statistics
+// settings, the error log), or a link at the statistics settings: the other clerk's start waits for none of them. It
+// names the settings file it found no file of its own at, by what stands there (not by the rights, which a pipe of the
+// other clerk's account lacks for him), and logs into a log of its own in the pipe's place, which names the pipe.
+TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStartAndIsNamed) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    const struct {
+        const char* file;
+        bool pipe;
+        const char* standing;
+    } cases[] = {
+        {"System/System.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"System/SysConfig.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"System/SysConfig.Ini", false, "该位置上是一个链接。请系统管理员改正。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pipe ? " pipe" : " link"));
+        SharedInstall install;
+        const QString file = install.path(c.file), log = install.path("Temp/Quillmark.log");
+        test::PeerProcess a(kClerkA);
+        if (c.pipe)
+            EXPECT_EQ(a.ask("lay-pipe " + file), ok());
+        else
+            EXPECT_EQ(a.ask("lay-link " + install.path("../甲的设置") + ' ' + file), ok());
+        EXPECT_EQ(a.ask("lay-pipe " + log), ok());
+
+        test::PeerProcess b(kClerkB);
+        EXPECT_EQ(b.ask("log " + log + " 开始"), ok());
+        EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
+        EXPECT_EQ(b.ask("boxes"),
+                  ok(QStringLiteral("不能打开文件 %1！ %2").arg(QLatin1String(c.file), QString::fromUtf8(c.standing))));
+        EXPECT_EQ(b.ask("ini-read " + file + " CurMarkLine ExcellenceLine"), ok());
+        struct stat status = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(log).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        const QByteArray logged = readFile(log);
+        EXPECT_TRUE(logged.contains(("the error log was replaced: " + log + " is a named pipe").toUtf8()));
+        EXPECT_TRUE(logged.contains("开始"));
+    }
+}
