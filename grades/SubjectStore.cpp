@@ -310,6 +310,15 @@ QList<TSubjectInfo> mergeSubjectEdits(const QList<TSubjectInfo>& loaded, const Q
 
 } // namespace
 
+bool SubjectsEdited(const QList<TSubjectInfo>& loaded, const QList<TSubjectInfo>& edited) {
+    if (loaded.size() != edited.size())
+        return true;
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        if (loaded[i].ID != edited[i].ID || !sameProperties(loaded[i], edited[i]))
+            return true;
+    return false;
+}
+
 void SaveSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
     db::Transaction transaction(data);
     writeSubjects(data, exam, subjects);

@@ -42,6 +42,10 @@ QString FaultyFormulaText(const QString& subjectName);
 void SaveSubjects(const QSqlDatabase& data, const markkeep::TExamInfo& exam,
                   const QList<markkeep::TSubjectInfo>& subjects);
 
+// True when edited (the list as a window shows it now, the subjects read keeping their IDs) differs from loaded
+// (the list as the window read it): a subject added, deleted or moved, or a property or name changed.
+bool SubjectsEdited(const QList<markkeep::TSubjectInfo>& loaded, const QList<markkeep::TSubjectInfo>& edited);
+
 // Saves what a window changed in the subjects it read, over what is stored when it saves. loaded: the list as the
 // window read it; edited: the list now, where the subjects read keep their IDs and added ones carry IDs none of
 // loaded has. In the save's transaction the stored list is read again and only the window's changes go into it: a
