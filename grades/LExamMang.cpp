@@ -467,22 +467,24 @@ bool TLExamMangF::SaveClick() {
     return true;
 }
 
+bool TLExamMangF::SaveOrLetGo(QWidget* over) {
+    ExamPage* t = activeTab();
+    if (!t || !t->changed)
+        return true;
+    // Escape on the question (or its close button) keeps the tab with its work: only No drops the changes.
+    const auto answer = showMessageBox(
+        over, QStringLiteral("提示"),
+        "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) + QStringLiteral("] 数据已更改，要保存吗？"),
+        MsgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, QMessageBox::Cancel);
+    return answer != QMessageBox::Cancel && (answer != QMessageBox::Yes || SaveClick());
+}
+
 bool TLExamMangF::CloseExamClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
-    if (!PostCurrentRow())
+    if (!PostCurrentRow() || !SaveOrLetGo(this))
         return false;
-    if (t->changed) {
-        // Escape on the question (or its close button) keeps the tab with its work: only No drops the changes.
-        const auto answer = showMessageBox(this, QStringLiteral("提示"),
-                                           "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) +
-                                               QStringLiteral("] 数据已更改，要保存吗？"),
-                                           MsgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
-                                           QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Yes && !SaveClick()))
-            return false;
-    }
     const int index = ui->PageControl1->currentIndex();
     const QString working = t->working;
     {
@@ -507,18 +509,25 @@ void TLExamMangF::SubjectsClick() {
     ExamPage* t = activeTab();
     if (!t || RefusedHere(*t))
         return;
+    // The row being edited is one of the changes the subjects' save would drop.
+    if (!PostCurrentRow())
+        return;
     bool saved = false;
     {
         TLSubjSetF form(this);
         form.LoadSubjects(CurrentExam);
+        // A save makes the working copy anew from the score table: before it, the clerk says what becomes of the
+        // changes not saved, as when he closes the examination.
+        form.BeforeSave = [this](QWidget* over) { return SaveOrLetGo(over); };
         form.exec();
         saved = form.Saved;
     }
     if (!saved)
         return;
-    // The score table was made anew: the working copy follows it, and edits not saved before are gone.
+    // The working copy follows the saved score table; the changes that were not saved, the clerk let go.
     HourglassCursor hourglass;
     RunWaiting([&](const QSqlDatabase& c) { CreateWorkingTable(c, t->exam.GradeTableName, t->working); });
+    t->changed = false;
     t->ReadSubjects();
     HasHomeAddress = t->hasAddress;
     t->LoadRows();

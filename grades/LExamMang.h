@@ -60,6 +60,10 @@ public:
     void OpenExamClick();
     // False when the tab stays: its save question was left with Escape, or its save failed.
     bool CloseExamClick();
+    // Before the active tab's changes not saved are dropped: asks over the window over whether to save them. True
+    // when there are none, when they were saved (是), or when the clerk lets them go (否); false when he keeps them
+    // (Escape or the box's close button) or their save failed.
+    bool SaveOrLetGo(QWidget* over);
     void CloseAllClick();
     void SubjectsClick();
     void TeachersClick();

@@ -350,14 +350,24 @@ void TLSubjSetF::Button1Click() {
     }
     if (!StoreSubject())
         return;
-    HourglassCursor hourglass;
     const QList<TSubjectInfo> subjects = ListSubjects();
-    const int faulty = FirstFaultyFormula(subjects);
-    if (faulty >= 0) {
-        showInfo(this, FaultyFormulaText(subjects[faulty].SubjectName_c));
-        ui->ListView1->setCurrentItem(ItemOf(subjects[faulty].ID));
+    // Nothing changed here: nothing is saved, and nothing the opener holds is made anew.
+    if (!SubjectsEdited(loaded_, subjects)) {
+        accept();
         return;
     }
+    {
+        HourglassCursor hourglass;
+        const int faulty = FirstFaultyFormula(subjects);
+        if (faulty >= 0) {
+            showInfo(this, FaultyFormulaText(subjects[faulty].SubjectName_c));
+            ui->ListView1->setCurrentItem(ItemOf(subjects[faulty].ID));
+            return;
+        }
+    }
+    if (BeforeSave && !BeforeSave(this))
+        return;
+    HourglassCursor hourglass;
     // Only what was changed here is saved: what another program saved since the subjects were read stays.
     if (const QString refusal = SaveSubjectEdits(markkeep::LDmlF->ADOConnTeacher(), Exam, loaded_, subjects);
         !refusal.isEmpty()) {

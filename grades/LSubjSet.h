@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 
 class QMenu;
 class QTreeWidgetItem;
@@ -33,6 +34,10 @@ public:
     int LastSubjectID = -1;
     // True once OK saved.
     bool Saved = false;
+    // Set by an opener whose own data the save makes anew (the exam centre's working copy of the scores): called by
+    // OK, over this form, before it saves a change; false keeps the form open with its edits, nothing saved. OK with
+    // nothing changed saves nothing and does not call it.
+    std::function<bool(QWidget* over)> BeforeSave;
 
     // The subjects of the list in list order, with their captions (what OK saves).
     QList<markkeep::TSubjectInfo> ListSubjects() const;

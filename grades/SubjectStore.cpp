@@ -60,6 +60,8 @@ QVariant orNull(const QString& text) {
 // Writes the list as SaveSubjects says, inside the caller's transaction.
 void writeSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
     const bool forExam = exam.ID != -1;
+    // The subjects the score table was made for: their kinds and decimals tell which scores stay as they are.
+    const QList<TSubjectInfo> held = forExam ? ExamSubjects(data, exam.ID) : QList<TSubjectInfo>();
 
     // The stored rows by name; the first row of a name is the one a subject of that name updates.
     struct StoredRow {
@@ -147,7 +149,7 @@ void writeSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<
         markkeep::QuotedGradeTable(exam.ID, exam.GradeTableName); // refuses a table that is not the exam's own
         checkTextsBecomeNumbers(data, exam, subjects);
         DbQuery command(data.connectionName());
-        markkeep::RestructureGradeTable(command, exam.GradeTableName, subjects);
+        markkeep::RestructureGradeTable(command, exam.GradeTableName, subjects, held);
     }
 }
 
@@ -307,6 +309,15 @@ QList<TSubjectInfo> mergeSubjectEdits(const QList<TSubjectInfo>& loaded, const Q
 }
 
 } // namespace
+
+bool SubjectsEdited(const QList<TSubjectInfo>& loaded, const QList<TSubjectInfo>& edited) {
+    if (loaded.size() != edited.size())
+        return true;
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        if (loaded[i].ID != edited[i].ID || !sameProperties(loaded[i], edited[i]))
+            return true;
+    return false;
+}
 
 void SaveSubjects(const QSqlDatabase& data, const TExamInfo& exam, const QList<TSubjectInfo>& subjects) {
     db::Transaction transaction(data);

@@ -35,10 +35,16 @@ QString FaultyFormulaText(const QString& subjectName);
 // Saves the list in one transaction. examId -1 is the template. Rows are matched by SubjectName_c (letter case
 // aside): found rows are updated, the rest appended, rows whose names left the list are deleted with their teacher
 // rows. For an examination every subject without teacher rows gets one per class, and the score table is made
-// anew keeping the scores of the subjects whose names remain. Throws DbError, changing nothing, when a statement
-// fails or when a subject turned scored holds a text that is no number.
+// anew keeping the scores of the subjects whose names remain: as they are stored, but for a subject whose kind or
+// decimals changed (markkeep::RestructureGradeTable); a table whose columns stay and whose scores would not change
+// is left as it is. Throws DbError, changing nothing, when a statement fails or when a subject turned scored holds a
+// text that is no number.
 void SaveSubjects(const QSqlDatabase& data, const markkeep::TExamInfo& exam,
                   const QList<markkeep::TSubjectInfo>& subjects);
+
+// True when edited (the list as a window shows it now, the subjects read keeping their IDs) differs from loaded
+// (the list as the window read it): a subject added, deleted or moved, or a property or name changed.
+bool SubjectsEdited(const QList<markkeep::TSubjectInfo>& loaded, const QList<markkeep::TSubjectInfo>& edited);
 
 // Saves what a window changed in the subjects it read, over what is stored when it saves. loaded: the list as the
 // window read it; edited: the list now, where the subjects read keep their IDs and added ones carry IDs none of

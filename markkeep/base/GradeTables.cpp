@@ -280,15 +280,37 @@ void SaveGradeTable(DbQuery& command, const QString& table, const QString& worki
         });
 }
 
-void RestructureGradeTable(DbQuery& command, const QString& table, const QList<TSubjectInfo>& subjects) {
+void RestructureGradeTable(DbQuery& command, const QString& table, const QList<TSubjectInfo>& subjects,
+                           const QList<TSubjectInfo>& held) {
     const QSqlDatabase data = command.database();
     const bool existed = db::tableExists(data, table);
-    const QStringList oldColumns = existed ? db::columnNames(data, table) : QStringList();
+    const QList<StoredColumn> old = existed ? storedColumns(data, table) : QList<StoredColumn>();
+    QStringList oldColumns;
+    for (const StoredColumn& c : old)
+        oldColumns << c.name;
     const bool withAddress = oldColumns.contains("HomeAddress", Qt::CaseInsensitive);
-    RegisterGradeValue(data);
+
+    // The columns of the new table in their order.
+    QStringList columns = FixedGradeColumns(withAddress);
+    for (const TSubjectInfo& s : subjects)
+        columns << s.SubjectName_c;
+
+    // A subject keeps its stored values as they are while its column keeps its kind and, for a score, its decimals;
+    // the values of one whose kind or decimals changed become what its new column holds.
+    const auto unchanged = [&](const TSubjectInfo& s) {
+        const auto was = std::find_if(old.cbegin(), old.cend(), [&](const StoredColumn& c) {
+            return c.name.compare(s.SubjectName_c, Qt::CaseInsensitive) == 0;
+        });
+        const auto before = std::find_if(held.cbegin(), held.cend(), [&](const TSubjectInfo& h) {
+            return h.SubjectName_c.compare(s.SubjectName_c, Qt::CaseInsensitive) == 0;
+        });
+        return was != old.cend() && was->affinity == (s.SubjectKind == 0 ? "REAL" : "TEXT") && before != held.cend() &&
+               before->SubjectKind == s.SubjectKind && (s.SubjectKind != 0 || before->DecimalDigits == s.DecimalDigits);
+    };
 
     // The new table's columns that the old one has, each with the expression that carries its values over.
     QStringList targets, sources;
+    bool converts = false;
     for (const QString& column : FixedGradeColumns(withAddress))
         if (oldColumns.contains(column, Qt::CaseInsensitive)) {
             targets << db::quoteName(column);
@@ -297,11 +319,22 @@ void RestructureGradeTable(DbQuery& command, const QString& table, const QList<T
     for (const TSubjectInfo& s : subjects)
         if (oldColumns.contains(s.SubjectName_c, Qt::CaseInsensitive)) {
             targets << db::quoteName(s.SubjectName_c);
+            if (unchanged(s)) {
+                sources << db::quoteName(s.SubjectName_c);
+                continue;
+            }
+            converts = true;
             sources << QString("QmGradeValue(%1, %2, %3)")
                            .arg(db::quoteName(s.SubjectName_c))
                            .arg(s.SubjectKind == 0 ? 0 : 1)
                            .arg(int(s.DecimalDigits));
         }
+    // The same columns in the same order (each subject's of its kind), and no value to change: the table stays as it
+    // is, not a row rewritten.
+    if (existed && !converts && oldColumns == columns)
+        return;
+    if (converts)
+        RegisterGradeValue(data);
     swapIn(
         command, table,
         [&](const QString& staging) { return GradeTableCreateStatement(staging, subjects, withAddress); },

@@ -97,9 +97,13 @@ void SaveGradeTable(DbQuery& command, const QString& table);
 void SaveGradeTable(DbQuery& command, const QString& table, const QString& working);
 // Re-creating after the subjects changed: the score table is made anew by the rule from subjects (with HomeAddress
 // when the old table had it); every row keeps its ID, student columns and the scores of the subjects whose names
-// remain, rounded to their decimals now or turned into text for an assessed subject. A subject whose score cannot
-// be a number any more (a text that reads as none) starts empty, like a new subject.
-void RestructureGradeTable(DbQuery& command, const QString& table, const QList<TSubjectInfo>& subjects);
+// remain. held: the subjects as the table was made for them. A subject whose kind and (for a scored one) decimals
+// are those it had keeps its values exactly as stored; the values of one whose kind or decimals changed are rounded
+// to its decimals now or turned into text for an assessed subject, and a score that cannot be a number any more
+// (a text that reads as none) starts empty, like a new subject. When the table would get the columns it has, in its
+// order, and no value would change, it is left as it is.
+void RestructureGradeTable(DbQuery& command, const QString& table, const QList<TSubjectInfo>& subjects,
+                           const QList<TSubjectInfo>& held);
 
 // Clears all grade data in one transaction: every examination's score table (missing ones are skipped) with its
 // row, every subject teacher, and every subject except the template's. The teacher list, the sign-up registers,

@@ -83,6 +83,17 @@ protected:
         EXPECT_TRUE(test::waitFor([asked] { return *asked && !QApplication::activeModalWidget(); }));
         return centre;
     }
+    // A centre shown on a new examination of its own name, for one case of a table; arrange changes its score
+    // table before it opens.
+    std::unique_ptr<TLExamMangF> centreOnNewExam(const QString& name, int* id,
+                                                 const std::function<void(const QString&)>& arrange = {}) {
+        *id = createExam(name);
+        if (arrange)
+            arrange(markkeep::GradeTableNameOf(*id));
+        auto centre = showCentre();
+        centre->OpenExam(*id);
+        return centre;
+    }
     QAction* command(TLExamMangF& c, const char* name) { return c.findChild<QAction*>(name); }
     QString tabs(TLExamMangF& c) {
         auto* pages = c.findChild<QTabWidget*>("PageControl1");
@@ -854,10 +865,9 @@ TEST_F(ExamCentre, EscapeOnTheSaveQuestionKeepsTheCentreAndItsScores) {
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         const QString name = QStringLiteral("考试%1").arg(++made);
-        const int id = createExam(name);
+        int id = 0;
+        auto centre = centreOnNewExam(name, &id);
         const QString table = markkeep::GradeTableNameOf(id);
-        auto centre = showCentre();
-        centre->OpenExam(id);
         type(*centre, 0, 3, "80");
         const QVariantMap first{{"ID", centre->CurrentQuery->value(0, "ID")}};
         shownBoxes().clear();
@@ -921,16 +931,89 @@ TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
         f->findChild<QAction*>("A1")->trigger();
         if (QLineEdit* editor = openCaptionEditor(f->findChild<QTreeWidget*>("ListView1")))
             QTest::keyClick(editor, Qt::Key_Escape);
+        pushAnswer(QMessageBox::No);
         f->findChild<QPushButton*>("Button1")->click();
     });
     command(*centre, "ToolButton5")->trigger();
-    // The new subject's column is there at once; the edit that was not saved is gone, the changed flag kept.
+    // Asked first; the clerk let the edits go. The new subject's column is there at once, the working copy is the
+    // saved table's.
+    EXPECT_EQ(dialog_script::lastText(), "[期中考试] 数据已更改，要保存吗？");
     EXPECT_GE(centre->CurrentQuery->columnIndex("新考试科目1"), 0);
     EXPECT_TRUE(centre->CurrentQuery->value(0, "A").isNull());
-    EXPECT_TRUE(centre->CurrentChanged());
+    EXPECT_FALSE(centre->CurrentChanged());
     EXPECT_EQ(rowsOf(data, "SELECT COUNT(*) FROM " + WorkingTableName(markkeep::GradeTableNameOf(id)) +
                                " WHERE A IS NOT NULL"),
               QStringList{"0"});
+}
+
+// 66 typed over a stored 84.2, its row not yet left, then the subject settings. 确定 with nothing changed says
+// nothing, keeps the 66 and leaves the score table as it was; 确定 with a subject changed first asks as closing the
+// examination does: 是 saves the 66, 否 lets it go, Escape keeps it and the form open with its change.
+TEST_F(ExamCentre, SubjectSettingsAskBeforeTheyDropScoresNotSaved) {
+    struct Way {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool formStays;
+        const char* stored;  // the first row's A in the score table afterwards
+        const char* working; // in the working table and the grid
+        int decimals;        // B's decimals afterwards
+    };
+    const Way ways[] = {
+        {"是", QMessageBox::Yes, false, "66", "66", 0},
+        {"否", QMessageBox::No, false, "84.2", "84.2", 0},
+        {"Escape", QMessageBox::Cancel, true, "84.2", "66", 1},
+    };
+    const auto schemaVersion = [this] { return db::scalar(data, "PRAGMA schema_version").toInt(); };
+    int made = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString name = QStringLiteral("考试%1").arg(++made);
+        int id = 0;
+        auto centre =
+            centreOnNewExam(name, &id, [this](const QString& t) { db::run(data, "UPDATE " + t + " SET A = 84.2"); });
+        const QString table = markkeep::GradeTableNameOf(id);
+        type(*centre, 0, 3, "66"); // Return moves on to B, in the same row
+        const QVariantMap first{{"ID", centre->CurrentQuery->value(0, "ID")}};
+        const auto scoreIn = [&](const QString& t) {
+            return rowsOf(data, "SELECT A FROM " + t + " WHERE ID = :ID", first);
+        };
+        shownBoxes().clear();
+
+        test::onNextDialog<TLSubjSetF>([](TLSubjSetF* f) { f->findChild<QPushButton*>("Button1")->click(); });
+        const int version = schemaVersion();
+        command(*centre, "ToolButton5")->trigger();
+        EXPECT_TRUE(shownBoxes().isEmpty());
+        EXPECT_EQ(schemaVersion(), version);
+        EXPECT_EQ(scoreIn(table), QStringList{"84.2"});
+        EXPECT_EQ(scoreIn(centre->CurrentWorkingTable()), QStringList{"66"});
+        EXPECT_EQ(centre->CurrentQuery->value(0, "A").toString(), "66");
+        EXPECT_TRUE(centre->CurrentChanged());
+
+        bool stayed = false;
+        test::onNextDialog<TLSubjSetF>([&](TLSubjSetF* f) {
+            auto* list = f->findChild<QTreeWidget*>("ListView1");
+            list->setCurrentItem(list->topLevelItem(1));
+            f->findChild<QLineEdit*>("Edit1")->setText("0");
+            pushAnswer(way.answer);
+            f->findChild<QPushButton*>("Button1")->click();
+            stayed = f->isVisible();
+            if (stayed)
+                f->reject();
+        });
+        command(*centre, "ToolButton5")->trigger();
+        ASSERT_EQ(shownBoxes().size(), 1);
+        EXPECT_EQ(shownBoxes()[0].text, "[" + name + "] 数据已更改，要保存吗？");
+        EXPECT_EQ(shownBoxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(stayed, way.formStays);
+        EXPECT_EQ(scoreIn(table), QStringList{way.stored});
+        EXPECT_EQ(scoreIn(centre->CurrentWorkingTable()), QStringList{way.working});
+        EXPECT_EQ(centre->CurrentQuery->value(0, "A").toString(), way.working);
+        EXPECT_EQ(centre->CurrentChanged(), way.formStays);
+        EXPECT_EQ(db::scalar(data, "SELECT DecimalDigits FROM CSubjects WHERE ExamID = :E AND SubjectName_c = 'B'",
+                             {{"E", id}})
+                      .toInt(),
+                  way.decimals);
+    }
 }
 
 TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {

@@ -133,6 +133,53 @@ TEST_F(SubjectForm, EditsAreCheckedBeforeAnythingIsSaved) {
     EXPECT_EQ(db::columnNames(data, exam.GradeTableName).mid(7), QStringList({"语文", "英语", "总分"}));
 }
 
+// OK with nothing changed saves nothing and asks the opener nothing; with a change the opener is asked first, and its
+// refusal keeps the form open with the change, nothing saved.
+TEST_F(SubjectForm, OkSavesOnlyAChangeAndAsksTheOpenerFirst) {
+    setTemplate(data, {{"语文"}, {"数学", 0, 0}});
+    const markkeep::TExamInfo exam = FindExamInfo(data, createExam());
+    const QString subjects = "SELECT * FROM CSubjects ORDER BY ID";
+    const QStringList stored = rowsOf(data, subjects);
+    const int version = db::scalar(data, "PRAGMA schema_version").toInt();
+    int asked = 0;
+    bool goOn = false;
+    const auto opened = [&] {
+        auto form = open(exam);
+        form->BeforeSave = [&, f = form.get()](QWidget* over) {
+            ++asked;
+            EXPECT_EQ(over, f);
+            return goOn;
+        };
+        return form;
+    };
+
+    auto form = opened();
+    select(*form, 1);
+    select(*form, 0);
+    form->findChild<QPushButton*>("Button1")->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Saved);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(rowsOf(data, subjects), stored);
+    EXPECT_EQ(db::scalar(data, "PRAGMA schema_version").toInt(), version);
+
+    form = opened();
+    edit(*form, "Edit1")->setText("0");
+    form->findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Saved);
+    EXPECT_EQ(edit(*form, "Edit1")->text(), "0");
+    EXPECT_EQ(rowsOf(data, subjects), stored);
+    goOn = true;
+    form->findChild<QPushButton*>("Button1")->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(form->Saved);
+    EXPECT_EQ(rowsOf(data, "SELECT SubjectName_c, DecimalDigits FROM CSubjects WHERE ExamID = :E ORDER BY SubjectIndex",
+                     {{"E", exam.ID}}),
+              QStringList({"语文|0", "数学|0"}));
+}
+
 TEST_F(SubjectForm, DeletingAndKeys) {
     setTemplate(data, {{"语文"}, {"数学"}});
     auto form = open({-1, {}, {}, false});

@@ -128,6 +128,49 @@ TEST_F(SubjectStore, HomeAddressSurvivesAndFailureChangesNothing) {
     EXPECT_EQ(db::scalar(data, "SELECT COUNT(*) FROM CTeachers").toInt(), teachers);
 }
 
+// Scores stay exactly as stored (88.55 where 英语 keeps one decimal, 77.5 where 数学 keeps none) but where their own
+// subject's decimals changed. Saving with nothing changed, or with marks and lines only, leaves the score table as it
+// was, not made anew.
+TEST_F(SubjectStore, ScoresChangeOnlyWithTheirOwnSubjectsDecimals) {
+    setTemplate(data, {{"英语"}, {"数学", 0, 0}, {"品德", 1}});
+    const TExamInfo exam = FindExamInfo(data, createExam());
+    const QString table = db::quoteName(exam.GradeTableName);
+    db::run(data, QString::fromUtf8("UPDATE %1 SET 英语 = 88.55, 数学 = 77.5, 品德 = '优'").arg(table));
+    const QString scores =
+        QString::fromUtf8("SELECT DISTINCT quote(英语), quote(数学), quote(品德) FROM %1").arg(table);
+    ASSERT_EQ(rowsOf(data, scores), QStringList{"88.55|77.5|'优'"});
+    const auto schemaVersion = [this] { return db::scalar(data, "PRAGMA schema_version").toInt(); };
+
+    struct Case {
+        const char* what;
+        std::function<void(QList<TSubjectInfo>&)> edit;
+        bool remade; // the score table made anew
+        const char* scores;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](QList<TSubjectInfo>&) {}, false, "88.55|77.5|'优'"},
+        {"marks and lines",
+         [](QList<TSubjectInfo>& s) {
+             s[0].MaxValue = 150;
+             s[0].PassPoint = 90;
+             s[1].MinValue = 10;
+         },
+         false, "88.55|77.5|'优'"},
+        {"品德 moved to the top", [](QList<TSubjectInfo>& s) { s.move(2, 0); }, true, "88.55|77.5|'优'"},
+        {"英语 to whole scores", [](QList<TSubjectInfo>& s) { s[1].DecimalDigits = 0; }, // 品德 is first now
+         true, "89.0|77.5|'优'"},
+    };
+    for (const Case& c : cases) {
+        const QList<TSubjectInfo> loaded = ExamSubjects(data, exam.ID);
+        QList<TSubjectInfo> edited = loaded;
+        c.edit(edited);
+        const int version = schemaVersion();
+        EXPECT_EQ(SaveSubjectEdits(data, exam, loaded, edited), "") << c.what;
+        EXPECT_EQ(schemaVersion() != version, c.remade) << c.what;
+        EXPECT_EQ(rowsOf(data, scores), QStringList{c.scores}) << c.what;
+    }
+}
+
 TEST(SubjectChecks, FormulasAgainstTheScoredSubjects) {
     const QStringList operands = {"语文", "数学", "总分"};
     struct Case {

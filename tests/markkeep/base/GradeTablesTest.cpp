@@ -167,10 +167,9 @@ TEST(GradeTableRules, EveryValueWrittenAsAScoreIsStoredRoundedOrRefused) {
 }
 
 TEST_F(GradeTables, RestructuringKeepsRowsIdsAndTheScoresOfSubjectsThatRemain) {
-    CreateGradeTable(
-        command, "CGradeScore1",
-        {subject("语文", 0, 2), subject("数学", 0, 1), subject("品德", 1), subject("体育", 1), subject("旧科", 0, 1)},
-        true);
+    const QList<TSubjectInfo> made = {subject("语文", 0, 2), subject("数学", 0, 1), subject("品德", 1),
+                                      subject("体育", 1), subject("旧科", 0, 1)};
+    CreateGradeTable(command, "CGradeScore1", made, true);
     db::run(d, "INSERT INTO CGradeScore1 (ID, StudentID, ClassID, Name, StudentNo, HomeAddress, ExamNumber, State, "
                "语文, 数学, 品德, 体育, 旧科) VALUES "
                "(5, 105, 3, '张伟', '0101', '东街1号', 'K01', 7, 85.55, 80, '优', '92', 10),"
@@ -179,7 +178,8 @@ TEST_F(GradeTables, RestructuringKeepsRowsIdsAndTheScoresOfSubjectsThatRemain) {
     // Order changed, 语文 to whole numbers, 数学 now assessed, 体育 now scored, 旧科 removed, 英语 new.
     RestructureGradeTable(
         command, "CGradeScore1",
-        {subject("英语", 0, 1), subject("数学", 1), subject("语文", 0, 0), subject("品德", 1), subject("体育", 0, 1)});
+        {subject("英语", 0, 1), subject("数学", 1), subject("语文", 0, 0), subject("品德", 1), subject("体育", 0, 1)},
+        made);
 
     EXPECT_EQ(columnsOf(d, "CGradeScore1"),
               QStringList({"ID INTEGER key", "StudentID INTEGER", "ClassID INTEGER", "Name TEXT", "StudentNo TEXT",
@@ -195,7 +195,7 @@ TEST_F(GradeTables, RestructuringKeepsRowsIdsAndTheScoresOfSubjectsThatRemain) {
 
     // A table made without addresses stays without them.
     CreateGradeTable(command, "CGradeScore2", {subject("语文")}, false);
-    RestructureGradeTable(command, "CGradeScore2", {subject("数学")});
+    RestructureGradeTable(command, "CGradeScore2", {subject("数学")}, {subject("语文")});
     EXPECT_FALSE(db::columnNames(d, "CGradeScore2").contains("HomeAddress"));
 }
 
@@ -243,7 +243,8 @@ TEST_F(GradeTables, AFailedSwapLeavesTheScoreTableAsItWas) {
         db::runScript(d, c.arrange);
         const QStringList indexes = indexesOf(d, "CGradeScore1");
         EXPECT_THROW(SaveGradeTable(command, "CGradeScore1"), DbError) << c.what;
-        EXPECT_THROW(RestructureGradeTable(command, "CGradeScore1", {subject("数学")}), DbError) << c.what;
+        EXPECT_THROW(RestructureGradeTable(command, "CGradeScore1", {subject("数学")}, {subject("语文")}), DbError)
+            << c.what;
         EXPECT_EQ(rowsOf(d, "CGradeScore1"), before) << c.what;
         EXPECT_EQ(indexesOf(d, "CGradeScore1"), indexes) << c.what;
         db::runScript(d, c.undo);
