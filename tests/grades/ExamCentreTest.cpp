@@ -48,6 +48,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1109,11 +1110,13 @@ TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
             a->menu()->actions().at(4)->trigger(); // B
     ASSERT_TRUE(centre->CurrentGrid->isColumnHidden(4));
     spreadsheet_program::setRecording(true);
+    const QTemporaryDir home;
     pushAnswer(QMessageBox::Yes);
+    dialog_script::pushFile(home.filePath("成绩.xlsx"));
     command(*centre, "ToolButton19")->trigger();
     EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
     const QString file = spreadsheet_program::lastOpened();
-    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
+    EXPECT_EQ(file, home.filePath("成绩.xlsx"));
     // The grid's columns only: the rows' keys and states are none of them.
     EXPECT_EQ(workbookHeader(file), QStringList({"学号", "姓名", "考号", "A", "B", "C", "P"}));
 }
