@@ -489,6 +489,13 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     EXPECT_TRUE(centre->CurrentGrid->model()->flags(centre->CurrentGrid->model()->index(0, 3)) & Qt::ItemIsEditable);
     centre->SaveClick();
     EXPECT_EQ(centre->StatusPanel0()->text(), "数据没有更改，不用保存。");
+    // A score typed and saved: the real save shows the tab's count again, not what the save without changes said.
+    type(*centre, 0, 3, "75");
+    EXPECT_TRUE(centre->SaveClick());
+    EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE A IS NOT NULL"), QStringList{"75"});
+    const QString status = centre->StatusPanel0()->text();
+    EXPECT_TRUE(status.endsWith("] 有 [" + QString::number(centre->CurrentQuery->rowCount()) + "] 个学生。"))
+        << status.toStdString();
 
     type(*centre, 0, 3, "80");
     pushAnswer(QMessageBox::Yes);
