@@ -1044,14 +1044,20 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
         EXPECT_EQ(grid->currentIndex(), valueCell("B")); // Enter went on to the next subject's value
 
-        // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
+        // Escape in an editor drops its edit and no more; Escape in the grid asks before the wizard drops the
+        // students chosen and the values typed, and No keeps it open.
         grid->setFocus();
         grid->setCurrentIndex(valueCell("B"));
         QTest::keyClicks(grid, "7");
         QWidget* escaped = QApplication::focusWidget();
+        shownBoxes().clear();
         QTest::keyClick(escaped, Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
+        EXPECT_TRUE(shownBoxes().isEmpty());
+        pushAnswer(QMessageBox::No);
         QTest::keyClick(grid, Qt::Key_Escape);
+        ASSERT_EQ(shownBoxes().size(), 1);
+        EXPECT_EQ(shownBoxes()[0].text, "真的要退出吗？");
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(valueOf("B"), TLMultIptF::SkipValue());
 
@@ -1085,7 +1091,11 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         ASSERT_TRUE(test::waitUntilEditorClosed(pasted));
         EXPECT_EQ(valueOf("B"), "70");
         EXPECT_EQ(grid->currentIndex(), valueCell("P"));
-        w->findChild<QPushButton*>("Button7")->click();
+        // Escape answered Yes cancels as the cancel button does.
+        pushAnswer(QMessageBox::Yes);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), QDialog::Rejected);
     });
     command(*centre, "ToolButton9")->trigger();
     EXPECT_TRUE(ran);
