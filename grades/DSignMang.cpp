@@ -619,10 +619,7 @@ void TDSignMangF::ExportClick() {
         showInfo(this, QStringLiteral("没有可导出的数据！"));
         return;
     }
-    if (showMessageBox(this, QStringLiteral("提示"), QStringLiteral("您真的要把这些数据导出到Excel文件中吗？"),
-                       MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
-        return;
-    HourglassCursor hourglass;
+    // The export asks its own question, once.
     ExportGridToExcel(this, ui->DBGrid1);
 }
 

@@ -464,6 +464,8 @@ bool TLExamMangF::SaveClick() {
         return false;
     }
     t->changed = false;
+    // The status line shows the tab's count again, in place of what an earlier save without changes said.
+    ShowStudentCount();
     return true;
 }
 

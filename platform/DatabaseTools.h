@@ -64,9 +64,9 @@ bool makeFolderForFile(const QString& filePath);
 bool openForOwnerAndGroup(QFileDevice& file, QIODevice::OpenMode mode = QIODevice::WriteOnly,
                           QFileDevice::Permissions rights = ownerAndGroupFileMode());
 // A private folder (0700) of this run in the system's temporary folder, marked as MakeTempFileName's is, where no other
-// account can lay or change a name; made once and again when it was removed. Unlike MakeTempFileName's it stays when
-// the program ends, for what the program handed on (a workbook open in the spreadsheet program): a later start removes
-// it once the run is gone (RemoveDeadRunsPrivateFolders). Empty when it cannot be made.
+// account can lay or change a name (where an export builds its workbook); made once and again when it was removed, also
+// by the clerk clearing the system's temporary folder. Unlike MakeTempFileName's it stays when the program ends: a
+// later start removes it once the run is gone (RemoveDeadRunsPrivateFolders). Empty when it cannot be made.
 QString keptPrivateFolder();
 // The shared writing functions below write every file a clerk names or the program names for its work (a layout or a
 // table a clerk saves, a result log, a backup, an export): each checks the final target first and throws

@@ -3,6 +3,7 @@
 #include "platform/DataFiles.h"
 #include "platform/DatabaseTools.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -10,13 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 #include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <new>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -886,14 +891,56 @@ namespace {
 bool g_recording = false;
 bool g_recordedResult = true;
 QString g_lastOpened;
+int g_openersRunning = 0;
 } // namespace
 
 namespace spreadsheet_program {
-bool open(const QString& path) {
+void open(const QString& path, const std::function<void(const QString& why)>& failed) {
     g_lastOpened = path;
-    if (g_recording)
-        return g_recordedResult;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const auto tell = [failed](const QString& why) {
+        if (failed)
+            failed(why);
+    };
+    if (g_recording) {
+        if (!g_recordedResult)
+            QTimer::singleShot(0, qApp, [tell] { tell(QStringLiteral("the recorded opening fails")); });
+        return;
+    }
+    // The opener Qt's own opening of a document runs first; without it, Qt's opening is all there is, and only its
+    // start is known.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            tell(QStringLiteral("no opener of documents was found"));
+        return;
+    }
+    // No parent: the process is never stopped by this program, not even when it ends (a QProcess that is destroyed
+    // stops what it runs); it is deleted once the opener has ended.
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // A session of its own, as a detached start gives: the program it opens is no part of this program's terminal.
+    process->setChildProcessModifier([] { ::setsid(); });
+    ++g_openersRunning;
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, opener, tell](int code, QProcess::ExitStatus status) {
+                         --g_openersRunning;
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit)
+                             tell(QStringLiteral("%1 ended by a signal").arg(opener));
+                         else if (code != 0)
+                             tell(QStringLiteral("%1 ended with status %2").arg(opener).arg(code));
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, opener, tell](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        --g_openersRunning;
+        process->deleteLater();
+        tell(QStringLiteral("%1 could not be started: %2").arg(opener, process->errorString()));
+    });
+    process->start();
 }
 void setRecording(bool on, bool succeeds) {
     g_recording = on;
@@ -902,5 +949,8 @@ void setRecording(bool on, bool succeeds) {
 }
 QString lastOpened() {
     return g_lastOpened;
+}
+int openersRunning() {
+    return g_openersRunning;
 }
 } // namespace spreadsheet_program

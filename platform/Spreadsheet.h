@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 // Excel workbooks (.xlsx): writing a new workbook, reading the cells of an existing one, and opening a file with
@@ -208,9 +209,18 @@ private:
 
 // Opens a file with the desktop's spreadsheet program.
 namespace spreadsheet_program {
-// False when no program could be started for it.
-bool open(const QString& path);
-// Tests: record instead of opening; open() then answers `succeeds`.
+// Hands the file at path to the desktop's opener, as Qt's own opening of a document does (xdg-open; where there is
+// none, Qt's opening), and returns at once. The opener is watched, without the caller waiting for it: failed(why) is
+// called once, on the calling thread, when the desktop did not open the file: the opener could not be started or ended
+// with a status other than 0 (xdg-open ends with 3 or 4 where no program handles the file, although it started). On
+// some desktops the opener ends only when the program it started ends, and its status is known only then. The opener
+// runs in a session of its own, as a detached program does, and is never stopped by this program: what it opened
+// stays open when the program ends.
+void open(const QString& path, const std::function<void(const QString& why)>& failed = {});
+// Tests: record instead of opening; a recorded opening fails (failed is called once the caller is back in the event
+// loop) unless `succeeds`.
 void setRecording(bool on, bool succeeds = true);
 QString lastOpened();
+// Tests: the openers started here that have not yet been seen to end.
+int openersRunning();
 } // namespace spreadsheet_program

@@ -1,6 +1,7 @@
 #include "common/core/BatchEntryWizard.h"
 
 #include "common/core/CommandGuard.h"
+#include "common/core/EscapeQuestion.h"
 #include "common/core/GridColumns.h"
 #include "common/core/GridEnterKeys.h"
 #include "common/core/Hourglass.h"
@@ -12,7 +13,6 @@
 #include "ui_BatchEntryWizard.h"
 
 #include <QDate>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
@@ -120,6 +120,9 @@ BatchEntryWizard::BatchEntryWizard(const BatchEntryTarget& target, QWidget* owne
     new GridEnterKeys(ui->DBGrid1);
     GridEnterKeys::setEditable(ui->DBGrid1, true);
     ui->DBGrid1->viewport()->installEventFilter(this);
+    // Escape cancels as the cancel buttons do, once the clerk agrees to drop the students chosen and the values typed
+    // (an open editor takes its own Escape first and drops only its edit).
+    askBeforeEscape(this, [this] { return entriesMade(); });
 
     // The list's rows stay away from their grid while the wizard is open; the items follow their current order.
     DataSet& rows = *target_.rows;
@@ -270,14 +273,13 @@ void BatchEntryWizard::Button7Click() {
     reject();
 }
 
-void BatchEntryWizard::keyPressEvent(QKeyEvent* event) {
-    // Escape closes no page: the students chosen and the values typed stay until a cancel button is pressed (an open
-    // editor takes its own Escape first and drops only its edit).
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    FormBase::keyPressEvent(event);
+bool BatchEntryWizard::entriesMade() const {
+    if (ui->ListView2->topLevelItemCount() > 0)
+        return true;
+    for (int r = 0; r < ClientDataSet1.rowCount(); ++r)
+        if (ClientDataSet1.value(r, "F2").toString() != SkipValue())
+            return true;
+    return false;
 }
 
 bool BatchEntryWizard::eventFilter(QObject* watched, QEvent* event) {

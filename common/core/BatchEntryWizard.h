@@ -14,7 +14,6 @@
 
 class DataSetModel;
 class QAction;
-class QKeyEvent;
 class QMenu;
 class QTableView;
 class QTreeWidget;
@@ -98,11 +97,12 @@ public slots:
 protected:
     BatchEntryWizard(const BatchEntryTarget& target, QWidget* owner);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     QTreeWidget* availableList() const;
     QTreeWidget* chosenList() const;
 
 private:
+    // Students chosen or a value set, which a cancel drops.
+    bool entriesMade() const;
     // A drop on a list, from the other one only.
     bool acceptsDrop(QObject* list, QObject* source) const;
 

@@ -1,5 +1,6 @@
 #include "common/report/DDataToExcel.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/report/ReportRows.h"
@@ -18,6 +19,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
@@ -35,10 +39,13 @@ const char kAskExport[] = "您真的要把这些数据导出到Excel文件中吗
 const char kExportFailed[] = "数据未能成功导出到Excel中，请检查您的计算机中是否正确安装Office软件！";
 const char kNoOpenData[] = "没有打开的数据，不能导出到Excel中！";
 const char kWriteFailed[] = "数据未能成功导出到Excel中，不能写入文件！";
-const char kNotOpened[] =
-    "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！\r请选择保存该文件的位置。";
+const char kNotOpened[] = "数据已导出到文件：\r%1\r但不能打开它，请检查您的计算机中是否正确安装Office软件！";
 const char kKeepCaption[] = "保存Excel文件";
 const char kWorkbookFilter[] = "Excel文档文件(*.xlsx)";
+// The clerk's own settings (his account's, in his home), where the folder of his last export is kept: the install's
+// settings are shared by every clerk, and a folder of one clerk's home means nothing to another.
+const char kUserSettingsName[] = "Quillmark";
+const char kLastFolderKey[] = "GridExport/LastFolder";
 
 // Columns A to IV carry the text number format, so that what is typed there later stays text too.
 constexpr int kLastTextColumn = 255;
@@ -222,25 +229,37 @@ bool writeFeed(GridCellFeed& feed, const QString& path, Progress& progress, QStr
 
 } // namespace
 
-bool openOrOfferToKeep(QWidget* parent, const QString& workbook) {
-    if (spreadsheet_program::open(workbook))
-        return true;
-    // The box names the file; where it lies on the machine goes to the error log.
-    showFailure(parent, QString::fromUtf8(kNotOpened).arg(QFileInfo(workbook).fileName()),
-                QStringLiteral("no program opened the workbook %1").arg(workbook));
+QString proposedWorkbookName(const QTableView* grid) {
+    QString title = grid->window()->windowTitle().trimmed();
+    if (title.isEmpty())
+        title = grid->objectName();
+    for (QChar& c : title)
+        if (!data_files::isFileNameCharacter(c))
+            c = '_';
+    return title + '-' + appclock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
+}
+
+QString chooseExportWorkbook(QWidget* parent, const QTableView* grid) {
+    QSettings own(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kUserSettingsName),
+                  QString::fromLatin1(kUserSettingsName));
+    const QString last = own.value(QString::fromLatin1(kLastFolderKey)).toString();
+    const QDir folder(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath());
     const QString target =
-        chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), QDir::home().filePath(QFileInfo(workbook).fileName()),
+        chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), folder.filePath(proposedWorkbookName(grid)),
                        QString::fromUtf8(kWorkbookFilter), QStringLiteral("xlsx"));
-    if (target.isEmpty())
-        return false;
-    try {
-        QString cause;
-        if (!copyFileForOwnerAndGroup(workbook, target, &cause))
-            showError(parent, QString::fromUtf8(kWriteFailed), cause);
-    } catch (const data_files::RefusedWrite& refused) {
-        showInfo(parent, refused.text());
-    }
-    return false;
+    if (!target.isEmpty())
+        own.setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(target).absolutePath());
+    return target;
+}
+
+void openExportedWorkbook(QWidget* owner, const QString& workbook) {
+    // Told from the opener's end, an event of its own: no error goes further.
+    spreadsheet_program::open(workbook, [owner = QPointer<QWidget>(owner), workbook](const QString& why) {
+        runGuarded(owner, [&] {
+            showFailure(owner, QString::fromUtf8(kNotOpened).arg(QDir::toNativeSeparators(workbook)),
+                        QStringLiteral("the desktop did not open the workbook %1: %2").arg(workbook, why));
+        });
+    });
 }
 
 int gridRowCount(const QList<QTableView*>& grids) {
@@ -322,8 +341,8 @@ void TDDataToExcelF::reject() {
 }
 
 QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
-    // A private folder of the run, which stays for the spreadsheet program once the export has ended: no other account
-    // can lay a name there (a link into another place, which the workbook's writer would follow) nor read the workbook.
+    // The workbook is built in a private folder of the run, made again when it was removed: no other account can lay a
+    // name there (a link into another place, which the workbook's writer would follow) nor read the workbook.
     const QString folder = keptPrivateFolder();
     if (folder.isEmpty())
         return QString();
@@ -342,41 +361,59 @@ QString TDDataToExcelF::newWorkbookPath(const QList<QTableView*>& grids) const {
 }
 
 bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
-    FileName.clear();
     if (!allHaveOpenData(grids)) {
         showInfo(resultBoxOwner(), QString::fromUtf8(kNoOpenData));
         return false;
     }
-    QString path;
+    if (FileName.isEmpty())
+        FileName = chooseExportWorkbook(parentWidget() ? parentWidget() : this, grids.first());
+    if (FileName.isEmpty())
+        return false;
+    bool written = false;
     QString error;
-    {
-        // The hourglass while the workbook is written; the clerk is told how it ended, and asked where to keep it,
-        // with the usual cursor.
+    try {
+        // The hourglass while the workbook is written; the clerk is told how it ended with the usual cursor.
         HourglassCursor hourglass;
         const int total = gridRowCount(grids);
         ui->ProgressBar1->setMaximum(total);
         ui->ProgressBar1->setValue(0);
-        auto progress = [this](int written) { ui->ProgressBar1->setValue(written); };
-        path = newWorkbookPath(grids);
-        if (path.isEmpty())
+        auto progress = [this](int rows) { ui->ProgressBar1->setValue(rows); };
+        const QString built = newWorkbookPath(grids);
+        const auto removeBuilt = qScopeGuard([&] {
+            if (!built.isEmpty())
+                QFile::remove(built);
+        });
+        if (built.isEmpty())
             error = QStringLiteral("no private folder for the workbook in %1").arg(QDir::tempPath());
-        else if (writeGridsToWorkbook(grids, path, progress, &error))
+        else if (writeGridsToWorkbook(grids, built, progress, &error))
+            // The copy takes the chosen name only when whole, replacing a file the clerk agreed to replace.
+            runWhileHandlingEvents([&](Progress&) { written = copyFileForOwnerAndGroup(built, FileName, &error); });
+        if (written)
             ui->ProgressBar1->setValue(total);
-        else
-            QFile::remove(std::exchange(path, QString())); // what newWorkbookPath made
+    } catch (const data_files::RefusedWrite& refused) {
+        showInfo(resultBoxOwner(), refused.text());
+        return false;
     }
-    if (path.isEmpty()) {
+    if (!written) {
         showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed), error);
         return false;
     }
-    FileName = path;
-    return openOrOfferToKeep(resultBoxOwner(), path);
+    openExportedWorkbook(resultBoxOwner(), FileName);
+    return true;
 }
 
 void ExportGridToExcel(QWidget* owner, QTableView* grid) {
     if (!askYesNo(owner, QString::fromUtf8(kAskExport)))
         return;
+    if (!hasOpenData(grid)) {
+        showInfo(owner, QString::fromUtf8(kNoOpenData));
+        return;
+    }
+    const QString target = chooseExportWorkbook(owner, grid);
+    if (target.isEmpty())
+        return;
     TDDataToExcelF form(owner);
     form.Grid = grid;
+    form.FileName = target;
     form.exec();
 }

@@ -26,15 +26,26 @@ bool writeGridsToWorkbook(const QList<QTableView*>& grids, const QString& path,
 // Rows of the grids' models, all fetched (a query model hands out its rows in portions).
 int gridRowCount(const QList<QTableView*>& grids);
 
-// Hands a workbook written into the run's private folder (keptPrivateFolder) to the desktop's spreadsheet program. A
-// later start removes that folder, so when no program opens the workbook the clerk is told so and then offered to keep
-// it where he chooses: the save choice starts in his home folder with the workbook's name, and the workbook is copied
-// there through the shared writing functions. A cancel keeps nothing and says nothing more. True when it was opened.
-bool openOrOfferToKeep(QWidget* parent, const QString& workbook);
+// The name a grid's export proposes: the title of the window that shows the grid (a character no file name takes made
+// '_'; the grid's name when the window has no title) and today's date, "学生学籍管理-2026-12-15.xlsx".
+QString proposedWorkbookName(const QTableView* grid);
 
-// The export window: a progress bar while the grid is written into a new workbook in a private folder of the run
-// (keptPrivateFolder), which is then opened with the desktop's spreadsheet program (openOrOfferToKeep). It closes
-// itself when the export has ended, before any box that tells how it ended. The grid keeps its current row.
+// Where the clerk keeps the workbook of a grid's export: the save choice "保存Excel文件", starting in the folder he
+// chose for the last export (his own, kept for his account alone in his settings, not in the install's shared ones) or
+// else his home, with the name proposedWorkbookName gives; a name typed without a suffix gets ".xlsx". Empty when he
+// cancels; otherwise the folder chosen is kept for the next export.
+QString chooseExportWorkbook(QWidget* parent, const QTableView* grid);
+
+// Hands a workbook the clerk keeps to the desktop's spreadsheet program (spreadsheet_program::open). Where the desktop
+// does not open it, which is known only once its opener has ended, the clerk is told where the workbook lies, in a box
+// over owner (while it still exists).
+void openExportedWorkbook(QWidget* owner, const QString& workbook);
+
+// The export window: a progress bar while the grid is written into the workbook the clerk chose (FileName), which is
+// then opened with the desktop's spreadsheet program (openExportedWorkbook). The workbook is built in a private folder
+// of the run (keptPrivateFolder) and copied to its place under a temporary name beside it that takes the chosen name
+// only when whole; nothing of it stays in the private folder. The window closes itself when the export has ended,
+// before any box that tells how it ended. The grid keeps its current row.
 class TDDataToExcelF : public FormBase<TDDataToExcelF, QDialog, Ui::TDDataToExcelF> {
     Q_OBJECT
 public:
@@ -43,10 +54,12 @@ public:
 
     QTableView* Grid = nullptr; // set by the caller before showing
     bool Done = false;          // the export has ended, successfully or not
-    QString FileName;           // the workbook written by the last export
+    // Where the workbook goes, chosen before showing (ExportGridToExcel); when empty, the export asks for it first
+    // (chooseExportWorkbook) and keeps the answer here.
+    QString FileName;
 
-    // The export itself. False when it was refused or failed, or the workbook was not opened; the user has then been
-    // told why.
+    // The export itself. False when it was refused, cancelled or failed (the clerk has then been told why, but for a
+    // cancel); true once the workbook lies whole at FileName and has been handed to the desktop to open.
     bool ExportGrids(const QList<QTableView*>& grids);
 
 public slots:
@@ -68,5 +81,6 @@ private:
 
 extern TDDataToExcelF* DDataToExcelF;
 
-// The callers' sequence: asks whether to export, then shows the export window over the grid and frees it.
+// The callers' sequence: asks whether to export, then where to keep the workbook (chooseExportWorkbook), then shows the
+// export window over the grid and frees it.
 void ExportGridToExcel(QWidget* owner, QTableView* grid);

@@ -48,6 +48,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -519,6 +520,13 @@ TEST_F(ExamCentre, ComputeSaveAndDeleteParticipant) {
     EXPECT_TRUE(centre->CurrentGrid->model()->flags(centre->CurrentGrid->model()->index(0, 3)) & Qt::ItemIsEditable);
     centre->SaveClick();
     EXPECT_EQ(centre->StatusPanel0()->text(), "数据没有更改，不用保存。");
+    // A score typed and saved: the real save shows the tab's count again, not what the save without changes said.
+    type(*centre, 0, 3, "75");
+    EXPECT_TRUE(centre->SaveClick());
+    EXPECT_EQ(rowsOf(data, "SELECT A FROM " + table + " WHERE A IS NOT NULL"), QStringList{"75"});
+    const QString status = centre->StatusPanel0()->text();
+    EXPECT_TRUE(status.endsWith("] 有 [" + QString::number(centre->CurrentQuery->rowCount()) + "] 个学生。"))
+        << status.toStdString();
 
     type(*centre, 0, 3, "80");
     pushAnswer(QMessageBox::Yes);
@@ -1139,14 +1147,20 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         EXPECT_TRUE(test::waitFor([&] { return valueOf("A") == "85"; }));
         EXPECT_EQ(grid->currentIndex(), valueCell("B")); // Enter went on to the next subject's value
 
-        // Escape in an editor drops its edit; Escape in the grid does nothing; the wizard stays open.
+        // Escape in an editor drops its edit and no more; Escape in the grid asks before the wizard drops the
+        // students chosen and the values typed, and No keeps it open.
         grid->setFocus();
         grid->setCurrentIndex(valueCell("B"));
         QTest::keyClicks(grid, "7");
         QWidget* escaped = QApplication::focusWidget();
+        shownBoxes().clear();
         QTest::keyClick(escaped, Qt::Key_Escape);
         ASSERT_TRUE(test::waitUntilEditorClosed(escaped));
+        EXPECT_TRUE(shownBoxes().isEmpty());
+        pushAnswer(QMessageBox::No);
         QTest::keyClick(grid, Qt::Key_Escape);
+        ASSERT_EQ(shownBoxes().size(), 1);
+        EXPECT_EQ(shownBoxes()[0].text, "真的要退出吗？");
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(valueOf("B"), TLMultIptF::SkipValue());
 
@@ -1180,7 +1194,11 @@ TEST_F(ExamCentre, BatchEntryValuesAreTypedAndPickedWithTheMouseAndKeys) {
         ASSERT_TRUE(test::waitUntilEditorClosed(pasted));
         EXPECT_EQ(valueOf("B"), "70");
         EXPECT_EQ(grid->currentIndex(), valueCell("P"));
-        w->findChild<QPushButton*>("Button7")->click();
+        // Escape answered Yes cancels as the cancel button does.
+        pushAnswer(QMessageBox::Yes);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->result(), QDialog::Rejected);
     });
     command(*centre, "ToolButton9")->trigger();
     EXPECT_TRUE(ran);
@@ -1212,11 +1230,13 @@ TEST_F(ExamCentre, ExportWritesTheTabsGrid) {
             a->menu()->actions().at(4)->trigger(); // B
     ASSERT_TRUE(centre->CurrentGrid->isColumnHidden(4));
     spreadsheet_program::setRecording(true);
+    const QTemporaryDir home;
     pushAnswer(QMessageBox::Yes);
+    dialog_script::pushFile(home.filePath("成绩.xlsx"));
     command(*centre, "ToolButton19")->trigger();
     EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
     const QString file = spreadsheet_program::lastOpened();
-    EXPECT_TRUE(QFileInfo(file).fileName().startsWith("ExamDBGrid" + QString::number(id))) << file.toStdString();
+    EXPECT_EQ(file, home.filePath("成绩.xlsx"));
     // The grid's columns only: the rows' keys and states are none of them.
     EXPECT_EQ(workbookHeader(file), QStringList({"学号", "姓名", "考号", "A", "B", "C", "P"}));
 }

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -423,13 +425,22 @@ TEST_F(SignCentre, ARegisterOverOneSchoolOpensOnItsFirstClass) {
     EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentNo")), "011240001");
 }
 
-TEST_F(SignCentre, ExportWritesTheRegistersColumnsOnly) {
+// The export asks its question once, proposes the register's window title and the date as the workbook's name, and
+// writes the register's columns only where the clerk chose.
+TEST_F(SignCentre, ExportAsksOnceAndWritesTheRegistersColumnsOnly) {
     const int id = createSign("初三报名");
     auto centre = showCentre(id);
     spreadsheet_program::setRecording(true);
+    const QTemporaryDir home;
     pushAnswer(QMessageBox::Yes);
+    dialog_script::pushFile(home.filePath("报名.xlsx"));
     command(*centre, "ToolButton13")->trigger();
-    EXPECT_EQ(dialog_script::lastText(), "您真的要把这些数据导出到Excel文件中吗？");
+    ASSERT_EQ(shownBoxes().size(), 1);
+    EXPECT_EQ(shownBoxes()[0].text, "您真的要把这些数据导出到Excel文件中吗？");
+    ASSERT_EQ(dialog_script::fileRequests().size(), 1);
+    EXPECT_EQ(QFileInfo(dialog_script::fileRequests()[0].dir).fileName(),
+              "招生报名管理--[初三报名]-" + appclock::today().toString("yyyy-MM-dd") + ".xlsx");
+    EXPECT_EQ(spreadsheet_program::lastOpened(), home.filePath("报名.xlsx"));
     EXPECT_EQ(workbookHeader(spreadsheet_program::lastOpened()),
               QStringList({"考号", "学号", "姓名", "性别", "出生年月", "通讯地址", "毕业班次", "考生类别", "报考类别",
                            "(联)第一志愿", "(联)第二志愿", "(联)第三志愿", "(联)第四志愿", "第一志愿", "第二志愿",

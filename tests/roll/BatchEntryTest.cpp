@@ -3,6 +3,7 @@
 #include "tests/roll/RollTest.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 
@@ -137,4 +138,51 @@ TEST_F(BatchEntry, AFailedCodeValueReadShowsTheError) {
     EXPECT_EQ(dialog_script::shownBoxes().front().icon, MsgIcon::Error);
     EXPECT_FALSE(wizard.findChild<QMenu*>("PopupMenu1")->isVisible());
     EXPECT_EQ(wizard.ClientDataSet1.value(sex.row(), "F2").toString(), "[此列不录入]");
+}
+
+// Escape does what the cancel buttons do: at once while nothing is chosen, and once the clerk agrees to drop the
+// students chosen or the values set; answered No, the wizard stays with them.
+TEST_F(BatchEntry, EscapeCancelsAskingFirstWhenEntriesWouldBeDropped) {
+    TLStuMangF roster;
+    struct Case {
+        const char* what;
+        bool choose;   // the students are chosen
+        bool setValue; // a value is set on the value page
+        bool asked;
+    };
+    const Case cases[] = {
+        {"nothing chosen", false, false, false},
+        {"students chosen", true, false, true},
+        {"a value set", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLMultIptF wizard(*roster.Students, &roster);
+        wizard.show();
+        if (c.choose)
+            click(&wizard, "SpeedButton2");
+        if (c.setValue) {
+            click(&wizard, "Button2");
+            setValue(wizard, "性别", "女");
+            // No student left chosen: the value alone is the entry.
+            wizard.findChild<QTreeWidget*>("ListView2")->clear();
+        }
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            dialog_script::clear();
+            dialog_script::pushAnswer(answer);
+            // Escape in the list or the value grid, which leave it to the wizard.
+            QTest::keyClick(wizard.findChild<QWidget*>(c.setValue ? "DBGrid1" : "ListView1"), Qt::Key_Escape);
+            EXPECT_EQ(dialog_script::shownBoxes().size(), c.asked ? 1 : 0);
+            if (c.asked) {
+                EXPECT_EQ(dialog_script::lastText(), "真的要退出吗？");
+            }
+            const bool closed = !c.asked || answer == QMessageBox::Yes;
+            EXPECT_EQ(wizard.isVisible(), !closed) << answer;
+            if (closed) {
+                EXPECT_EQ(wizard.result(), QDialog::Rejected);
+                break;
+            }
+        }
+        EXPECT_FALSE(wizard.Executed);
+    }
 }

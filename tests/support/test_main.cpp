@@ -8,6 +8,8 @@
 #include "platform/Application.h"
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     error_log::install();
     // The windows under test meet commands as the programs' own start-up sets them up.
     open_edits::handOverBeforeCommands();
+    // A clerk's own settings go to a folder of this run, never into the home of the account that runs the tests.
+    const QTemporaryDir userSettings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, userSettings.path());
     dialog_script::setScripted(true);
     help_viewer::setRecording(true);
     spreadsheet_program::setRecording(true);
