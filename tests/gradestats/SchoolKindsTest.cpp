@@ -224,6 +224,12 @@ TEST_F(SchoolKindsTest, JointTestComparison) {
         auto* lines = dialog->findChild<QTreeWidget*>("ListView3");
         ASSERT_EQ(lines->topLevelItemCount(), 4);
         EXPECT_FALSE(add->isEnabled());
+        // A line typed or pasted in full-width forms, as a Chinese input method types it, is the number it stands for.
+        test::typeOrPaste(value, "８５．５", false);
+        EXPECT_EQ(value->text(), "85.5");
+        test::typeOrPaste(value, "９０", true);
+        EXPECT_EQ(value->text(), "90");
+        value->clear();
         struct Case {
             const char *name, *value, *message;
             int count;

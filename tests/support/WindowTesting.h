@@ -101,13 +101,14 @@ inline void typeKeys(QWidget* widget, const QString& text) {
     }
 }
 
-// Puts text into a field in place of its text, as a clerk does: pasted with Ctrl+V, or typed as keys after Ctrl+A.
+// Puts text into a field in place of its text, as a clerk does: pasted with Ctrl+V, or typed as keys after Ctrl+A. The
+// Ctrl keys carry the control characters the keyboard gives them (^A, ^V), as they reach the programs' key filters.
 inline void typeOrPaste(QWidget* field, const QString& text, bool paste) {
     field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_A, QString(QChar(0x01)), Qt::ControlModifier);
     if (paste) {
         QGuiApplication::clipboard()->setText(text);
-        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
     } else {
         typeKeys(field, text);
     }
