@@ -3,6 +3,7 @@
 #include "cards/UnitSelection.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "rollkeep/base/LDml.h"
 
 #include "ui_LTAgeSection.h"
@@ -34,6 +35,7 @@ TLTAgeSectionF::TLTAgeSectionF(TTotalsFrame* centre) : FormBase(this, nullptr, c
     connect(ui->AddRangeButton, &QPushButton::clicked, this, &TLTAgeSectionF::AddRangeClick);
     connect(ui->AddPointsButton, &QPushButton::clicked, this, &TLTAgeSectionF::AddPointsClick);
     for (QLineEdit* edit : {ui->Edit1, ui->Edit2}) {
+        takeFullWidthNumbers(edit);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textChanged, this, &TLTAgeSectionF::updateAddButtons);
     }
@@ -67,7 +69,8 @@ void TLTAgeSectionF::updateAddButtons() {
     ui->AddPointsButton->setEnabled(filled);
 }
 
-// The edits take digits, '.', backspace and Enter; Enter moves on to the next edit, then to the range button.
+// The edits take digits, '.', backspace and Enter, typed in full-width forms too; Enter moves on to the next edit, then
+// to the range button. A key that types no character (an arrow, Delete, a shortcut such as the paste's) does its work.
 bool TLTAgeSectionF::eventFilter(QObject* watched, QEvent* event) {
     if ((watched != ui->Edit1 && watched != ui->Edit2) || event->type() != QEvent::KeyPress)
         return TotalWizard::eventFilter(watched, event);
@@ -82,8 +85,8 @@ bool TLTAgeSectionF::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Backspace)
         return false;
     const QString text = key->text();
-    if (text.isEmpty())
-        return false; // not typing: arrows, Delete, Tab and the like
+    if (text.isEmpty() || !text[0].isPrint() || key->modifiers().testFlag(Qt::ControlModifier))
+        return false; // not typing: arrows, Delete, Tab, Ctrl+V and the like
     return !(text.size() == 1 && (text[0].isDigit() || text[0] == '.'));
 }
 

@@ -458,7 +458,8 @@ void TDSignMangF::CancelRowEdit(int row) {
 }
 
 bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& text) {
-    const QString typed = text.trimmed();
+    // A number or date typed in full-width forms is the one it stands for.
+    const QString typed = asciiNumberForms(text).trimmed();
     const bool number = field.compare("GradNumber", Qt::CaseInsensitive) == 0;
     const bool date = IsSignDateField(*set_, field);
     if (typed.isEmpty() || (!number && !date)) {
@@ -467,7 +468,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
     }
     if (number) {
         bool ok = false;
-        const int value = asciiNumberForms(typed).toInt(&ok);
+        const int value = typed.toInt(&ok);
         if (!ok) {
             // The cell keeps its value and the row its other changes; the message comes once the commit is over.
             showBoxAfterEvent(this, QStringLiteral("毕业班次必须是数字！"), MsgIcon::None);

@@ -17,7 +17,6 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
-#include "platform/NumberTyping.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,7 +94,6 @@ protected:
         // A score column's line takes a number already; the scores have no sign.
         const QString digits = line->validator() ? QStringLiteral("[0-9]*\\.?[0-9]*") : QStringLiteral("[0-9.]*");
         line->setValidator(new QRegularExpressionValidator(QRegularExpression(digits), line));
-        takeFullWidthNumbers(line);
         return editor;
     }
 

@@ -9,7 +9,6 @@
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
-#include "platform/NumberTyping.h"
 #include "ui_LExamNum.h"
 
 #include <QKeyEvent>
@@ -42,7 +41,6 @@ TLExamNumF::TLExamNumF(QWidget* parent) : TLExamNumF(parent, &LExamNumF) {}
 TLExamNumF::TLExamNumF(QWidget* parent, TLExamNumF** instance) : FormBase(this, instance, parent) {
     ui->ListView1->setSourceTree(ui->TreeView1);
     ui->Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), ui->Edit2));
-    takeFullWidthNumbers(ui->Edit2);
     ui->Edit1->installEventFilter(this);
     ui->Edit2->installEventFilter(this);
     ui->BtnExecute->installEventFilter(this);

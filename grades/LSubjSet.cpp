@@ -9,6 +9,7 @@
 #include "markkeep/base/GradeRoutines.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "ui_LSubjSet.h"
 
 #include <QKeyEvent>
@@ -81,6 +82,9 @@ TLSubjSetF::TLSubjSetF(QWidget* parent) : FormBase(this, &LSubjSetF, parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Edit2, ui->Edit3,
                                                       ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8})
         w->installEventFilter(this);
+    // The number edits take digits typed or pasted in full-width forms as the digits they are.
+    for (QLineEdit* line : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7, ui->Edit8})
+        takeFullWidthNumbers(line);
     runGuarded(this, [this] { FormCreate(); });
 }
 
@@ -245,8 +249,10 @@ bool TLSubjSetF::eventFilter(QObject* watched, QEvent* event) {
             focusNextChild();
         return true;
     }
-    // The number edits take digits, the decimal point and Backspace; other typed characters are dropped.
-    if (qobject_cast<QLineEdit*>(watched) && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+    // The number edits take digits, the decimal point and Backspace; other typed characters are dropped. A shortcut
+    // such as the paste's does its work.
+    if (qobject_cast<QLineEdit*>(watched) && !key->text().isEmpty() && key->text().at(0).isPrint() &&
+        !key->modifiers().testFlag(Qt::ControlModifier)) {
         const QChar c = key->text().at(0);
         if (!(c.isDigit() && c.unicode() < 128) && c != '.')
             return true;

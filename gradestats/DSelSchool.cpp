@@ -16,6 +16,7 @@
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/NumberTyping.h"
 
 #include "ui_StatSettings.h"
 
@@ -393,6 +394,8 @@ TDSelSchoolUniteRecruitTotal2F::TDSelSchoolUniteRecruitTotal2F(const QSqlDatabas
                 [this] { Button3->setEnabled(!Edit1->text().isEmpty() && !Edit2->text().isEmpty()); });
     }
     Button3->setEnabled(false);
+    // The line takes digits typed or pasted in full-width forms as the digits they stand for.
+    takeFullWidthNumbers(Edit2);
     connectGuarded(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     connect(Button4, &QPushButton::clicked, this, &TDSelSchoolUniteRecruitTotal2F::MenuItem4Click);
     connect(ComboBox3, &QComboBox::currentTextChanged, this, [this](const QString& text) {
@@ -485,8 +488,9 @@ bool TDSelSchoolUniteRecruitTotal2F::eventFilter(QObject* watched, QEvent* event
         return true;
     }
     if (watched == Edit1 || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
-        key->key() == Qt::Key_Backtab || key->text().isEmpty())
-        return false;
+        key->key() == Qt::Key_Backtab || key->text().isEmpty() || !key->text().at(0).isPrint() ||
+        key->modifiers().testFlag(Qt::ControlModifier))
+        return false; // the keys that type nothing, and shortcuts such as Ctrl+V
     return !acceptsKey(key->text().at(0));
 }
 

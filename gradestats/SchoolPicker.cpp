@@ -8,6 +8,7 @@
 #include "platform/ChineseOrder.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -190,9 +191,10 @@ void SchoolPicker::ListView1Edited(QTreeWidgetItem* item) {
         item->setData(0, kOldCountRole, QVariant());
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     };
-    const QString text = item->text(0).trimmed();
+    // A count typed in full-width forms is the number it stands for.
+    const QString text = asciiNumberForms(item->text(0)).trimmed();
     if (text == old.toString())
-        return finish(false);
+        return finish(true);
     bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
     if (!ok || value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) {

@@ -5,6 +5,7 @@
 #include "common/core/LDmlBase.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
+#include "platform/NumberTyping.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,8 @@ void SettingEdits::add(QLineEdit* edit, const char* section, const char* key, Ru
     const StatSetting* setting = FindStatSetting(QLatin1String(section), QLatin1String(key));
     Q_ASSERT(setting);
     entries_.append({edit, setting, rule, QString(), QString()});
+    // Digits typed or pasted in full-width forms are the digits they stand for.
+    takeFullWidthNumbers(edit);
     edit->installEventFilter(this);
 }
 
@@ -118,8 +121,9 @@ bool SettingEdits::keyPress(Entry& e, QKeyEvent* event) {
         return true;
     }
     const QString text = event->text();
-    if (event->key() == Qt::Key_Backspace || text.isEmpty())
-        return false; // Backspace, and the keys that type nothing (arrows, Tab, Delete)
+    if (event->key() == Qt::Key_Backspace || text.isEmpty() || !text[0].isPrint() ||
+        event->modifiers().testFlag(Qt::ControlModifier))
+        return false; // Backspace, and the keys that type nothing (arrows, Tab, Delete, Ctrl+V)
     if (text.size() != 1 || !rules::acceptsKey(text[0]))
         return true;
     const int kept = int(e.edit->text().size() - e.edit->selectedText().size());

@@ -8,6 +8,7 @@
 #include "markkeep/base/GradeRoutines.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 
 #include "ui_StatSettings.h"
 
@@ -411,6 +412,7 @@ BandEditor::BandEditor(QWidget* parent) : QWidget(parent) {
     layout->addWidget(ListView3);
     for (QLineEdit* edit : {Edit1, Edit2}) {
         edit->setMaxLength(4);
+        takeFullWidthNumbers(edit);
         edit->installEventFilter(this);
         connect(edit, &QLineEdit::textChanged, this, &BandEditor::updateButtons);
     }
@@ -444,7 +446,9 @@ bool BandEditor::eventFilter(QObject* watched, QEvent* event) {
             Button3Click();
         return true;
     }
-    if (key->key() == Qt::Key_Backspace || key->text().isEmpty())
+    // A key that types no character (an arrow, a shortcut such as the paste's) does its work.
+    if (key->key() == Qt::Key_Backspace || key->text().isEmpty() || !key->text().at(0).isPrint() ||
+        key->modifiers().testFlag(Qt::ControlModifier))
         return false;
     const QChar ch = key->text().at(0);
     return !((ch >= '0' && ch <= '9') || ch == '.');

@@ -9,6 +9,7 @@
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
+#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
@@ -29,8 +30,9 @@ namespace {
 // The tint of the caption column: red 209, green 223, blue 224.
 const QColor kCaptionTint(209, 223, 224);
 
+// A date of the grid's texts, typed in ASCII or full-width forms.
 QDate parseDate(const QString& text) {
-    return QDate::fromString(text.trimmed(), QStringLiteral("yyyy-M-d"));
+    return QDate::fromString(asciiNumberForms(text).trimmed(), QStringLiteral("yyyy-M-d"));
 }
 
 // The attribute table in the grid: the caption column tinted, values over the width refused.

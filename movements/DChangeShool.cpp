@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "rollkeep/base/LDml.h"
 
 #include "ui_DChangeShool.h"
@@ -44,6 +45,7 @@ TDChangeShoolF::TDChangeShoolF(const MovementSelection& selection, bool borrow, 
     ui->BornDate2->setText(QString::number(today.month()));
     ui->BornDate3->setText(QString::number(today.day()));
     for (QLineEdit* box : {ui->BornDate1, ui->BornDate2, ui->BornDate3}) {
+        takeFullWidthNumbers(box); // digits typed or pasted in full-width forms are the digits they stand for
         box->installEventFilter(this);
         connect(box, &QLineEdit::textChanged, this, &TDChangeShoolF::updateButton);
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/NumberTyping.h"
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@ constexpr int kLargestHeapBlock = 32 << 20; // the most the C library lets the h
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+    takeFullWidthNumbersInEveryField(this);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -1,7 +1,6 @@
 #include "platform/DataSetModel.h"
 
 #include "platform/ErrorLog.h"
-#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 
 #include <QAbstractItemView>
@@ -395,7 +394,6 @@ QWidget* PickListDelegate::newEditor(QWidget* parent, const QStyleOptionViewItem
     if (whole || real) {
         line->setValidator(new QRegularExpressionValidator(
             QRegularExpression(whole ? QStringLiteral("-?[0-9]*") : QStringLiteral("-?[0-9]*\\.?[0-9]*")), line));
-        takeFullWidthNumbers(line);
     }
     return line;
 }

@@ -1,20 +1,25 @@
-// Numbers typed as a Chinese input method types them in its full-width mode (８５．５, －３): taken as ASCII ones.
+// Numbers and dates typed in full-width forms (８５．５, －３), as a Chinese input method types them: taken as ASCII.
 #pragma once
 
-class QAbstractSpinBox;
+class QApplication;
 class QLineEdit;
 class QString;
-class QWidget;
 
-// The text with its full-width digits, point, minus and plus in their ASCII forms (８５．５ is 85.5, －３ is -3), every
-// other character as it is. Each form is one character, as its ASCII form is: positions in the text stay.
+// The text with its full-width digits, point, minus, plus and slash in their ASCII forms (８５．５ is 85.5, －３ is -3,
+// ２０２６／５／１ is 2026/5/1), every other character as it is. Each form is one character, as its ASCII form is:
+// positions in the text stay. The checks that read a number or a date from a text no number field held (an item's
+// caption edited in place, a cell of a grid of texts) read it from this.
 QString asciiNumberForms(QString text);
 
-// Makes a line that takes a number take one typed or pasted in full-width forms as the ASCII number it is: its text
-// holds the ASCII forms before its validator checks it. The line's validator is set first; one set afterwards takes
-// the place of this.
+// Makes every number and date field of the application take full-width forms as the ASCII characters they stand for:
+// each spin box, each date editor, each line whose validator checks a number (QIntValidator, QDoubleValidator, a
+// pattern that takes no letter; under a typing limit too) and each line made a number field below. A key typed into
+// one reaches it, and every filter on it, as the ASCII key; a text pasted, dropped or put in by an input method is
+// turned into ASCII before its validator checks it (QLineEdit keeps the text a validator changed). Every other line
+// keeps what is typed into it exactly. The application object installs this once.
+void takeFullWidthNumbersInEveryField(QApplication* application);
+
+// Makes a line that takes a number or a date but has no validator that checks one (its keys are checked by a filter,
+// or it takes any text and its check comes later) a number field that takes full-width forms, as the one above makes
+// the others. Called once the line's validator, if any, is set; a validator set afterwards takes its place.
 void takeFullWidthNumbers(QLineEdit* line);
-// The same for the typed text of a spin box.
-void takeFullWidthNumbers(QAbstractSpinBox* box);
-// takeFullWidthNumbers for every number box of a form (its spin boxes; not its date editors).
-void takeFullWidthNumbersIn(QWidget* form);

@@ -121,6 +121,11 @@ void limitTyping(QLineEdit* line, int characters) {
     delete limit;
 }
 
+const QValidator* checksUnderTypingLimit(const QValidator* validator) {
+    const auto* limit = dynamic_cast<const TypingLimit*>(validator);
+    return limit ? limit->inner() : validator;
+}
+
 void limitTypingAsLaidOut(QWidget* form) {
     // A line takes this many characters unless told otherwise (QLineEdit::maxLength).
     constexpr int kUnlimited = 32767;

@@ -3,6 +3,7 @@
 #pragma once
 
 class QLineEdit;
+class QValidator;
 class QWidget;
 
 // Limits what the user types or pastes into line (keys, a paste, insert()) to characters, as typing its characters one
@@ -24,3 +25,7 @@ void limitTypingToBytes(QLineEdit* line, int bytes);
 // Gives every line of form whose layout (its .ui) sets the most characters it takes that size as its typing limit, in
 // place of the cut: for a form that shows stored values. Called once the form's validators are set.
 void limitTypingAsLaidOut(QWidget* form);
+
+// The validator whose checks a typing limit keeps: the one under the limit set by limitTyping, or validator itself when
+// it is no such limit. Null for a limit over no checks.
+const QValidator* checksUnderTypingLimit(const QValidator* validator);

@@ -6,6 +6,7 @@
 #include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 #include "roll/Admission.h"
 #include "ui_DNewMdiStu.h"
@@ -29,6 +30,9 @@ TDNewMdiStuF::TDNewMdiStuF(QWidget* owner) : FormBase(this, &DNewMdiStuF, owner)
     limitTyping(ui->Folk->lineEdit(), 20);
     limitTyping(ui->NativePlace->lineEdit(), 50);
     limitTyping(ui->PoliticsInfo->lineEdit(), 20);
+    // The lines of digits take them typed or pasted in full-width forms as the digits they stand for.
+    for (QLineEdit* digits : {ui->Postalcode, ui->Score, ui->BornDate1, ui->BornDate2, ui->BornDate3})
+        takeFullWidthNumbers(digits);
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
             w->installEventFilter(this);

@@ -1,6 +1,5 @@
 #include "roll/LRoleInfo.h"
 
-#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 #include "roll/UnitImages.h"
 
@@ -15,10 +14,8 @@ const char* const kFixedRuleType = "固定规则";
 const char* const kCustomRuleType = "自定义规则";
 
 TLRoleInfoF::TLRoleInfoF(QWidget* parent) : FormBase(this, &LRoleInfoF, parent) {
-    for (QLineEdit* digits : {ui->Edit2, ui->Edit3}) {
+    for (QLineEdit* digits : {ui->Edit2, ui->Edit3})
         digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));
-        takeFullWidthNumbers(digits);
-    }
     // The read-only type box looks like the window, not like a box to type in.
     QPalette readOnly = ui->Edit4->palette();
     readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));

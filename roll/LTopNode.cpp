@@ -1,7 +1,6 @@
 #include "roll/LTopNode.h"
 
 #include "platform/Dialogs.h"
-#include "platform/NumberTyping.h"
 
 #include "ui_LTopNode.h"
 
@@ -11,7 +10,6 @@ TLTopNodeF* LTopNodeF = nullptr;
 
 TLTopNodeF::TLTopNodeF(QWidget* parent) : FormBase(this, &LTopNodeF, parent) {
     ui->Edit1->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), ui->Edit1));
-    takeFullWidthNumbers(ui->Edit1);
     QPalette grey = ui->Edit1->palette();
     grey.setColor(QPalette::Base, grey.color(QPalette::Window));
     ui->Edit1->setPalette(grey);

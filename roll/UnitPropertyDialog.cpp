@@ -190,7 +190,8 @@ QList<NumberRule> mergeNumberRules(const QList<NumberRule>& loaded, const QList<
 UnitPropertyDialog::UnitPropertyDialog(const QString& objectName, QWidget* parent) : FormBase(this, nullptr, parent) {
     setObjectName(objectName);
     ui->Edit2->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), ui->Edit2));
-    takeFullWidthNumbers(ui->Edit2);
+    // The start date is a date written out: typed in full-width forms, it is the date they stand for.
+    takeFullWidthNumbers(ui->Edit1);
     ui->DateExample->setText(appclock::today().toString("yyyy-MM-dd"));
     QTreeWidget* list = ui->ListView1;
     for (auto [column, width] : {std::pair{0, 150}, {1, 60}, {2, 120}, {3, 150}})

@@ -1,8 +1,6 @@
 // The base of every window with a Qt Designer layout, and the global instance pointer of a window.
 #pragma once
 
-#include "platform/NumberTyping.h"
-
 #include <memory>
 #include <utility>
 
@@ -30,7 +28,7 @@ private:
 
 // The base of every window with a Qt Designer layout: Base is the Qt class the window extends, Form the class
 // the .ui file generates. The layout is set up on the window when it is created and freed with it (ui), and the
-// window's global instance pointer names it meanwhile; its number boxes take numbers in full-width forms.
+// window's global instance pointer names it meanwhile.
 //
 //     class TLBakDBF : public FormBase<TLBakDBF, QDialog, Ui::TLBakDBF> { Q_OBJECT ... };
 //     TLBakDBF::TLBakDBF(QWidget* parent) : FormBase(this, &LBakDBF, parent) { ... }
@@ -43,8 +41,6 @@ protected:
     FormBase(Window* self, Window** instance, BaseArgs&&... baseArgs)
         : Base(std::forward<BaseArgs>(baseArgs)...), ui(std::make_unique<Form>()), instance_(self, instance) {
         ui->setupUi(this);
-        // A number box of the layout takes a number typed in full-width forms as the number it is.
-        takeFullWidthNumbersIn(this);
     }
 
     std::unique_ptr<Form> ui;

@@ -3,7 +3,6 @@
 #include "common/core/SharedRoutines.h"
 #include "common/report/QuickRep.h"
 #include "common/report/RepInfo.h"
-#include "platform/NumberTyping.h"
 #include "ui_DoRepInfo.h"
 
 #include <QColorDialog>
@@ -57,10 +56,8 @@ TDoRepInfoF::TDoRepInfoF(TRepInfo* layout, QWidget* owner) : FormBase(this, null
     setFixedSize(sizeHint().expandedTo(size()));
     RepInfo = new TRepInfo(this);
     ui->cbbxPaperSize->addItems(qr::paperNames() << QStringLiteral("自定义纸张"));
-    for (QLineEdit* box : {ui->edtCustomLength, ui->edtCustomWidth}) {
+    for (QLineEdit* box : {ui->edtCustomLength, ui->edtCustomWidth})
         box->setValidator(new QIntValidator(0, rep_limits::kPaperSide, box));
-        takeFullWidthNumbers(box);
-    }
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TDoRepInfoF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

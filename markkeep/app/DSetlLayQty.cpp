@@ -8,6 +8,7 @@
 #include "common/core/UnitCodeRange.h"
 #include "markkeep/base/LDml.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberTyping.h"
 #include "ui_DSetlLayQty.h"
 
 #include <QLocale>
@@ -48,9 +49,10 @@ QString schoolCode(const QTreeWidgetItem* item) {
     return item ? item->data(0, kItemDataRole).toString() : QString();
 }
 
-// Numbers are written with "." whatever the system's settings; an entry in the system's own form is read too.
+// Numbers are written with "." whatever the system's settings; an entry in the system's own form is read too, and
+// one typed in full-width forms.
 double readNumber(const QString& text, bool* ok) {
-    const QString t = text.trimmed();
+    const QString t = asciiNumberForms(text).trimmed();
     const double value = QLocale::c().toDouble(t, ok);
     return *ok ? value : QLocale::system().toDouble(t, ok);
 }

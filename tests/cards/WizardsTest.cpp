@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "rollkeep/app/LMain.h"
 #include "tests/support/ModalScript.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -185,6 +186,33 @@ TEST_F(Wizards, AgeSectionsAreEditedByTheRules) {
     EXPECT_TRUE(captions().isEmpty());
 }
 
+// Ages typed or pasted in full-width digits, as a Chinese input method types them in its full-width mode, are the ages
+// they stand for: the section is added without a word.
+TEST_F(Wizards, AgeSectionsTakeFullWidthDigits) {
+    TLTAgeSectionF wizard(&centre);
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    auto* from = control<QLineEdit>(&wizard, "Edit1");
+    auto* to = control<QLineEdit>(&wizard, "Edit2");
+    auto* sections = control<QListWidget>(&wizard, "SectionList");
+    struct Case {
+        bool paste;
+        QString from, to;
+        const char* section;
+    };
+    for (const Case& c : {Case{false, "６", "１２", "6到12岁"}, Case{true, "７", "１５", "7到15岁"}}) {
+        SCOPED_TRACE(c.from.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        test::typeOrPaste(from, c.from, c.paste);
+        test::typeOrPaste(to, c.to, c.paste);
+        click(&wizard, "AddRangeButton");
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        ASSERT_GT(sections->count(), 0);
+        EXPECT_EQ(sections->item(sections->count() - 1)->text(), c.section);
+    }
+}
+
 TEST_F(Wizards, AgesCountOnThe31stOfAugustOfTheCurrentYear) {
     appclock::setFixed(QDateTime(QDate(2024, 5, 10), QTime(9, 0)));
     const int suspended = stateId("休学");
@@ -273,7 +301,7 @@ TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
     enum Entry { Tab, ClickAtEnd, ClickAtStart };
     struct Case {
         Entry entry;
-        const char* typed; // then the field is left
+        QString typed; // then the field is left
         QDate date;
     };
     const Case cases[] = {
@@ -281,9 +309,12 @@ TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
         {ClickAtEnd, "2025-10-15", QDate(2025, 10, 15)},
         {ClickAtStart, "2023/9/1", QDate(2023, 9, 1)},
         {Tab, "2025", QDate(2025, 6, 30)}, // the year alone, into the year's section
+        // in full-width forms, as a Chinese input method types them in its full-width mode
+        {Tab, "２０２６－０５－０１", QDate(2026, 5, 1)},
+        {ClickAtStart, "２０２３／９／１", QDate(2023, 9, 1)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(c.typed.toStdString());
         start->setDate(QDate(2024, 6, 30));
         start->clearFocus();
         if (c.entry == Tab)
@@ -291,7 +322,7 @@ TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
         else
             QTest::mouseClick(box, Qt::LeftButton, {},
                               QPoint(c.entry == ClickAtEnd ? box->width() - 3 : 3, box->height() / 2));
-        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        test::typeKeys(QApplication::focusWidget(), c.typed);
         control<QDateEdit>(&wizard, "DateTimePicker2")->setFocus();
         EXPECT_EQ(start->date(), c.date);
     }

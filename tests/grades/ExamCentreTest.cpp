@@ -114,7 +114,7 @@ protected:
         QLineEdit* line = editor(c);
         ASSERT_TRUE(line);
         line->selectAll();
-        QTest::keyClicks(line, text);
+        test::typeKeys(line, text);
         QTest::keyClick(line, Qt::Key_Return);
         ASSERT_TRUE(test::waitUntilEditorClosed(line));
     }
@@ -333,12 +333,10 @@ TEST_F(ExamCentre, EnteredScoresAreStoredToTheirSubjectsDecimals) {
         const char* typed;
         const char* stored;
     };
-    // A score enters its cell rounded, and the range test takes the rounded score: 100.4 is the full mark of A.
-    const Entry entries[] = {{0, 3, "85.6", "86"},
-                             {0, 4, "80.56", "80.6"},
-                             {1, 3, "99.5", "100"},
-                             {1, 4, "80.44", "80.4"},
-                             {2, 3, "100.4", "100"}};
+    // A score enters its cell rounded, and the range test takes the rounded score: 100.4 is the full mark of A. A score
+    // typed in full-width forms, as a Chinese input method types it in its full-width mode, is the score it stands for.
+    const Entry entries[] = {{0, 3, "85.6", "86"},    {0, 4, "80.56", "80.6"}, {1, 3, "99.5", "100"},
+                             {1, 4, "80.44", "80.4"}, {2, 3, "100.4", "100"},  {2, 4, "７５．２６", "75.3"}};
     for (const Entry& e : entries) {
         type(*centre, e.row, e.column, e.typed);
         EXPECT_EQ(centre->CurrentGrid->model()->index(e.row, e.column).data().toString(), e.stored) << e.typed;

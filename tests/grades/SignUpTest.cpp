@@ -462,11 +462,15 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
     const Case cases[] = {
         {"GradNumber", "3", "3", ""},
         {"GradNumber", "3a", "3", "毕业班次必须是数字！"},
+        {"GradNumber", "４", "4", ""}, // in full-width forms, as a Chinese input method types them
         {"GradNumber", "", "~", ""},
         {"BornDate", "2008-02-29", "2008-02-29", ""},
         {"BornDate", "2008-13-45", "2008-02-29", "日期格式不对，请重新录入！"},
+        {"BornDate", "２００８－０３－０１", "2008-03-01", ""},
         {"BornDate", "", "~", ""},
         {"MsgPlace", "南街2号", "南街2号", ""},
+        // in full-width forms, as a Chinese input method types them in its full-width mode: a text keeps them
+        {"MsgPlace", "南街２号", "南街２号", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.text);

@@ -308,3 +308,34 @@ TEST_F(SubjectForm, ANameLeftInItsEditorIsTakenByTheOkKey) {
     EXPECT_EQ(rowsOf(data, "SELECT SubjectName_c FROM CSubjects WHERE ExamID = :E ORDER BY SubjectIndex", {{"E", id}}),
               QStringList({"语文", "英语"}));
 }
+
+// The number edits take digits and signs typed or pasted in full-width forms, as a Chinese input method types them in
+// its full-width mode, as the ASCII ones they stand for, and keep the key rule they have for the ASCII ones: a minus
+// typed goes the way of the minus key, a pasted one stays. 确定 stores the numbers without a word.
+TEST_F(SubjectForm, NumberEditsTakeFullWidthDigits) {
+    setTemplate(data, {{"语文"}});
+    auto form = open({-1, {}, {}, false});
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    struct Case {
+        const char* edit;
+        bool paste;
+        QString entered;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Edit2", false, "９５", "95"},    {"Edit2", true, "１２０", "120"}, {"Edit1", false, "－１", "1"},
+        {"Edit1", true, "２", "2"},        {"Edit8", false, "－１", "1"},    {"Edit8", true, "－１", "-1"},
+        {"Edit6", false, "６０．", "60."}, {"Edit6", true, "７２", "72"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.entered.toStdString() + (c.paste ? " pasted" : " typed"));
+        test::typeOrPaste(edit(*form, c.edit), c.entered, c.paste);
+        EXPECT_EQ(edit(*form, c.edit)->text(), c.shown);
+    }
+    form->findChild<QPushButton*>("Button1")->click();
+    EXPECT_TRUE(shownBoxes().isEmpty()) << lastText().toStdString();
+    EXPECT_TRUE(form->Saved);
+    EXPECT_EQ(rowsOf(data, "SELECT DecimalDigits, MaxValue, PassPoint, MinValue FROM CSubjects WHERE ExamID = -1"),
+              QStringList{"2|120|72|-1"});
+}

@@ -118,6 +118,32 @@ TEST_F(EvaluationDialogTest, LeavingAnEditChecksItsText) {
     }
 }
 
+// The lines and weights take digits typed or pasted in full-width forms, as a Chinese input method types them in its
+// full-width mode, as the digits they stand for.
+TEST_F(EvaluationDialogTest, EditsTakeFullWidthDigits) {
+    addExam();
+    TDSelTeacherTargetTotalF dialog(install.data(), dml->SysConfigFile);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    struct Case {
+        const char* edit;
+        bool paste;
+        QString entered;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Edit1", false, "８５", "85.0"}, Case{"Edit2", true, "５５．５", "55.5"},
+                          Case{"Edit4", false, "２０．５", "20.50"}, Case{"Edit8", true, "４．５", "4.50"}}) {
+        SCOPED_TRACE(c.entered.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        QLineEdit* e = edit(dialog, c.edit);
+        test::typeOrPaste(e, c.entered, c.paste);
+        dialog.settingEdits()->CheckEdit(e);
+        ASSERT_TRUE(test::waitForPosted());
+        EXPECT_EQ(e->text(), c.shown);
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+    }
+}
+
 TEST_F(EvaluationDialogTest, TypingAndFocusAsTheUserMeetsThem) {
     addExam();
     TDSelTeacherTargetTotalF dialog(install.data(), dml->SysConfigFile);

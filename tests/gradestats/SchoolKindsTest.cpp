@@ -224,6 +224,12 @@ TEST_F(SchoolKindsTest, JointTestComparison) {
         auto* lines = dialog->findChild<QTreeWidget*>("ListView3");
         ASSERT_EQ(lines->topLevelItemCount(), 4);
         EXPECT_FALSE(add->isEnabled());
+        // A line typed or pasted in full-width forms, as a Chinese input method types it, is the number it stands for.
+        test::typeOrPaste(value, "８５．５", false);
+        EXPECT_EQ(value->text(), "85.5");
+        test::typeOrPaste(value, "９０", true);
+        EXPECT_EQ(value->text(), "90");
+        value->clear();
         struct Case {
             const char *name, *value, *message;
             int count;
@@ -251,6 +257,37 @@ TEST_F(SchoolKindsTest, JointTestComparison) {
     // 王芳 has no total: counted as taking part, under no line.
     EXPECT_EQ(rowTexts(set, 0), (QStringList{"第一中学", "6", "4", "66.67", "0", "0.00", "0", "0.00", "0", "0.00", "0",
                                              "0.00", "3", "75.00", ""}));
+}
+
+// A count typed or pasted in full-width forms into the editor a double click opens is the number it stands for.
+TEST_F(SchoolKindsTest, AFullWidthCountIsTheNumberItStandsFor) {
+    TDSelSchoolIntegralTotalF dialog(data);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTreeWidget* list = dialog.picker()->ListView1;
+    QTreeWidgetItem* school = list->topLevelItem(0);
+    struct Case {
+        bool paste;
+        QString entered;
+        const char* shown;
+    };
+    for (const Case& c : {Case{false, "１２０", "120"}, Case{true, "３５", "35"}}) {
+        SCOPED_TRACE(c.entered.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the editor closed before
+        const auto count = [&] { return QPoint(10, list->visualItemRect(school).center().y()); };
+        ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(count()); }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, count());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, count());
+        auto* editor = list->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        test::typeOrPaste(editor, c.entered, c.paste);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntilEditorClosed(editor));
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        EXPECT_EQ(school->text(0), c.shown);
+    }
 }
 
 TEST_F(SchoolKindsTest, CountEditing) {

@@ -153,6 +153,35 @@ TEST_F(SettingsDialogTest, BandEditor) {
     EXPECT_EQ(dialog.Bands.size(), 1);
 }
 
+// The bounds take digits typed or pasted in full-width forms, as a Chinese input method types them in its full-width
+// mode, as the digits they stand for: the band is added without a word.
+TEST_F(SettingsDialogTest, BandBoundsTakeFullWidthDigits) {
+    addExam();
+    TDSelSubjectF dialog(install.data());
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* lower = dialog.findChild<QLineEdit*>("Edit1");
+    auto* upper = dialog.findChild<QLineEdit*>("Edit2");
+    auto* bands = dialog.findChild<QTreeWidget*>("ListView3");
+    struct Case {
+        bool paste;
+        QString lower, upper;
+        const char* band;
+    };
+    for (const Case& c : {Case{false, "６０", "８５", "60|85"}, Case{true, "９０", "１００", "90|100"}}) {
+        SCOPED_TRACE(c.lower.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        test::typeOrPaste(lower, c.lower, c.paste);
+        test::typeOrPaste(upper, c.upper, c.paste);
+        QTest::keyClick(upper, Qt::Key_Return); // adds the band
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        QTreeWidgetItem* added = bands->topLevelItem(bands->topLevelItemCount() - 1);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->text(0) + "|" + added->text(2), c.band);
+    }
+}
+
 TEST_F(SettingsDialogTest, AnalysedSubjectsFollowTheSourceList) {
     addExam();
     test::insertRow(install.data(), "CSubjects", {{"ExamID", 1}, {"SubjectName_c", "数学"}, {"SubjectKind", 0}});

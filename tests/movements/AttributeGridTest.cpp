@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -168,6 +169,39 @@ TEST_F(AttributeGrid, KeysTypedRightAfterAClickReachTheRecord) {
     EXPECT_EQ(log.value(2).text, "学生 [张伟] 已成功进行奖励！");
     EXPECT_EQ(row(data, "SELECT Kind, ByUnit, HortationDate, Note FROM XHortation"),
               QVariantMap({{"Kind", "Merit"}, {"ByUnit", "Town"}, {"HortationDate", "2025-03-09"}, {"Note", "ok"}}));
+}
+
+// A reward date typed or pasted in full-width forms, as a Chinese input method types it in its full-width mode, is the
+// date it stands for: OK writes it without a word.
+TEST_F(AttributeGrid, AFullWidthDateIsTheDateItStandsFor) {
+    for (const bool paste : {false, true}) {
+        SCOPED_TRACE(paste ? "pasted" : "typed");
+        db::run(data, "DELETE FROM XHortation");
+        dialog_script::clear();
+        TDHorttF dialog(chosen({d.studentsA1[0]}));
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QTableView* g = grid(dialog);
+        setValue(dialog, 0, "三好学生");
+        setValue(dialog, 1, "学校");
+        g->setCurrentIndex(g->model()->index(2, 1));
+        if (paste) {
+            QApplication::clipboard()->setText("２０２６－５－１");
+            QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            test::typeIntoGrid(g, {"２０２６－０５－０１"});
+        }
+        QList<movement::LogLine> log;
+        keepNextLog(&log);
+        dialog_script::pushAnswer(QMessageBox::Yes);
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        EXPECT_EQ(dialog_script::shownBoxes().size(), 1); // the question only
+        EXPECT_EQ(dialog_script::lastText(), "真的要执行奖励吗？");
+        EXPECT_EQ(row(data, "SELECT Kind, HortationDate FROM XHortation"),
+                  QVariantMap({{"Kind", "三好学生"}, {"HortationDate", "2026-05-01"}}));
+    }
 }
 
 // Escape closes a dialog at once while nothing is entered; with a value entered it asks first, and No keeps the

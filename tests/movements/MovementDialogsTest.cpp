@@ -198,6 +198,23 @@ TEST_F(MovementDialogs, DistrictDateBoxes) {
     }
 }
 
+// The boxes of the date take digits typed or pasted in full-width forms, as a Chinese input method types them in its
+// full-width mode, as the digits they stand for.
+TEST_F(MovementDialogs, TheDateBoxesTakeFullWidthDigits) {
+    TDChangeShoolF dialog(chosen({d.studentsA1[0]}));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* day = dialog.findChild<QLineEdit*>("BornDate3");
+    test::typeOrPaste(dialog.findChild<QLineEdit*>("BornDate1"), "２０２０", false);
+    test::typeOrPaste(dialog.findChild<QLineEdit*>("BornDate2"), "１２", true);
+    test::typeOrPaste(day, "３", false);
+    dialog.BornDateExit(day, 31);
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+    EXPECT_EQ(dialog.DateText, "2020-12-03");
+}
+
 // A district transfer from the dialog: a class of the students' own school is refused; one of another school takes
 // the student with a new number.
 TEST_F(MovementDialogs, DistrictTransferFromTheDialog) {

@@ -170,6 +170,33 @@ TEST_F(Admission, EntryFormAddsChangesAndRefusesBadDates) {
               folk + "|" + address);
 }
 
+// The boxes of digits take them typed or pasted in full-width forms, as a Chinese input method types them in its
+// full-width mode, as the digits they stand for: the entrant is stored with them, without a word.
+TEST_F(Admission, EntryFormTakesFullWidthDigits) {
+    TDToSchlF w;
+    test::ModalScript script;
+    script.then("TDNewMdiStuF", [&](QWidget* f) {
+        f->activateWindow();
+        type(f, "Name", "孙三");
+        for (const auto& [name, text, paste] : {std::tuple{"BornDate1", "２０１４", false},
+                                                {"BornDate2", "９", true},
+                                                {"BornDate3", "１", false},
+                                                {"Score", "８８．５", true},
+                                                {"Postalcode", "１０００８０", false}})
+            test::typeOrPaste(f->findChild<QLineEdit*>(name), QString::fromUtf8(text), paste);
+        dialog_script::clear();
+        click(f, "Button1");
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        click(f, "Button2");
+    });
+    click(&w, "ToolButton1");
+    EXPECT_TRUE(script.done());
+    QSqlQuery q = db::run(data(), "Select Name, BornDate, Score, Postalcode From XToSchool");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}),
+              QStringList({"孙三", "2014-09-01", "88.5", "100080"}));
+}
+
 TEST_F(Admission, FilterStartsFromTheBaseEachTimeAndDeleteAsks) {
     addEntrant("甲", "男", 90);
     addEntrant("乙", "女", 80);

@@ -176,6 +176,35 @@ TEST_F(PropertyDialogs, ClassDialogAndRuleDialog) {
     EXPECT_EQ(ruleNames(d.classA2).size(), 3);
 }
 
+// The start date and the length of schooling take digits and separators typed or pasted in full-width forms, as a
+// Chinese input method types them in its full-width mode, as the ASCII ones they stand for: OK writes the dates.
+TEST_F(PropertyDialogs, DatesTakeFullWidthForms) {
+    struct Case {
+        bool paste;
+        QString start, length;
+        Dates written;
+    };
+    const Case cases[] = {
+        {false, "２０２６－０５－０１", "３", {"2026-05-01", 3, "2029-07-01"}},
+        {true, "２０２５－９－１", "６", {"2025-09-01", 6, "2031-07-01"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        TLClsInfoF dialog;
+        dialog.SetUnit(d.classA1, "01000", "初一(1)班");
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        test::typeOrPaste(dialog.findChild<QLineEdit*>("Edit1"), c.start, c.paste);
+        test::typeOrPaste(dialog.findChild<QLineEdit*>("Edit2"), c.length, c.paste);
+        ok(dialog);
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dates(d.classA1), c.written);
+    }
+}
+
 // A rule shown as stored keeps its whole name, longer than the 30 characters its box takes when typed, and OK hands
 // it back whole.
 TEST_F(PropertyDialogs, ARuleShownKeepsItsWholeName) {

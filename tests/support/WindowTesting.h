@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -91,6 +92,28 @@ inline bool waitNoticeUp() {
                        [](QWidget* w) { return w->objectName() == "UseWaitNotice" && w->isVisible(); });
 }
 
+// Types text into a widget as a keyboard does, one key a character, each key with the text it types: characters that
+// no key of QTest names too (full-width digits, as a Chinese input method types them in its full-width mode).
+inline void typeKeys(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        const int code = c.unicode() < 0x80 ? int(QTest::asciiToKey(char(c.unicode()))) : int(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(code), QString(c), Qt::NoModifier);
+    }
+}
+
+// Puts text into a field in place of its text, as a clerk does: pasted with Ctrl+V, or typed as keys after Ctrl+A. The
+// Ctrl keys carry the control characters the keyboard gives them (^A, ^V), as they reach the programs' key filters.
+inline void typeOrPaste(QWidget* field, const QString& text, bool paste) {
+    field->setFocus();
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_A, QString(QChar(0x01)), Qt::ControlModifier);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_V, QString(QChar(0x16)), Qt::ControlModifier);
+    } else {
+        typeKeys(field, text);
+    }
+}
+
 // A value typed into a grid and the key that ends it.
 struct GridEntry {
     QString value;
@@ -108,7 +131,7 @@ inline void typeEntriesIntoGrid(QAbstractItemView* grid, const QList<GridEntry>&
     grid->setFocus();
     for (const GridEntry& entry : entries) {
         for (const QChar c : entry.value)
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            typeKeys(QApplication::focusWidget(), QString(c));
         QTest::keyClick(QApplication::focusWidget(), entry.end);
     }
 }

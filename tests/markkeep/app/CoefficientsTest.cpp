@@ -27,8 +27,9 @@ QStringList captionsOf(const QTreeWidget* list) {
     return rows;
 }
 
-// Double-clicks the school's row, types text into the editor that opens and confirms it.
-void enter(TDSetlLayQtyF& window, int row, const QString& text) {
+// Double-clicks the school's row, puts text into the editor that opens (typed, or as put) and confirms it.
+void enter(TDSetlLayQtyF& window, int row, const QString& text,
+           const std::function<void(QLineEdit*, const QString&)>& put = {}) {
     auto* list = window.findChild<QTreeWidget*>("ListView1");
     QTreeWidgetItem* item = list->topLevelItem(row);
     // The list laid out: the row lies inside the list's viewport.
@@ -39,7 +40,10 @@ void enter(TDSetlLayQtyF& window, int row, const QString& text) {
     QLineEdit* editor = list->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    if (put)
+        put(editor, text);
+    else
+        QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntilEditorClosed(editor));
 }
@@ -185,6 +189,44 @@ TEST(SchoolCoefficients, TwoWindowsSavingInTurnKeepBothChanges) {
         EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 2) << id;
     for (int id : {district.schoolB, district.classB1})
         EXPECT_DOUBLE_EQ(stored(d, "LayQuotiety", id), 3) << id;
+}
+
+// A coefficient typed or pasted in full-width forms, as a Chinese input method types it in its full-width mode, is the
+// number it stands for, in both windows: shown and stored as that number, without a word.
+TEST(SchoolCoefficients, FullWidthEntriesAreTheNumbersTheyStandFor) {
+    TestInstall t;
+    QSqlDatabase d = t.data();
+    const test::SampleDistrict district = test::SampleDistrict::create(d);
+    db::run(d, "UPDATE XClassStru SET LayQuotiety=0, ExamQuotiety=0");
+    auto dml = t.createDataModule<TLDmlF>();
+    struct Case {
+        bool ratio;
+        bool paste;
+        QString entered;
+        const char* caption;
+        double stored;
+    };
+    const Case cases[] = {
+        {false, false, "１．２", "1.20", 1.2},
+        {false, true, "　３．５　", "3.50", 3.5},
+        {true, false, "０．９５", "0.95", 0.95},
+        {true, true, "１．１", "1.10", 1.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered.toStdString() + (c.paste ? " pasted" : " typed"));
+        dialog_script::clear();
+        std::unique_ptr<TDSetlLayQtyF> window(c.ratio ? new TDSetSchoolRiseRateF : new TDSetlLayQtyF);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        enter(*window, 0, c.entered,
+              [&c](QLineEdit* editor, const QString& text) { test::typeOrPaste(editor, text, c.paste); });
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
+        EXPECT_EQ(window->findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->text(0), c.caption);
+        QTest::mouseClick(window->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_DOUBLE_EQ(stored(d, c.ratio ? "ExamQuotiety" : "LayQuotiety", district.schoolA), c.stored);
+    }
 }
 
 // A value typed over 未设置 and left in its editor, without Enter, after a double click on the school's name (as the
