@@ -2,11 +2,13 @@
 
 #include "common/core/LDmlBase.h"
 #include "common/setup/CardTemplates.h"
+#include "common/setup/InstallOwner.h"
 #include "common/setup/InstalledFiles.h"
 #include "common/setup/SchemaUpgrade.h"
 #include "common/setup/StartupSchema.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
+#include "platform/DatabaseUse.h"
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 #include "platform/SideFiles.h"
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <memory>
 #include <sys/stat.h>
 
 namespace install_setup {
@@ -64,11 +67,6 @@ bool buildDatabase(const QString& path, QString* error, const std::function<void
     return ok;
 }
 
-// Makes a folder with its parents; the folder is for its owner and group only, also when it was there before.
-bool makeFolder(const QString& path) {
-    return makeFolderForOwnerAndGroup(path) && makeOwnerAndGroupOnly(path);
-}
-
 // The installed data schema: its tables, views and the objects the programs add at start.
 void createDataSchema(const QSqlDatabase& database) {
     db::runScript(database, installedText("Quilldata.sql"));
@@ -90,60 +88,115 @@ QList<std::pair<QString, QString>> installedFiles() {
     return files;
 }
 
-// The programs and their help files, which lie in the install folder itself.
-QStringList programFiles(const QString& installDir) {
-    QStringList files;
-    for (const char* name : {"Rollkeep", "Markkeep", "QuillmarkSetup", "Rollkeep.chm", "Markkeep.chm"})
-        files << QDir(installDir).filePath(QString::fromLatin1(name));
-    return files;
+// The programs and their help files, which lie in the install folder itself, each with the rights it is laid with:
+// everyone may run a program, or read a help file, and only the install's owner may change either.
+mode_t programMode(const QString& name) {
+    return name.endsWith(".chm") ? 0644 : 0755;
+}
+
+// The skin (and any other installed file) is read by the group's programs alone, and the install's owner alone may
+// change it, as he alone may the programs: every clerk's program applies it as its style sheet without asking him.
+constexpr mode_t kInstalledFileMode = 0640;
+// The folder that holds it: the owner's alone to write, so that no clerk lays another file where the skin is read;
+// the group may read and enter it.
+constexpr mode_t kOwnersFolderMode = S_ISGID | 0750;
+// Every other folder of the install is the group's: what a clerk's program makes in it takes the install's group.
+constexpr mode_t kGroupsFolderMode = S_ISGID | 0770;
+
+// The folders of the install that hold what every program applies.
+bool isOwnersFolder(const QString& name) {
+    return name == QLatin1String("Skins");
+}
+
+QString samePlace(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// The ids of the other processes that have the install's data database open, joined for a message.
+QString otherProcesses(const database_use::SoleUse& sole) {
+    QStringList ids;
+    for (const qint64 pid : sole.others())
+        ids << QString::number(pid);
+    return ids.join(", ");
+}
+
+// Lays each of programsFolder's programs and help files over the install's where it differs (an install laid out by
+// an earlier setup may hold a program its group could write, changed in place): never while a program, of this
+// version or an earlier one, has the install's data database open, for a program already running would go on beside
+// programs of another version. While the programs are laid, a program that starts waits. False with *error.
+bool layPrograms(const QString& installDir, const QString& programsFolder, QString* error) {
+    if (programsFolder.isEmpty() || samePlace(programsFolder) == samePlace(installDir))
+        return true;
+    const QDir install(installDir), programs(programsFolder);
+    QStringList differing;
+    for (const QString& name : programNames())
+        if (QFileInfo(programs.filePath(name)).isFile() &&
+            !install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
+            differing << name;
+    if (differing.isEmpty())
+        return true;
+    std::unique_ptr<database_use::SoleUse> sole;
+    const QString data = dataDatabasePath(installDir);
+    if (QFileInfo::exists(data)) {
+        sole = std::make_unique<database_use::SoleUse>(data);
+        if (!sole->isHeld()) {
+            if (error)
+                *error =
+                    sole->others().isEmpty()
+                        ? "cannot tell whether programs have the install's data open: " + sole->error()
+                        : QStringLiteral("programs still have the install's data open (process ids: %1): end every "
+                                         "program of the install, then run the setup again; no program was laid")
+                              .arg(otherProcesses(*sole));
+            return false;
+        }
+    }
+    for (const QString& name : differing) {
+        install_owner::removeUnfinishedCopies(install.filePath(name));
+        if (!install_owner::layCopy(programs.filePath(name), install.filePath(name), programMode(name), error))
+            return false;
+    }
+    return true;
 }
 
 // Takes the group's and the others' right to write from each of the programs and their help files that lies in the
-// install folder (a link is left as it is): whatever umask they were built under, the group that is given the install
+// install folder and was not laid from the setup's own (a link is left as it is): the group that is given the install
 // ("chgrp -R") may not change what every clerk's program runs. False when one cannot be changed.
 bool closeProgramsToTheGroup(const QString& installDir) {
     bool all = true;
-    for (const QString& file : programFiles(installDir)) {
-        const QByteArray name = QFile::encodeName(file);
+    for (const QString& name : programNames()) {
+        const QByteArray path = QFile::encodeName(QDir(installDir).filePath(name));
         struct stat info = {};
-        if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)))
-            all = ::chmod(name.constData(), info.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0 && all;
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)))
+            all = ::chmod(path.constData(), info.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0 && all;
     }
     return all;
 }
 
-// Gives every folder inside folder (links not followed) the rights of the install's folders; false when one cannot
-// be given them.
-bool makeFoldersInsideOwnerAndGroupOnly(const QString& folder) {
-    bool all = true;
-    QDirIterator it(folder, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString inside = it.next();
-        if (!it.fileInfo().isSymLink())
-            all = makeOwnerAndGroupOnly(inside) && all;
-    }
-    return all;
-}
-
-void copyInstalledFiles(const QString& installDir) {
+// Lays each installed file (the skin) where it differs from the setup's own: its folder is the install's owner's alone
+// to write, and so is what is laid in it. False with *error.
+bool layInstalledFiles(const QString& installDir, QString* error) {
     for (const auto& [source, relative] : installedFiles()) {
         const QString target = QDir(installDir).filePath(relative);
-        if (QFileInfo::exists(target))
+        if (install_owner::isLaidCopy(source, target, kInstalledFileMode))
             continue;
-        makeFolder(QFileInfo(target).absolutePath());
-        QFile::copy(source, target);
-        makeOwnerAndGroupOnly(target);
+        install_owner::removeUnfinishedCopies(target);
+        if (!install_owner::layCopy(source, target, kInstalledFileMode, error))
+            return false;
     }
+    return true;
 }
 } // namespace
 
 QStringList folderNames() {
-    return QStringList{"System", "Datas"} + workingFolderNames();
+    return QStringList{"System", "Datas", "Skins"} + workingFolderNames();
 }
 
 QStringList workingFolderNames() {
-    return {"Temp",      "Image", "Skins",   "Totals",   "GradeTotals",
-            "DataBakup", "DBOut", "Reports", "SysExcel", "UserExcel"};
+    return {"Temp", "Image", "Totals", "GradeTotals", "DataBakup", "DBOut", "Reports", "SysExcel", "UserExcel"};
+}
+
+QStringList programNames() {
+    return {"Rollkeep", "Markkeep", "QuillmarkSetup", "Rollkeep.chm", "Markkeep.chm"};
 }
 
 QStringList makeMissingWorkingFolders(const QString& installDir) {
@@ -156,7 +209,9 @@ QStringList makeMissingWorkingFolders(const QString& installDir) {
 
 QStringList laidOutFiles(const QString& installDir) {
     const QDir dir(installDir);
-    QStringList files = programFiles(installDir);
+    QStringList files;
+    for (const QString& name : programNames())
+        files << dir.filePath(name);
     for (const auto& file : installedFiles())
         files << dir.filePath(file.second);
     for (const QString& name : card_templates::fileNames())
@@ -183,27 +238,39 @@ bool createDataDatabase(const QString& path, QString* error) {
     });
 }
 
-bool setup(const QString& installDir, const QString& adminPassword, QString* error) {
+bool setup(const QString& installDir, const QString& adminPassword, QString* error, const QString& programsFolder) {
     QDir dir(installDir);
     // What setup makes is for its owner and group only: the databases hold the students' records. The install folder
     // itself holds the programs and is its owner's alone to write (giveInstallFolderItsRights), made so or there
-    // before, one rule for both, and so are the programs: nothing a clerk may write lies where the programs load code
-    // or Qt's configuration from. Every folder inside it is the group's and set-group-id, so that what a clerk's
-    // program makes in it takes the install's group, which the administrator gives the clerks by one "chgrp -R"; a
-    // working folder that was deleted is made again here. An install laid out before is mended so by running setup over
-    // it again.
-    if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir) ||
-        !closeProgramsToTheGroup(installDir)) {
+    // before, one rule for both, and so are the programs, laid from the setup's own: nothing a clerk may write lies
+    // where the programs load code or Qt's configuration from, and nothing a clerk changed in an install laid out by an
+    // earlier setup stays there. Every folder inside it is the install's owner's; the skin's is his alone to write, and
+    // every other one is the group's and set-group-id, so that what a clerk's program makes in it takes the install's
+    // group, which the administrator gives the clerks by one "chgrp -R"; a working folder that was deleted is made
+    // again here. An install laid out before is mended so by running the new build's setup over it.
+    if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir)) {
         if (error)
             *error = "cannot give its rights to " + installDir;
         return false;
     }
+    if (!layPrograms(installDir, programsFolder, error))
+        return false;
+    if (!closeProgramsToTheGroup(installDir)) {
+        if (error)
+            *error = "cannot give its rights to " + installDir;
+        return false;
+    }
+    struct stat install = {};
+    if (::stat(QFile::encodeName(installDir).constData(), &install) != 0) {
+        if (error)
+            *error = "cannot give its rights to " + installDir;
+        return false;
+    }
+    QStringList notTaken;
     for (const QString& name : folderNames())
-        if (!makeFolder(dir.filePath(name)) || !makeFoldersInsideOwnerAndGroupOnly(dir.filePath(name))) {
-            if (error)
-                *error = "cannot create " + dir.filePath(name);
+        if (!install_owner::takeFolder(installDir, name, install.st_uid,
+                                       isOwnersFolder(name) ? kOwnersFolderMode : kGroupsFolderMode, &notTaken, error))
             return false;
-        }
 
     const QString dbInfo = dir.filePath("System/DBInfo.Ini");
     IniFile ini(dbInfo);
@@ -240,11 +307,20 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
     if (!QFileInfo::exists(dataPath) && !createDataDatabase(dataPath, error))
         return false;
 
-    copyInstalledFiles(dir.absolutePath());
+    if (!layInstalledFiles(dir.absolutePath(), error))
+        return false;
     const QStringList failed = card_templates::writeMissing(dir.filePath("SysExcel"));
     if (!failed.isEmpty()) {
         if (error)
             *error = "cannot write " + dir.filePath("SysExcel/" + failed.join(", "));
+        return false;
+    }
+    // A folder a clerk made (a working folder made again by an earlier version's start, one inside a working folder)
+    // stays his where this account may not give it away: he could shut the other clerks out of it.
+    if (!notTaken.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot give these folders to the install's owner (run the setup as root): %1")
+                         .arg(notTaken.join("; "));
         return false;
     }
     return true;

@@ -9,12 +9,12 @@
 #include "platform/Database.h"
 #include "rollkeep/base/LDml.h"
 #include "setup/DistrictGenerator.h"
+#include "tests/support/SetupProgram.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -25,19 +25,11 @@
 
 namespace {
 
-struct SetupRun {
-    int exitCode = -1;
-    QString messages;
-};
+using test::SetupRun;
 
 // Runs the setup program on a folder, giving the administrator's password on standard input.
 SetupRun runSetup(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(QUILLMARK_SETUP_PROGRAM), args);
-    p.write("secret-pass\n");
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+    return test::runSetupProgram(args);
 }
 
 int count(const QSqlDatabase& data, const QString& sql, const QVariantMap& params = {}) {

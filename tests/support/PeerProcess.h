@@ -24,6 +24,15 @@ struct PeerAccount {
     std::vector<gid_t> groups;
 };
 
+// Takes the account's identity in a child process before its program runs (from QProcess's child process modifier):
+// the child ends at once when it cannot be taken, so nothing of the test process's rights goes on.
+inline void takeAccountInChild(const PeerAccount& account) {
+    if (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
+        ::setresgid(account.group, account.group, account.group) != 0 ||
+        ::setresuid(account.uid, account.uid, account.uid) != 0)
+        ::_exit(127);
+}
+
 // The peer program where every account may run it: the build folder may lie where only its owner may go (a home
 // folder), so a copy is made once, in a folder of its own that every account may enter, removed when the tests end.
 inline QString programForOtherAccounts() {
@@ -52,10 +61,7 @@ public:
     // account may run, or another copy of it (one laid in an install folder, as the programs lie there).
     explicit PeerProcess(const PeerAccount& account, const QString& program = programForOtherAccounts()) {
         process_.setChildProcessModifier([account] {
-            if (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
-                ::setresgid(account.group, account.group, account.group) != 0 ||
-                ::setresuid(account.uid, account.uid, account.uid) != 0)
-                ::_exit(127);
+            takeAccountInChild(account);
             ::umask(022);
         });
         process_.setWorkingDirectory(QFileInfo(program).absolutePath());

@@ -7,16 +7,19 @@
 #include "platform/IniFile.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
+#include "tests/support/SetupProgram.h"
 #include "tests/support/TestInstall.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -52,19 +55,23 @@ public:
     QString path(const QString& relative) const { return dir() + relative; }
 
     // Whatever in the install is not the group's to read and write, or is a folder that is not set-group-id: what
-    // the next clerk could not open, or where a file made next would not be the group's. The install folder itself,
-    // which holds the programs, is the group's to read and enter and nobody's to write but its owner's.
+    // the next clerk could not open, or where a file made next would not be the group's. What every clerk's program
+    // runs or applies (the install folder itself, which holds the programs, the programs, the skin and its folder) is
+    // the group's to read (and enter) and nobody's to write but its owner's.
     QStringList outsideTheGroup() const {
+        const QDir install(dir());
+        QStringList ownersAlone{install.absolutePath(), install.absoluteFilePath("Skins"),
+                                install.absoluteFilePath("Skins/xp_blue.mskn")};
+        for (const QString& name : install_setup::programNames())
+            ownersAlone << install.absoluteFilePath(name);
         QStringList wrong;
-        const QString installFolder = QDir(dir()).absolutePath();
         for (const QString& path : everything()) {
             struct stat info = {};
             ::lstat(QFile::encodeName(path).constData(), &info);
-            const bool top = path == installFolder;
-            const mode_t needed = top                     ? (S_ISGID | S_IRGRP | S_IXGRP)
-                                  : S_ISDIR(info.st_mode) ? (S_ISGID | S_IRWXG)
-                                                          : (S_IRGRP | S_IWGRP);
-            const mode_t refused = top ? (S_IWGRP | S_IWOTH) : 0;
+            const bool owners = ownersAlone.contains(QDir::cleanPath(path));
+            const mode_t read = S_ISDIR(info.st_mode) ? (S_ISGID | S_IRGRP | S_IXGRP) : S_IRGRP;
+            const mode_t needed = owners ? read : read | S_IWGRP;
+            const mode_t refused = owners ? (S_IWGRP | S_IWOTH) : 0;
             if (info.st_gid != kInstallGroup || (info.st_mode & needed) != needed || (info.st_mode & refused) != 0)
                 wrong << QStringLiteral("%1 %2:%3").arg(path).arg(info.st_mode, 0, 8).arg(info.st_gid);
         }
@@ -316,8 +323,9 @@ TEST(SharedInstall, ASaveWhereTheFolderHandsNoGroupDownTakesTheInstallsGroupNeve
 
 // The install folder holds the programs and is its owner's alone to write: a clerk can lay no qt.conf and no folder of
 // plugins beside them, from which Qt would take every clerk's start (and run his plugins inside the other clerks'
-// programs, under their accounts), nor rename or remove a program. What he lays wherever he may write (every folder of
-// the install) leaves another clerk's start of a program that lies in the install folder as it was.
+// programs, under their accounts), nor rename or remove a program; nor can he lay anything where the skin is read. What
+// he lays wherever he may write (every other folder of the install) leaves another clerk's start of a program that lies
+// in the install folder as it was.
 TEST(SharedInstall, WhatAClerkLaysWhereHeMayWriteLeavesAnotherClerksStartAsItWas) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -328,7 +336,9 @@ TEST(SharedInstall, WhatAClerkLaysWhereHeMayWriteLeavesAnotherClerksStartAsItWas
     test::PeerProcess a(kClerkA);
     EXPECT_EQ(a.ask("lay-qt-config " + install.dir()), "error not laid: qt.conf,qt6.conf,leer,platforms");
     for (const QString& name : install_setup::folderNames())
-        EXPECT_EQ(a.ask("lay-qt-config " + install.path(name)), ok()) << name.toStdString();
+        EXPECT_EQ(a.ask("lay-qt-config " + install.path(name)),
+                  name == "Skins" ? "error not laid: qt.conf,qt6.conf,leer,platforms" : ok())
+            << name.toStdString();
     test::PeerProcess b(kClerkB, program);
     EXPECT_EQ(b.ask("rollkeep " + install.dir()), ok());
     EXPECT_EQ(b.ask("boxes"), ok());
@@ -376,7 +386,6 @@ TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) 
         ASSERT_TRUE(install_setup::setup(install.dir(), QString(), &error)) << error.toStdString();
         EXPECT_EQ(modeOf(install.dir()), modeOf(fresh.dir()));
         EXPECT_EQ(modeOf(program), 0755u);
-        ASSERT_TRUE(QFile::remove(program)); // outsideTheGroup asks the group's write of every file
         EXPECT_EQ(install.outsideTheGroup(), QStringList());
 
         ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively()); // by the administrator
@@ -606,4 +615,157 @@ TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStar
         EXPECT_TRUE(logged.contains(("the error log was replaced: " + log + " is a named pipe").toUtf8()));
         EXPECT_TRUE(logged.contains("开始"));
     }
+}
+
+namespace {
+
+// The README's list of what an account other than the install's owner laid in the install folder that no program
+// makes (the install's own folders are left out, whoever made them: a clerk's start of an earlier version made a
+// deleted working folder again under his own account).
+QStringList laidByOthers(const QString& installDir) {
+    QProcess find;
+    find.setWorkingDirectory(installDir);
+    find.start("/bin/sh", {"-c", "find . -regextype egrep -mindepth 1 -maxdepth 1 ! -user \"$(stat -c %u .)\" ! \\( "
+                                 "-type d -regex './(System|Datas|Skins|Temp|Image|Totals|GradeTotals|DataBakup|DBOut|"
+                                 "Reports|SysExcel|UserExcel)' \\)"});
+    find.waitForFinished();
+    QStringList found = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    found.sort();
+    return found;
+}
+
+struct Owned {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Owned&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Owned& owned) {
+    return out << owned.uid << ':' << owned.gid << ' ' << std::oct << owned.mode << std::dec;
+}
+Owned ownedOf(const QString& path) {
+    struct stat info = {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return {info.st_uid, info.st_gid, info.st_mode & 07777};
+}
+
+// Writes bytes as a file of the last version's build: the administrator's, built under a umask that lets the group
+// write it, then given to the install's group by "chgrp -R".
+void layLastVersionsProgram(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 0, kInstallGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0);
+}
+
+} // namespace
+
+// An install of the last version, as clerks left it: its folder once the group's to write, where a clerk laid a Qt
+// configuration and plugin folder; programs the group could write, one of them (the setup) made a script by a clerk and
+// another changed in place; a working folder made again by a clerk's start and closed by him to the others, a folder of
+// his inside the backups; the skin replaced by another clerk's. The administrator takes the README's steps as root:
+// lists and removes what a clerk laid that no program makes (never a working folder), then runs the new build's setup
+// over the install. Nothing of the old install runs, every program is the build's, every folder the owner's with its
+// files and group, and neither clerk can change the skin or lay another where it is read.
+TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 03775), 0);
+    const QString ran = install.path("../ran");
+    layLastVersionsProgram(install.path("QuillmarkSetup"),
+                           ("#!/bin/sh\nid -u >" + ran + "\nexit 0\n").toUtf8()); // a clerk's script
+    layLastVersionsProgram(install.path("Markkeep"), "the last version's Markkeep"
+                                                     "clerk\n"); // 6 bytes a clerk added
+    layLastVersionsProgram(install.path("Rollkeep"), "the last version's Rollkeep");
+    for (const QString& folder : {install.path("Skins"), install.path("DBOut")})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path("Skins/xp_blue.mskn")).constData(), 0660), 0);
+    {
+        test::PeerProcess a(kClerkA);
+        test::PeerProcess b(kClerkB);
+        ASSERT_EQ(a.ask("lay-qt-config " + install.dir()), ok());
+        ASSERT_TRUE(QDir(install.path("DBOut")).removeRecursively());
+        ASSERT_EQ(a.ask("working-folders " + install.dir()), ok());
+        ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
+        ASSERT_EQ(a.ask("backup " + install.path("DBOut/甲.mdb")), ok());
+        ASSERT_EQ(a.ask("new-folder " + install.path("DataBakup")).substr(0, 3), "ok ");
+        ASSERT_EQ(b.ask("ini-saves " + install.path("Skins/xp_blue.mskn") + " B 1"), ok("0"));
+        ASSERT_EQ(a.ask("end"), ok());
+    }
+    ASSERT_EQ(ownedOf(install.path("DBOut")).uid, kClerkA.uid);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path("DBOut")).constData(), 0700), 0); // as clerk a did
+    const Owned backup = ownedOf(install.path("DBOut/甲.mdb"));
+
+    EXPECT_EQ(laidByOthers(install.dir()), QStringList({"./leer", "./platforms", "./qt.conf", "./qt6.conf"}));
+    for (const QString& laid : laidByOthers(install.dir()))
+        ASSERT_TRUE(QFileInfo(install.path(laid)).isDir() ? QDir(install.path(laid)).removeRecursively()
+                                                          : QFile::remove(install.path(laid)));
+    const test::SetupRun setup = test::runSetupProgram({install.dir()});
+    ASSERT_EQ(setup.exitCode, 0) << setup.messages.toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(ran));
+    const QDir built = QFileInfo(QStringLiteral(QUILLMARK_SETUP_PROGRAM)).absoluteDir();
+    for (const QString name : {"QuillmarkSetup", "Markkeep", "Rollkeep"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readFile(install.path(name)), readFile(built.filePath(name)));
+        EXPECT_EQ(ownedOf(install.path(name)), (Owned{0, kInstallGroup, 0755}));
+    }
+    EXPECT_EQ(ownedOf(install.dir()), (Owned{0, kInstallGroup, 02755}));
+    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{0, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(install.path("DBOut/甲.mdb")), backup);
+    for (const QFileInfo& inside : QDir(install.path("DataBakup")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_EQ(ownedOf(inside.filePath()), (Owned{0, kInstallGroup, 02770})) << inside.fileName().toStdString();
+    EXPECT_EQ(ownedOf(install.path("Skins")), (Owned{0, kInstallGroup, 02750}));
+    EXPECT_EQ(ownedOf(install.path("Skins/xp_blue.mskn")), (Owned{0, kInstallGroup, 0640}));
+    const QByteArray skin = readFile(":/install/files/Skins/xp_blue.mskn");
+    EXPECT_EQ(readFile(install.path("Skins/xp_blue.mskn")), skin);
+    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+
+    test::PeerProcess a(kClerkA);
+    test::PeerProcess b(kClerkB);
+    ASSERT_EQ(b.ask("rollkeep " + install.dir()), ok());
+    EXPECT_EQ(b.ask("backup " + install.path("DBOut/乙.mdb")), ok());
+    EXPECT_EQ(a.ask("ini-saves " + install.path("Skins/xp_blue.mskn") + " A 1"), ok("1"));
+    EXPECT_EQ(a.ask("lay-qt-config " + install.path("Skins")), "error not laid: qt.conf,qt6.conf,leer,platforms");
+    EXPECT_EQ(readFile(install.path("Skins/xp_blue.mskn")), skin);
+}
+
+// The setup run by the install's owner, an account that is not root, cannot give away a folder a clerk made: it names
+// each, and says to run it as root, which takes them.
+TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    const test::PeerAccount owner{47114, 47114, {kInstallGroup}};
+    SharedInstall install;
+    QDirIterator it(install.dir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    ASSERT_EQ(::chown(QFile::encodeName(install.dir()).constData(), owner.uid, kInstallGroup), 0);
+    while (it.hasNext())
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner.uid, kInstallGroup), 0);
+    const QString theirs = install.path("DataBakup/甲的");
+    ASSERT_TRUE(QDir().mkdir(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkA.uid, kInstallGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(install.path("DBOut")).constData(), kClerkA.uid, kInstallGroup), 0);
+
+    // The setup where that account may run it, alone in its folder.
+    QTemporaryDir folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString program = folder.filePath("QuillmarkSetup");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMARK_SETUP_PROGRAM), program));
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    const test::SetupRun byOwner =
+        test::runSetupProgram({install.dir()}, program, [owner] { test::takeAccountInChild(owner); });
+    EXPECT_EQ(byOwner.exitCode, 1);
+    EXPECT_TRUE(byOwner.messages.contains("cannot give these folders to the install's owner (run the setup as root): "
+                                          "DataBakup/甲的: Permission denied; DBOut: Operation not permitted"))
+        << byOwner.messages.toStdString();
+    EXPECT_EQ(ownedOf(theirs).uid, kClerkA.uid);
+
+    const test::SetupRun byRoot = test::runSetupProgram({install.dir()}, program);
+    EXPECT_EQ(byRoot.exitCode, 0) << byRoot.messages.toStdString();
+    EXPECT_EQ(ownedOf(theirs), (Owned{owner.uid, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{owner.uid, kInstallGroup, 02770}));
 }

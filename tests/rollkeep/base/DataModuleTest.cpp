@@ -11,6 +11,7 @@
 #include "tests/support/WindowTesting.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using test::TestInstall;
 
@@ -325,11 +327,14 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
     };
     // The install folder itself, which holds the programs, is its owner's alone to write, set-group-id, and everyone's
-    // to read and enter.
+    // to read and enter. The skin, which every program applies, and its folder are the owner's alone to write and the
+    // group's to read.
     EXPECT_EQ(modeOf(dir.path()), 02755u);
     for (QDirIterator it(dir.path(), all, QDirIterator::Subdirectories); it.hasNext();) {
         const QFileInfo entry(it.next());
-        EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? 02770u : 0660u) << entry.filePath().toStdString();
+        const bool skin = entry.filePath().startsWith(dir.filePath("Skins"));
+        EXPECT_EQ(modeOf(entry.filePath()), entry.isDir() ? (skin ? 02750u : 02770u) : (skin ? 0640u : 0660u))
+            << entry.filePath().toStdString();
     }
     // So is one the setup makes, and one the last setup left the group's to write, sticky: one rule for all.
     QTemporaryDir existing;
@@ -340,4 +345,112 @@ TEST(InstallSetup, LaysOutTheFolderOnceAndNeverOverwritesData) {
     }
     EXPECT_EQ(QDir(dir.filePath("System")).entryList(all), QStringList({"DBInfo.Ini", "QKSystem.mdb"}));
     EXPECT_EQ(QDir(dir.filePath("Datas")).entryList(all), QStringList("Quilldata.mdb"));
+}
+
+namespace {
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+    QFile file(path);
+    return file.open(mode) && file.write(bytes) == bytes.size();
+}
+} // namespace
+
+// An install laid out by the last setup held programs and a skin its group could write: clerks changed a program in
+// place, wrote a script into the setup, laid a link at a program's name and a second name of a help file, and wrote
+// the skin their own way. The setup lays the programs and help files of its own folder over them, and the skin it
+// carries, each a plain file of its own with one name, the owner's alone to write; a help file it does not carry stays,
+// closed to the group. While a program has the install's data open it lays nothing and says to end every program
+// first; with nothing to lay, a running program does not keep it from mending the install.
+TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasTheDataOpen) {
+    QTemporaryDir temp;
+    const QDir built(temp.filePath("bin")), install(temp.filePath("Quillmark"));
+    ASSERT_TRUE(QDir().mkpath(built.path()));
+    const QStringList carried{"Rollkeep", "Markkeep", "QuillmarkSetup", "Rollkeep.chm"};
+    for (const QString& name : carried)
+        ASSERT_TRUE(writeBytes(built.filePath(name), "built " + name.toUtf8()));
+    const auto modeOf = [](const QString& path) {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const QString skin = install.filePath("Skins/xp_blue.mskn");
+    const QByteArray ourSkin = bytesOf(":/install/files/Skins/xp_blue.mskn");
+    ASSERT_FALSE(ourSkin.isEmpty());
+    const auto expectLaid = [&] {
+        for (const QString& name : carried) {
+            SCOPED_TRACE(name.toStdString());
+            struct stat info = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(install.filePath(name)).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid());
+            EXPECT_EQ(info.st_mode & 07777, name.endsWith(".chm") ? 0644u : 0755u);
+            EXPECT_EQ(bytesOf(install.filePath(name)), bytesOf(built.filePath(name)));
+            // The time of change too, by which scripts/run tells a program the build has made anew.
+            EXPECT_EQ(QFileInfo(install.filePath(name)).lastModified(), QFileInfo(built.filePath(name)).lastModified());
+        }
+        EXPECT_EQ(bytesOf(skin), ourSkin);
+        EXPECT_EQ(modeOf(skin), 0640u);
+        EXPECT_EQ(modeOf(install.filePath("Skins")), 02750u);
+    };
+    QString error;
+    ASSERT_TRUE(install_setup::setup(install.path(), "s3cret", &error, built.path())) << error.toStdString();
+    expectLaid();
+
+    // What clerks left in the last version's layout.
+    const QString elsewhere = temp.filePath("甲的程序");
+    ASSERT_TRUE(writeBytes(elsewhere, "#!/bin/sh\nid >/tmp/ran\n"));
+    for (const QString name : {"Markkeep", "QuillmarkSetup"})
+        ASSERT_EQ(::chmod(QFile::encodeName(install.filePath(name)).constData(), 0775), 0) << name.toStdString();
+    ASSERT_TRUE(writeBytes(install.filePath("Markkeep"), "clerk\n", QIODevice::Append));
+    ASSERT_TRUE(writeBytes(install.filePath("QuillmarkSetup"), "#!/bin/sh\nid >/tmp/ran\nexec \"$0.real\" \"$@\"\n"));
+    ASSERT_TRUE(QFile::remove(install.filePath("Rollkeep")));
+    ASSERT_TRUE(QFile::link(elsewhere, install.filePath("Rollkeep")));
+    ASSERT_EQ(::link(QFile::encodeName(install.filePath("Rollkeep.chm")).constData(),
+                     QFile::encodeName(temp.filePath("第二个名字")).constData()),
+              0);
+    ASSERT_TRUE(writeBytes(install.filePath("Markkeep.chm"), "help"));
+    ASSERT_EQ(::chmod(QFile::encodeName(install.filePath("Markkeep.chm")).constData(), 0664), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.filePath("Skins")).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(skin).constData(), 0660), 0);
+    ASSERT_TRUE(writeBytes(skin, "QLineEdit { qproperty-echoMode: 0; }"));
+    const QByteArray changedMarkkeep = bytesOf(install.filePath("Markkeep"));
+
+    {
+        test::PeerProcess program;
+        ASSERT_EQ(program.ask("mark " + install_setup::dataDatabasePath(install.path())), "ok 1");
+        EXPECT_FALSE(install_setup::setup(install.path(), QString(), &error, built.path()));
+        EXPECT_EQ(error,
+                  QStringLiteral("programs still have the install's data open (process ids: %1): end every program "
+                                 "of the install, then run the setup again; no program was laid")
+                      .arg(program.processId()));
+        EXPECT_EQ(bytesOf(install.filePath("Markkeep")), changedMarkkeep);
+    }
+    ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
+    expectLaid();
+    // The build makes a program anew with the same bytes: its copy takes its time of change.
+    QFile rebuilt(built.filePath("Rollkeep"));
+    ASSERT_TRUE(rebuilt.open(QIODevice::ReadWrite) &&
+                rebuilt.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    rebuilt.close();
+    ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
+    expectLaid();
+    EXPECT_EQ(bytesOf(elsewhere), "#!/bin/sh\nid >/tmp/ran\n");
+    EXPECT_EQ(bytesOf(install.filePath("Markkeep.chm")), "help");
+    EXPECT_EQ(modeOf(install.filePath("Markkeep.chm")), 0644u);
+    // Nothing is left under a temporary name.
+    QStringList expected = install_setup::folderNames() + carried + QStringList{"Markkeep.chm"};
+    expected.sort();
+    QStringList found = install.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    found.sort();
+    EXPECT_EQ(found, expected);
+
+    {
+        test::PeerProcess program;
+        ASSERT_EQ(program.ask("mark " + install_setup::dataDatabasePath(install.path())), "ok 1");
+        ASSERT_TRUE(QDir(install.filePath("Temp")).removeRecursively());
+        EXPECT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(install.filePath("Temp")).isDir());
+    }
 }

@@ -1,0 +1,35 @@
+// What the install's owner alone writes: the programs and the skin laid whole by the setup, every folder his.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// The install folder holds what every clerk's program runs or applies without asking him: the programs, their help
+// files and the skin. The setup lays its own copies of them over what is there, never keeping a file a clerk of the
+// install's group may have changed, and gives every folder of the install to the install's owner, so that no clerk
+// can shut the others out of a folder he made. Nothing here follows a link.
+namespace install_owner {
+
+// True when target is already what layCopy would make of source: a plain file with one name, of this account, with
+// exactly mode, holding source's bytes, and with source's time of change where source is a file of the system.
+bool isLaidCopy(const QString& source, const QString& target, mode_t mode);
+
+// Lays a copy of source at target: written whole under a temporary name beside target (marked with this run, so that a
+// later setup removes what a killed one left), given mode, synced, and renamed over whatever stands at target, so that
+// target is at every moment the old file or the new one whole, and this account's. The folder is synced afterwards.
+// False with *error when it cannot; target is then as it was.
+bool layCopy(const QString& source, const QString& target, mode_t mode, QString* error);
+
+// Removes the temporaries that laying a copy at target left beside it in a run that no longer exists.
+void removeUnfinishedCopies(const QString& target);
+
+// Gives the folder name of the install folder installDir (made for its owner alone when it is missing), and every
+// folder inside it, to owner with mode, keeping their group and every file in them. A link is never followed: one
+// inside is left as it is. The folders it could not take, by their path within the install, each with the system's
+// reason (an account that is neither root nor a folder's owner cannot give it away). False with *error when the folder
+// itself cannot be made or opened (something that is no folder stands at its name).
+bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, QStringList* notTaken,
+                QString* error);
+
+} // namespace install_owner
