@@ -1,5 +1,6 @@
 #include "gradestats/SysConfig.h"
 
+#include "common/core/SaveWait.h"
 #include "common/stats/StatFormat.h"
 #include "platform/IniFile.h"
 
@@ -128,10 +129,14 @@ bool SaveSettingTexts(const QString& path, const QList<const StatSetting*>& sett
     IniFile ini(path);
     for (int i = 0; i < settings.size(); ++i)
         WriteFloat(ini, settings[i]->section, settings[i]->key, values[i]);
-    if (!ini.save()) {
+    const IniFile::SaveResult saved = ini.save();
+    if (!saved) {
         *why = QStringLiteral("无法写入文件 %1。").arg(QFileInfo(path).fileName());
+        // Another program's save kept the file: the clerk may save again in a moment.
+        if (saved.error == IniFile::SaveError::Busy)
+            *why += QStringLiteral("\r\r") + savingElsewhereText();
         if (cause)
-            *cause = QStringLiteral("cannot save %1").arg(QDir::toNativeSeparators(path));
+            *cause = QStringLiteral("cannot save %1: %2").arg(QDir::toNativeSeparators(path), saved.cause);
         return false;
     }
     return true;

@@ -38,8 +38,8 @@ double BuilderSetting(const IniFile& ini, const StatSetting& setting);
 
 // Writes the settings from the texts of a dialog's edits (parallel lists): every text is converted first, so that
 // a text that is not a number changes nothing; then the file is saved whole. False with *why set when a text is not
-// a number or the file cannot be written (naming the file alone, its whole path in *cause, for the error log); the
-// file is unchanged then.
+// a number or the file cannot be written (naming the file alone, and that another program is saving it where its save
+// kept the file past the wait; its whole path and the cause in *cause, for the error log); the file is unchanged then.
 bool SaveSettingTexts(const QString& path, const QList<const StatSetting*>& settings, const QStringList& texts,
                       QString* why, QString* cause = nullptr);
 

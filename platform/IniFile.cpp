@@ -25,7 +25,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
     read(path, &contents_, &readRefused_);
 }
 
-bool IniFile::read(const QString& path, Contents* contents, bool* refused) {
+bool IniFile::read(const QString& path, Contents* contents, bool* refused, QString* why) {
     const own_files::Contents file = own_files::read(path);
     if (refused)
         *refused = file.found == own_files::Found::NotOwn;
@@ -35,8 +35,11 @@ bool IniFile::read(const QString& path, Contents* contents, bool* refused) {
         error_log::write(nullptr, QStringLiteral("the settings file %1 is read as empty").arg(path), file.why);
         return true;
     }
-    if (file.found != own_files::Found::File)
+    if (file.found != own_files::Found::File) {
+        if (why)
+            *why = file.why;
         return file.found == own_files::Found::Absent;
+    }
     contents->parse(file.bytes);
     return true;
 }
@@ -169,16 +172,17 @@ void IniFile::deleteKey(const QString& section, const QString& key) {
     change({Change::DeleteKey, section, key, {}});
 }
 
-bool IniFile::save() {
+IniFile::SaveResult IniFile::save() {
     const save_lock::Lock lock = save_lock::take(path_);
     if (!lock.isHeld())
-        return false;
+        return {lock.refusal() == save_lock::Refusal::Busy ? SaveError::Busy : SaveError::Failed, lock.why()};
     // What saves of runs that have ended left beside the file; a copy a person keeps there stays.
     own_files::removeUnfinishedWrites(path_);
     // The file as the last save left it, whichever program made it, with this object's changes made again on it.
     Contents now;
-    if (!read(path_, &now))
-        return false;
+    QString unread;
+    if (!read(path_, &now, nullptr, &unread))
+        return {SaveError::Failed, unread};
     for (const Change& c : changes_)
         now.apply(c);
     // For the owner and group only, as the programs' other files (the settings hold the login names): a new file gets
@@ -186,12 +190,12 @@ bool IniFile::save() {
     QString why;
     if (!own_files::writeWhole(path_, now.text(), &why)) {
         error_log::write(nullptr, QStringLiteral("the settings file %1 is not saved").arg(path_), why);
-        return false;
+        return {SaveError::Failed, why};
     }
     contents_ = std::move(now);
     changes_.clear();
     readRefused_ = false;
-    return true;
+    return {};
 }
 
 void writeIniString(const QString& path, const QString& section, const QString& key, const QString& value) {

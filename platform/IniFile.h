@@ -32,10 +32,22 @@ public:
     void eraseSection(const QString& section);
     void deleteKey(const QString& section, const QString& key);
 
-    // Writes this object's changes into the file as it is now, which the object then holds. False when the file
-    // cannot be read or written, or another save held its lock past the wait's limit (save_lock::setWait); the object
-    // is then as it was and a later save tries its changes again.
-    bool save();
+    // How a save failed.
+    enum class SaveError {
+        None,
+        Busy,   // another save held the file's lock past the wait's limit (save_lock::setWait): try again in a moment
+        Failed, // the file cannot be read or written, or its folder cannot be opened or locked
+    };
+    // How a save ended, with its cause for the error log when it failed (which folder was locked and how long the save
+    // waited; what kept the file from being read or written). True when it saved.
+    struct SaveResult {
+        SaveError error = SaveError::None;
+        QString cause;
+        explicit operator bool() const { return error == SaveError::None; }
+    };
+    // Writes this object's changes into the file as it is now, which the object then holds. When it fails the object
+    // is as it was and a later save tries its changes again.
+    SaveResult save();
     QString path() const { return path_; }
     // True when what stood at the file's name when it was read was no file of its own (a link, a pipe, another name of
     // a database's file): it was read as empty. A save puts a file of its own there.
@@ -74,9 +86,9 @@ private:
     };
     static int entryIndex(const Section& section, const QString& key);
     static void setEntry(Section& section, const QString& key, const QString& value);
-    // Reads the file into contents; false when it is there but cannot be read. *refused tells that what stood there
-    // was no file of its own, read as empty.
-    static bool read(const QString& path, Contents* contents, bool* refused = nullptr);
+    // Reads the file into contents; false, with *why when given, when it is there but cannot be read. *refused tells
+    // that what stood there was no file of its own, read as empty.
+    static bool read(const QString& path, Contents* contents, bool* refused = nullptr, QString* why = nullptr);
     void change(Change change);
 
     QString path_;

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,17 +54,49 @@ Saves& saves() {
     return *all;
 }
 
-// Takes the lock on the folder open at fd, waiting for another program's until deadline.
-bool takeFolderLock(int fd, Clock::time_point deadline) {
+// What the thread's window shows of a save's wait for another program's lock (WaitShown), or none.
+thread_local WaitShown* g_shown = nullptr;
+
+// Tells the thread's WaitShown objects that a wait begins, and that it ends when the object goes.
+class ShownWait {
+public:
+    ShownWait() : shown_(g_shown) { tell(true); }
+    ~ShownWait() { tell(false); }
+    ShownWait(const ShownWait&) = delete;
+    ShownWait& operator=(const ShownWait&) = delete;
+
+private:
+    void tell(bool waiting) const {
+        for (const WaitShown* shown = shown_; shown; shown = shown->before())
+            shown->show(waiting);
+    }
+
+    WaitShown* shown_;
+};
+
+// Takes the lock on the folder open at fd, waiting for another program's until deadline: 0, EWOULDBLOCK when another
+// held it until then, or the error of the lock.
+int takeFolderLock(int fd, Clock::time_point deadline) {
+    std::optional<ShownWait> shown;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
+            return 0;
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            return errno;
         if (Clock::now() >= deadline)
-            return false;
+            return EWOULDBLOCK;
+        if (!shown)
+            shown.emplace();
         std::this_thread::sleep_for(kPoll);
     }
+}
+
+QString folderName(const QFileInfo& file) {
+    return QDir::toNativeSeparators(file.absolutePath());
+}
+
+qint64 waitedMs(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
 // Ends one save's use of a folder (under the mutex): the last one closes the descriptor.
@@ -75,6 +109,14 @@ void leave(Saves& all, std::map<FolderKey, Folder>::iterator folder) {
 }
 
 } // namespace
+
+WaitShown::WaitShown(std::function<void(bool waiting)> show) : show_(std::move(show)), before_(g_shown) {
+    g_shown = this;
+}
+
+WaitShown::~WaitShown() {
+    g_shown = before_;
+}
 
 struct Lock::Held {
     FolderKey folder;
@@ -99,26 +141,50 @@ Lock::~Lock() {
     leave(all, folder);
 }
 
-Lock::Lock(Lock&& other) noexcept : held_(std::move(other.held_)) {}
+Lock::Lock(Lock&& other) noexcept
+    : held_(std::move(other.held_)), refusal_(std::exchange(other.refusal_, Refusal::None)),
+      why_(std::move(other.why_)) {}
 
 Lock& Lock::operator=(Lock&& other) noexcept {
     if (this != &other) {
         Lock old(std::move(*this));
         held_ = std::move(other.held_);
+        refusal_ = std::exchange(other.refusal_, Refusal::None);
+        why_ = std::move(other.why_);
     }
     return *this;
 }
 
 Lock take(const QString& path) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(g_waitMs.load());
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + std::chrono::milliseconds(g_waitMs.load());
     const QFileInfo file(QDir(QDir::currentPath()).filePath(path));
+    const auto refused = [&](Refusal refusal, const QString& why) {
+        Lock lock;
+        lock.refusal_ = refusal;
+        lock.why_ = why;
+        return lock;
+    };
+    const auto failed = [&](const char* what, int error) {
+        return refused(Refusal::Failed,
+                       QStringLiteral("cannot %1 the folder %2 for the lock of its saves: %3")
+                           .arg(QLatin1String(what), folderName(file), QString::fromLocal8Bit(std::strerror(error))));
+    };
+    const auto busy = [&] {
+        return refused(Refusal::Busy, QStringLiteral("another program held the lock of the saves of the folder %1 (an "
+                                                     "exclusive flock of the folder) while this save of %2 waited %3 "
+                                                     "ms for it")
+                                          .arg(folderName(file), file.fileName())
+                                          .arg(waitedMs(start)));
+    };
     const int fd = ::open(QFile::encodeName(file.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat status = {};
     if (fd < 0)
-        return {};
+        return failed("open", errno);
     if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
-        return {};
+        return failed("open", error);
     }
     const FolderKey key{status.st_dev, status.st_ino};
     const QString name = file.fileName();
@@ -136,7 +202,10 @@ Lock take(const QString& path) {
     // Another thread's save of the same file first.
     if (!all.changed.wait_until(guard, deadline, [&] { return saving.busy.count(name) == 0; })) {
         leave(all, folder);
-        return {};
+        return refused(Refusal::Busy,
+                       QStringLiteral("another save of %1 in this program went on while this save waited %2 ms for it")
+                           .arg(QDir::toNativeSeparators(file.absoluteFilePath()))
+                           .arg(waitedMs(start)));
     }
     saving.busy.insert(name);
     while (saving.holders == 0) {
@@ -146,20 +215,22 @@ Lock take(const QString& path) {
             if (saving.holders == 0 && saving.taking) {
                 saving.busy.erase(name);
                 leave(all, folder);
-                return {};
+                return busy();
             }
             continue;
         }
         saving.taking = true;
         const int folderFd = saving.fd;
         guard.unlock();
-        const bool taken = takeFolderLock(folderFd, deadline);
+        const int error = takeFolderLock(folderFd, deadline);
         guard.lock();
         saving.taking = false;
-        if (!taken) {
+        if (error != 0) {
             saving.busy.erase(name);
             leave(all, folder);
-            return {};
+            if (error == EWOULDBLOCK)
+                return busy();
+            return failed("lock", error);
         }
         break;
     }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 // Several programs save one file (System.Ini, a report's layout) while each keeps what it read earlier: a save takes
 // this lock, reads the file as it is then, makes its own changes on it and writes it whole (own_files::writeWhole), so
@@ -22,6 +24,22 @@ inline constexpr int kWaitMs = 10000;
 // Sets that wait for the saves begun later (tests shorten it); 0 or less sets kWaitMs again.
 void setWait(int milliseconds);
 
+// Why take() did not give the lock.
+enum class Refusal {
+    None,   // it did (or the object holds nothing, as a default or a moved-from one)
+    Busy,   // another save of a file of the folder (another program's, or anything else holding the folder's lock, or
+            // another thread's of the same file) went on past the wait's limit: a save a moment later may succeed
+    Failed, // the folder cannot be opened (missing, or this account may not read it) or locked
+};
+
+// What a save throws where it did not take its lock because another held it past the wait (Refusal::Busy): the
+// program tells the clerk that another program is saving, so that he tries again, apart from a save refused for
+// rights or a link. Its text says which folder was locked and how long the save waited, for the error log.
+class Busy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The lock of the saves of one file, held while the object lives.
 class Lock {
 public:
@@ -33,16 +51,40 @@ public:
     Lock& operator=(const Lock&) = delete;
 
     bool isHeld() const { return bool(held_); }
+    // Why take() did not give it, and in words for the error log (the folder, and how long the save waited for it).
+    Refusal refusal() const { return refusal_; }
+    QString why() const { return why_; }
 
     struct Held;
 
 private:
     friend Lock take(const QString& path);
     std::unique_ptr<Held> held_;
+    Refusal refusal_ = Refusal::None;
+    QString why_;
 };
 
-// The lock of the saves of the file at path; not held when its folder cannot be opened, or another save held the lock
-// past the wait's limit.
+// The lock of the saves of the file at path; not held when its folder cannot be opened or locked, or another save held
+// the lock past the wait's limit (refusal() tells which).
 Lock take(const QString& path);
+
+// While it lives, a save on the thread that made it that has to wait for another program's lock of its folder calls
+// show(true) as its wait begins and show(false) as it ends, however it ends: what the window the clerk works in shows
+// of the wait (the hourglass, a status text). The save waits on that thread, so show draws what it shows at once.
+// Every one living on the thread is told, the one made last first.
+class WaitShown {
+public:
+    explicit WaitShown(std::function<void(bool waiting)> show);
+    ~WaitShown();
+    WaitShown(const WaitShown&) = delete;
+    WaitShown& operator=(const WaitShown&) = delete;
+
+    void show(bool waiting) const { show_(waiting); }
+    const WaitShown* before() const { return before_; }
+
+private:
+    std::function<void(bool)> show_;
+    WaitShown* before_;
+};
 
 } // namespace save_lock

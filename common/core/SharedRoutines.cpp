@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
+#include "platform/SaveLock.h"
 
 #include <QAbstractItemModel>
 #include <QActionGroup>
@@ -266,7 +267,9 @@ void SaveFormPlacement(QWidget* form, const QString& iniPath) {
     ini.writeInteger(section, "Width", g.width());
     const int state = form->isMaximized() ? 2 : (form->isMinimized() ? 1 : 0);
     ini.writeInteger(section, "WindowsState", state);
-    ini.save();
+    const IniFile::SaveResult saved = ini.save();
+    if (saved.error == IniFile::SaveError::Busy)
+        throw save_lock::Busy(saved.cause.toStdString());
 }
 
 void ShowHtmlHelp(QWidget* window, const QString& helpFile, int command, const QVariant& data) {

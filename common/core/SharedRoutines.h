@@ -53,7 +53,9 @@ void FillAvailableScreen(QWidget* window);
 // wide shows the row's last button whole. With room enough they keep their look; texts and icons are never cut.
 void LetToolButtonsShrink(QWidget* bar);
 
-// Writes the window's placement into the INI file, in the section named after the window's objectName.
+// Writes the window's placement into the INI file, in the section named after the window's objectName. Throws
+// save_lock::Busy where another program's save of a file of its folder held the lock past the wait (saveOnClosing asks
+// the clerk then); a file this account cannot write is named at every login, and its placement is not kept.
 void SaveFormPlacement(QWidget* form, const QString& iniPath);
 
 // Passes one call to the help viewer; the viewer is loaded once, on the first call.

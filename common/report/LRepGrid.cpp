@@ -2,6 +2,7 @@
 
 #include "common/core/Hourglass.h"
 #include "common/core/InstallAccess.h"
+#include "common/core/SaveWait.h"
 #include "common/core/SharedRoutines.h"
 #include "common/report/DoRepInfo.h"
 #include "common/report/LReportG.h"
@@ -32,6 +33,7 @@ int TLRepGridF::AutoFitRowLimit = -1;
 namespace {
 
 const char kReportFilter[] = "Report Files(*.rep)";
+const char kLayoutNotSaved[] = "未成功保存报表属性！";
 
 // Rows as high as a line of the cells' font and a little room, so that a larger font is not cut off.
 void fitRowHeight(QTableView* grid) {
@@ -50,7 +52,7 @@ template <class Save> void saveReportingErrors(QWidget* parent, bool chosenByCle
     } catch (const data_files::RefusedWrite& refused) {
         showInfo(parent, chosenByClerk ? refused.text() : data_files::withoutChoiceAdvice(refused.text()));
     } catch (const std::exception& e) {
-        showApplicationError(parent, QStringLiteral("未成功保存报表属性！"), error_log::causeOf(e));
+        showApplicationError(parent, QString::fromUtf8(kLayoutNotSaved), error_log::causeOf(e));
     }
 }
 
@@ -248,8 +250,10 @@ void TLRepGridF::SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, c
     data_files::checkPlace(path);
     makeFolderForFile(path); // Reports, which may have been deleted: its lock is the lock of the saves
     const save_lock::Lock lock = save_lock::take(path);
+    if (lock.refusal() == save_lock::Refusal::Busy)
+        throw save_lock::Busy(lock.why().toStdString());
     if (!lock.isHeld())
-        throw RepStreamError(QStringLiteral("cannot take the save lock of %1").arg(QDir::toNativeSeparators(path)));
+        throw RepStreamError(lock.why());
     if (read) {
         TRepInfo stored;
         try {
@@ -412,14 +416,21 @@ void TLRepGridF::C1Click() {
 }
 
 void TLRepGridF::done(int result) {
-    FormClose();
-    QDialog::done(result);
+    if (FormClose())
+        QDialog::done(result);
 }
 
-void TLRepGridF::FormClose() {
+bool TLRepGridF::FormClose() {
     // Reports, where the layout is kept, may have been deleted under the running program. A box about the save comes
-    // over the window as the clerk left it: the rows go only once the layout is saved.
+    // over the window as the clerk left it: the rows go only once the layout is saved. Where another program's save
+    // kept the layout's lock, the clerk chooses to try again, to close without the change or to stay in the window.
+    bool closes = true;
     if (SaveOnClose && !RepFileName.isEmpty() && makeWorkingFolder(this, QFileInfo(RepFileName).absolutePath()))
-        saveReportingErrors(this, false, [this] { SaveRepInfoKeepingStored(RepFileName, RepInfo, read_.get()); });
-    ClientDataSet1->clear();
+        saveReportingErrors(this, false, [this, &closes] {
+            closes = saveOnClosing(this, QString::fromUtf8(kLayoutNotSaved),
+                                   [this] { SaveRepInfoKeepingStored(RepFileName, RepInfo, read_.get()); });
+        });
+    if (closes)
+        ClientDataSet1->clear();
+    return closes;
 }

@@ -75,8 +75,8 @@ public:
     // read again and every property the window left as it was read (read, when given) takes what is stored there;
     // the rest is this window's. A file that cannot be read is replaced by the window's layout. The file is the
     // window's own (own_files): a link in its place is replaced, never followed. Throws data_files::RefusedWrite when
-    // its place may not be written (data_files::placeRefusal), RepStreamError when the lock cannot be had within its
-    // wait or the file cannot be written.
+    // its place may not be written (data_files::placeRefusal), save_lock::Busy when another save held the lock past its
+    // wait, RepStreamError when the lock cannot be had otherwise or the file cannot be written.
     static void SaveRepInfoKeepingStored(const QString& path, TRepInfo* info, const TRepInfoProps* read);
 
     // The generator's defaults of every property; the fonts become copies of the window's font.
@@ -109,7 +109,8 @@ protected:
     void done(int result) override;
 
 private:
-    void FormClose();
+    // Saves the layout as the window closes (SaveOnClose); false when the clerk chose to stay in the window.
+    bool FormClose();
     bool columnListsMatchGrid() const;
 
     QMenu* PopupMenu1;

@@ -3,6 +3,7 @@
 #include "common/core/CommandGuard.h"
 #include "common/core/InstallAccess.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/SaveWait.h"
 #include "common/users/LNewUser.h"
 #include "common/users/PasswordRecoveryWizard.h"
 #include "common/users/UserAccounts.h"
@@ -181,6 +182,8 @@ void TLLoginF::Label10Click() {
 
 void TLLoginF::LoadUserNameHistory() {
     ui->Edit1->clear();
+    // Names no longer a user's are removed from the file, a save that may wait for another program's.
+    const SaveWaitShown shown(this);
     const users::NameHistory history = users::loadUserNameHistory(*sharedDml());
     names_ = history.names;
     ui->Edit1->addItems(names_);
@@ -189,17 +192,25 @@ void TLLoginF::LoadUserNameHistory() {
 }
 
 // The remembered names are a convenience: when System.Ini cannot be saved the clerk is told, and the login goes on.
-// Where this account may not write it, the clerk is told who can mend that.
+// Where another program's save kept it past the wait, the clerk is told so; where this account may not write it, who
+// can mend that.
 void TLLoginF::SaveUserNameHistory() {
     TLDmlBase* dml = sharedDml();
-    if (users::saveUserNameHistory(*dml, ui->Edit1->currentText(), names_))
+    IniFile::SaveResult saved;
+    {
+        const SaveWaitShown shown(this);
+        saved = users::saveUserNameHistory(*dml, ui->Edit1->currentText(), names_);
+    }
+    if (saved)
         return;
-    const QString path = users::systemIniPath(*dml);
-    const QString problem = install_access::accessProblem(path);
-    showApplicationError(this,
-                         QStringLiteral("系统配置文件 System.Ini 不能保存！") +
-                             (problem.isEmpty() ? QString() : "\r\r" + install_access::groupAdvice()),
-                         problem.isEmpty() ? "cannot write " + path : problem);
+    const QString text = QStringLiteral("系统配置文件 System.Ini 不能保存！");
+    if (saved.error == IniFile::SaveError::Busy) {
+        showApplicationError(this, text + "\r\r" + savingElsewhereText(), saved.cause);
+        return;
+    }
+    const QString problem = install_access::accessProblem(users::systemIniPath(*dml));
+    showApplicationError(this, problem.isEmpty() ? text : text + "\r\r" + install_access::groupAdvice(),
+                         problem.isEmpty() ? saved.cause : problem);
 }
 
 // The remembered name comes selected, so that another user's name typed over it replaces it.

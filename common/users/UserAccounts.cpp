@@ -158,7 +158,7 @@ NameHistory loadUserNameHistory(TLDmlBase& dml) {
     return history;
 }
 
-bool saveUserNameHistory(const TLDmlBase& dml, const QString& typedName, const QStringList& names) {
+IniFile::SaveResult saveUserNameHistory(const TLDmlBase& dml, const QString& typedName, const QStringList& names) {
     IniFile ini(systemIniPath(dml));
     if (!names.contains(typedName, Qt::CaseInsensitive))
         ini.writeString("UserNames", "User" + QString::number(names.size() + 1), typedName);

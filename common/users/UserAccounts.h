@@ -1,6 +1,8 @@
 // The users of the system database: login, registration, recovery, user manager and password change.
 #pragma once
 
+#include "platform/IniFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -53,8 +55,9 @@ struct NameHistory {
 QString systemIniPath(const TLDmlBase& dml);
 // Reads the history; a name that is no longer exactly a user's name is removed from the file.
 NameHistory loadUserNameHistory(TLDmlBase& dml);
-// Remembers a typed name after a login; names holds the names loaded. False when the file cannot be written.
-bool saveUserNameHistory(const TLDmlBase& dml, const QString& typedName, const QStringList& names);
+// Remembers a typed name after a login; names holds the names loaded. How the save of the file ended: false, with its
+// kind and cause, when it did not (another program's save held its lock past the wait, or it cannot be written).
+IniFile::SaveResult saveUserNameHistory(const TLDmlBase& dml, const QString& typedName, const QStringList& names);
 
 // ---- The fields of the registration window and the user editor ----
 

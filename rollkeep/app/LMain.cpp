@@ -10,6 +10,7 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LongWork.h"
 #include "common/core/MainForm.h"
+#include "common/core/SaveWait.h"
 #include "common/core/SharedRoutines.h"
 #include "common/core/SoleDataUse.h"
 #include "common/dbtools/LBakDB.h"
@@ -183,9 +184,15 @@ void TLMainF::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
 }
 
+// Where another program's save keeps System.Ini past the wait, the clerk chooses to try again, to close without the
+// placement or to stay in the program.
 void TLMainF::closeEvent(QCloseEvent* event) {
-    if (rollkeep::LDmlF)
-        SaveFormPlacement(this, rollkeep::LDmlF->SystemDir + "System.Ini");
+    if (rollkeep::LDmlF && !saveOnClosing(this, QStringLiteral("系统配置文件 System.Ini 不能保存！"), [this] {
+            SaveFormPlacement(this, rollkeep::LDmlF->SystemDir + "System.Ini");
+        })) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #include "gradestats/SysConfig.h"
 #include "platform/IniFile.h"
+#include "tests/support/BusySaveLock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -79,6 +80,17 @@ TEST(SysConfig, SavesWholeOrNothing) {
     EXPECT_FALSE(SaveSettingTexts(dir.filePath("none/SysConfig.Ini"), lines, {"1", "2", "3"}, &why, &cause));
     EXPECT_EQ(why, "无法写入文件 SysConfig.Ini。");
     EXPECT_TRUE(cause.contains(dir.filePath("none/SysConfig.Ini"))) << cause.toStdString();
+
+    // Another program's save holds the folder's lock past the wait: the clerk is told to try again in a moment, and
+    // the cause names the lock.
+    const test::ScopedSaveWait wait(50);
+    test::FolderLockedElsewhere elsewhere(dir.path());
+    ASSERT_TRUE(elsewhere.isHeld());
+    EXPECT_FALSE(SaveSettingTexts(path, lines, {"1", "2", "3"}, &why, &cause));
+    EXPECT_EQ(why, "无法写入文件 SysConfig.Ini。\r\r其他程序正在保存该文件，请稍后重试。");
+    EXPECT_TRUE(cause.contains("another program held the lock of the saves of the folder " + dir.path()))
+        << cause.toStdString();
+    EXPECT_EQ(fileText(path), text);
 }
 
 TEST(SysConfig, EditRulesAtTheirBounds) {

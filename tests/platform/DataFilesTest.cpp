@@ -428,7 +428,7 @@ TEST_F(InstallFiles, FilesOpenedByTheirOwnNameAreNotOpenedThroughALinkIntoTheIns
          [](const QString& place) {
              IniFile settings(place.chopped(5));
              settings.writeString("Settings", "Name", "张三");
-             return settings.save();
+             return bool(settings.save());
          },
          true},
         {"card template", "SysExcel/学籍卡片.xlsx", false,

@@ -2,11 +2,13 @@
 #include "FileHelpers.h"
 #include "platform/OwnFiles.h"
 #include "platform/SaveLock.h"
+#include "tests/support/BusySaveLock.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/ScopeGuards.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
@@ -16,15 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Shortens the wait of the saves while it lives.
-class ScopedSaveWait {
-public:
-    explicit ScopedSaveWait(int milliseconds) { save_lock::setWait(milliseconds); }
-    ~ScopedSaveWait() { save_lock::setWait(0); }
-    ScopedSaveWait(const ScopedSaveWait&) = delete;
-    ScopedSaveWait& operator=(const ScopedSaveWait&) = delete;
-};
 
 // Every section and key of an INI text, with its value, as ini reads it.
 void expectHolds(const IniFile& ini, const QByteArray& text) {
@@ -154,8 +147,14 @@ TEST(IniFile, ASaveThatCannotTakeTheLockChangesNothingAndTriesAgainLater) {
     {
         test::PeerProcess other;
         ASSERT_EQ(other.ask("save-lock " + dir.filePath("SysConfig.Ini")), "ok 1");
-        const ScopedSaveWait wait(50);
-        EXPECT_FALSE(ini.save());
+        const test::ScopedSaveWait wait(50);
+        const IniFile::SaveResult saved = ini.save();
+        EXPECT_FALSE(saved);
+        // Told apart from a file that cannot be written: the folder locked, and how long the save waited.
+        EXPECT_EQ(saved.error, IniFile::SaveError::Busy);
+        EXPECT_TRUE(saved.cause.contains(dir.path() + " (an exclusive flock of the folder) while this save of "
+                                                      "System.Ini waited "))
+            << saved.cause.toStdString();
     }
     EXPECT_EQ(readFile(path).toStdString(), "[A]\nk=1\n");
     EXPECT_EQ(ini.readString("A", "k"), "2");
@@ -273,7 +272,7 @@ TEST(IniFile, AKilledSaveLeavesTheFileWholeAndTheNextSaveRemovesItsTemporary) {
 TEST(SaveLock, SavesOfOneFolderShareTheProcesssLockAndSavesOfOneFileTakeTurns) {
     QTemporaryDir dir;
     const QString settings = dir.filePath("System.Ini"), config = dir.filePath("SysConfig.Ini");
-    const ScopedSaveWait wait(100);
+    const test::ScopedSaveWait wait(100);
     test::PeerProcess other;
     ASSERT_EQ(other.ask("save-wait 50"), "ok");
     {
@@ -297,7 +296,7 @@ TEST(SaveLock, SavesOfOneFolderShareTheProcesssLockAndSavesOfOneFileTakeTurns) {
     // Another thread waiting for the file's turn takes it as soon as the save before it ends.
     save_lock::Lock first = save_lock::take(settings);
     ASSERT_TRUE(first.isHeld());
-    const ScopedSaveWait longer(save_lock::kWaitMs);
+    const test::ScopedSaveWait longer(save_lock::kWaitMs);
     std::atomic<bool> waiting{false}, second{false};
     std::thread later([&] {
         waiting = true;
@@ -308,4 +307,41 @@ TEST(SaveLock, SavesOfOneFolderShareTheProcesssLockAndSavesOfOneFileTakeTurns) {
     first = save_lock::Lock();
     later.join();
     EXPECT_TRUE(second);
+}
+
+// A save that takes its lock at once shows no wait; one that waits for another's lock tells what the clerk's window
+// shows as the wait begins and as it ends, however it ends (the latest WaitShown first), and then says why it has no
+// lock: busy, naming the folder and the time waited, apart from a folder that cannot be opened.
+TEST(SaveLock, AWaitIsShownWhileItLastsAndABusyLockIsToldApartFromAMissingFolder) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("System.Ini");
+    const test::ScopedSaveWait wait(50);
+    QStringList shown;
+    const save_lock::WaitShown outer([&](bool waiting) { shown << (waiting ? "outer begins" : "outer ends"); });
+    const save_lock::WaitShown inner([&](bool waiting) { shown << (waiting ? "inner begins" : "inner ends"); });
+    {
+        const save_lock::Lock lock = save_lock::take(settings);
+        EXPECT_TRUE(lock.isHeld());
+        EXPECT_EQ(lock.refusal(), save_lock::Refusal::None);
+    }
+    EXPECT_EQ(shown, QStringList());
+
+    test::FolderLockedElsewhere elsewhere(dir.path());
+    ASSERT_TRUE(elsewhere.isHeld());
+    const save_lock::Lock busy = save_lock::take(settings);
+    EXPECT_FALSE(busy.isHeld());
+    EXPECT_EQ(busy.refusal(), save_lock::Refusal::Busy);
+    EXPECT_TRUE(busy.why().startsWith("another program held the lock of the saves of the folder " + dir.path()))
+        << busy.why().toStdString();
+    EXPECT_TRUE(QRegularExpression(" waited (\\d+) ms for it$").match(busy.why()).captured(1).toInt() >= 50)
+        << busy.why().toStdString();
+    EXPECT_EQ(shown, QStringList({"inner begins", "outer begins", "inner ends", "outer ends"}));
+
+    const save_lock::Lock missing = save_lock::take(dir.filePath("none/SysConfig.Ini"));
+    EXPECT_FALSE(missing.isHeld());
+    EXPECT_EQ(missing.refusal(), save_lock::Refusal::Failed);
+    EXPECT_TRUE(missing.why().contains(dir.filePath("none"))) << missing.why().toStdString();
+    IniFile ini(dir.filePath("none/SysConfig.Ini"));
+    ini.writeString("A", "k", "1");
+    EXPECT_EQ(ini.save().error, IniFile::SaveError::Failed);
 }

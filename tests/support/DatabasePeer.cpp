@@ -271,6 +271,8 @@ private:
                     TLRepGridF::SaveRepInfoKeepingStored(arg(0), &layout, &read);
                 } catch (const RepStreamError&) {
                     ++failed;
+                } catch (const save_lock::Busy&) {
+                    ++failed;
                 }
             }
             return QStringLiteral("%1 %2").arg(lost).arg(failed);

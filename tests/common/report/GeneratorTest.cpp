@@ -1,7 +1,9 @@
 #include "ReportFixture.h"
 
 #include "platform/DataSetModel.h"
+#include "platform/ErrorLog.h"
 #include "platform/RealBoxes.h"
+#include "tests/support/BusySaveLock.h"
 #include "tests/support/PeerProcess.h"
 
 #include <QFile>
@@ -125,6 +127,63 @@ TEST_F(Generator, ALayoutThatCannotBeReadLeavesTheRowsUnderEveryBox) {
     g->close();
     EXPECT_EQ(dialog_script::lastText(), "未成功保存报表属性！");
     EXPECT_EQ(rowsUnderBoxes, QList<int>({3, 3}));
+}
+
+// Another program's save holds the lock of the Reports folder past the wait (or a clerk's "flock Reports") as the
+// window closes after a layout change: the wait shows the hourglass and says so in the status bar; the clerk is told
+// that another program is saving the file and chooses. 取消 keeps the window open with its change, 重试 waits and asks
+// again, 丢弃 closes without the change; once the lock is free a close saves the change. The log names the lock.
+TEST_F(Generator, ALayoutKeptByAnotherProgramsSaveIsNamedAndNeverDroppedUnasked) {
+    Roster roster(2);
+    const QString log = dir.path() + "/Quillmark.log";
+    error_log::setFile(log);
+    const auto noLog = qScopeGuard([] { error_log::setFile(QString()); });
+    const test::ScopedSaveWait wait(50);
+    const QString busyText = "未成功保存报表属性！\r\r其他程序正在保存该文件，请稍后重试。";
+    const QString waitSeen = "hourglass 其他程序正在保存文件，请稍候……";
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "dropped" : "saved once free");
+        QFile::remove(reportPath("Test.rep"));
+        auto g = generator(&roster.model, roster.fields, roster.captions);
+        g->show();
+        g->RepInfo->TitleText = "改过的标题";
+        test::FolderLockedElsewhere elsewhere(dir.path() + "/Reports");
+        ASSERT_TRUE(elsewhere.isHeld());
+        const test::SeenWhileSavesWait seen(g.get());
+        dialog_script::clear();
+        dialog_script::pushAnswer(QMessageBox::Cancel);
+        g->close();
+        EXPECT_TRUE(g->isVisible());
+        EXPECT_EQ(g->ClientDataSet1->rowCount(), 2);
+        dialog_script::pushAnswer(QMessageBox::Retry);
+        dialog_script::pushAnswer(dropped ? QMessageBox::Discard : QMessageBox::Cancel);
+        click(g.get(), "ToolButton11");
+        EXPECT_EQ(g->isVisible(), !dropped);
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 3);
+        for (const dialog_script::ShownBox& box : dialog_script::shownBoxes()) {
+            EXPECT_EQ(box.text, busyText);
+            EXPECT_EQ(box.buttons, QMessageBox::Retry | QMessageBox::Discard | QMessageBox::Cancel);
+        }
+        EXPECT_EQ(seen.seen(), QStringList({waitSeen, waitSeen, waitSeen}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(statusText(*g), "准备！");
+        EXPECT_FALSE(QFile::exists(reportPath("Test.rep")));
+        if (dropped)
+            continue;
+        elsewhere.release();
+        dialog_script::clear();
+        g->close();
+        EXPECT_FALSE(g->isVisible());
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+        TRepInfo saved;
+        TLRepGridF::LoadRepInfo(reportPath("Test.rep"), &saved);
+        EXPECT_EQ(saved.TitleText, "改过的标题");
+    }
+    const QString logged = QString::fromUtf8(readFile(log));
+    EXPECT_TRUE(logged.contains("未成功保存报表属性！ / 其他程序正在保存该文件，请稍后重试。 -- cause: another program "
+                                "held the lock of the saves of the folder " +
+                                dir.path() + "/Reports"))
+        << logged.toStdString();
 }
 
 TEST_F(Generator, SaveAndOpenCommandsKeepALayoutOfThisReportAndRebuildTheListsOfAnother) {

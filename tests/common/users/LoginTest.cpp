@@ -1,7 +1,9 @@
 #include "common/users/LLogin.h"
 #include "platform/IniFile.h"
 #include "tests/common/users/UserTestSupport.h"
+#include "tests/support/BusySaveLock.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -239,4 +241,27 @@ TEST_F(Login, AnUnsavableSystemIniIsNamedInChineseAndTheLoginGoesOn) {
     const QString log = install.logText();
     EXPECT_TRUE(log.contains("系统配置文件 System.Ini 不能保存！ -- cause: ")) << log.toStdString();
     EXPECT_TRUE(log.contains(iniPath())) << log.toStdString();
+}
+
+// Another program's save holds the lock of System.Ini's folder past the wait (or a clerk's "flock System"): the login
+// shows the hourglass while it waits, then says that another program is saving the file, apart from a file it cannot
+// write; the log names the lock and how long the login waited; the login goes on.
+TEST_F(Login, ASystemIniKeptByAnotherProgramsSaveIsNamedAsSuchAndTheLoginGoesOn) {
+    const test::ScopedSaveWait wait(50);
+    test::FolderLockedElsewhere elsewhere(dml->SystemDir);
+    ASSERT_TRUE(elsewhere.isHeld());
+    const test::SeenWhileSavesWait seen;
+    const auto login = submitLogin("admin", test::kAdminPassword);
+    EXPECT_TRUE(login->LoginOK);
+    EXPECT_EQ(seen.seen(), QStringList{"hourglass"});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::shownBoxes()[0].text,
+              "系统配置文件 System.Ini 不能保存！\r\r其他程序正在保存该文件，请稍后重试。");
+    const QString log = install.logText();
+    EXPECT_TRUE(log.contains("-- cause: another program held the lock of the saves of the folder " +
+                             QDir::cleanPath(dml->SystemDir) +
+                             " (an exclusive flock of the folder) while this save "
+                             "of System.Ini waited "))
+        << log.toStdString();
 }

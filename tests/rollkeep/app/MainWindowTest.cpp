@@ -7,6 +7,7 @@
 #include "rollkeep/app/LMain.h"
 #include "rollkeep/base/LDml.h"
 #include "tests/platform/FileHelpers.h"
+#include "tests/support/BusySaveLock.h"
 #include "tests/support/ModalScript.h"
 #include "tests/support/ScopeGuards.h"
 #include "tests/support/TestInstall.h"
@@ -208,6 +209,43 @@ TEST_F(MainWindow, HintsReachTheStatusBarAndPlacementIsSavedOnClose) {
     for (const char* key : {"Left", "Top", "Height", "Width", "WindowsState"})
         EXPECT_FALSE(ini.readString("LMainF", key).isEmpty()) << key;
     EXPECT_EQ(ini.readInteger("LMainF", "Width", 0), w.width());
+}
+
+// Another program's save holds the lock of System.Ini's folder past the wait (or a clerk's "flock System") as the clerk
+// leaves: the wait shows the hourglass and says so in the status bar; the clerk is told that another program is saving
+// the file and chooses: 丢弃 leaves without the placement, 取消 stays in the program, which saves it at the next exit
+// once the lock is free. The log names the lock.
+TEST_F(MainWindow, APlacementKeptByAnotherProgramsSaveIsNamedAndTheClerkChooses) {
+    auto dml = t.createDml();
+    const test::ScopedSaveWait wait(50);
+    const QString settings = t.path("System/System.Ini");
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "kept");
+        TLMainF w;
+        w.show();
+        test::FolderLockedElsewhere elsewhere(t.path("System"));
+        ASSERT_TRUE(elsewhere.isHeld());
+        const test::SeenWhileSavesWait seen(&w);
+        dialog_script::clear();
+        dialog_script::pushAnswer(dropped ? QMessageBox::Discard : QMessageBox::Cancel);
+        action(w, "Exit")->trigger();
+        EXPECT_EQ(w.isVisible(), !dropped);
+        ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+        EXPECT_EQ(dialog_script::shownBoxes()[0].text,
+                  "系统配置文件 System.Ini 不能保存！\r\r其他程序正在保存该文件，请稍后重试。");
+        EXPECT_EQ(seen.seen(), QStringList{"hourglass 其他程序正在保存文件，请稍候……"});
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(IniFile(settings).readString("LMainF", "Width").isEmpty());
+        if (dropped)
+            continue;
+        elsewhere.release();
+        action(w, "Exit")->trigger();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(IniFile(settings).readInteger("LMainF", "Width", 0), w.width());
+    }
+    EXPECT_TRUE(t.logText().contains("-- cause: another program held the lock of the saves of the folder " +
+                                     t.path("System") + " "))
+        << t.logText().toStdString();
 }
 
 TEST_F(MainWindow, BackgroundIsTiledFromOnePixelLeft) {
