@@ -21,6 +21,7 @@
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMap>
 #include <QQueue>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -354,8 +355,9 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
 namespace {
 
 struct FolderNotMade {
-    QString text;  // what the clerk is told
-    QString cause; // for the error log
+    QString name;   // the folder's name alone, as the clerk is told it
+    QString advice; // what keeps it from being made and who mends it: the second line of the box
+    QString cause;  // for the error log
 };
 
 // Why a folder could not be made: the part of its path that is there as something other than a folder (a file, or a
@@ -367,7 +369,7 @@ FolderNotMade folderNotMade(const QString& folder) {
     const QString name = QFileInfo(folder).fileName();
     for (QFileInfo part(folder); !part.isRoot(); part = QFileInfo(part.absolutePath())) {
         if ((part.exists() || part.isSymLink()) && !part.isDir())
-            return {QStringLiteral("文件夹 %1 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。").arg(name),
+            return {name, QStringLiteral("请检查该文件夹的位置是否被一个同名文件占用。"),
                     QStringLiteral("cannot make the folder %1: %2 is there and is no folder")
                         .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()))};
         if (!part.exists())
@@ -377,10 +379,9 @@ FolderNotMade folderNotMade(const QString& folder) {
         struct stat info = {};
         if (::access(path.constData(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EPERM) &&
             ::stat(path.constData(), &info) == 0)
-            return {QStringLiteral(
-                        "文件夹 %1 不能建立！\r\r本用户没有在文件夹 %2 中建立文件夹的权限。请系统管理员重新运行本系统的"
-                        "安装程序。")
-                        .arg(name, part.fileName()),
+            return {name,
+                    QStringLiteral("本用户没有在文件夹 %1 中建立文件夹的权限。请系统管理员重新运行本系统的安装程序。")
+                        .arg(part.fileName()),
                     QStringLiteral("cannot make the folder %1: this account may not make a folder in %2 "
                                    "(mode %3, owner %4, group %5)")
                         .arg(wanted, QDir::toNativeSeparators(part.absoluteFilePath()))
@@ -389,19 +390,40 @@ FolderNotMade folderNotMade(const QString& folder) {
                         .arg(info.st_gid)};
         break;
     }
-    return {QStringLiteral("文件夹 %1 不能建立！\r\r请与系统管理员联系。").arg(name),
+    return {name, QStringLiteral("请与系统管理员联系。"),
             QStringLiteral("cannot make the folder %1: the system refused it").arg(wanted)};
 }
 
 } // namespace
 
-bool makeWorkingFolder(QWidget* parent, const QString& folder) {
-    const QString absolute = QDir(folder).absolutePath();
-    if (makeFolderForOwnerAndGroup(absolute))
+bool makeWorkingFolders(QWidget* parent, const QStringList& folders) {
+    QVector<FolderNotMade> notMade;
+    for (const QString& folder : folders) {
+        const QString absolute = QDir(folder).absolutePath();
+        if (!makeFolderForOwnerAndGroup(absolute))
+            notMade << folderNotMade(absolute);
+    }
+    if (notMade.isEmpty())
         return true;
-    const FolderNotMade why = folderNotMade(absolute);
-    showFailure(parent, why.text, why.cause);
+    // The folders kept from being made by one cause are named together, in the order given, before that cause.
+    QStringList adviceInOrder, causes;
+    QMap<QString, QStringList> namesByAdvice;
+    for (const FolderNotMade& folder : notMade) {
+        if (!namesByAdvice.contains(folder.advice))
+            adviceInOrder << folder.advice;
+        namesByAdvice[folder.advice] << folder.name;
+        causes << folder.cause;
+    }
+    QStringList paragraphs;
+    for (const QString& advice : adviceInOrder)
+        paragraphs << QStringLiteral("文件夹 %1 不能建立！\r\r").arg(namesByAdvice[advice].join(QStringLiteral("、"))) +
+                          advice;
+    showFailure(parent, paragraphs.join(QStringLiteral("\r\r")), causes.join(QStringLiteral("; ")));
     return false;
+}
+
+bool makeWorkingFolder(QWidget* parent, const QString& folder) {
+    return makeWorkingFolders(parent, {folder});
 }
 
 bool makeWorkingFolderOf(QWidget* parent, const QString& file, const QString& folder) {

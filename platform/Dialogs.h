@@ -62,6 +62,10 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
 // where the install folder itself is concerned); the whole path and the cause go to the
 // error log, and the result is false: nothing is to be written in the folder's stead.
 bool makeWorkingFolder(QWidget* parent, const QString& folder);
+// makeWorkingFolder for several folders (a start makes every working folder deleted since the last one): every folder
+// that cannot be made is named in one box, the folders of one cause together ("文件夹 Temp、Reports 不能建立！" and
+// the cause's line), each cause in the words makeWorkingFolder gives it. False when one was not made.
+bool makeWorkingFolders(QWidget* parent, const QStringList& folders);
 // makeWorkingFolder for a file about to be written: true at once when the file does not lie in folder.
 bool makeWorkingFolderOf(QWidget* parent, const QString& file, const QString& folder);
 // The save choice of a file that starts in one of the install's working folders (Reports, Totals, DataBakup, ...),

@@ -7,6 +7,7 @@
 #include "common/startup/LStart.h"
 #include "common/users/LoginStep.h"
 #include "platform/DataFiles.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 
 #include <QApplication>
@@ -76,10 +77,13 @@ int run(const Program& program, const QString& appDir, const Session& session) {
     RemoveDeadRunsLeftovers(
         {dml->ADOConnTeacher(), dml->DataDir, dml->BackupDir, {dml->SystemDir, dml->ReportsDir, dml->TempDir}});
     // A working folder deleted since the last start (Temp, Reports, ...) is there again before anything is written,
-    // where this account may write the install folder (its owner's alone); where it cannot, each is logged, and a
-    // writer into it names it to the clerk.
-    for (const QString& name : install_setup::makeMissingWorkingFolders(folder))
-        error_log::write(nullptr, QStringLiteral("the install's folder %1 cannot be made").arg(folder + name));
+    // where this account may write the install folder (its owner's alone). Where it cannot, one box names every such
+    // folder and who makes it again, as a writer into it names it later, and the start goes on. (Without Temp there
+    // is no log: its entries, this box's too, go to the error output, as where no log file is set.)
+    QStringList workingFolders;
+    for (const QString& name : install_setup::workingFolderNames())
+        workingFolders << folder + name;
+    makeWorkingFolders(nullptr, workingFolders);
     std::unique_ptr<QWidget> mainWindow = program.createMainWindow();
     processMessages(program.splashDelay);
     splash.reset();

@@ -9,6 +9,8 @@
 //   burst NAME W         writes rows W into Marks, each in a transaction of its own, one after the other, until a
 //                        row "stop" is there; answers how many it wrote
 //   rollkeep DIR | markkeep DIR   starts that program's data module on an install folder (connection "data")
+//   start DIR            runs the start-up both programs run over an install folder, with Rollkeep's data module, up
+//                        to the login, which the clerk closes; answers the boxes it showed, joined by " | "
 //   login                marks the administrator online and loads the class tree on a connection of its own
 //   end                  closes the data module
 //   leftovers            removes what ended runs left in the install, as each start of the programs does
@@ -61,6 +63,7 @@
 #include "common/report/RepInfo.h"
 #include "common/setup/DataBackup.h"
 #include "common/setup/InstallSetup.h"
+#include "common/startup/Startup.h"
 #include "grades/ExamStore.h"
 #include "grades/ExamUse.h"
 #include "markkeep/base/GradeTables.h"
@@ -105,6 +108,15 @@ constexpr int kBurstBoundMs = 30000;
     std::fflush(stdout);
     for (;;)
         ::pause();
+}
+
+// The texts of the boxes shown since the last asking, each on one line, joined by " | ".
+QString shownTexts() {
+    QStringList texts;
+    for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
+        texts << box.text.simplified();
+    dialog_script::clear();
+    return texts.join(" | ");
 }
 
 class Peer {
@@ -178,6 +190,18 @@ private:
             if (!dml_->DataModuleCreate())
                 throw DbError(dialog_script::lastText());
             return {};
+        }
+        if (command == "start") {
+            dml_.reset();
+            dialog_script::clear();
+            const startup::Program program{"Rollkeep",
+                                           "System/XJStart.bmp",
+                                           "学籍",
+                                           0,
+                                           [](const QString& dir) { return std::make_unique<rollkeep::TLDmlF>(dir); },
+                                           [] { return std::make_unique<QWidget>(); }};
+            startup::run(program, arg(0), {[](QWidget*) { return false; }, [] { return 0; }});
+            return shownTexts();
         }
         if (command == "login") {
             module().SetCurrentUserOnline(install_setup::administratorName());
@@ -345,13 +369,8 @@ private:
         }
         if (command == "ini-read")
             return IniFile(arg(0)).readString(arg(1), arg(2));
-        if (command == "boxes") {
-            QStringList texts;
-            for (const dialog_script::ShownBox& box : dialog_script::shownBoxes())
-                texts << box.text.simplified();
-            dialog_script::clear();
-            return texts.join(" | ");
-        }
+        if (command == "boxes")
+            return shownTexts();
         if (command == "log") {
             error_log::install();
             error_log::setFile(arg(0));

@@ -355,8 +355,9 @@ TEST(SharedInstall, WhatAClerkLaysWhereHeMayWriteLeavesAnotherClerksStartAsItWas
 // An install laid out by the last setup (the install folder the group's to write, sticky, with the others' rights as
 // it was made, 03770 or 03775), a folder inside it that is not set-group-id, and a program built under a umask that
 // lets the group write it: the setup run over it gives every folder the rights a fresh setup gives, the install folder
-// and the program their owner's alone to write. A working folder gone meanwhile cannot be made again by a clerk's
-// program: the clerk is told which folder, and that the administrator runs the setup again, which makes it.
+// and the program their owner's alone to write. Working folders gone meanwhile cannot be made again by a clerk's
+// program: the clerk is told which folders at the start, and again by a writer into one, and that the administrator
+// runs the setup again, which makes them.
 TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -388,8 +389,13 @@ TEST(SharedInstall, AnOlderInstallNamesTheRightThatIsMissingAndTheSetupMendsIt) 
         EXPECT_EQ(modeOf(program), 0755u);
         EXPECT_EQ(install.outsideTheGroup(), QStringList());
 
-        ASSERT_TRUE(QDir(install.path("Temp")).removeRecursively()); // by the administrator
+        for (const char* gone : {"Temp", "DBOut"}) // by the administrator
+            ASSERT_TRUE(QDir(install.path(gone)).removeRecursively());
         test::PeerProcess a(kClerkA);
+        // The clerk's start names both at once, and whom to ask; it goes on to the login.
+        EXPECT_EQ(a.ask("start " + install.dir()),
+                  ok("文件夹 Temp、DBOut 不能建立！ 本用户没有在文件夹 Quillmark 中建立文件夹的权限。"
+                     "请系统管理员重新运行本系统的安装程序。"));
         ASSERT_EQ(a.ask("rollkeep " + install.dir()), ok());
         EXPECT_EQ(a.ask("working-folder " + install.path("Temp")),
                   ok("文件夹 Temp 不能建立！ 本用户没有在文件夹 Quillmark 中建立文件夹的权限。"

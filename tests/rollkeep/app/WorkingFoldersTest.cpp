@@ -304,6 +304,25 @@ TEST(WorkingFolders, AStartMakesTheMissingFoldersAgain) {
         EXPECT_EQ(modeOf(t.path(name)), 0770u) << name.toStdString();
 }
 
+// Working folders that a start cannot make again (here a plain file stands in the places of two) are named at the start
+// in one box, in the words a writer into one uses later, and the start goes on to the login; a folder it can make is
+// made without a word.
+TEST(WorkingFolders, AStartNamesEveryFolderItCannotMakeInOneBoxAndGoesOn) {
+    TestInstall t;
+    ASSERT_TRUE(QDir(t.path("Reports")).removeRecursively());
+    for (const char* taken : {"DBOut", "Temp"}) {
+        ASSERT_TRUE(QDir(t.path(taken)).removeRecursively());
+        ASSERT_TRUE(writeFile(t.path(taken), "not a folder"));
+    }
+    dialog_script::clear();
+    test::StartupSeen seen;
+    startup::run(rollkeepProgram(), t.dir(), test::watchingSession(seen, false, 0, [] { return LMainF; }));
+    EXPECT_TRUE(seen.loginAsked);
+    EXPECT_EQ(textsShown(),
+              QStringList{"文件夹 Temp、DBOut 不能建立！\r\r请检查该文件夹的位置是否被一个同名文件占用。"});
+    EXPECT_EQ(modeOf(t.path("Reports")), 0770u);
+}
+
 namespace {
 
 // A save choice that starts in one of the install's working folders, as a clerk opens it.
