@@ -178,6 +178,29 @@ TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
     EXPECT_NE(open_edits::editorOf(w.grid), nullptr);
 }
 
+namespace {
+
+// A dialog of one checked cell ("1") with 确定, 取消 and a button box's Cancel.
+struct CheckedDialog : QDialog {
+    CheckedDialog() {
+        grid->setItem(0, 0, new QTableWidgetItem("1"));
+        grid->setItemDelegate(new Check(grid));
+        cancel->setObjectName("cancel");
+        auto* layout = new QVBoxLayout(this);
+        for (QWidget* widget : std::initializer_list<QWidget*>{grid, ok, cancel, box})
+            layout->addWidget(widget);
+        QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        QObject::connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    }
+    QTableWidget* grid = new QTableWidget(1, 1, this);
+    QPushButton* ok = new QPushButton(QStringLiteral("确定(&O)"), this);
+    QPushButton* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    QDialogButtonBox* box = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+};
+
+} // namespace
+
 // A cancel drops the value left in an editor, unchecked, and closes its window at the first press: the window's
 // "取消" clicked or by its Alt+letter, a button box's Cancel, and the window's × where it has a cancel. Escape drops
 // the editor's value and leaves the window; the next Escape cancels.
@@ -204,31 +227,18 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
     for (const Cancel& cancel : kCancels)
         for (const char* typed : {"x", "5"}) {
             SCOPED_TRACE(std::string(cancel.how) + ", " + typed);
-            QDialog w;
-            auto* layout = new QVBoxLayout(&w);
-            auto* grid = new QTableWidget(1, 1, &w);
-            grid->setItem(0, 0, new QTableWidgetItem("1"));
-            grid->setItemDelegate(new Check(grid));
-            auto* ok = new QPushButton(QStringLiteral("确定(&O)"), &w);
-            auto* button = new QPushButton(QStringLiteral("取消(&C)"), &w);
-            button->setObjectName("cancel");
-            auto* box = new QDialogButtonBox(QDialogButtonBox::Cancel, &w);
-            for (QWidget* widget : std::initializer_list<QWidget*>{grid, ok, button, box})
-                layout->addWidget(widget);
-            QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
-            QObject::connect(button, &QPushButton::clicked, &w, &QDialog::reject);
-            QObject::connect(box, &QDialogButtonBox::rejected, &w, &QDialog::reject);
+            CheckedDialog w;
             w.show();
             w.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-            leaveInCell(grid, typed);
-            ASSERT_NE(open_edits::editorOf(grid), nullptr);
+            leaveInCell(w.grid, typed);
+            ASSERT_NE(open_edits::editorOf(w.grid), nullptr);
             Check::checked = 0;
             cancel.fire(w);
             EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); })); // a button's Alt+letter clicks it shortly
             EXPECT_EQ(w.result(), QDialog::Rejected);
             EXPECT_EQ(Check::checked, 0);
-            EXPECT_EQ(grid->item(0, 0)->text(), "1");
+            EXPECT_EQ(w.grid->item(0, 0)->text(), "1");
         }
 }
 
@@ -237,37 +247,27 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
 TEST(CommandEdits, ACancelPressLetGoOffTheButtonKeepsTheValue) {
     for (const char* typed : {"x", "5"}) {
         SCOPED_TRACE(typed);
-        QDialog w;
-        auto* layout = new QVBoxLayout(&w);
-        auto* grid = new QTableWidget(1, 1, &w);
-        grid->setItem(0, 0, new QTableWidgetItem("1"));
-        grid->setItemDelegate(new Check(grid));
-        auto* ok = new QPushButton(QStringLiteral("确定(&O)"), &w);
-        auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), &w);
-        for (QWidget* widget : std::initializer_list<QWidget*>{grid, ok, cancel})
-            layout->addWidget(widget);
-        QObject::connect(ok, &QPushButton::clicked, &w, &QDialog::accept);
-        QObject::connect(cancel, &QPushButton::clicked, &w, &QDialog::reject);
+        CheckedDialog w;
         w.show();
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        leaveInCell(grid, typed);
+        leaveInCell(w.grid, typed);
         Check::checked = 0;
-        QTest::mousePress(cancel, Qt::LeftButton);
-        QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(cancel->width() / 2, -cancel->height()));
+        QTest::mousePress(w.cancel, Qt::LeftButton);
+        QTest::mouseRelease(w.cancel, Qt::LeftButton, {}, QPoint(w.cancel->width() / 2, -w.cancel->height()));
         ASSERT_TRUE(test::waitForPosted());
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(Check::checked, 0);
-        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(grid));
+        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(w.grid));
         ASSERT_TRUE(editor);
         EXPECT_EQ(editor->text(), typed);
         EXPECT_TRUE(editor->hasFocus());
         if (QString(typed) == "5") {
-            QTest::mouseClick(ok, Qt::LeftButton);
+            QTest::mouseClick(w.ok, Qt::LeftButton);
             EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); }));
             EXPECT_EQ(w.result(), QDialog::Accepted);
             EXPECT_EQ(Check::checked, 1);
-            EXPECT_EQ(grid->item(0, 0)->text(), "5");
+            EXPECT_EQ(w.grid->item(0, 0)->text(), "5");
         }
     }
 }
