@@ -198,16 +198,6 @@ bool replaceWithNewFile(const QString& path, QString* why) {
     return true;
 }
 
-// Syncs the folder of path, so that a name renamed into it stays after a power cut.
-void syncFolder(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Writes all of bytes to fd; false when a write fails.
 bool writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
@@ -363,6 +353,15 @@ int removeUnfinishedWrites(const QString& path) {
 
 void setWriteStepHook(std::function<void()> hook) {
     g_writeStepHook = std::move(hook);
+}
+
+void syncFolder(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace own_files

@@ -102,4 +102,7 @@ int removeUnfinishedWrites(const QString& path);
 // file's place.
 void setWriteStepHook(std::function<void()> hook);
 
+// Syncs the folder of path, so that a name renamed into it stays after a power cut.
+void syncFolder(const QString& path);
+
 } // namespace own_files

@@ -1,6 +1,7 @@
 #include "common/setup/InstallOwner.h"
 
 #include "platform/Leftovers.h"
+#include "platform/OwnFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,15 +39,6 @@ bool sameBytes(QFile& one, QFile& other) {
             return true;
         if (std::memcmp(mine.data(), theirs.data(), size_t(read)) != 0)
             return false;
-    }
-}
-
-// Syncs a folder, so that a name renamed in it is the one found after a power cut.
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
     }
 }
 
@@ -148,7 +140,7 @@ bool layCopy(const QString& source, const QString& target, mode_t mode, QString*
     if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(systemReason(errno));
     copy.setAutoRemove(false); // it has its final name now
-    syncFolder(QFileInfo(target).absolutePath());
+    own_files::syncFolder(target);
     return true;
 }
 

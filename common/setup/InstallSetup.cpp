@@ -248,24 +248,18 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
     // every other one is the group's and set-group-id, so that what a clerk's program makes in it takes the install's
     // group, which the administrator gives the clerks by one "chgrp -R"; a working folder that was deleted is made
     // again here. An install laid out before is mended so by running the new build's setup over it.
-    if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir)) {
+    const auto noRights = [&] {
         if (error)
             *error = "cannot give its rights to " + installDir;
         return false;
-    }
+    };
+    if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir))
+        return noRights();
     if (!layPrograms(installDir, programsFolder, error))
         return false;
-    if (!closeProgramsToTheGroup(installDir)) {
-        if (error)
-            *error = "cannot give its rights to " + installDir;
-        return false;
-    }
     struct stat install = {};
-    if (::stat(QFile::encodeName(installDir).constData(), &install) != 0) {
-        if (error)
-            *error = "cannot give its rights to " + installDir;
-        return false;
-    }
+    if (!closeProgramsToTheGroup(installDir) || ::stat(QFile::encodeName(installDir).constData(), &install) != 0)
+        return noRights();
     QStringList notTaken;
     for (const QString& name : folderNames())
         if (!install_owner::takeFolder(installDir, name, install.st_uid,
