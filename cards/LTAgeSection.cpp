@@ -82,11 +82,9 @@ bool TLTAgeSectionF::eventFilter(QObject* watched, QEvent* event) {
             ui->AddRangeButton->setFocus();
         return true;
     }
-    if (key->key() == Qt::Key_Backspace)
-        return false;
+    if (!typesCharacter(*key))
+        return false; // not typing: Backspace, arrows, Delete, Tab, Ctrl+V and the like
     const QString text = key->text();
-    if (text.isEmpty() || !text[0].isPrint() || key->modifiers().testFlag(Qt::ControlModifier))
-        return false; // not typing: arrows, Delete, Tab, Ctrl+V and the like
     return !(text.size() == 1 && (text[0].isDigit() || text[0] == '.'));
 }
 

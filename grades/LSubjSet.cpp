@@ -251,8 +251,7 @@ bool TLSubjSetF::eventFilter(QObject* watched, QEvent* event) {
     }
     // The number edits take digits, the decimal point and Backspace; other typed characters are dropped. A shortcut
     // such as the paste's does its work.
-    if (qobject_cast<QLineEdit*>(watched) && !key->text().isEmpty() && key->text().at(0).isPrint() &&
-        !key->modifiers().testFlag(Qt::ControlModifier)) {
+    if (qobject_cast<QLineEdit*>(watched) && typesCharacter(*key)) {
         const QChar c = key->text().at(0);
         if (!(c.isDigit() && c.unicode() < 128) && c != '.')
             return true;

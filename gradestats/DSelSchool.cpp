@@ -487,9 +487,7 @@ bool TDSelSchoolUniteRecruitTotal2F::eventFilter(QObject* watched, QEvent* event
         QCoreApplication::sendEvent(watched, &tab);
         return true;
     }
-    if (watched == Edit1 || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab ||
-        key->key() == Qt::Key_Backtab || key->text().isEmpty() || !key->text().at(0).isPrint() ||
-        key->modifiers().testFlag(Qt::ControlModifier))
+    if (watched == Edit1 || !typesCharacter(*key))
         return false; // the keys that type nothing, and shortcuts such as Ctrl+V
     return !acceptsKey(key->text().at(0));
 }

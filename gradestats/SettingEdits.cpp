@@ -3,6 +3,7 @@
 #include "common/core/AfterEvent.h"
 #include "common/core/InstallAccess.h"
 #include "common/core/LDmlBase.h"
+#include "common/core/SaveWait.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/NumberTyping.h"
@@ -71,7 +72,12 @@ bool SettingEdits::SaveSettings(const QString& path) {
         return true;
     QString why;
     QString cause;
-    if (SaveSettingTexts(path, settings, texts, &why, &cause))
+    bool saved = false;
+    {
+        const SaveWaitShown shown(dialog_);
+        saved = SaveSettingTexts(path, settings, texts, &why, &cause);
+    }
+    if (saved)
         return true;
     showError(dialog_, why, cause);
     return false;
@@ -121,8 +127,7 @@ bool SettingEdits::keyPress(Entry& e, QKeyEvent* event) {
         return true;
     }
     const QString text = event->text();
-    if (event->key() == Qt::Key_Backspace || text.isEmpty() || !text[0].isPrint() ||
-        event->modifiers().testFlag(Qt::ControlModifier))
+    if (!typesCharacter(*event))
         return false; // Backspace, and the keys that type nothing (arrows, Tab, Delete, Ctrl+V)
     if (text.size() != 1 || !rules::acceptsKey(text[0]))
         return true;

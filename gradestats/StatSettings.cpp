@@ -447,8 +447,7 @@ bool BandEditor::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // A key that types no character (an arrow, a shortcut such as the paste's) does its work.
-    if (key->key() == Qt::Key_Backspace || key->text().isEmpty() || !key->text().at(0).isPrint() ||
-        key->modifiers().testFlag(Qt::ControlModifier))
+    if (!typesCharacter(*key))
         return false;
     const QChar ch = key->text().at(0);
     return !((ch >= '0' && ch <= '9') || ch == '.');

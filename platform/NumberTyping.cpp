@@ -153,3 +153,7 @@ void takeFullWidthNumbers(QLineEdit* line) {
     if (line)
         wrapValidator(line);
 }
+
+bool typesCharacter(const QKeyEvent& key) {
+    return !key.text().isEmpty() && key.text().at(0).isPrint() && !key.modifiers().testFlag(Qt::ControlModifier);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 class QApplication;
+class QKeyEvent;
 class QLineEdit;
 class QString;
 
@@ -23,3 +24,7 @@ void takeFullWidthNumbersInEveryField(QApplication* application);
 // or it takes any text and its check comes later) a number field that takes full-width forms, as the one above makes
 // the others. Called once the line's validator, if any, is set; a validator set afterwards takes its place.
 void takeFullWidthNumbers(QLineEdit* line);
+
+// True when the key types a character into a line: a printable one, not with Ctrl (a shortcut such as the paste's,
+// which does its own work). The key filters of number lines judge only such keys.
+bool typesCharacter(const QKeyEvent& key);
