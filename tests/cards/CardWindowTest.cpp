@@ -432,9 +432,7 @@ TEST_F(CardWindow, EscapeOnARealSaveQuestionLeavesTheTreeOnTheShownClass) {
 // What the clerk types right after 发送 lands in the new row's first editable cell, and the save keeps it.
 TEST_F(CardWindow, KeysTypedRightAfterSendingFillTheNewRow) {
     TDKpglF w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     check(&w, {"李娜"});
     auto* list = w.findChild<QListWidget*>("ListView1");
     list->setFocus(); // the clerk has just checked the student there

@@ -121,9 +121,7 @@ TEST_F(Wizards, TheKindChooserOffersTheSevenKinds) {
 
 TEST_F(Wizards, AgeSectionsAreEditedByTheRules) {
     TLTAgeSectionF wizard(&centre);
-    wizard.show();
-    wizard.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    ASSERT_TRUE(test::showActive(&wizard));
     auto* from = control<QLineEdit>(&wizard, "Edit1");
     auto* to = control<QLineEdit>(&wizard, "Edit2");
     QPushButton* range = control(&wizard, "AddRangeButton");
@@ -190,9 +188,7 @@ TEST_F(Wizards, AgeSectionsAreEditedByTheRules) {
 // they stand for: the section is added without a word.
 TEST_F(Wizards, AgeSectionsTakeFullWidthDigits) {
     TLTAgeSectionF wizard(&centre);
-    wizard.show();
-    wizard.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    ASSERT_TRUE(test::showActive(&wizard));
     auto* from = control<QLineEdit>(&wizard, "Edit1");
     auto* to = control<QLineEdit>(&wizard, "Edit2");
     auto* sections = control<QListWidget>(&wizard, "SectionList");
@@ -293,9 +289,7 @@ TEST_F(Wizards, TheMovementWizardsDateFieldsTakeATypedDateWhole) {
     TLTExceptDtlF wizard(&centre);
     addUnit(&wizard, "第一中学");
     click(&wizard, "NextButton");
-    wizard.show();
-    wizard.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    ASSERT_TRUE(test::showActive(&wizard));
     auto* start = control<QDateEdit>(&wizard, "DateTimePicker1");
     auto* box = start->findChild<QLineEdit*>();
     enum Entry { Tab, ClickAtEnd, ClickAtStart };

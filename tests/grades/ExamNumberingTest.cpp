@@ -303,9 +303,7 @@ TEST_F(NumberingWizard, PagesAndTheirChecks) {
     TLExamNumF w;
     w.Exam = FindExamInfo(data, exam);
     w.WorkingTable = table;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     auto* pages = child<QStackedWidget>(&w, "PageControl1");
     auto* next = child<QPushButton>(&w, "BtnNext");
     EXPECT_FALSE(next->isEnabled());

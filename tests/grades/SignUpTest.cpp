@@ -172,9 +172,7 @@ TEST_F(SignUp, TypingIntoTheProposedNameAddsToIt) {
     // Hidden before it goes, as it is once it has ended, so that the name field loses the focus while it lives.
     const std::shared_ptr<void> hide(nullptr, [&dialog](void*) { dialog.hide(); });
     auto* name = dialog.findChild<QLineEdit*>("Edit1");
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(test::showActive(&dialog));
     for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != name; ++tabs)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), name);

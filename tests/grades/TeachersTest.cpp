@@ -127,9 +127,7 @@ TEST_F(SubjectTeachers, WithoutTeacherCodesARightClickSaysWhereTeachersAreSetUp)
     const int exam = createExam();
     TLTeachersF form;
     form.LoadExam(FindExamInfo(data, exam));
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(test::showActive(&form));
     auto* grid = form.findChild<QTableView*>("DBGrid1");
     auto* model = static_cast<DataSetModel*>(grid->model());
     const int column = model->modelColumn("语文");

@@ -262,9 +262,7 @@ TEST_F(SchoolKindsTest, JointTestComparison) {
 // A count typed or pasted in full-width forms into the editor a double click opens is the number it stands for.
 TEST_F(SchoolKindsTest, AFullWidthCountIsTheNumberItStandsFor) {
     TDSelSchoolIntegralTotalF dialog(data);
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(test::showActive(&dialog));
     QTreeWidget* list = dialog.picker()->ListView1;
     QTreeWidgetItem* school = list->topLevelItem(0);
     struct Case {

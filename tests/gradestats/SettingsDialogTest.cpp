@@ -158,9 +158,7 @@ TEST_F(SettingsDialogTest, BandEditor) {
 TEST_F(SettingsDialogTest, BandBoundsTakeFullWidthDigits) {
     addExam();
     TDSelSubjectF dialog(install.data());
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(test::showActive(&dialog));
     auto* lower = dialog.findChild<QLineEdit*>("Edit1");
     auto* upper = dialog.findChild<QLineEdit*>("Edit2");
     auto* bands = dialog.findChild<QTreeWidget*>("ListView3");

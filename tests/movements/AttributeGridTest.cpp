@@ -153,9 +153,7 @@ TEST_F(AttributeGrid, EnterWalksDownTheValueColumn) {
 // its row, Enter walking down, and OK writes the values typed.
 TEST_F(AttributeGrid, KeysTypedRightAfterAClickReachTheRecord) {
     TDHorttF dialog(chosen({d.studentsA1[0]}));
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(test::showActive(&dialog));
     QTableView* g = grid(dialog);
     const QModelIndex first = g->model()->index(0, 1);
     ASSERT_EQ(g->currentIndex(), first);
@@ -179,9 +177,7 @@ TEST_F(AttributeGrid, AFullWidthDateIsTheDateItStandsFor) {
         db::run(data, "DELETE FROM XHortation");
         dialog_script::clear();
         TDHorttF dialog(chosen({d.studentsA1[0]}));
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::showActive(&dialog));
         QTableView* g = grid(dialog);
         setValue(dialog, 0, "三好学生");
         setValue(dialog, 1, "学校");

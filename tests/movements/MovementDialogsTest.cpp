@@ -4,6 +4,7 @@
 #include "movements/DSduMlg.h"
 #include "movements/DTakeIn.h"
 #include "tests/movements/MovementFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -202,9 +203,7 @@ TEST_F(MovementDialogs, DistrictDateBoxes) {
 // full-width mode, as the digits they stand for.
 TEST_F(MovementDialogs, TheDateBoxesTakeFullWidthDigits) {
     TDChangeShoolF dialog(chosen({d.studentsA1[0]}));
-    dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(test::showActive(&dialog));
     auto* day = dialog.findChild<QLineEdit*>("BornDate3");
     test::typeOrPaste(dialog.findChild<QLineEdit*>("BornDate1"), "２０２０", false);
     test::typeOrPaste(dialog.findChild<QLineEdit*>("BornDate2"), "１２", true);

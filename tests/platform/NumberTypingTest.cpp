@@ -99,9 +99,7 @@ TEST(NumberTyping, EveryNumberFieldTakesFullWidthForms) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{box, real, date, whole, digits, filtered, text, limitedText, bytes, pattern})
         layout->addWidget(w);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::showActive(&window));
     // Validators set once the window is up, as a cell's editor or a form sets them.
     whole->setValidator(new QIntValidator(-100, 100, whole));
     digits->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), digits));

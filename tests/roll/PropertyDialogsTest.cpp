@@ -3,6 +3,7 @@
 #include "roll/LRoleInfo.h"
 #include "roll/LTopNode.h"
 #include "tests/roll/UnitSetFixture.h"
+#include "tests/support/WindowTesting.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -193,9 +194,7 @@ TEST_F(PropertyDialogs, DatesTakeFullWidthForms) {
         dialog_script::clear();
         TLClsInfoF dialog;
         dialog.SetUnit(d.classA1, "01000", "初一(1)班");
-        dialog.show();
-        dialog.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(test::showActive(&dialog));
         test::typeOrPaste(dialog.findChild<QLineEdit*>("Edit1"), c.start, c.paste);
         test::typeOrPaste(dialog.findChild<QLineEdit*>("Edit2"), c.length, c.paste);
         ok(dialog);

@@ -477,9 +477,7 @@ TEST_F(Roster, EnterKeyFollowsTheModeAndDatesAreChecked) {
 // the date stored stays. The clerk mends the date, and the node change then asks about it and 是 saves it.
 TEST_F(Roster, ARefusedDateStopsAClickOnTheTree) {
     TLStuMangF w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     StudentGrid& g = *w.Students;
     const int zhang = d.studentsA1[0];
     const QVariant born = stored(zhang, "BornDate");
@@ -572,9 +570,7 @@ TEST_F(Roster, ATypedDateIsStoredInOneForm) {
 // with every other change.
 TEST_F(Roster, TheWindowsKeysActFromAnOpenCellEditor) {
     TLStuMangF w;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     StudentGrid& g = *w.Students;
     const int zhang = d.studentsA1[0];
     const int row = rowOf(g, zhang);
@@ -646,9 +642,7 @@ TEST_F(Roster, TypedValuesGoIntoSuccessiveCells) {
 TEST_F(Roster, CtrlVPastesIntoTheCellAndTheCellsToItsRight) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     w.DBGrid1->setFocus();
     ASSERT_EQ(g.model()->rowCount(), 3);
     w.DBGrid1->setCurrentIndex(g.model()->index(0, column(g, "Tel")));
@@ -749,9 +743,7 @@ TEST_F(Roster, KeysAndPastesReplaceAPickListCell) {
 TEST_F(Roster, APasteAtOpeningGoesIntoTheFirstRow) {
     TLStuMangF w;
     StudentGrid& g = *w.Students;
-    w.show();
-    w.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(test::showActive(&w));
     ASSERT_EQ(w.DBGrid1->currentIndex(), g.model()->index(0, column(g, "StudentNo")));
     const QString name0 = cell(g, 0, "Name");
     QApplication::clipboard()->setText("010240001\tY\t女\t2012-5-6");

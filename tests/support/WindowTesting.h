@@ -120,14 +120,18 @@ struct GridEntry {
     Qt::Key end = Qt::Key_Return;
 };
 
+// Shows the window and makes it the active one, as the clerk's window is; false when it never became active.
+[[nodiscard]] inline bool showActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
 // Types values into a grid as a user does, from its current cell: each value's keys, then the key that ends it,
 // every key to the widget that has the focus (the grid, then the cell editor its first key opens), with no event
 // handled between them beyond what the keys bring about themselves.
 inline void typeEntriesIntoGrid(QAbstractItemView* grid, const QList<GridEntry>& entries) {
-    QWidget* window = grid->window();
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(showActive(grid->window()));
     grid->setFocus();
     for (const GridEntry& entry : entries) {
         for (const QChar c : entry.value)

@@ -131,9 +131,7 @@ TEST(CommandEdits, AValueLeftInAnEditorReachesTheRowsBeforeAnyCommand) {
     for (const Start& start : kStarts) {
         SCOPED_TRACE(start.how);
         Window w;
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(test::showActive(&w));
         const QString value = QString::number(70 + run++);
         w.leave(value);
         start.fire(w);
@@ -153,9 +151,7 @@ TEST(CommandEdits, ARefusedValueStopsTheCommandAndUndoKeepsTheEditor) {
     for (const Start& start : kStarts) {
         SCOPED_TRACE(start.how);
         Window w;
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(test::showActive(&w));
         w.leave("x");
         start.fire(w);
         ASSERT_TRUE(test::waitForPosted());
@@ -228,9 +224,7 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
         for (const char* typed : {"x", "5"}) {
             SCOPED_TRACE(std::string(cancel.how) + ", " + typed);
             CheckedDialog w;
-            w.show();
-            w.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            ASSERT_TRUE(test::showActive(&w));
             leaveInCell(w.grid, typed);
             ASSERT_NE(open_edits::editorOf(w.grid), nullptr);
             Check::checked = 0;
@@ -248,9 +242,7 @@ TEST(CommandEdits, ACancelPressLetGoOffTheButtonKeepsTheValue) {
     for (const char* typed : {"x", "5"}) {
         SCOPED_TRACE(typed);
         CheckedDialog w;
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(test::showActive(&w));
         leaveInCell(w.grid, typed);
         Check::checked = 0;
         QTest::mousePress(w.cancel, Qt::LeftButton);

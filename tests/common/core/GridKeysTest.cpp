@@ -163,9 +163,7 @@ TEST(GridKeys, APickListOpensFromItsEditorAndItsPickIsStored) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         Grid grid;
-        grid.view.show();
-        grid.view.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&grid.view));
+        ASSERT_TRUE(test::showActive(&grid.view));
         grid.view.setCurrentIndex(grid.model.index(1, grid.model.modelColumn("Kind")));
         QTest::keyClick(&grid.view, Qt::Key_F2);
         auto* box = qobject_cast<QComboBox*>(open_edits::editorOf(&grid.view));

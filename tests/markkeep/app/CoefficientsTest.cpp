@@ -216,9 +216,7 @@ TEST(SchoolCoefficients, FullWidthEntriesAreTheNumbersTheyStandFor) {
         SCOPED_TRACE(c.entered.toStdString() + (c.paste ? " pasted" : " typed"));
         dialog_script::clear();
         std::unique_ptr<TDSetlLayQtyF> window(c.ratio ? new TDSetSchoolRiseRateF : new TDSetlLayQtyF);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(test::showActive(window.get()));
         enter(*window, 0, c.entered,
               [&c](QLineEdit* editor, const QString& text) { test::typeOrPaste(editor, text, c.paste); });
         EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()) << dialog_script::lastText().toStdString();
@@ -240,9 +238,7 @@ TEST(SchoolCoefficients, AValueLeftInTheEditorIsTakenByTheOkCommand) {
     db::run(d, "UPDATE XClassStru SET LayQuotiety=0");
     auto dml = t.createDataModule<TLDmlF>();
     TDSetlLayQtyF window;
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(test::showActive(&window));
     auto* list = window.findChild<QTreeWidget*>("ListView1");
     auto* ok = window.findChild<QPushButton*>("Button1");
     QTreeWidgetItem* school = list->topLevelItem(0);
@@ -301,9 +297,7 @@ TEST(SchoolCoefficients, CancelDropsAValueLeftInTheEditorWithoutAWord) {
             SCOPED_TRACE(std::string(cancel.how) + (ratio ? " in the ratios" : " in the coefficients"));
             dialog_script::clear();
             std::unique_ptr<TDSetlLayQtyF> window(ratio ? new TDSetSchoolRiseRateF : new TDSetlLayQtyF);
-            window->show();
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(test::showActive(window.get()));
             auto* list = window->findChild<QTreeWidget*>("ListView1");
             QTreeWidgetItem* school = list->topLevelItem(0);
             ASSERT_TRUE(test::waitFor([&] { return list->viewport()->rect().contains(list->visualItemRect(school)); }));
