@@ -1,10 +1,10 @@
 // The QuillmarkSetup program: lays out the install folder, with a small sample district when asked.
 // QuillmarkSetup [--sample] <install folder>: lays out the install folder, and lays the programs and help files that
 // lie beside this program over those of the install wherever they differ (refused while a program has the install's
-// data open), so that an install is upgraded by the new build's setup, never by running anything of the old install.
-// The administrator's password is read from the terminal (twice, without echo), or as one line from standard input
-// when that is not a terminal. With --sample, a data database that this run creates gets a small sample district; an
-// existing one is left alone.
+// data open), so that an install is upgraded by the new build's setup, never by running anything of the old install,
+// and takes every other entry out of the install folder, naming each. The administrator's password is read from the
+// terminal (twice, without echo), or as one line from standard input when that is not a terminal. With --sample, a data
+// database that this run creates gets a small sample district; an existing one is left alone.
 #include "common/setup/InstallSetup.h"
 #include "setup/DistrictGenerator.h"
 
@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
         }
     }
     QString error;
-    if (!install_setup::setup(dir, password, &error, QCoreApplication::applicationDirPath())) {
+    QStringList takenOut;
+    const bool done = install_setup::setup(dir, password, &error, QCoreApplication::applicationDirPath(), &takenOut);
+    for (const QString& entry : takenOut)
+        std::cerr << "Taken out of the install folder: " << entry.toStdString() << '\n';
+    if (!done) {
         std::cerr << "Setup failed: " << error.toStdString() << '\n';
         return 1;
     }

@@ -3,10 +3,12 @@
 #include "platform/Leftovers.h"
 #include "platform/OwnFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -90,6 +92,85 @@ void takeOpenFolder(int fd, const QString& shown, uid_t owner, mode_t mode, QStr
     }
     ::closedir(entries);
 }
+
+// The names of the entries of the open folder fd that are not in kept, as they are on the disk (a name that is no text
+// in the system's encoding included), sorted.
+std::vector<QByteArray> entriesOf(int fd, const QStringList& kept) {
+    std::vector<QByteArray> found;
+    const int listed = ::dup(fd);
+    DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && !kept.contains(QFile::decodeName(name)))
+            found.push_back(name);
+    }
+    ::closedir(entries);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// An open folder (O_NOFOLLOW) of this account at name inside the open folder parent, made for this account alone when
+// it is missing; -1 with errno otherwise. What stands at the name and is not a folder, or is another's, is refused.
+int openOwnFolder(int parent, const QByteArray& name, bool exclusive) {
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && (exclusive || errno != EEXIST))
+        return -1;
+    const int folder = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info = {};
+    if (folder >= 0 && (::fstat(folder, &info) != 0 || (exclusive && info.st_uid != ::geteuid()))) {
+        ::close(folder);
+        errno = EPERM;
+        return -1;
+    }
+    return folder;
+}
+
+// The folder one run of the setup sets entries aside into, inside the folder asideIn of the install, made when the
+// first entry is moved: named for the moment, with a number added when another run made that name already.
+class AsideFolder {
+public:
+    AsideFolder(int install, const QString& installDir, const QString& asideIn)
+        : install_(install), path_(QDir(installDir).filePath(asideIn)), asideIn_(asideIn) {}
+    AsideFolder(const AsideFolder&) = delete;
+    AsideFolder& operator=(const AsideFolder&) = delete;
+    ~AsideFolder() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    // The open folder, made on first use; -1 with errno when it cannot be.
+    int fd() {
+        if (fd_ >= 0)
+            return fd_;
+        const int parent = openOwnFolder(install_, QFile::encodeName(asideIn_), false);
+        if (parent < 0)
+            return -1;
+        const QString stamp = "set-aside-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss");
+        for (int n = 1; fd_ < 0 && n < 100; ++n) {
+            const QString name = n == 1 ? stamp : stamp + '-' + QString::number(n);
+            fd_ = openOwnFolder(parent, QFile::encodeName(name), true);
+            if (fd_ >= 0)
+                path_ = QDir(path_).filePath(name);
+            else if (errno != EEXIST)
+                break;
+        }
+        const int reason = errno;
+        ::close(parent);
+        errno = reason;
+        return fd_;
+    }
+    const QString& path() const { return path_; }
+
+private:
+    int install_;
+    int fd_ = -1;
+    QString path_;
+    QString asideIn_;
+};
 
 } // namespace
 
@@ -179,6 +260,57 @@ bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mod
     takeOpenFolder(folder, name, owner, mode, notTaken);
     ::close(folder);
     return true;
+}
+
+QStringList entriesBesides(const QString& installDir, const QStringList& kept) {
+    QStringList found;
+    const int install = ::open(QFile::encodeName(installDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (install < 0)
+        return found;
+    for (const QByteArray& name : entriesOf(install, kept))
+        found << QFile::decodeName(name);
+    ::close(install);
+    return found;
+}
+
+bool takeOut(const QString& installDir, const QStringList& kept, const QString& asideIn, QStringList* takenOut,
+             QString* error) {
+    const int install = ::open(QFile::encodeName(installDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (install < 0) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(installDir, systemReason(errno));
+        return false;
+    }
+    AsideFolder aside(install, installDir, asideIn);
+    bool ok = true;
+    for (const QByteArray& entry : entriesOf(install, kept)) {
+        const QString name = QFile::decodeName(entry);
+        const auto fail = [&](const QString& why) {
+            if (error)
+                *error = QStringLiteral("cannot take %1 out of the install folder: %2")
+                             .arg(QDir(installDir).filePath(name), why);
+            ok = false;
+        };
+        struct stat info = {};
+        if (::fstatat(install, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            fail(systemReason(errno));
+        } else if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) {
+            if (::unlinkat(install, entry.constData(), 0) != 0)
+                fail(systemReason(errno));
+            else
+                *takenOut << QStringLiteral("%1: removed, a second name of a file that keeps its other name").arg(name);
+        } else if (aside.fd() < 0) {
+            fail(QStringLiteral("no folder to set it aside in %1: %2").arg(aside.path(), systemReason(errno)));
+        } else if (::renameat(install, entry.constData(), aside.fd(), entry.constData()) != 0) {
+            fail(QStringLiteral("it cannot be moved into %1: %2").arg(aside.path(), systemReason(errno)));
+        } else {
+            *takenOut << QStringLiteral("%1: moved into %2").arg(name, aside.path());
+        }
+        if (!ok)
+            break;
+    }
+    ::close(install);
+    return ok;
 }
 
 } // namespace install_owner

@@ -1,4 +1,4 @@
-// What the install's owner alone writes: the programs and the skin laid whole by the setup, every folder his.
+// What the install's owner alone writes: the programs and skin the setup lays, every folder his, and nothing else.
 #pragma once
 
 #include <QString>
@@ -8,7 +8,9 @@
 // The install folder holds what every clerk's program runs or applies without asking him: the programs, their help
 // files and the skin. The setup lays its own copies of them over what is there, never keeping a file a clerk of the
 // install's group may have changed, and gives every folder of the install to the install's owner, so that no clerk
-// can shut the others out of a folder he made. Nothing here follows a link.
+// can shut the others out of a folder he made. Nothing but what the setup lays there and the install's own folders
+// stays in the install folder, where Qt looks for its configuration and plugins at every clerk's start. Nothing here
+// follows a link.
 namespace install_owner {
 
 // True when target is already what layCopy would make of source: a plain file with one name, of this account, with
@@ -31,5 +33,17 @@ void removeUnfinishedCopies(const QString& target);
 // itself cannot be made or opened (something that is no folder stands at its name).
 bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, QStringList* notTaken,
                 QString* error);
+
+// The entries directly in installDir whose names are not in kept, sorted: whatever it is (a file, a link, a folder, a
+// second name of a file elsewhere) and whoever owns it.
+QStringList entriesBesides(const QString& installDir, const QStringList& kept);
+
+// Takes every entry of installDir whose name is not in kept out of it, never losing what it holds: a file that has
+// another name (a hard link) loses this one, which leaves what it holds under the other and the other with one name
+// fewer; anything else is moved as it is into one folder made for this run inside the install's folder asideIn
+// ("set-aside-<date>-<time>"), where no program looks for code or configuration. Each is named in *takenOut, with
+// where it went. False with *error at the first that cannot be taken out (those before it are out).
+bool takeOut(const QString& installDir, const QStringList& kept, const QString& asideIn, QStringList* takenOut,
+             QString* error);
 
 } // namespace install_owner

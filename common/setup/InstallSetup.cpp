@@ -120,20 +120,36 @@ QString otherProcesses(const database_use::SoleUse& sole) {
     return ids.join(", ");
 }
 
+// The names the install folder holds: the programs and their help files, and the install's own folders (where the
+// installed files lie).
+QStringList ownNames() {
+    QStringList names = programNames() + folderNames();
+    for (const auto& file : installedFiles())
+        names << file.second.section('/', 0, 0);
+    names.removeDuplicates();
+    return names;
+}
+
 // Lays each of programsFolder's programs and help files over the install's where it differs (an install laid out by
-// an earlier setup may hold a program its group could write, changed in place): never while a program, of this
-// version or an earlier one, has the install's data database open, for a program already running would go on beside
-// programs of another version. While the programs are laid, a program that starts waits. False with *error.
-bool layPrograms(const QString& installDir, const QString& programsFolder, QString* error) {
+// an earlier setup may hold a program its group could write, changed in place), and takes every other entry out of the
+// install folder (an earlier install folder was the group's to write: a clerk may have laid a qt.conf, a folder of
+// plugins, or a second name of a file of the install there, all of which Qt would read at every clerk's start). The
+// setup's own temporaries that a killed run left are removed; what else is taken out is set aside in DataBakup, or
+// loses its name where it has another, each named in *takenOut. Neither is done while a program, of this version or an
+// earlier one, has the install's data database open, for a program already running would go on beside programs of
+// another version. While the programs are laid, a program that starts waits. False with *error.
+bool layPrograms(const QString& installDir, const QString& programsFolder, QStringList* takenOut, QString* error) {
     if (programsFolder.isEmpty() || samePlace(programsFolder) == samePlace(installDir))
         return true;
     const QDir install(installDir), programs(programsFolder);
     QStringList differing;
-    for (const QString& name : programNames())
+    for (const QString& name : programNames()) {
+        install_owner::removeUnfinishedCopies(install.filePath(name));
         if (QFileInfo(programs.filePath(name)).isFile() &&
             !install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
             differing << name;
-    if (differing.isEmpty())
+    }
+    if (differing.isEmpty() && install_owner::entriesBesides(installDir, ownNames()).isEmpty())
         return true;
     std::unique_ptr<database_use::SoleUse> sole;
     const QString data = dataDatabasePath(installDir);
@@ -150,11 +166,15 @@ bool layPrograms(const QString& installDir, const QString& programsFolder, QStri
             return false;
         }
     }
-    for (const QString& name : differing) {
-        install_owner::removeUnfinishedCopies(install.filePath(name));
+    QStringList out;
+    const bool tookOut = install_owner::takeOut(installDir, ownNames(), "DataBakup", &out, error);
+    if (takenOut)
+        *takenOut << out;
+    if (!tookOut)
+        return false;
+    for (const QString& name : differing)
         if (!install_owner::layCopy(programs.filePath(name), install.filePath(name), programMode(name), error))
             return false;
-    }
     return true;
 }
 
@@ -238,7 +258,8 @@ bool createDataDatabase(const QString& path, QString* error) {
     });
 }
 
-bool setup(const QString& installDir, const QString& adminPassword, QString* error, const QString& programsFolder) {
+bool setup(const QString& installDir, const QString& adminPassword, QString* error, const QString& programsFolder,
+           QStringList* takenOut) {
     QDir dir(installDir);
     // What setup makes is for its owner and group only: the databases hold the students' records. The install folder
     // itself holds the programs and is its owner's alone to write (giveInstallFolderItsRights), made so or there
@@ -255,7 +276,7 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
     };
     if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir))
         return noRights();
-    if (!layPrograms(installDir, programsFolder, error))
+    if (!layPrograms(installDir, programsFolder, takenOut, error))
         return false;
     struct stat install = {};
     if (!closeProgramsToTheGroup(installDir) || ::stat(QFile::encodeName(installDir).constData(), &install) != 0)

@@ -43,11 +43,14 @@ QString administratorName();
 
 // Lays out the folder. adminPassword is used only when the system database is created. programsFolder is the folder
 // whose programs and help files are laid into the install (the setup program's own): each of them that is there and
-// differs from the install's is laid whole over it, never while a program has the install's data open (refused, with
-// *error saying to end every program first); none are laid when it is empty or the install folder itself. Every folder
-// of the install is given to the install folder's owner; those that cannot be are named in *error. False with *error.
+// differs from the install's is laid whole over it, and every entry of the install folder that is neither one of
+// programNames() nor one of folderNames() is taken out of it (set aside in a dated folder inside "DataBakup", or, a
+// second name of a file, removed), each named in *takenOut; neither is done while a program has the install's data
+// open (refused, with *error saying to end every program first), nor when programsFolder is empty or the install folder
+// itself. Every folder of the install is given to the install folder's owner; those that cannot be are named in
+// *error. False with *error.
 bool setup(const QString& installDir, const QString& adminPassword, QString* error,
-           const QString& programsFolder = QString());
+           const QString& programsFolder = QString(), QStringList* takenOut = nullptr);
 
 // Creates a new data database from the installed schema (tables, the start-up objects and the installed
 // rows) at path; used by setup and by anything that needs a fresh, empty data database.

@@ -625,15 +625,17 @@ TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStar
 
 namespace {
 
-// The README's list of what an account other than the install's owner laid in the install folder that no program
-// makes (the install's own folders are left out, whoever made them: a clerk's start of an earlier version made a
-// deleted working folder again under his own account).
-QStringList laidByOthers(const QString& installDir) {
+// The README's list of what the install folder holds besides the setup's programs and help files and the install's own
+// folders, whoever laid it and whatever it is: what the setup takes out of it.
+QStringList notTheSetups(const QString& installDir) {
     QProcess find;
     find.setWorkingDirectory(installDir);
-    find.start("/bin/sh", {"-c", "find . -regextype egrep -mindepth 1 -maxdepth 1 ! -user \"$(stat -c %u .)\" ! \\( "
-                                 "-type d -regex './(System|Datas|Skins|Temp|Image|Totals|GradeTotals|DataBakup|DBOut|"
-                                 "Reports|SysExcel|UserExcel)' \\)"});
+    find.start(
+        "/bin/sh",
+        {"-c",
+         "find . -regextype egrep -mindepth 1 -maxdepth 1 ! -regex "
+         "'./(Rollkeep|Markkeep|QuillmarkSetup|Rollkeep\\.chm|Markkeep\\.chm)' ! \\( -type d -regex "
+         "'./(System|Datas|Skins|Temp|Image|Totals|GradeTotals|DataBakup|DBOut|Reports|SysExcel|UserExcel)' \\)"});
     find.waitForFinished();
     QStringList found = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     found.sort();
@@ -668,12 +670,15 @@ void layLastVersionsProgram(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 // An install of the last version, as clerks left it: its folder once the group's to write, where a clerk laid a Qt
-// configuration and plugin folder; programs the group could write, one of them (the setup) made a script by a clerk and
-// another changed in place; a working folder made again by a clerk's start and closed by him to the others, a folder of
-// his inside the backups; the skin replaced by another clerk's. The administrator takes the README's steps as root:
-// lists and removes what a clerk laid that no program makes (never a working folder), then runs the new build's setup
-// over the install. Nothing of the old install runs, every program is the build's, every folder the owner's with its
-// files and group, and neither clerk can change the skin or lay another where it is read.
+// configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's) and plugin
+// folders, another a link to a folder of his; programs the group could write, one of them (the setup) made a script by
+// a clerk and another changed in place; a working folder made again by a clerk's start and closed by him to the others,
+// a folder of his inside the backups; the skin replaced by another clerk's. The administrator takes the README's steps
+// as root: lists what the setup will take out of the install folder (never one of its folders), then runs the new
+// build's setup over the install. Nothing of the old install runs, every program is the build's, every folder the
+// owner's with its files and group; the install folder holds nothing else: the setup names what it took out, sets it
+// aside in DataBakup as it was, and removes the second name, which leaves DBInfo.Ini whole with one name. Neither clerk
+// can change the skin or lay another where it is read.
 TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -698,18 +703,45 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         ASSERT_EQ(a.ask("backup " + install.path("DBOut/甲.mdb")), ok());
         ASSERT_EQ(a.ask("new-folder " + install.path("DataBakup")).substr(0, 3), "ok ");
         ASSERT_EQ(b.ask("ini-saves " + install.path("Skins/xp_blue.mskn") + " B 1"), ok("0"));
+        ASSERT_EQ(b.ask("lay-link " + install.path("../乙的插件") + ' ' + install.path("styles")), ok());
         ASSERT_EQ(a.ask("end"), ok());
     }
+    // As clerk a did in the install folder: "ln System/DBInfo.Ini qt.conf", a name owned by the owner, the group's to
+    // write.
+    const QString dbInfo = install.path("System/DBInfo.Ini");
+    const QByteArray databaseInfo = readFile(dbInfo);
+    ASSERT_TRUE(QFile::remove(install.path("qt.conf")));
+    ASSERT_EQ(::link(QFile::encodeName(dbInfo).constData(), QFile::encodeName(install.path("qt.conf")).constData()), 0);
+    ASSERT_EQ(ownedOf(install.path("qt.conf")).uid, uid_t(0));
     ASSERT_EQ(ownedOf(install.path("DBOut")).uid, kClerkA.uid);
     ASSERT_EQ(::chmod(QFile::encodeName(install.path("DBOut")).constData(), 0700), 0); // as clerk a did
     const Owned backup = ownedOf(install.path("DBOut/甲.mdb"));
 
-    EXPECT_EQ(laidByOthers(install.dir()), QStringList({"./leer", "./platforms", "./qt.conf", "./qt6.conf"}));
-    for (const QString& laid : laidByOthers(install.dir()))
-        ASSERT_TRUE(QFileInfo(install.path(laid)).isDir() ? QDir(install.path(laid)).removeRecursively()
-                                                          : QFile::remove(install.path(laid)));
+    const QStringList others{"leer", "platforms", "qt.conf", "qt6.conf", "styles"};
+    QStringList listed;
+    for (const QString& name : others)
+        listed << "./" + name;
+    EXPECT_EQ(notTheSetups(install.dir()), listed);
     const test::SetupRun setup = test::runSetupProgram({install.dir()});
     ASSERT_EQ(setup.exitCode, 0) << setup.messages.toStdString();
+    EXPECT_EQ(notTheSetups(install.dir()), QStringList());
+    const QStringList asides = QDir(install.path("DataBakup")).entryList({"set-aside-*"}, QDir::Dirs);
+    ASSERT_EQ(asides.size(), 1);
+    const QString aside = QDir(install.path("DataBakup")).filePath(asides.first());
+    for (const QString& name : others) {
+        const QString said = "Taken out of the install folder: " + name +
+                             (name == "qt.conf" ? ": removed, a second name of a file that keeps its other name"
+                                                : ": moved into " + aside);
+        EXPECT_TRUE(setup.messages.contains(said)) << said.toStdString() << '\n' << setup.messages.toStdString();
+    }
+    EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"leer", "platforms", "qt6.conf", "styles"}));
+    EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/styles").symLinkTarget()),
+              QDir::cleanPath(install.path("../乙的插件")));
+    EXPECT_EQ(readFile(dbInfo), databaseInfo);
+    struct stat info = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dbInfo).constData(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 1u);
 
     EXPECT_FALSE(QFileInfo::exists(ran));
     const QDir built = QFileInfo(QStringLiteral(QUILLMARK_SETUP_PROGRAM)).absoluteDir();
@@ -727,7 +759,10 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     EXPECT_EQ(ownedOf(install.path("Skins/xp_blue.mskn")), (Owned{0, kInstallGroup, 0640}));
     const QByteArray skin = readFile(":/install/files/Skins/xp_blue.mskn");
     EXPECT_EQ(readFile(install.path("Skins/xp_blue.mskn")), skin);
-    EXPECT_EQ(install.outsideTheGroup(), QStringList());
+    // What was set aside is kept as it was, the clerk's rights and all.
+    QStringList outside = install.outsideTheGroup();
+    outside.removeIf([&](const QString& path) { return path.startsWith(aside + '/'); });
+    EXPECT_EQ(outside, QStringList());
 
     test::PeerProcess a(kClerkA);
     test::PeerProcess b(kClerkB);

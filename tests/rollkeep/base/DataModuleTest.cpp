@@ -361,10 +361,14 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
 
 // An install laid out by the last setup held programs and a skin its group could write: clerks changed a program in
 // place, wrote a script into the setup, laid a link at a program's name and a second name of a help file, and wrote
-// the skin their own way. The setup lays the programs and help files of its own folder over them, and the skin it
-// carries, each a plain file of its own with one name, the owner's alone to write; a help file it does not carry stays,
-// closed to the group. While a program has the install's data open it lays nothing and says to end every program
-// first; with nothing to lay, a running program does not keep it from mending the install.
+// the skin their own way; in its folder, then the group's to write, they laid what Qt reads at every start (a qt.conf
+// that is a second name of the install's DBInfo.Ini, a qt6.conf, a folder of plugins, a link to a folder of theirs).
+// The setup lays the programs and help files of its own folder over them, and the skin it carries, each a plain file
+// of its own with one name, the owner's alone to write; a help file it does not carry stays, closed to the group. It
+// takes everything else out of the install folder, naming each: the second name is removed, the rest is set aside in
+// one folder in DataBakup as it was. What stands at the name of one of the install's folders and is no folder stays,
+// and the setup names it. While a program has the install's data open it lays and takes out nothing and says to end
+// every program first; with nothing to lay, a running program does not keep it from mending the install.
 TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasTheDataOpen) {
     QTemporaryDir temp;
     const QDir built(temp.filePath("bin")), install(temp.filePath("Quillmark"));
@@ -416,6 +420,19 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
     ASSERT_EQ(::chmod(QFile::encodeName(skin).constData(), 0660), 0);
     ASSERT_TRUE(writeBytes(skin, "QLineEdit { qproperty-echoMode: 0; }"));
     const QByteArray changedMarkkeep = bytesOf(install.filePath("Markkeep"));
+    const QString dbInfo = install.filePath("System/DBInfo.Ini");
+    const QByteArray databaseInfo = bytesOf(dbInfo);
+    ASSERT_EQ(::link(QFile::encodeName(dbInfo).constData(), QFile::encodeName(install.filePath("qt.conf")).constData()),
+              0);
+    ASSERT_TRUE(writeBytes(install.filePath("qt6.conf"), "[Paths]\nPlugins=plugins\n"));
+    ASSERT_TRUE(QDir(install.path()).mkpath("plugins/platforms"));
+    ASSERT_TRUE(writeBytes(install.filePath("plugins/platforms/libqxcb.so"), "a clerk's plugin"));
+    ASSERT_TRUE(QFile::link(temp.path(), install.filePath("platforms")));
+    const auto linksOf = [](const QString& path) {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0u;
+    };
+    const QStringList others{"platforms", "plugins", "qt6.conf"};
 
     {
         test::PeerProcess program;
@@ -426,9 +443,26 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
                                  "of the install, then run the setup again; no program was laid")
                       .arg(program.processId()));
         EXPECT_EQ(bytesOf(install.filePath("Markkeep")), changedMarkkeep);
+        for (const QString& name : others + QStringList{"qt.conf"})
+            EXPECT_TRUE(QFileInfo::exists(install.filePath(name))) << name.toStdString();
     }
-    ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
+    QStringList takenOut;
+    ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path(), &takenOut))
+        << error.toStdString();
     expectLaid();
+    EXPECT_EQ(bytesOf(dbInfo), databaseInfo);
+    EXPECT_EQ(linksOf(dbInfo), 1u);
+    const QStringList asides = QDir(install.filePath("DataBakup")).entryList({"set-aside-*"}, QDir::Dirs);
+    ASSERT_EQ(asides.size(), 1);
+    const QDir aside(install.filePath("DataBakup/" + asides.first()));
+    const QString moved = ": moved into " + aside.path();
+    EXPECT_EQ(takenOut,
+              QStringList({"platforms" + moved, "plugins" + moved,
+                           "qt.conf: removed, a second name of a file that keeps its other name", "qt6.conf" + moved}));
+    EXPECT_EQ(aside.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), others);
+    EXPECT_EQ(QFileInfo(aside.filePath("platforms")).symLinkTarget(), temp.path());
+    EXPECT_EQ(bytesOf(aside.filePath("qt6.conf")), "[Paths]\nPlugins=plugins\n");
+    EXPECT_EQ(bytesOf(aside.filePath("plugins/platforms/libqxcb.so")), "a clerk's plugin");
     // The build makes a program anew with the same bytes: its copy takes its time of change.
     QFile rebuilt(built.filePath("Rollkeep"));
     ASSERT_TRUE(rebuilt.open(QIODevice::ReadWrite) &&
@@ -453,4 +487,11 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
         EXPECT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
         EXPECT_TRUE(QFileInfo(install.filePath("Temp")).isDir());
     }
+    ASSERT_TRUE(QDir(install.filePath("Temp")).removeRecursively());
+    ASSERT_TRUE(writeBytes(install.filePath("Temp"), "no folder"));
+    takenOut.clear();
+    EXPECT_FALSE(install_setup::setup(install.path(), QString(), &error, built.path(), &takenOut));
+    EXPECT_EQ(error, "cannot create " + install.filePath("Temp") + ": Not a directory");
+    EXPECT_EQ(takenOut, QStringList());
+    EXPECT_EQ(bytesOf(install.filePath("Temp")), "no folder");
 }
