@@ -5,9 +5,9 @@
 #include "common/core/FormImages.h"
 #include "common/core/ListDrag.h"
 #include "common/core/UnitCodeRange.h"
+#include "common/report/DDataToExcel.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
-#include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
 
 #include <QApplication>
@@ -267,7 +267,9 @@ bool CardStudentsDialog::runGeneration(
         return false;
     }
     showMessageBox(this, QStringLiteral("提示"), result.message, MsgIcon::Information);
-    spreadsheet_program::open(target);
+    // The box telling that the desktop did not open it comes once the window has gone: over the window it was opened
+    // from.
+    openExportedWorkbook(parentWidget() ? parentWidget() : this, target);
     close();
     return true;
 }

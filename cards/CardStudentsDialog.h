@@ -67,7 +67,8 @@ protected:
     // program.
     card_workbook::Job jobFor(const QString& templateFile, const QString& target) const;
     // Runs a generation behind the progress panel and shows its message; once the workbook is saved, opens it
-    // with the spreadsheet program and closes the window (true). A failed one leaves the window as it was.
+    // with the spreadsheet program as every exported workbook is opened (openExportedWorkbook) and closes the window
+    // (true). A failed one leaves the window as it was.
     bool runGeneration(const std::function<card_workbook::Result(const card_workbook::Progress&)>& generate,
                        const QString& target);
 

@@ -1,6 +1,7 @@
 #include "cards/CardWorkbook.h"
 
 #include "common/core/InstallAccess.h"
+#include "platform/DataFiles.h"
 #include "platform/OwnFiles.h"
 #include "platform/Spreadsheet.h"
 
@@ -217,7 +218,7 @@ Result runSequence(const QSqlDatabase& data, const Sequence& s, const Progress& 
             progress(texts.checkLabel, p + 1, n);
         }
         if (!book.save(job.target))
-            throw StepFailure{texts.transferMessage, book.error()};
+            throw StepFailure{data_files::withRightsCause(texts.transferMessage, job.target), book.error()};
     } catch (const StepFailure& failure) {
         return {false, failure.message, failure.cause};
     }

@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,6 +265,29 @@ QString withoutChoiceAdvice(const QString& refusal) {
     // Every refusal ends with its advice, set apart by an empty line.
     const qsizetype advice = refusal.lastIndexOf(QStringLiteral("\r\r请另选"));
     return advice < 0 ? refusal : refusal.left(advice);
+}
+
+namespace {
+
+// True when the system refuses this account (its effective identity) the access mode to path for want of rights.
+bool refusedForRights(const QString& path, int mode) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM);
+}
+
+} // namespace
+
+QString withRightsCause(const QString& text, const QString& path) {
+    // A file is written under a temporary beside its name and renamed over it: its folder must let this account make
+    // a file, and a file there is replaced only where this account may write it.
+    const QFileInfo file(QDir(QDir::currentPath()).absoluteFilePath(path));
+    QString cause;
+    if (QFileInfo(file.absolutePath()).isDir() && refusedForRights(file.absolutePath(), W_OK | X_OK))
+        cause = QStringLiteral("本用户没有在文件夹 %1 中写入文件的权限。请另选一个文件夹。")
+                    .arg(QFileInfo(file.absolutePath()).fileName());
+    else if (file.exists() && refusedForRights(file.absoluteFilePath(), W_OK))
+        cause = QStringLiteral("本用户没有改写文件 %1 的权限。请另选一个文件。").arg(file.fileName());
+    return cause.isEmpty() ? text : text + QStringLiteral("\r\r") + cause;
 }
 
 void checkWriteTarget(const QString& path) {

@@ -57,6 +57,12 @@ QString placeRefusal(const QString& path);
 // or name.
 QString withoutChoiceAdvice(const QString& refusal);
 
+// A write at path that failed, told with its cause where it is this account's rights: text, an empty line, and what the
+// rights keep from it and what the clerk does ("本用户没有在文件夹 学年 中写入文件的权限。请另选一个文件夹。", or for
+// a file there that this account may not replace "本用户没有改写文件 成绩.xlsx 的权限。请另选一个文件。"); text alone
+// where the rights allow the write. It asks the system with this process's effective identity and opens nothing.
+QString withRightsCause(const QString& text, const QString& path);
+
 // True when a file or folder at path, links followed as writeRefusal follows them, lies inside the install's data or
 // system folder: no folder is made there (DatabaseTools' makeFolderForOwnerAndGroup), as no file is written there.
 bool isInsideDataOrSystemFolder(const QString& path);

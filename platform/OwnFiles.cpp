@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -213,14 +214,22 @@ bool writeAll(int fd, const QByteArray& bytes) {
 
 } // namespace
 
+Kind kindOf(unsigned mode) {
+    return S_ISREG(mode)                    ? Kind::PlainFile
+           : S_ISLNK(mode)                  ? Kind::Link
+           : S_ISDIR(mode)                  ? Kind::Folder
+           : S_ISFIFO(mode)                 ? Kind::NamedPipe
+           : S_ISSOCK(mode)                 ? Kind::Socket
+           : S_ISCHR(mode) || S_ISBLK(mode) ? Kind::Device
+                                            : Kind::Other;
+}
+
 QString notPlainFile(const QString& path, unsigned mode) {
-    const char* kind = S_ISREG(mode)                    ? nullptr
-                       : S_ISLNK(mode)                  ? "a link"
-                       : S_ISDIR(mode)                  ? "a folder"
-                       : S_ISFIFO(mode)                 ? "a named pipe"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                                                        : "no plain file";
+    // The log's words for each kind, in the order of Kind.
+    static constexpr const char* kWords[] = {nullptr,    "a link",   "a folder",     "a named pipe",
+                                             "a socket", "a device", "no plain file"};
+    static_assert(std::size(kWords) == size_t(Kind::Other) + 1);
+    const char* kind = kWords[size_t(kindOf(mode))];
     return kind ? QStringLiteral("%1 is %2, not opened").arg(QDir::toNativeSeparators(path), QLatin1String(kind))
                 : QString();
 }

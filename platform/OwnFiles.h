@@ -49,6 +49,11 @@ inline constexpr qint64 kMaxReadBytes = 64 * 1024 * 1024;
 // True when a file of the programs' own stands at path: a plain file with one name, not a link.
 bool isOwnFile(const QString& path);
 
+// The kind of what stands at a name, as a stat's st_mode tells it: one judgement for the words of the error log
+// (notPlainFile) and those the clerk is shown (install_access::whatStandsThere).
+enum class Kind { PlainFile, Link, Folder, NamedPipe, Socket, Device, Other };
+Kind kindOf(unsigned mode);
+
 // Why what stands at path, of the kind mode tells (a stat's st_mode), is not opened as a file of the programs' own, in
 // the words of the error log ("<path> is a named pipe, not opened"): a link, a folder, a named pipe, a device, a
 // socket; empty for a plain file.

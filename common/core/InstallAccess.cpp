@@ -1,5 +1,7 @@
 #include "common/core/InstallAccess.h"
 
+#include "platform/OwnFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,15 +37,21 @@ QString whatStandsThere(const QString& file) {
     if (::lstat(QFile::encodeName(file).constData(), &status) != 0)
         return QString();
     const QString mend = QStringLiteral("请系统管理员改正。");
-    if (S_ISLNK(status.st_mode))
+    switch (own_files::kindOf(status.st_mode)) {
+    case own_files::Kind::PlainFile:
+        return status.st_nlink > 1 ? QStringLiteral("该文件另有一个名字（硬链接）。") + mend : QString();
+    case own_files::Kind::Link:
         return QStringLiteral("该位置上是一个链接。") + mend;
-    if (S_ISDIR(status.st_mode))
+    case own_files::Kind::Folder:
         return QStringLiteral("该位置上是一个文件夹。") + mend;
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("该位置上不是一个普通文件。") + mend;
-    if (status.st_nlink > 1)
-        return QStringLiteral("该文件另有一个名字（硬链接）。") + mend;
-    return QString();
+    case own_files::Kind::NamedPipe:
+        return QStringLiteral("该位置上是一个命名管道。") + mend;
+    case own_files::Kind::Socket:
+    case own_files::Kind::Device:
+    case own_files::Kind::Other:
+        break;
+    }
+    return QStringLiteral("该位置上不是一个普通文件。") + mend;
 }
 
 QString withWhatStandsThere(const QString& text, const QString& file) {

@@ -9,9 +9,10 @@
 // needs. The programs then say so, naming the file, and never go on as if the file were merely empty or absent.
 namespace install_access {
 
-// What stands at a file's name where the programs open no file of the install (a link, a folder, no plain file or a
-// file with another name too) and who mends it ("该位置上是一个链接。请系统管理员改正。"); empty when nothing or a
-// plain file with one name stands there. It opens nothing.
+// What stands at a file's name where the programs open no file of the install (a link, a folder, a named pipe, another
+// file that is no plain file such as a device or a socket, or a file with another name too) and who mends it
+// ("该位置上是一个链接。请系统管理员改正。"); empty when nothing or a plain file with one name stands there. It opens
+// nothing.
 QString whatStandsThere(const QString& file);
 // The message text about a file of the programs' own that was not read since no file of its own stood at its name
 // (own_files::Found::NotOwn), with a second line saying what stands there and who mends it (whatStandsThere).

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -239,17 +240,29 @@ QString proposedWorkbookName(const QTableView* grid) {
     return title + '-' + appclock::today().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".xlsx");
 }
 
+namespace {
+
+// The clerk's own settings, for his account alone.
+std::unique_ptr<QSettings> ownSettings() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                       QString::fromLatin1(kUserSettingsName), QString::fromLatin1(kUserSettingsName));
+}
+
+// The next save choice starts where this workbook was kept.
+void rememberExportFolder(const QString& workbook) {
+    ownSettings()->setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(workbook).absolutePath());
+}
+
+} // namespace
+
 QString chooseExportWorkbook(QWidget* parent, const QTableView* grid) {
-    QSettings own(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(kUserSettingsName),
-                  QString::fromLatin1(kUserSettingsName));
-    const QString last = own.value(QString::fromLatin1(kLastFolderKey)).toString();
+    const QString last = ownSettings()->value(QString::fromLatin1(kLastFolderKey)).toString();
     const QDir folder(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath());
     const QString target =
         chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), folder.filePath(proposedWorkbookName(grid)),
                        QString::fromUtf8(kWorkbookFilter), QStringLiteral("xlsx"));
-    if (!target.isEmpty())
-        own.setValue(QString::fromLatin1(kLastFolderKey), QFileInfo(target).absolutePath());
-    return target;
+    // A name relative to the folder the choice was in ("../成绩.xlsx") is written and shown as the file it names.
+    return target.isEmpty() ? target : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(target));
 }
 
 void openExportedWorkbook(QWidget* owner, const QString& workbook) {
@@ -395,9 +408,10 @@ bool TDDataToExcelF::ExportGrids(const QList<QTableView*>& grids) {
         return false;
     }
     if (!written) {
-        showError(resultBoxOwner(), QString::fromUtf8(kWriteFailed), error);
+        showError(resultBoxOwner(), data_files::withRightsCause(QString::fromUtf8(kWriteFailed), FileName), error);
         return false;
     }
+    rememberExportFolder(FileName);
     openExportedWorkbook(resultBoxOwner(), FileName);
     return true;
 }

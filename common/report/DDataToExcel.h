@@ -31,14 +31,15 @@ int gridRowCount(const QList<QTableView*>& grids);
 QString proposedWorkbookName(const QTableView* grid);
 
 // Where the clerk keeps the workbook of a grid's export: the save choice "保存Excel文件", starting in the folder he
-// chose for the last export (his own, kept for his account alone in his settings, not in the install's shared ones) or
-// else his home, with the name proposedWorkbookName gives; a name typed without a suffix gets ".xlsx". Empty when he
-// cancels; otherwise the folder chosen is kept for the next export.
+// kept his last exported workbook in (his own, kept for his account alone in his settings, not in the install's shared
+// ones) or else his home, with the name proposedWorkbookName gives; a name typed without a suffix gets ".xlsx". The
+// name chosen comes back absolute and clean ("/home/a/只读/../成绩.xlsx" as "/home/a/成绩.xlsx"); empty when he
+// cancels.
 QString chooseExportWorkbook(QWidget* parent, const QTableView* grid);
 
-// Hands a workbook the clerk keeps to the desktop's spreadsheet program (spreadsheet_program::open). Where the desktop
-// does not open it, which is known only once its opener has ended, the clerk is told where the workbook lies, in a box
-// over owner (while it still exists).
+// Hands a workbook the clerk keeps to the desktop's spreadsheet program (spreadsheet_program::open): every window that
+// writes a workbook for the clerk opens it so. Where the desktop does not open it, which is known only once its opener
+// has ended, the clerk is told where the workbook lies, in a box over owner (while it still exists).
 void openExportedWorkbook(QWidget* owner, const QString& workbook);
 
 // The export window: a progress bar while the grid is written into the workbook the clerk chose (FileName), which is
@@ -58,8 +59,9 @@ public:
     // (chooseExportWorkbook) and keeps the answer here.
     QString FileName;
 
-    // The export itself. False when it was refused, cancelled or failed (the clerk has then been told why, but for a
-    // cancel); true once the workbook lies whole at FileName and has been handed to the desktop to open.
+    // The export itself. False when it was refused, cancelled or failed (the clerk has then been told why, and where
+    // it failed for want of rights, which rights; nothing for a cancel); true once the workbook lies whole at FileName,
+    // its folder kept for the next save choice (chooseExportWorkbook), and has been handed to the desktop to open.
     bool ExportGrids(const QList<QTableView*>& grids);
 
 public slots:

@@ -10,12 +10,14 @@
 #include "tests/support/ScopeGuards.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <zip.h>
@@ -386,6 +388,30 @@ TEST_F(HealthCards, SavingOverAWorkbookAsksOnceWhetherToReplaceIt) {
     EXPECT_EQ(asked[1], "【3】个学生健康卡成功生成！");
     EXPECT_EQ(spreadsheet_program::lastOpened(), target);
     spreadsheet_program::setRecording(false);
+}
+
+// The health cards are opened as every exported workbook is: where the desktop does not open them, the clerk is told
+// where they lie, over the window that opened the generation, once the generation's window has closed.
+TEST_F(HealthCards, TheClerkIsToldWhereTheCardsLieWhenTheDesktopCannotOpenThem) {
+    spreadsheet_program::setRecording(true, false);
+    const auto opening = qScopeGuard([] { spreadsheet_program::setRecording(true); });
+    QWidget cardWindow;
+    TDStu_JKKpF w(&cardWindow);
+    w.show();
+    w.findChild<QToolButton*>("SpeedButton2")->click();
+    const QString target = t.path("UserExcel/一班.xlsx");
+    dialog_script::clear();
+    dialog_script::pushFile(target);
+    w.findChild<QPushButton*>("Button1")->click();
+    EXPECT_FALSE(w.isVisible());
+    QCoreApplication::processEvents(); // the opener's end is told from the event loop
+    const auto& boxes = dialog_script::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, "【3】个学生健康卡成功生成！");
+    EXPECT_EQ(boxes[1].text, "数据已导出到文件：\r" + QDir::toNativeSeparators(target) +
+                                 "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
+    EXPECT_EQ(spreadsheet_program::lastOpened(), target);
+    EXPECT_EQ(readSheet(target).text(4, 1), "张伟");
 }
 
 TEST_F(HealthCards, MissingTemplateKeepsTheWindowAndItsLists) {

@@ -238,7 +238,7 @@ TEST_F(EvaluationDialogTest, ALinkOrPipeAtTheSettingsFileIsNamedAndTheSaveReplac
         const char* standing;
     } cases[] = {
         {"a link", false, "该位置上是一个链接。请系统管理员改正。"},
-        {"a named pipe", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"a named pipe", true, "该位置上是一个命名管道。请系统管理员改正。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,6 +52,8 @@
 //                        not laid
 //   lay-pipe PATH        lays a named pipe at a name in a folder this account may write, what stood there gone first
 //   write PATH TEXT      writes TEXT as the whole content of a file, as an editor saves it in place
+//   export-grid PATH     exports a grid of one row into the workbook PATH, as the grid export's window does with the
+//                        place chosen; answers the boxes it showed
 //   skin                 whether the data module's start applied the skin: 1 and the style sheet applied, or 0
 //   lock-holder PATH START LENGTH   who holds a lock on those bytes of a file, as another process sees it: "read" or
 //                        "write" and the holder's process id, or "none" (asked from a process that holds no lock)
@@ -59,6 +61,7 @@
 #include "common/core/LongWork.h"
 #include "common/core/RunLeftovers.h"
 #include "common/dbtools/LRestoreDB.h"
+#include "common/report/DDataToExcel.h"
 #include "common/report/LRepGrid.h"
 #include "common/report/RepInfo.h"
 #include "common/setup/DataBackup.h"
@@ -87,6 +90,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
@@ -346,6 +351,19 @@ private:
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
                 throw std::runtime_error("not written: " + file.errorString().toStdString());
             return {};
+        }
+        if (command == "export-grid") {
+            dialog_script::clear();
+            QStandardItemModel rows;
+            rows.setHorizontalHeaderLabels({"学号"});
+            rows.appendRow(new QStandardItem("0012"));
+            QTableView grid;
+            grid.setObjectName("DBGrid1");
+            grid.setModel(&rows);
+            TDDataToExcelF form(nullptr);
+            form.FileName = arg(0);
+            form.ExportGrids({&grid});
+            return shownTexts();
         }
         if (command == "skin")
             return module().SeSkinEngine1->active() ? "1 " + qApp->styleSheet().simplified() : "0";

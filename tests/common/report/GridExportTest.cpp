@@ -656,3 +656,63 @@ TEST_F(GridExport, TheProgressWindowIsGoneBeforeTheResultIsTold) {
         EXPECT_EQ(filled.grid.currentIndex().row(), 0);
     }
 }
+
+// The next save choice starts in the folder where the clerk last kept a workbook: a choice whose export failed leaves
+// it as it was. A name chosen relative to a folder is written, opened and told as the file it names.
+TEST_F(GridExport, TheNextChoiceStartsWhereTheLastWorkbookWasKept) {
+    ModelGrid filled("DBGrid1", {"学号"}, {{"0012"}});
+    const test::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(13, 33, 53)));
+    const QString proposed = "DBGrid1-2026-12-15.xlsx";
+    ASSERT_TRUE(QDir(home.path()).mkdir("学年"));
+    const auto exportTo = [&filled](const QString& answer) {
+        dialog_script::clear();
+        dialog_script::pushAnswer(QMessageBox::Yes);
+        dialog_script::pushFile(answer);
+        ExportGridToExcel(nullptr, &filled.grid);
+        QCoreApplication::processEvents(); // the opener's end is told from the event loop
+    };
+
+    // Kept through a name relative to 学年; the desktop does not open it, and the clerk is told where it lies.
+    spreadsheet_program::setRecording(true, false);
+    exportTo(home.path() + "/学年/../ok1");
+    const QString kept = home.filePath("ok1.xlsx");
+    EXPECT_EQ(spreadsheet_program::lastOpened(), kept);
+    EXPECT_EQ(dialog_script::lastText(), "数据已导出到文件：\r" + QDir::toNativeSeparators(kept) +
+                                             "\r但不能打开它，请检查您的计算机中是否正确安装Office软件！");
+    EXPECT_EQ(readBack(kept)[0].text(1, 0), "0012");
+
+    // An export into 学年 that fails.
+    {
+        const NoPrivateFolder none(install.path("blocker"));
+        exportTo(home.filePath("学年/fail.xlsx"));
+        EXPECT_TRUE(dialog_script::lastText().startsWith("数据未能成功导出到Excel中，不能写入文件！"));
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("学年/fail.xlsx")));
+    }
+
+    exportTo(QString());
+    ASSERT_EQ(dialog_script::fileRequests().size(), 1);
+    EXPECT_EQ(dialog_script::fileRequests()[0].dir, QDir(home.path()).filePath(proposed));
+}
+
+// An export into a folder the clerk may not write, or over a file he may not replace, says why: the box names the
+// rights that keep the workbook out, and what he does.
+TEST_F(GridExport, AnExportRefusedForRightsNamesTheCause) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs a clerk under another account, which only root can start";
+    // The clerk may go where the folders lie; 只读 is another account's, 共用 everyone's, with another's workbook.
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("只读"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("只读")).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(home.path()).mkdir("共用"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("共用")).constData(), 0777), 0);
+    ASSERT_TRUE(writeFile(home.filePath("共用/成绩.xlsx"), "another's workbook"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("共用/成绩.xlsx")).constData(), 0644), 0);
+    test::PeerProcess clerk(test::PeerAccount{47113, 47113, {}});
+    const QString failed = "ok 数据未能成功导出到Excel中，不能写入文件！ ";
+    EXPECT_EQ(clerk.ask("export-grid " + home.filePath("只读/成绩.xlsx")),
+              (failed + "本用户没有在文件夹 只读 中写入文件的权限。请另选一个文件夹。").toStdString());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("只读/成绩.xlsx")));
+    EXPECT_EQ(clerk.ask("export-grid " + home.filePath("共用/成绩.xlsx")),
+              (failed + "本用户没有改写文件 成绩.xlsx 的权限。请另选一个文件。").toStdString());
+    EXPECT_EQ(readFile(home.filePath("共用/成绩.xlsx")), "another's workbook");
+}

@@ -40,7 +40,7 @@ void layPipe(const QString& path) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0660), 0) << path.toStdString();
 }
 
-const QString kPipeStandsThere = QStringLiteral("\r\r该位置上不是一个普通文件。请系统管理员改正。");
+const QString kPipeStandsThere = QStringLiteral("\r\r该位置上是一个命名管道。请系统管理员改正。");
 
 // A reader of a file the programs open by their own name, set going as a clerk sets it going, where a pipe stands at
 // the file's name: the boxes it shows name the file and what stands there; what it says only in the error log names

@@ -593,8 +593,8 @@ TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStar
         bool pipe;
         const char* standing;
     } cases[] = {
-        {"System/System.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
-        {"System/SysConfig.Ini", true, "该位置上不是一个普通文件。请系统管理员改正。"},
+        {"System/System.Ini", true, "该位置上是一个命名管道。请系统管理员改正。"},
+        {"System/SysConfig.Ini", true, "该位置上是一个命名管道。请系统管理员改正。"},
         {"System/SysConfig.Ini", false, "该位置上是一个链接。请系统管理员改正。"},
     };
     for (const auto& c : cases) {
