@@ -80,10 +80,6 @@ QString realPath(const QString& path) {
 
 namespace {
 
-QStringList sideSuffixes() {
-    return db::writeSideSuffixes() << QString::fromLatin1(db::kUsersSuffix);
-}
-
 // An existing file as the system knows it: its device and inode, and how many names it has.
 struct FileId {
     dev_t device;
@@ -103,7 +99,7 @@ std::optional<FileId> fileId(const QString& path) {
 // True when real (a path with its links followed) is one of the install's databases (unless sideOnly) or one of the
 // files beside them, by its name or, for an existing file id, by the file itself.
 bool matches(const QString& real, const std::optional<FileId>& id, bool sideOnly) {
-    QStringList suffixes = sideSuffixes();
+    QStringList suffixes = db::sideSuffixes();
     if (!sideOnly)
         suffixes.prepend(QString());
     QMutexLocker lock(&g_mutex);

@@ -23,4 +23,9 @@ inline QStringList writeSideSuffixes() {
     return suffixes << QString::fromLatin1(kTurnSuffix);
 }
 
+// Every file beside a database: what its writes leave and the users' lock file.
+inline QStringList sideSuffixes() {
+    return writeSideSuffixes() << QString::fromLatin1(kUsersSuffix);
+}
+
 } // namespace db

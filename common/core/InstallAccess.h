@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 
 // The clerks share one install through its group (every folder set-group-id, every file read-write for the group):
 // an account outside that group, or a file left in one clerk's own group, stops a program from opening a file it
@@ -30,10 +32,16 @@ QString cannotOpenText(const QString& file, const QString& installFolder);
 // Permission denied"), or empty when it can: read it, and write it when write is set; a file that is not there must be
 // one that its folder lets this account make (when write is set; a missing file that is only read reads as empty, and
 // one whose folder is missing too is no matter of rights). It asks the system and opens nothing, so no lock the process
-// holds on the file is dropped.
+// holds on the file is dropped. A file beside a database that another program is making at that moment (empty, in the
+// database's group, without the database's rights yet) is looked at again after short pauses, for up to a second, and
+// is a fault only when it has not got its rights by then.
 QString accessProblem(const QString& file, bool write = true);
 
 // The first of files that accessProblem finds fault with, and its cause; false when there is none.
 bool firstInaccessible(const QStringList& files, QString* file, QString* cause, bool write = true);
+
+// For tests: what stands for a pause between two looks at a file being made, instead of sleeping for its length; an
+// empty function sleeps again.
+void setMakingPause(std::function<void(std::chrono::milliseconds)> pause);
 
 } // namespace install_access

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PeerAccount.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <grp.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -15,23 +16,6 @@
 #include <vector>
 
 namespace test {
-
-// An account a peer runs under (tests run as root): its user and own group by number (no entry in /etc/passwd is
-// needed), the further groups it is a member of, and the umask of a clerk who never changed it.
-struct PeerAccount {
-    uid_t uid;
-    gid_t group;
-    std::vector<gid_t> groups;
-};
-
-// Takes the account's identity in a child process before its program runs (from QProcess's child process modifier):
-// the child ends at once when it cannot be taken, so nothing of the test process's rights goes on.
-inline void takeAccountInChild(const PeerAccount& account) {
-    if (::setgroups(account.groups.size(), account.groups.data()) != 0 ||
-        ::setresgid(account.group, account.group, account.group) != 0 ||
-        ::setresuid(account.uid, account.uid, account.uid) != 0)
-        ::_exit(127);
-}
 
 // The peer program where every account may run it: the build folder may lie where only its owner may go (a home
 // folder), so a copy is made once, in a folder of its own that every account may enter, removed when the tests end.
