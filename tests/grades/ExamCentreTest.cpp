@@ -738,6 +738,43 @@ TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
     EXPECT_FALSE(centre->CurrentGrid->isColumnHidden(4));
 }
 
+// A sort by a column keeps rows of equal values in the order shown before it: 学号 descending, then A (descending
+// too), shows each score's students by 学号 descending, whatever order the rows were read in.
+TEST_F(ExamCentre, ASortKeepsEqualRowsInTheOrderShownBefore) {
+    const int id = createExam();
+    db::run(data, "UPDATE " + markkeep::GradeTableNameOf(id) + " SET A = CASE WHEN ID % 2 = 0 THEN 80 ELSE 70 END");
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    centre->CurrentTree->setCurrentItem(test::treeNode(centre->CurrentTree, "010"));
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    QMenu* sort = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == "排序方式")
+            sort = a->menu();
+    ASSERT_TRUE(sort);
+    const auto sortBy = [sort](const QString& caption) {
+        for (QAction* a : sort->actions())
+            if (a->text() == caption)
+                a->trigger();
+    };
+    const auto shown = [&centre] {
+        QList<std::pair<double, QString>> rows;
+        for (int r = 0; r < centre->CurrentQuery->rowCount(); ++r)
+            rows.append({centre->CurrentQuery->value(r, "A").toDouble(),
+                         centre->CurrentQuery->value(r, "StudentNo").toString()});
+        return rows;
+    };
+
+    sortBy("学号");
+    auto expected = shown();
+    ASSERT_EQ(expected.size(), 5);
+    ASSERT_GT(expected.first().second, expected.last().second);
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    sortBy("A");
+    EXPECT_EQ(shown(), expected);
+}
+
 // A unit above a class shows its first screen of rows while the rest are read, in the order of the complete rows
 // (Chinese order for student numbers of every shape, nulls first ascending and last descending, ties as stored), and
 // takes no edits until every row is in; a wide table's parts give every row once.
