@@ -469,15 +469,16 @@ bool TLExamMangF::SaveClick() {
     return true;
 }
 
-bool TLExamMangF::SaveOrLetGo(QWidget* over) {
+bool TLExamMangF::SaveOrLetGo(QWidget* over, QMessageBox::StandardButtons buttons) {
     ExamPage* t = activeTab();
     if (!t || !t->changed)
         return true;
-    // Escape on the question (or its close button) keeps the tab with its work: only No drops the changes.
-    const auto answer = showMessageBox(
-        over, QStringLiteral("提示"),
-        "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) + QStringLiteral("] 数据已更改，要保存吗？"),
-        MsgIcon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton, QMessageBox::Cancel);
+    // Escape on the question (or its close button), as its 取消 where it has one, keeps the tab with its work: only
+    // No drops the changes.
+    const auto answer = showMessageBox(over, QStringLiteral("提示"),
+                                       "[" + ui->PageControl1->tabText(ui->PageControl1->currentIndex()) +
+                                           QStringLiteral("] 数据已更改，要保存吗？"),
+                                       MsgIcon::Question, buttons, QMessageBox::NoButton, QMessageBox::Cancel);
     return answer != QMessageBox::Cancel && (answer != QMessageBox::Yes || SaveClick());
 }
 
@@ -485,7 +486,7 @@ bool TLExamMangF::CloseExamClick() {
     ExamPage* t = activeTab();
     if (!t)
         return true;
-    if (!PostCurrentRow() || !SaveOrLetGo(this))
+    if (!PostCurrentRow() || !SaveOrLetGo(this, QMessageBox::Yes | QMessageBox::No))
         return false;
     const int index = ui->PageControl1->currentIndex();
     const QString working = t->working;
@@ -519,8 +520,10 @@ void TLExamMangF::SubjectsClick() {
         TLSubjSetF form(this);
         form.LoadSubjects(CurrentExam);
         // A save makes the working copy anew from the score table: before it, the clerk says what becomes of the
-        // changes not saved, as when he closes the examination.
-        form.BeforeSave = [this](QWidget* over) { return SaveOrLetGo(over); };
+        // changes not saved, as when he closes the examination, and may keep them with 取消 too.
+        form.BeforeSave = [this](QWidget* over) {
+            return SaveOrLetGo(over, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        };
         form.exec();
         saved = form.Saved;
     }

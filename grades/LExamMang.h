@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QStringList>
 #include <QTableView>
 #include <QVariantMap>
@@ -60,10 +61,11 @@ public:
     void OpenExamClick();
     // False when the tab stays: its save question was left with Escape, or its save failed.
     bool CloseExamClick();
-    // Before the active tab's changes not saved are dropped: asks over the window over whether to save them. True
-    // when there are none, when they were saved (是), or when the clerk lets them go (否); false when he keeps them
-    // (Escape or the box's close button) or their save failed.
-    bool SaveOrLetGo(QWidget* over);
+    // Before the active tab's changes not saved are dropped: asks over the window over whether to save them, with
+    // buttons (Yes and No, and Cancel where the question offers it). True when there are none, when they were saved
+    // (是), or when the clerk lets them go (否); false when he keeps them (取消, Escape or the box's close button) or
+    // their save failed.
+    bool SaveOrLetGo(QWidget* over, QMessageBox::StandardButtons buttons);
     void CloseAllClick();
     void SubjectsClick();
     void TeachersClick();

@@ -195,8 +195,9 @@ public:
                                            const std::function<bool(const QString& field)>& written = {});
 
     // ---- Order and filter
-    // Stable sort by the keys; rows appended later come at the end. Texts compare in Chinese (pinyin) order,
-    // dates by their text, nulls before values. An empty list restores the stored order.
+    // Stable sort by the keys of the rows as they are ordered now: rows of equal keys keep their order (that of an
+    // earlier sort among them); rows appended later come at the end. Texts compare in Chinese (pinyin) order, dates
+    // by their text, nulls before values. An empty list restores the stored order.
     void sortBy(const QList<SortKey>& keys);
     QList<SortKey> sortKeys() const { return sortKeys_; }
     // The same as sortBy with ascending keys: "StudentNo" or "ClassID;StudentNo".
@@ -266,7 +267,8 @@ private:
     QVariant cell(int phys, int column) const;
     void putCell(int phys, int column, const QVariant& canonical);
     int appendPhys(const std::vector<QVariant>& canonical);
-    void rebuildOrder();
+    void rebuildOrder(); // the stored rows, sorted
+    void sortOrder();    // sorts order_ by the sort keys, ties kept in the order they have there
     void rebuildView();
     void invalidatePositions();
     void replaceTable(std::unique_ptr<Table> table);

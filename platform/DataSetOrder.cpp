@@ -58,39 +58,43 @@ void DataSet::rebuildOrder() {
     for (int r = 0; r < t_->rows(); ++r)
         if (t_->state[size_t(r)] != Gone)
             order_.push_back(r);
-    if (!sortKeys_.isEmpty()) {
-        struct Key {
-            const Store* store;
-            bool descending;
-            std::vector<QCollatorSortKey> collated;
-        };
-        std::vector<Key> keys;
-        const QCollator collator = chinese_order::collator();
-        for (const SortKey& k : sortKeys_) {
-            const int c = checkColumn(k.field);
-            Key key{&t_->stores[size_t(c)], k.descending, {}};
-            // Collation keys are made only when some text would collate otherwise than its bytes compare (student
-            // numbers seldom do).
-            if (key.store->type == Type::Text && !key.store->sortsAsBytes()) {
-                key.collated.reserve(size_t(t_->rows()));
-                for (int r = 0; r < t_->rows(); ++r)
-                    key.collated.push_back(collator.sortKey(key.store->textAt(r)));
-            }
-            keys.push_back(std::move(key));
-        }
-        const auto before = [&keys](int a, int b) {
-            for (const Key& k : keys) {
-                const int c = k.store->compare(a, b, k.collated.empty() ? nullptr : &k.collated);
-                if (c != 0)
-                    return k.descending ? c > 0 : c < 0;
-            }
-            return false;
-        };
-        // Rows read in the order asked for (as a table's rows often are) stay as they are without a sort.
-        if (!std::is_sorted(order_.begin(), order_.end(), before))
-            sortStably(order_, before);
-    }
+    sortOrder();
     rebuildView();
+}
+
+void DataSet::sortOrder() {
+    if (sortKeys_.isEmpty())
+        return;
+    struct Key {
+        const Store* store;
+        bool descending;
+        std::vector<QCollatorSortKey> collated;
+    };
+    std::vector<Key> keys;
+    const QCollator collator = chinese_order::collator();
+    for (const SortKey& k : sortKeys_) {
+        const int c = checkColumn(k.field);
+        Key key{&t_->stores[size_t(c)], k.descending, {}};
+        // Collation keys are made only when some text would collate otherwise than its bytes compare (student
+        // numbers seldom do).
+        if (key.store->type == Type::Text && !key.store->sortsAsBytes()) {
+            key.collated.reserve(size_t(t_->rows()));
+            for (int r = 0; r < t_->rows(); ++r)
+                key.collated.push_back(collator.sortKey(key.store->textAt(r)));
+        }
+        keys.push_back(std::move(key));
+    }
+    const auto before = [&keys](int a, int b) {
+        for (const Key& k : keys) {
+            const int c = k.store->compare(a, b, k.collated.empty() ? nullptr : &k.collated);
+            if (c != 0)
+                return k.descending ? c > 0 : c < 0;
+        }
+        return false;
+    };
+    // Rows in order already (as rows read in the order asked for often are) stay as they are without a sort.
+    if (!std::is_sorted(order_.begin(), order_.end(), before))
+        sortStably(order_, before);
 }
 
 void DataSet::rebuildView() {
@@ -122,7 +126,14 @@ void DataSet::sortBy(const QList<SortKey>& keys) {
         checkColumn(k.field);
     announceReset(true);
     sortKeys_ = keys;
-    rebuildOrder();
+    if (keys.isEmpty()) {
+        rebuildOrder();
+    } else {
+        // The rows are sorted as they are shown: rows of equal keys keep the order they had, so that a sort by one
+        // column after another orders by both.
+        sortOrder();
+        rebuildView();
+    }
     announceReset(false);
 }
 

@@ -55,6 +55,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace grades;
 using namespace grades_test;
@@ -738,6 +739,43 @@ TEST_F(ExamCentre, SortSurvivesUnitChangesAndColumnsHide) {
     EXPECT_FALSE(centre->CurrentGrid->isColumnHidden(4));
 }
 
+// A sort by a column keeps rows of equal values in the order shown before it: 学号 descending, then A (descending
+// too), shows each score's students by 学号 descending, whatever order the rows were read in.
+TEST_F(ExamCentre, ASortKeepsEqualRowsInTheOrderShownBefore) {
+    const int id = createExam();
+    db::run(data, "UPDATE " + markkeep::GradeTableNameOf(id) + " SET A = CASE WHEN ID % 2 = 0 THEN 80 ELSE 70 END");
+    auto centre = showCentre();
+    centre->OpenExam(id);
+    centre->CurrentTree->setCurrentItem(test::treeNode(centre->CurrentTree, "010"));
+    QMenu* menu = centre->TabMenu();
+    emit menu->aboutToShow();
+    QMenu* sort = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->menu() && a->text() == "排序方式")
+            sort = a->menu();
+    ASSERT_TRUE(sort);
+    const auto sortBy = [sort](const QString& caption) {
+        for (QAction* a : sort->actions())
+            if (a->text() == caption)
+                a->trigger();
+    };
+    const auto shown = [&centre] {
+        QList<std::pair<double, QString>> rows;
+        for (int r = 0; r < centre->CurrentQuery->rowCount(); ++r)
+            rows.append({centre->CurrentQuery->value(r, "A").toDouble(),
+                         centre->CurrentQuery->value(r, "StudentNo").toString()});
+        return rows;
+    };
+
+    sortBy("学号");
+    auto expected = shown();
+    ASSERT_EQ(expected.size(), 5);
+    ASSERT_GT(expected.first().second, expected.last().second);
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+    sortBy("A");
+    EXPECT_EQ(shown(), expected);
+}
+
 // A unit above a class shows its first screen of rows while the rest are read, in the order of the complete rows
 // (Chinese order for student numbers of every shape, nulls first ascending and last descending, ties as stored), and
 // takes no edits until every row is in; a wide table's parts give every row once.
@@ -953,12 +991,13 @@ TEST_F(ExamCentre, SubjectEditorGivesAFreshWorkingCopy) {
 }
 
 // 66 typed over a stored 84.2, its row not yet left, then the subject settings. 确定 with nothing changed says
-// nothing, keeps the 66 and leaves the score table as it was; 确定 with a subject changed first asks as closing the
-// examination does: 是 saves the 66, 否 lets it go, Escape keeps it and the form open with its change.
+// nothing, keeps the 66 and leaves the score table as it was; 确定 with a subject changed first asks, with 是, 否 and
+// 取消: 是 saves the 66, 否 lets it go, 取消 and the Escape key on the real box keep it and the form open with its
+// change.
 TEST_F(ExamCentre, SubjectSettingsAskBeforeTheyDropScoresNotSaved) {
     struct Way {
         const char* name;
-        QMessageBox::StandardButton answer;
+        QMessageBox::StandardButton answer; // NoButton: the real box, left with the Escape key
         bool formStays;
         const char* stored;  // the first row's A in the score table afterwards
         const char* working; // in the working table and the grid
@@ -967,7 +1006,8 @@ TEST_F(ExamCentre, SubjectSettingsAskBeforeTheyDropScoresNotSaved) {
     const Way ways[] = {
         {"是", QMessageBox::Yes, false, "66", "66", 0},
         {"否", QMessageBox::No, false, "84.2", "84.2", 0},
-        {"Escape", QMessageBox::Cancel, true, "84.2", "66", 1},
+        {"取消", QMessageBox::Cancel, true, "84.2", "66", 1},
+        {"Escape", QMessageBox::NoButton, true, "84.2", "66", 1},
     };
     const auto schemaVersion = [this] { return db::scalar(data, "PRAGMA schema_version").toInt(); };
     int made = 0;
@@ -995,22 +1035,36 @@ TEST_F(ExamCentre, SubjectSettingsAskBeforeTheyDropScoresNotSaved) {
         EXPECT_EQ(centre->CurrentQuery->value(0, "A").toString(), "66");
         EXPECT_TRUE(centre->CurrentChanged());
 
+        std::optional<test::RealMessageBoxes> realBoxes;
+        if (way.answer == QMessageBox::NoButton) {
+            realBoxes.emplace();
+            realBoxes->pressEscape(true);
+        }
         bool stayed = false;
+        QString decimalsShown;
         test::onNextDialog<TLSubjSetF>([&](TLSubjSetF* f) {
             auto* list = f->findChild<QTreeWidget*>("ListView1");
             list->setCurrentItem(list->topLevelItem(1));
             f->findChild<QLineEdit*>("Edit1")->setText("0");
-            pushAnswer(way.answer);
+            if (!realBoxes)
+                pushAnswer(way.answer);
             f->findChild<QPushButton*>("Button1")->click();
             stayed = f->isVisible();
+            decimalsShown = f->findChild<QLineEdit*>("Edit1")->text();
             if (stayed)
                 f->reject();
         });
         command(*centre, "ToolButton5")->trigger();
+        if (realBoxes) {
+            ASSERT_TRUE(realBoxes->waitFor(1));
+        }
         ASSERT_EQ(shownBoxes().size(), 1);
         EXPECT_EQ(shownBoxes()[0].text, "[" + name + "] 数据已更改，要保存吗？");
-        EXPECT_EQ(shownBoxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(shownBoxes()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         EXPECT_EQ(stayed, way.formStays);
+        if (stayed) {
+            EXPECT_EQ(decimalsShown, "0");
+        }
         EXPECT_EQ(scoreIn(table), QStringList{way.stored});
         EXPECT_EQ(scoreIn(centre->CurrentWorkingTable()), QStringList{way.working});
         EXPECT_EQ(centre->CurrentQuery->value(0, "A").toString(), way.working);

@@ -370,6 +370,34 @@ TEST(DataSet, SortAndFilterKeepEveryRow) {
     EXPECT_EQ(ds.value(0, "Name").toString(), "张伟"); // stored order again
 }
 
+// A sort keeps rows of equal keys in the order they had before it (an earlier sort's), in a set small or large enough
+// to be sorted in parts, the rows a filter hides as well; no keys bring the stored order back.
+TEST(DataSet, ASortKeepsTiesInTheOrderTheyHadBefore) {
+    for (const int rows : {7, 50001}) {
+        SCOPED_TRACE(rows);
+        DataSet ds;
+        ds.addColumn("Seq", Type::Integer);
+        ds.addColumn("Grade", Type::Integer);
+        ds.setLogChanges(false);
+        for (int i = 0; i < rows; ++i)
+            ds.appendRow({{"Seq", i}, {"Grade", i % 3}});
+        ds.sortBy({{"Seq", true}});
+        ds.setFilter([](const DataSet::Row& r) { return r.value("Seq").toInt() % 5 != 0; });
+        ds.sortBy({{"Grade", false}});
+        ds.clearFilter();
+        ASSERT_EQ(ds.rowCount(), rows);
+        for (int r = 1; r < rows; ++r) {
+            const int grade = ds.value(r, "Grade").toInt(), gradeBefore = ds.value(r - 1, "Grade").toInt();
+            ASSERT_TRUE(gradeBefore < grade ||
+                        (gradeBefore == grade && ds.value(r - 1, "Seq").toInt() > ds.value(r, "Seq").toInt()))
+                << r;
+        }
+        ds.sortBy({});
+        EXPECT_EQ(ds.value(0, "Seq").toInt(), 0);
+        EXPECT_EQ(ds.value(rows - 1, "Seq").toInt(), rows - 1);
+    }
+}
+
 // A set large enough to be sorted in parts gives its keys the order a small set gives them, ties in stored order.
 TEST(DataSet, ALargeSortKeepsTheOrderAndTheTiesOfASmallOne) {
     const QVariantList grades = {QVariant(), 0, 1, 2, 3, 4};
