@@ -349,7 +349,11 @@ QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& d
             runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave, defaultSuffix)
                 .value(0);
     }
-    return chosen.isEmpty() || refuseWriteTarget(parent, chosen) ? QString() : chosen;
+    if (chosen.isEmpty())
+        return chosen;
+    // A name typed relative to the folder shown ("../成绩.xlsx") is written and shown as the file it names.
+    chosen = QDir::cleanPath(QDir::current().absoluteFilePath(chosen));
+    return refuseWriteTarget(parent, chosen) ? QString() : chosen;
 }
 
 namespace {

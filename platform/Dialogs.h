@@ -50,7 +50,8 @@ QString shownErrorText(const std::exception& error);
 // returns an empty string too. A file chosen to be saved is refused, the same way, whatever data_files::writeRefusal
 // refuses; the refusal comes when the dialog is accepted, before the question whether an existing file is to be
 // replaced, and the dialog stays up for another choice. defaultSuffix (without the dot), when given, is added to a
-// name typed without a suffix before the file is checked.
+// name typed without a suffix before the file is checked. A file chosen to be saved comes back absolute and clean
+// ("/home/a/只读/../成绩.xlsx" as "/home/a/成绩.xlsx").
 // filter uses Qt's form: "ProcessInfo File (*.Txt)".
 QString chooseOpenFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,

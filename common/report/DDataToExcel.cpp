@@ -258,11 +258,8 @@ void rememberExportFolder(const QString& workbook) {
 QString chooseExportWorkbook(QWidget* parent, const QTableView* grid) {
     const QString last = ownSettings()->value(QString::fromLatin1(kLastFolderKey)).toString();
     const QDir folder(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath());
-    const QString target =
-        chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), folder.filePath(proposedWorkbookName(grid)),
-                       QString::fromUtf8(kWorkbookFilter), QStringLiteral("xlsx"));
-    // A name relative to the folder the choice was in ("../成绩.xlsx") is written and shown as the file it names.
-    return target.isEmpty() ? target : QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(target));
+    return chooseSaveFile(parent, QString::fromUtf8(kKeepCaption), folder.filePath(proposedWorkbookName(grid)),
+                          QString::fromUtf8(kWorkbookFilter), QStringLiteral("xlsx"));
 }
 
 void openExportedWorkbook(QWidget* owner, const QString& workbook) {
