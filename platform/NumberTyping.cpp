@@ -4,10 +4,13 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QValidator>
 
 namespace {
@@ -78,7 +81,8 @@ void wrapValidator(QLineEdit* line) {
 // line is shown, polished, entered or clicked, or gets a key, a drop or an input method's text: before any text of the
 // clerk's reaches it, whenever the line or its validator was made. A key that types a full-width form is sent on as
 // the key of its ASCII form in its place, so that the field's own handling of keys (a date editor's sections and
-// separators, a filter that takes digits only) meets the ASCII key.
+// separators, a filter that takes digits only) meets the ASCII key; a paste by the keys and an input method's text go
+// in as their ASCII forms. The validator turns what comes in other ways (a drop, the context menu's paste).
 class FullWidthFields : public QObject {
 public:
     using QObject::QObject;
@@ -87,14 +91,18 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
         case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+                return pasteAsAscii(object, event);
+            return typeAsAscii(object, static_cast<QKeyEvent*>(event));
         case QEvent::KeyRelease:
             return typeAsAscii(object, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            return commitAsAscii(object, static_cast<QInputMethodEvent*>(event));
         case QEvent::Show:
         case QEvent::Polish:
         case QEvent::FocusIn:
         case QEvent::MouseButtonPress:
         case QEvent::ContextMenu:
-        case QEvent::InputMethod:
         case QEvent::DragEnter:
         case QEvent::Drop:
             if (QLineEdit* line = numberLine(object))
@@ -122,6 +130,54 @@ private:
         // The ASCII key went to the field and on to its parents, as far as it was left: the full-width one goes no
         // further.
         key->accept();
+        return true;
+    }
+
+    // The paste keys put the clipboard's text in its ASCII forms into a number line, as one step of the line's undo
+    // history, as its own paste does: the wrapping validator would turn it only after it is in, and QLineEdit forgets
+    // its undo history when a validator changes its text. A text of several lines or of tabs is a block of values for
+    // a grid's paste, left to the line's and the grid's own paste.
+    static bool pasteAsAscii(QObject* object, QEvent* event) {
+        QLineEdit* line = numberLine(object);
+        if (!line || line->isReadOnly())
+            return false;
+        wrapValidator(line);
+        const QString text = QGuiApplication::clipboard()->text();
+        const QString ascii = asciiNumberForms(text);
+        if (ascii == text || ascii.contains(u'\t') || ascii.contains(u'\n') || ascii.contains(u'\r'))
+            return false;
+        endUndoStep(line);
+        line->insert(ascii);
+        endUndoStep(line);
+        event->accept();
+        return true;
+    }
+
+    // Ends the step of the line's undo history that typing makes, as a move of its cursor does: what comes next is a
+    // step of its own. A selection to be replaced ends it by itself. The move there and back is not told to the field
+    // (a date editor selects a section where its cursor goes).
+    static void endUndoStep(QLineEdit* line) {
+        if (line->text().isEmpty() || line->hasSelectedText())
+            return;
+        const QSignalBlocker quiet(line);
+        const int at = line->cursorPosition();
+        line->setCursorPosition(at > 0 ? at - 1 : at + 1);
+        line->setCursorPosition(at);
+    }
+
+    // An input method's commit into a number line goes in as its ASCII forms, for the same reason as a paste.
+    static bool commitAsAscii(QObject* object, QInputMethodEvent* event) {
+        QLineEdit* line = numberLine(object);
+        if (!line)
+            return false;
+        wrapValidator(line);
+        const QString ascii = asciiNumberForms(event->commitString());
+        if (ascii == event->commitString())
+            return false;
+        QInputMethodEvent typed(event->preeditString(), event->attributes());
+        typed.setCommitString(ascii, event->replacementStart(), event->replacementLength());
+        QCoreApplication::sendEvent(object, &typed);
+        event->accept();
         return true;
     }
 };

@@ -15,9 +15,10 @@ QString asciiNumberForms(QString text);
 // Makes every number and date field of the application take full-width forms as the ASCII characters they stand for:
 // each spin box, each date editor, each line whose validator checks a number (QIntValidator, QDoubleValidator, a
 // pattern that takes no letter; under a typing limit too) and each line made a number field below. A key typed into
-// one reaches it, and every filter on it, as the ASCII key; a text pasted, dropped or put in by an input method is
-// turned into ASCII before its validator checks it (QLineEdit keeps the text a validator changed). Every other line
-// keeps what is typed into it exactly. The application object installs this once.
+// one reaches it, and every filter on it, as the ASCII key; a text pasted by the keys or put in by an input method goes
+// in as ASCII, one step of the line's undo history as it would be in ASCII; a text dropped or pasted otherwise is
+// turned into ASCII before its validator checks it (QLineEdit keeps the text a validator changed, and forgets its undo
+// history then). Every other line keeps what is typed into it exactly. The application object installs this once.
 void takeFullWidthNumbersInEveryField(QApplication* application);
 
 // Makes a line that takes a number or a date but has no validator that checks one (its keys are checked by a filter,

@@ -168,7 +168,9 @@ protected:
             return givesWay(receiver, static_cast<QKeyEvent*>(event));
         if (stopped_ && stops(receiver, event))
             return true;
-        if (event->type() == QEvent::MouseButtonRelease && cancelPressed_)
+        // The window system's release reaches the dialog's window (a QWindow) before the widget under the press: only
+        // the widget's tells whether the press ended on the cancel.
+        if (event->type() == QEvent::MouseButtonRelease && cancelPressed_ && receiver->isWidgetType())
             cancelLetGo(receiver, static_cast<QMouseEvent*>(event));
         QObject* command = commandOf(receiver, event);
         if (!command || dropsEdits(command))
@@ -285,11 +287,17 @@ private:
             editor->setFocus(Qt::OtherFocusReason);
     }
 
-    // A key of the window (addWindowKeys) typed into a cell editor is the window's command, not the editor's own.
+    // A key of the window (addWindowKeys) typed into a cell editor is the window's command, not the editor's own; the
+    // undo key is the editor's whatever the window gives it: it takes back what was typed in the line, or nothing when
+    // nothing was, and never a change of another row.
     static bool givesWay(QObject* receiver, QKeyEvent* event) {
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!editorHolding(widget).view)
             return false;
+        if (event->matches(QKeySequence::Undo)) {
+            event->accept();
+            return true;
+        }
         const QKeySequence typed(event->keyCombination());
         for (const QAction* action : widget->window()->actions())
             if (action->property(kWindowKeys).toBool() && action->isEnabled() && action->shortcuts().contains(typed)) {

@@ -33,8 +33,11 @@ void handOverBeforeCommands();
 void dropsOpenEdits(QObject* command);
 
 // Gives a command keys of its window: they act whatever inside the window holds the focus, a cell editor included,
-// whose own use of the same keys (a line's Ctrl+Z or Ctrl+U) gives way to the command while it is enabled. The value
-// typed there is handed over first, or dropped by an undo command (dropsOpenEdits), as the command's button does.
+// whose own use of the same keys (a line's Ctrl+U) gives way to the command while it is enabled. The value typed there
+// is handed over first, or dropped by an undo command (dropsOpenEdits), as the command's button does. The undo key
+// (Ctrl+Z) is the one exception: while a cell editor is open it stays with it, taking back what was typed in its line
+// or nothing, so that a window's undo by those keys never takes back another row's change unseen; its button and menu
+// item still take back the editor's value as the last change.
 void addWindowKeys(QWidget* window, QAction* command, const QKeySequence& keys);
 
 } // namespace open_edits

@@ -2,6 +2,7 @@
 #include "platform/TypingLimit.h"
 #include "tests/support/WindowTesting.h"
 
+#include <QClipboard>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QInputMethodEvent>
@@ -141,4 +142,43 @@ TEST(NumberTyping, EveryNumberFieldTakesFullWidthForms) {
     EXPECT_EQ(box->value(), 120);
     date->interpretText();
     EXPECT_EQ(date->date(), QDate(2025, 12, 31));
+}
+
+// A full-width number pasted by the keys or committed by an input method into a number line is undone by Ctrl+Z as its
+// ASCII form is: the line keeps its undo history, and the step taken back is the same.
+TEST(NumberTyping, AFullWidthNumberIsUndoneAsItsAsciiForm) {
+    QLineEdit line;
+    line.setValidator(new QIntValidator(0, 1000000, &line));
+    ASSERT_TRUE(test::showActive(&line));
+    // The line's text after each of two Ctrl+Z, once the text was entered after one typed digit or over a selection.
+    const auto undone = [&line](Entry how, const QString& text, bool overSelection) {
+        line.setText("7");
+        QTest::keyClick(&line, Qt::Key_End);
+        if (overSelection)
+            QTest::keyClick(&line, Qt::Key_Left, Qt::ShiftModifier);
+        else
+            QTest::keyClick(&line, Qt::Key_1);
+        if (how == Entry::Paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(&line, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(&line, &commit);
+        }
+        QStringList texts{line.text()};
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(&line, Qt::Key_Z, Qt::ControlModifier);
+            texts << line.text();
+        }
+        return texts;
+    };
+    for (const Entry how : {Entry::Paste, Entry::InputMethod})
+        for (const bool overSelection : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(how)) + (overSelection ? " over a selection" : " after a digit"));
+            const QStringList ascii = undone(how, "23", overSelection);
+            EXPECT_EQ(ascii.front(), overSelection ? "23" : "7123");
+            EXPECT_NE(ascii[1], ascii.front());
+            EXPECT_EQ(undone(how, "２３", overSelection), ascii);
+        }
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -565,9 +566,8 @@ TEST_F(Roster, ATypedDateIsStoredInOneForm) {
     }
 }
 
-// The window's keys Ctrl+S, Ctrl+Z and Ctrl+U act wherever the focus is, a cell editor included, and take the value
-// typed there as their buttons do: Ctrl+S saves it, Ctrl+Z takes it back as the last change, Ctrl+U takes it back
-// with every other change.
+// The window's keys Ctrl+S and Ctrl+U act wherever the focus is, a cell editor included, and take the value typed
+// there as their buttons do: Ctrl+S saves it, Ctrl+U takes it back with every other change.
 TEST_F(Roster, TheWindowsKeysActFromAnOpenCellEditor) {
     TLStuMangF w;
     ASSERT_TRUE(test::showActive(&w));
@@ -580,7 +580,7 @@ TEST_F(Roster, TheWindowsKeysActFromAnOpenCellEditor) {
         const char* shown; // 家长姓名 afterwards
         bool telKept;      // the change made before it
     };
-    const Case cases[] = {{Qt::Key_Z, "abc", "", true}, {Qt::Key_U, "def", "", false}, {Qt::Key_S, "ghi", "ghi", true}};
+    const Case cases[] = {{Qt::Key_U, "def", "", false}, {Qt::Key_S, "ghi", "ghi", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(edit(g, row, "Tel", "13900000005"));
@@ -598,6 +598,45 @@ TEST_F(Roster, TheWindowsKeysActFromAnOpenCellEditor) {
     EXPECT_FALSE(w.Changed);
     EXPECT_EQ(stored(zhang, "HouseholderName").toString(), "ghi");
     EXPECT_EQ(stored(zhang, "Tel").toString(), "13900000005");
+}
+
+// Ctrl+Z in an open cell editor is the editor's own: it takes back the last thing typed in its line, and never the
+// window's last change, another row's, also when the line holds its opening text again.
+TEST_F(Roster, CtrlZInAnOpenCellEditorTakesBackOnlyItsTyping) {
+    TLStuMangF w;
+    ASSERT_TRUE(test::showActive(&w));
+    StudentGrid& g = *w.Students;
+    const int changed = rowOf(g, d.studentsA1[0]), edited = rowOf(g, d.studentsA1[1]);
+    const int name = column(g, "HouseholderName");
+    w.DBGrid1->setFocus();
+    w.DBGrid1->setCurrentIndex(g.model()->index(changed, name));
+    for (const char key : {'C', 'h', 'g', 'A'})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(cell(g, changed, "HouseholderName"), "ChgA");
+    const QString opening = cell(g, edited, "HouseholderName");
+    for (const bool backspace : {true, false}) {
+        SCOPED_TRACE(backspace ? "x and BackSpace" : "x");
+        w.DBGrid1->setCurrentIndex(g.model()->index(edited, name));
+        QTest::keyClick(w.DBGrid1, Qt::Key_F2);
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(open_edits::editorOf(w.DBGrid1));
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_X);
+        if (backspace)
+            QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitForPosted());
+        ASSERT_TRUE(editor); // still open
+        ASSERT_EQ(open_edits::editorOf(w.DBGrid1), editor.data());
+        EXPECT_EQ(editor->text(), backspace ? opening + "x" : opening); // the BackSpace taken back, or the x
+        EXPECT_EQ(cell(g, changed, "HouseholderName"), "ChgA");
+        EXPECT_TRUE(w.Changed);
+        EXPECT_TRUE(enabled(&w, "ToolButton4"));
+        EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        ASSERT_EQ(open_edits::editorOf(w.DBGrid1), nullptr);
+    }
 }
 
 // Values typed into the grid with Enter after each go into successive cells, right or down as the mode says, also

@@ -195,6 +195,13 @@ struct CheckedDialog : QDialog {
     QDialogButtonBox* box = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
 };
 
+// Where the window system's mouse meets the dialog's 取消 in its window: on the button, or above it, off it.
+QPoint atCancel(QDialog& dialog, bool offIt) {
+    const auto* cancel = dialog.findChild<QPushButton*>("cancel");
+    const QPoint at(cancel->width() / 2, offIt ? -cancel->height() : cancel->height() / 2);
+    return cancel->mapTo(&dialog, at);
+}
+
 } // namespace
 
 // A cancel drops the value left in an editor, unchecked, and closes its window at the first press: the window's
@@ -207,6 +214,12 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
     };
     const Cancel kCancels[] = {
         {"取消 clicked", [](QDialog& w) { QTest::mouseClick(w.findChild<QPushButton*>("cancel"), Qt::LeftButton); }},
+        {"取消 clicked through the window",
+         [](QDialog& w) {
+             const QPoint at = atCancel(w, false);
+             QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, at);
+             QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, at);
+         }},
         {"取消 by Alt+C", [](QDialog&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier); }},
         {"the button box's Cancel clicked",
          [](QDialog& w) {
@@ -237,29 +250,36 @@ TEST(CommandEdits, ACancelDropsTheValueLeftInAnEditorUnchecked) {
 }
 
 // A press on 取消 let go off the button cancels nothing and drops nothing: the value typed stays in its editor,
-// unchecked, and the editor has the focus back; 确定 clicked afterwards takes the value through the cell's check.
+// unchecked, and the editor has the focus back; 确定 clicked afterwards takes the value through the cell's check. The
+// press and its release are sent to the button, or through the dialog's window as the window system sends them.
 TEST(CommandEdits, ACancelPressLetGoOffTheButtonKeepsTheValue) {
-    for (const char* typed : {"x", "5"}) {
-        SCOPED_TRACE(typed);
-        CheckedDialog w;
-        ASSERT_TRUE(test::showActive(&w));
-        leaveInCell(w.grid, typed);
-        Check::checked = 0;
-        QTest::mousePress(w.cancel, Qt::LeftButton);
-        QTest::mouseRelease(w.cancel, Qt::LeftButton, {}, QPoint(w.cancel->width() / 2, -w.cancel->height()));
-        ASSERT_TRUE(test::waitForPosted());
-        EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(Check::checked, 0);
-        auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(w.grid));
-        ASSERT_TRUE(editor);
-        EXPECT_EQ(editor->text(), typed);
-        EXPECT_TRUE(editor->hasFocus());
-        if (QString(typed) == "5") {
-            QTest::mouseClick(w.ok, Qt::LeftButton);
-            EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); }));
-            EXPECT_EQ(w.result(), QDialog::Accepted);
-            EXPECT_EQ(Check::checked, 1);
-            EXPECT_EQ(w.grid->item(0, 0)->text(), "5");
+    for (const bool throughWindow : {false, true})
+        for (const char* typed : {"x", "5"}) {
+            SCOPED_TRACE(std::string(typed) + (throughWindow ? " through the window" : " to the button"));
+            CheckedDialog w;
+            ASSERT_TRUE(test::showActive(&w));
+            leaveInCell(w.grid, typed);
+            Check::checked = 0;
+            if (throughWindow) {
+                QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, atCancel(w, false));
+                QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, atCancel(w, true));
+            } else {
+                QTest::mousePress(w.cancel, Qt::LeftButton);
+                QTest::mouseRelease(w.cancel, Qt::LeftButton, {}, QPoint(w.cancel->width() / 2, -w.cancel->height()));
+            }
+            ASSERT_TRUE(test::waitForPosted());
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(Check::checked, 0);
+            auto* editor = qobject_cast<QLineEdit*>(open_edits::editorOf(w.grid));
+            ASSERT_TRUE(editor);
+            EXPECT_EQ(editor->text(), typed);
+            EXPECT_TRUE(editor->hasFocus());
+            if (QString(typed) == "5") {
+                QTest::mouseClick(w.ok, Qt::LeftButton);
+                EXPECT_TRUE(test::waitFor([&] { return !w.isVisible(); }));
+                EXPECT_EQ(w.result(), QDialog::Accepted);
+                EXPECT_EQ(Check::checked, 1);
+                EXPECT_EQ(w.grid->item(0, 0)->text(), "5");
+            }
         }
-    }
 }
