@@ -27,7 +27,6 @@
 #include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
-#include "platform/NumberTyping.h"
 #include "ui_DSignMang.h"
 
 #include <QCloseEvent>
@@ -459,25 +458,23 @@ void TDSignMangF::CancelRowEdit(int row) {
 
 bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& text) {
     // A number or date typed in full-width forms is the one it stands for.
-    const QString typed = asciiNumberForms(text).trimmed();
     const bool number = field.compare("GradNumber", Qt::CaseInsensitive) == 0;
     const bool date = IsSignDateField(*set_, field);
-    if (typed.isEmpty() || (!number && !date)) {
+    if (text.trimmed().isEmpty() || (!number && !date)) {
         set_->setValue(row, field, text.isEmpty() ? QVariant() : QVariant(text));
         return true;
     }
     if (number) {
-        bool ok = false;
-        const int value = typed.toInt(&ok);
-        if (!ok) {
+        const std::optional<int> value = typedInt(text);
+        if (!value) {
             // The cell keeps its value and the row its other changes; the message comes once the commit is over.
             showBoxAfterEvent(this, QStringLiteral("毕业班次必须是数字！"), MsgIcon::None);
             return false;
         }
-        set_->setValue(row, field, value);
+        set_->setValue(row, field, *value);
         return true;
     }
-    const QDate day = SignDateOf(typed);
+    const QDate day = SignDateOf(text);
     if (!day.isValid()) {
         // The check runs inside the editor's commit: the message comes once the commit is over.
         CancelRowEdit(row);

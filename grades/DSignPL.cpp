@@ -27,8 +27,9 @@ QVariant storedValue(const DataSet& rows, const QString& field, const QVariant& 
     if (IsSignDateField(rows, field))
         return SignDateOf(text).toString(QStringLiteral("yyyy-MM-dd"));
     const DataSet::Type type = rows.column(rows.columnIndex(field)).type;
-    if (type == DataSet::Type::Integer || type == DataSet::Type::Float)
-        return text.toLongLong();
+    if (const std::optional<int> n = typedInt(text);
+        n && (type == DataSet::Type::Integer || type == DataSet::Type::Float))
+        return *n;
     return text;
 }
 

@@ -2,9 +2,9 @@
 
 #include "common/core/DictColumns.h"
 #include "markkeep/base/LDml.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -20,14 +20,6 @@ const QString kScored = QStringLiteral("0");
 
 QSqlDatabase dataOf() {
     return markkeep::LDmlF ? markkeep::LDmlF->ADOConnTeacher() : QSqlDatabase();
-}
-
-// A whole number with an optional sign that a score column can hold (blanks around it aside).
-bool isWholeScore(const QString& text) {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    bool ok = false;
-    text.trimmed().toLongLong(&ok);
-    return ok && whole.match(text.trimmed()).hasMatch();
 }
 
 BatchEntryTarget scoreTarget(const ScoreBatchSource& source) {
@@ -51,7 +43,7 @@ BatchEntryTarget scoreTarget(const ScoreBatchSource& source) {
     };
     target.check = [](const QList<BatchEntryValue>& values) {
         for (const BatchEntryValue& v : values)
-            if (v.key == kScored && !isWholeScore(v.value))
+            if (v.key == kScored && !typedWholeNumber(v.value))
                 return QStringLiteral("你录入的成绩数据有误，请重新录入！");
         return QString();
     };
@@ -75,7 +67,7 @@ void WriteBatchScores(const QSqlDatabase& data, const QString& workingTable, con
         if (!columns.contains(v.caption, Qt::CaseInsensitive))
             throw DbError(QStringLiteral("成绩表中没有“") + v.caption + QStringLiteral("”列。"));
         sets << db::quoteName(v.caption) + " = ?";
-        bound << (v.key == kScored ? QVariant(v.value.trimmed().toLongLong()) : QVariant(v.value));
+        bound << (v.key == kScored ? QVariant(typedWholeNumber(v.value).value_or(0)) : QVariant(v.value));
     }
     db::Transaction transaction(data);
     QSqlQuery update(data);

@@ -5,6 +5,7 @@
 #include "markkeep/base/GradeTables.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
+#include "platform/NumberTyping.h"
 
 namespace grades {
 
@@ -15,7 +16,7 @@ bool IsSignDateField(const DataSet& rows, const QString& field) {
 }
 
 QDate SignDateOf(const QString& text) {
-    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return QDate::fromString(asciiNumberForms(text).trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
 bool SignNameExists(const QSqlDatabase& data, const QString& name) {

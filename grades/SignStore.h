@@ -18,7 +18,7 @@ namespace grades {
 
 // A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
 bool IsSignDateField(const DataSet& rows, const QString& field);
-// The date typed as yyyy-MM-dd; invalid when the text is none.
+// The date typed as yyyy-MM-dd, its digits and minus signs full-width or not; invalid when the text is none.
 QDate SignDateOf(const QString& text);
 
 // What a new register is made of.

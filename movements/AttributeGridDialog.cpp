@@ -6,10 +6,10 @@
 #include "common/core/GridEnterKeys.h"
 #include "common/core/OpenEditors.h"
 #include "platform/Clock.h"
+#include "platform/DataSet.h"
 #include "platform/DataSetModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Gb2312.h"
-#include "platform/NumberTyping.h"
 #include "platform/TypingLimit.h"
 #include "rollkeep/base/LDml.h"
 #include "rollkeep/base/StudentNumbers.h"
@@ -29,11 +29,6 @@ namespace {
 
 // The tint of the caption column: red 209, green 223, blue 224.
 const QColor kCaptionTint(209, 223, 224);
-
-// A date of the grid's texts, typed in ASCII or full-width forms.
-QDate parseDate(const QString& text) {
-    return QDate::fromString(asciiNumberForms(text).trimmed(), QStringLiteral("yyyy-M-d"));
-}
 
 // The attribute table in the grid: the caption column tinted, values over the width refused.
 class AttributeModel : public DataSetModel {
@@ -255,7 +250,7 @@ void AttributeGridDialog::DBGrid1DblClick() {
 }
 
 void AttributeGridDialog::pickClass(int row, QAction* item) {
-    const QDate overDate = parseDate(item->toolTip());
+    const QDate overDate = typedDate(item->toolTip());
     // A class the movement cannot compare is refused before anything changes.
     if (setup_.needsOverDate && !overDate.isValid()) {
         showInfo(this, QString::fromUtf8(kClassWithoutOverDate));
@@ -340,7 +335,7 @@ void AttributeGridDialog::Button1Click() {
                                       [&](const AttributeRow& r) { return r.column == values[i].column; });
         if (row == setup_.rows.end() || row->kind != AttributeKind::Date)
             continue;
-        const QDate date = parseDate(values[i].value);
+        const QDate date = typedDate(values[i].value);
         if (!date.isValid()) {
             refuse(setup_.badDate);
             return;

@@ -6,6 +6,7 @@
 #include "common/core/EscapeQuestion.h"
 #include "movements/MovementRecords.h"
 #include "platform/Clock.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberTyping.h"
@@ -87,7 +88,7 @@ QString TDChangeShoolF::ComposeDate() const {
     const QString y = ui->BornDate1->text(), m = ui->BornDate2->text(), d = ui->BornDate3->text();
     if (y.isEmpty() || m.isEmpty() || d.isEmpty())
         return QString();
-    const QDate date(y.toInt(), m.toInt(), d.toInt());
+    const QDate date(typedInt(y).value_or(0), typedInt(m).value_or(0), typedInt(d).value_or(0));
     return date.isValid() ? date.toString("yyyy-MM-dd") : QString();
 }
 
@@ -100,10 +101,9 @@ void TDChangeShoolF::updateButton() {
 }
 
 void TDChangeShoolF::BornDateExit(QLineEdit* box, int modulus) {
-    bool whole = false;
-    const int v = box->text().toInt(&whole);
+    const std::optional<int> typed = typedInt(box->text());
     // An emptied box or one with a "." names no date: the date is refused rather than an older one kept.
-    if (!whole || v < 0) {
+    if (!typed || *typed < 0) {
         DateText.clear();
         updateButton();
         // The check runs as the box loses the focus: the message comes once that is over, one at a time.
@@ -116,7 +116,7 @@ void TDChangeShoolF::BornDateExit(QLineEdit* box, int modulus) {
         }
         return;
     }
-    box->setText(NormalizeDatePart(v, modulus));
+    box->setText(NormalizeDatePart(*typed, modulus));
     DateText = ComposeDate();
     updateButton();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/DataSetPrivate.h"
 #include "platform/Database.h"
+#include "platform/NumberTyping.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
+#include <utility>
 
 namespace dataset_detail {
 
@@ -60,14 +62,16 @@ QVariant toCanonical(Type type, const QVariant& v, bool* ok) {
         }
         if (isNumberType(v))
             return v.toLongLong();
-        const qlonglong x = v.toString().trimmed().toLongLong(ok);
-        return *ok ? QVariant(x) : QVariant();
+        const std::optional<qlonglong> x = typedWholeNumber(v.toString());
+        *ok = x.has_value();
+        return *ok ? QVariant(*x) : QVariant();
     }
     case Type::Float: {
         if (isNumberType(v))
             return v.toDouble();
-        const double d = v.toString().trimmed().toDouble(ok);
-        return *ok ? QVariant(d) : QVariant();
+        const std::optional<double> d = typedNumber(v.toString());
+        *ok = d.has_value();
+        return *ok ? QVariant(*d) : QVariant();
     }
     case Type::Date: {
         const QString d = storedDateText(valueText(v));
@@ -118,7 +122,8 @@ QString storedDateText(const QString& text) {
     // The year first, then month and day parted by one separator; a time after a space or a T.
     static const QRegularExpression typed(QStringLiteral(
         "^([0-9]{4})([-/.])([0-9]{1,2})\\2([0-9]{1,2})(?:[ T]([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
-    const QString s = text.trimmed();
+    QString s = asciiNumberForms(text).trimmed();
+    s.replace(u'。', u'.');
     if (const QRegularExpressionMatch m = typed.match(s); m.hasMatch()) {
         const QDate day(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
         if (!day.isValid())
@@ -132,6 +137,27 @@ QString storedDateText(const QString& text) {
     // An ISO-8601 moment with its fraction of a second or its zone.
     const QDateTime moment = s.size() > 10 ? QDateTime::fromString(s, Qt::ISODateWithMs) : QDateTime();
     return moment.isValid() ? valueText(moment) : QString();
+}
+
+QDate typedDate(const QString& text) {
+    return QDate::fromString(storedDateText(text), QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<qlonglong> typedWholeNumber(const QString& text) {
+    bool ok = false;
+    const qlonglong n = asciiNumberForms(text).trimmed().toLongLong(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+std::optional<int> typedInt(const QString& text) {
+    const std::optional<qlonglong> n = typedWholeNumber(text);
+    return n && std::in_range<int>(*n) ? std::optional(int(*n)) : std::nullopt;
+}
+
+std::optional<double> typedNumber(const QString& text) {
+    bool ok = false;
+    const double n = asciiNumberForms(text).trimmed().toDouble(&ok);
+    return ok ? std::optional(n) : std::nullopt;
 }
 
 namespace {

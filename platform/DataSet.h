@@ -1,6 +1,7 @@
 // The dataset: an in-memory table of named, typed columns behind every editing grid, with its change log.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -27,9 +29,22 @@ private:
 // A date as a clerk types it, in the one form a date column keeps: "yyyy-MM-dd", followed by " HH:mm:ss" only when a
 // time is typed. The year comes first, then the month and the day of one or two digits, parted by "-", "/" or "."
 // alike (2019/5/20 and 2019.05.20 are 2019-05-20); a time follows after a space or a "T" (H:mm or H:mm:ss), and an
-// ISO-8601 moment may carry a fraction of a second or a zone. A null string when the text is no date. A Date column
-// of a dataset takes every value it is set to through this.
+// ISO-8601 moment may carry a fraction of a second or a zone. Full-width digits and separators are their ASCII forms
+// (２０１９／０８／２７ is 2019-08-27), and the ideographic full stop an input method types for the point is a point
+// (２０１９。５。２０). A null string when the text is no date. A Date column of a dataset takes every value it is set
+// to through this.
 QString storedDateText(const QString& text);
+// The day a clerk typed, in a form storedDateText takes and with no time; invalid when the text is no such date.
+QDate typedDate(const QString& text);
+// The whole number a clerk typed: digits after an optional sign, blanks around them aside, full-width forms as their
+// ASCII ones (８５ is 85, －３ is -3). Empty when the text is none or lies beyond 64 bits. An Integer column of a
+// dataset takes a text through this.
+std::optional<qlonglong> typedWholeNumber(const QString& text);
+// The whole number a clerk typed, as typedWholeNumber reads it, when 32 bits hold it; empty otherwise.
+std::optional<int> typedInt(const QString& text);
+// Any number a clerk typed, whole or with a point (８５．５ is 85.5), read as typedWholeNumber reads one; empty when
+// the text is none. A Float column of a dataset takes a text through this.
+std::optional<double> typedNumber(const QString& text);
 
 // An in-memory table of named, typed columns: the working copy behind every editing grid.
 //

@@ -1,5 +1,6 @@
 #include "roll/Admission.h"
 
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "rollkeep/base/StudentNumbers.h"
 
@@ -129,10 +130,10 @@ int normaliseDay(int typed) {
 std::optional<QString> normalisedBox(const QString& text, int box) {
     if (text.trimmed().isEmpty())
         return text;
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    if (!ok)
+    const std::optional<int> typed = typedInt(text);
+    if (!typed)
         return std::nullopt;
+    const int v = *typed;
     if (box == 0)
         return QString::number(normaliseYear(v));
     return QString::number(box == 1 ? normaliseMonth(v) : normaliseDay(v)).rightJustified(2, '0');

@@ -1,6 +1,8 @@
 #include "roll/AdmissionImport.h"
 
+#include "platform/DataSet.h"
 #include "platform/Database.h"
+#include "platform/NumberTyping.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -79,15 +81,11 @@ QDate toDate(const QVariant& value) {
     const QString text = value.toString().trimmed();
     if (text.isEmpty())
         return {};
-    static const char* const forms[] = {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"};
-    // A date-time text keeps only its date.
+    // A date-time text keeps only its date. A date is read as every typed one is, or written out as yyyyMMdd as some
+    // files keep it.
     const QString datePart = text.section(u' ', 0, 0).section(u'T', 0, 0);
-    for (const char* form : forms) {
-        const QDate date = QDate::fromString(datePart, QLatin1String(form));
-        if (date.isValid())
-            return date;
-    }
-    return {};
+    const QDate date = typedDate(datePart);
+    return date.isValid() ? date : QDate::fromString(asciiNumberForms(datePart), QStringLiteral("yyyyMMdd"));
 }
 
 bool storedValue(const QVariant& value, const QString& type, QVariant* stored) {
@@ -101,12 +99,12 @@ bool storedValue(const QVariant& value, const QString& type, QVariant* stored) {
         return true;
     }
     if (type == QStringLiteral("数值")) {
-        bool ok = false;
-        const double number =
-            value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
-        if (!ok)
+        bool ok = true;
+        const std::optional<double> number =
+            value.typeId() == QMetaType::QString ? typedNumber(value.toString()) : value.toDouble(&ok);
+        if (!number || !ok)
             return false;
-        *stored = number;
+        *stored = *number;
         return true;
     }
     if (value.typeId() == QMetaType::Double) {

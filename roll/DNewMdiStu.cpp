@@ -121,9 +121,9 @@ void TDNewMdiStuF::Button1Click() {
         int parts[3];
         for (int box = 0; box < 3; ++box) {
             BornDateExit(box);
-            bool ok = false;
-            parts[box] = dateBox(box)->text().toInt(&ok);
-            if (!ok) {
+            const std::optional<int> part = typedInt(dateBox(box)->text());
+            parts[box] = part.value_or(0);
+            if (!part) {
                 refuse(QStringLiteral("你录入的日期型数据有误，请重新录入！"), dateBox(box));
                 return;
             }
@@ -142,9 +142,7 @@ void TDNewMdiStuF::Button1Click() {
     }
     if (ui->Score->text().trimmed().isEmpty())
         ui->Score->setText("0");
-    bool scoreOk = false;
-    ui->Score->text().toDouble(&scoreOk);
-    if (!scoreOk) {
+    if (!typedNumber(ui->Score->text())) {
         refuse(QStringLiteral("你录入的数值数据有误，请重新录入！"), ui->Score);
         return;
     }

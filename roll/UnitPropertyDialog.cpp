@@ -2,6 +2,7 @@
 
 #include "common/core/CommandGuard.h"
 #include "platform/Clock.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberTyping.h"
@@ -24,10 +25,6 @@ const char* const kSequenceRule = "顺序号";
 
 // The item data of a rule's first column: the rule's place in the list as SetUnit read it, -1 for a rule added since.
 constexpr int kReadAsRole = Qt::UserRole;
-
-QDate parseShortDate(const QString& text) {
-    return QDate::fromString(text.trimmed(), "yyyy-M-d");
-}
 
 QString ruleKey(const QString& name) {
     return name.toCaseFolded();
@@ -382,7 +379,7 @@ bool UnitPropertyDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void UnitPropertyDialog::Button1Click() {
-    const QDate start = parseShortDate(ui->Edit1->text());
+    const QDate start = typedDate(ui->Edit1->text());
     if (!start.isValid()) {
         showInfo(this, "录入的日期有错，请重新录入！");
         ui->Edit1->setFocus();
@@ -402,7 +399,7 @@ void UnitPropertyDialog::Button1Click() {
     const QSqlDatabase connection = structureData();
     db::Transaction transaction(connection);
     QDate writtenStart = start;
-    int writtenLength = ui->Edit2->text().toInt();
+    int writtenLength = typedInt(ui->Edit2->text()).value_or(0);
     if (const std::optional<UnitRow> stored = readUnit(connection, UnitID)) {
         const QDate storedStart = QDate::fromString(stored->classStartDate.left(10), Qt::ISODate);
         if (ui->Edit1->text() == loadedStart_ && storedStart.isValid())

@@ -12,7 +12,6 @@
 #include "platform/Dialogs.h"
 #include "ui_BatchEntryWizard.h"
 
-#include <QDate>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyle>
@@ -33,16 +32,17 @@ public:
     }
 };
 
-bool isDateValue(const QString& text) {
-    const QString s = text.trimmed();
-    return QDate::fromString(s, QStringLiteral("yyyy-MM-dd")).isValid() ||
-           QDate::fromString(s, QStringLiteral("yyyy-M-d")).isValid();
-}
-
-bool isWholeNumber(const QString& text) {
-    bool ok = false;
-    text.trimmed().toInt(&ok);
-    return ok;
+// A typed value as its column keeps it: a date in its one form, a number as the number, nothing for an empty value.
+// The value has passed the check.
+QVariant columnValue(DataSet::Type type, const QString& text) {
+    if (text.isEmpty())
+        return QVariant();
+    if (type == DataSet::Type::Date)
+        return storedDateText(text);
+    if (type == DataSet::Type::Integer || type == DataSet::Type::Float)
+        if (const std::optional<int> n = typedInt(text))
+            return *n;
+    return text;
 }
 
 } // namespace
@@ -72,17 +72,18 @@ BatchEntryTarget GridBatchTarget(const BatchEntrySource& source) {
     target.check = [rows = source.rows](const QList<BatchEntryValue>& values) {
         for (const BatchEntryValue& v : values) {
             const DataSet::Type type = rows->column(rows->columnIndex(v.key)).type;
-            if (type == DataSet::Type::Date && !isDateValue(v.value))
+            if (type == DataSet::Type::Date && storedDateText(v.value).isNull())
                 return QStringLiteral("你录入的日期型数据有误，请重新录入！");
-            if ((type == DataSet::Type::Integer || type == DataSet::Type::Float) && !isWholeNumber(v.value))
+            if ((type == DataSet::Type::Integer || type == DataSet::Type::Float) && !typedInt(v.value))
                 return QStringLiteral("你录入的数值数据有误，请重新录入！");
         }
         return QString();
     };
-    target.write = [write = source.write](const QList<qlonglong>& ids, const QList<BatchEntryValue>& values) {
+    target.write = [write = source.write, rows = source.rows](const QList<qlonglong>& ids,
+                                                              const QList<BatchEntryValue>& values) {
         QVariantMap fieldValues;
         for (const BatchEntryValue& v : values)
-            fieldValues.insert(v.key, v.value.isEmpty() ? QVariant() : QVariant(v.value));
+            fieldValues.insert(v.key, columnValue(rows->column(rows->columnIndex(v.key)).type, v.value));
         write(ids, fieldValues);
     };
     return target;

@@ -9,6 +9,7 @@
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
 #include "platform/DataFiles.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/DatabaseTools.h"
 #include "platform/Dialogs.h"
@@ -80,18 +81,6 @@ QString literalLikePattern(const QString& value) {
     return '%' + db::likeEscaped(value) + '%';
 }
 
-QDate parseDate(const QString& value) {
-    return QDate::fromString(value.trimmed(), QStringLiteral("yyyy-M-d"));
-}
-
-bool parseInt32(const QString& value, int* out) {
-    bool ok = false;
-    const int n = value.trimmed().toInt(&ok);
-    if (ok && out)
-        *out = n;
-    return ok;
-}
-
 // Rows are kept and written in FID order.
 bool fidBefore(const FilterRow& a, const FilterRow& b) {
     return a.fid < b.fid;
@@ -159,9 +148,9 @@ std::optional<FilterRowError> checkRows(const QList<FilterRow>& rows, const QLis
         if (!f)
             return FilterRowError{i, 0, "数据列 [" + r.caption + "] 不存在！"};
         const bool isNull = r.value == nullWord();
-        if (f->kind == FilterFieldClass::Date && !isNull && !parseDate(r.value).isValid())
+        if (f->kind == FilterFieldClass::Date && !isNull && !typedDate(r.value).isValid())
             return FilterRowError{i, 2, QStringLiteral("你录入的日期型数据有误，请重新录入！")};
-        if (f->kind == FilterFieldClass::Number && !isNull && !parseInt32(r.value, nullptr))
+        if (f->kind == FilterFieldClass::Number && !isNull && !typedInt(r.value))
             return FilterRowError{i, 2, QStringLiteral("你录入的数值数据有误，请重新录入！")};
         const int op = operatorWords().indexOf(r.op);
         if (f->kind != FilterFieldClass::Text && (op == kLike || op == kNotLike))
@@ -193,11 +182,10 @@ FilterCondition buildCondition(const QList<FilterRow>& rows, const QList<FilterF
                 value = literalLikePattern(r.value);
                 result.sql += name + operatorSql()[op] + ':' + param + db::kLikeEscape;
             } else {
-                int n = 0;
                 if (f->kind == FilterFieldClass::Date)
-                    value = parseDate(r.value).toString("yyyy-MM-dd");
-                else if (f->kind == FilterFieldClass::Number && parseInt32(r.value, &n))
-                    value = n;
+                    value = typedDate(r.value).toString("yyyy-MM-dd");
+                else if (const std::optional<int> n = typedInt(r.value); f->kind == FilterFieldClass::Number && n)
+                    value = *n;
                 result.sql += name + operatorSql()[op] + ':' + param;
             }
             result.values.insert(param, value);

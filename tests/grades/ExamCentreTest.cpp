@@ -1145,13 +1145,15 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
         w->findChild<QPushButton*>("Button6")->click();
         EXPECT_EQ(dialog_script::lastText(), "不能执行！您至少要设置一列的值。");
         // A scored subject takes whole numbers only.
-        for (const char* refused : {"85.5", "8a", "", "+", "99999999999999999999"}) {
+        for (const char* refused : {"85.5", "8a", "", "+", "99999999999999999999", "８５．５"}) {
             setValue(w, "A", refused);
             w->findChild<QPushButton*>("Button6")->click();
             EXPECT_EQ(dialog_script::lastText(), "你录入的成绩数据有误，请重新录入！") << refused;
         }
-        // Above the full marks is written as it is; a grade is written as typed, apostrophe and all.
+        // Above the full marks is written as it is; a score typed in full-width forms is the number it stands for; a
+        // grade is written as typed, apostrophe and all.
         setValue(w, "A", " 120 ");
+        setValue(w, "B", "８５");
         setValue(w, "P", "优'");
         pushAnswer(QMessageBox::Yes);
         w->findChild<QPushButton*>("Button6")->click();
@@ -1159,7 +1161,7 @@ TEST_F(ExamCentre, BatchEntryWritesTheChosenStudentsOfTheTab) {
     });
     command(*centre, "ToolButton9")->trigger();
     ASSERT_TRUE(ran);
-    EXPECT_EQ(rowsOf(data, scores), QStringList({"张伟|120|~|优'", "王芳|~|~|~", "李娜|120|~|优'"}));
+    EXPECT_EQ(rowsOf(data, scores), QStringList({"张伟|120|85|优'", "王芳|~|~|~", "李娜|120|85|优'"}));
     // The tab is read again in its order and marked changed.
     EXPECT_TRUE(centre->CurrentChanged());
     EXPECT_EQ(centre->CurrentGrid->model()->rowCount(), 3);

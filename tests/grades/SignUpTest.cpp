@@ -905,7 +905,8 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
         for (const Refusal& r : {Refusal{"毕业班次", "3a", "你录入的数值数据有误，请重新录入！"},
                                  {"毕业班次", "2.5", "你录入的数值数据有误，请重新录入！"},
                                  {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"},
-                                 {"出生年月", "2008/02/29", "你录入的日期型数据有误，请重新录入！"}}) {
+                                 {"出生年月", "2008/02/29", "你录入的日期型数据有误，请重新录入！"},
+                                 {"出生年月", "２００８／０２／２９", "你录入的日期型数据有误，请重新录入！"}}) {
             setValue(w, "毕业班次", "[此列不录入]");
             setValue(w, "出生年月", "[此列不录入]");
             setValue(w, QString::fromUtf8(r.title), QString::fromUtf8(r.value));
@@ -915,9 +916,9 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
         }
         EXPECT_EQ(rowsOf(data, "SELECT DISTINCT GradNumber, BornDate FROM ZSignTable"), QStringList({"1|2012-05-01"}));
 
-        // Blanks only store no value, in number columns too.
+        // Blanks only store no value, in number columns too; a date in full-width forms is the one it stands for.
         setValue(w, "毕业班次", " ");
-        setValue(w, "出生年月", "2008-02-29");
+        setValue(w, "出生年月", "２００８－０２－２９");
         setValue(w, "通讯地址", "   ");
         pushAnswer(QMessageBox::No);
         w->findChild<QPushButton*>("Button6")->click();

@@ -170,10 +170,22 @@ TEST_F(AttributeGrid, KeysTypedRightAfterAClickReachTheRecord) {
 }
 
 // A reward date typed or pasted in full-width forms, as a Chinese input method types it in its full-width mode, is the
-// date it stands for: OK writes it without a word.
+// date it stands for, and so is every form of a date that the roster takes: OK writes it without a word.
 TEST_F(AttributeGrid, AFullWidthDateIsTheDateItStandsFor) {
-    for (const bool paste : {false, true}) {
-        SCOPED_TRACE(paste ? "pasted" : "typed");
+    struct Case {
+        bool paste;
+        QString typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {false, "２０２６－０５－０１", "2026-05-01"},
+        {true, "２０２６－５－１", "2026-05-01"},
+        {false, "２０１９／０８／２７", "2019-08-27"},
+        {true, "２０１９．５．２０", "2019-05-20"},
+        {false, "2026.9.2", "2026-09-02"},
+    };
+    for (const auto& [paste, typed, written] : cases) {
+        SCOPED_TRACE(typed.toStdString() + (paste ? " pasted" : " typed"));
         db::run(data, "DELETE FROM XHortation");
         dialog_script::clear();
         TDHorttF dialog(chosen({d.studentsA1[0]}));
@@ -183,11 +195,11 @@ TEST_F(AttributeGrid, AFullWidthDateIsTheDateItStandsFor) {
         setValue(dialog, 1, "学校");
         g->setCurrentIndex(g->model()->index(2, 1));
         if (paste) {
-            QApplication::clipboard()->setText("２０２６－５－１");
+            QApplication::clipboard()->setText(typed);
             QTest::keyClick(g, Qt::Key_V, Qt::ControlModifier);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         } else {
-            test::typeIntoGrid(g, {"２０２６－０５－０１"});
+            test::typeIntoGrid(g, {typed});
         }
         QList<movement::LogLine> log;
         keepNextLog(&log);
@@ -196,7 +208,7 @@ TEST_F(AttributeGrid, AFullWidthDateIsTheDateItStandsFor) {
         EXPECT_EQ(dialog_script::shownBoxes().size(), 1); // the question only
         EXPECT_EQ(dialog_script::lastText(), "真的要执行奖励吗？");
         EXPECT_EQ(row(data, "SELECT Kind, HortationDate FROM XHortation"),
-                  QVariantMap({{"Kind", "三好学生"}, {"HortationDate", "2026-05-01"}}));
+                  QVariantMap({{"Kind", "三好学生"}, {"HortationDate", written}}));
     }
 }
 

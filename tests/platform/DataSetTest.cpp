@@ -303,12 +303,21 @@ TEST(DataSet, ADateColumnKeepsOneFormOfADate) {
         {"2012-03-02 08:00:00", "2012-03-02 08:00:00"},
         {"2012/3/2 8:05", "2012-03-02 08:05:00"},
         {"2012-03-02T08:00:00", "2012-03-02 08:00:00"},
+        // Full-width digits and separators, as an input method in full-width mode types them.
+        {"２０１９／０８／２７", "2019-08-27"},
+        {"２０１９－０５－２０", "2019-05-20"},
+        {"２０１９．５．２０", "2019-05-20"},
+        {"２０１９。５。２０", "2019-05-20"},
+        {"2026.9.2", "2026-09-02"},
+        {"２０１２／３／２ ８:05", "2012-03-02 08:05:00"},
         {QDate(2012, 3, 4), "2012-03-04"},
         {QDateTime(QDate(2012, 3, 4), QTime(9, 30)), "2012-03-04 09:30:00"},
         {"2019/05-20", QString()},
         {"2019-02-30", QString()},
         {"2019-05-20 25:00", QString()},
         {"20190520", QString()},
+        {"２０１９／０５－２０", QString()},
+        {"２０１９、５、２０", QString()},
         {"五月", QString()},
     };
     for (const Case& c : cases) {
@@ -327,6 +336,44 @@ TEST(DataSet, ADateColumnKeepsOneFormOfADate) {
             EXPECT_EQ(storedDateText(c.given.toString()), c.kept);
         }
     }
+}
+
+TEST(DataSet, ANumberColumnTakesANumberTypedInFullWidthForms) {
+    struct Case {
+        QString typed;
+        QVariant whole;  // invalid: refused by an Integer column
+        QVariant number; // invalid: refused by a Float column
+    };
+    const Case cases[] = {
+        {"８５", 85LL, 85.0},
+        {" －３ ", -3LL, -3.0},
+        {"＋１２", 12LL, 12.0},
+        {"８５．５", QVariant(), 85.5},
+        {"85.5", QVariant(), 85.5},
+        {"1,000", QVariant(), QVariant()},
+        {"８ ５", QVariant(), QVariant()},
+        {"八十五", QVariant(), QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        for (const auto& [type, expected] : {std::pair{Type::Integer, c.whole}, std::pair{Type::Float, c.number}}) {
+            DataSet ds;
+            ds.addColumn("N", type);
+            ds.appendRow({{"N", 1}});
+            if (!expected.isValid()) {
+                EXPECT_THROW(ds.setValue(0, "N", c.typed), DataSetError);
+                continue;
+            }
+            ds.setValue(0, "N", c.typed);
+            EXPECT_EQ(ds.value(0, "N"), expected);
+        }
+        EXPECT_EQ(typedWholeNumber(c.typed).has_value(), c.whole.isValid());
+        EXPECT_EQ(typedNumber(c.typed).has_value(), c.number.isValid());
+    }
+    // A whole number that 32 bits do not hold is one of 64 bits only.
+    EXPECT_EQ(typedWholeNumber("３０００００００００"), 3000000000LL);
+    EXPECT_FALSE(typedInt("３０００００００００"));
+    EXPECT_EQ(typedInt("－２１４７４８３６４８"), std::numeric_limits<int>::min());
 }
 
 TEST(DataSet, SortAndFilterKeepEveryRow) {

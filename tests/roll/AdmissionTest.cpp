@@ -316,11 +316,14 @@ TEST_F(Admission, BatchEntryWritesTheChosenEntrantsOnly) {
     EXPECT_EQ(dialog_script::lastText(), "你录入的数值数据有误，请重新录入！");
     values.setValue(values.findRow({"F1"}, {"入学总分"}), "F2", "95");
     values.setValue(values.findRow({"F1"}, {"联系电话"}), "F2", "123");
+    // A date typed in full-width forms is written in the one form of a date.
+    values.setValue(values.findRow({"F1"}, {"出生日期"}), "F2", "２０１２／５／６");
     dialog_script::pushAnswer(QMessageBox::Yes);
     click(&wizard, "Button6");
     EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");
     EXPECT_EQ(entrant(a, "Tel").toString() + entrant(b, "Tel").toString(), "123123");
     EXPECT_EQ(entrant(a, "Score").toDouble(), 95.0);
+    EXPECT_EQ(entrant(b, "BornDate").toString(), "2012-05-06");
     EXPECT_TRUE(entrant(c, "Tel").isNull());
     EXPECT_EQ(entrant(c, "Score").toDouble(), 60.0);
 }

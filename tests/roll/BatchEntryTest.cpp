@@ -108,6 +108,34 @@ TEST_F(BatchEntry, SetsTheChosenColumnsOfTheChosenStudentsOnly) {
     EXPECT_FALSE(g.rows().isFiltered());
 }
 
+// A date or a number typed in full-width forms, as an input method in full-width mode types it, is the one it stands
+// for: the wizard takes it and the roster keeps it in its one form.
+TEST_F(BatchEntry, TakesDatesAndNumbersTypedInFullWidthForms) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {{"２０１９／０８／２７", "2019-08-27"},
+                          {"２０１９－０５－２０", "2019-05-20"},
+                          {"２０１９．５．２０", "2019-05-20"},
+                          {"2026.9.2", "2026-09-02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TLStuMangF roster;
+        StudentGrid& g = *roster.Students;
+        TLMultIptF wizard(*roster.Students, &roster);
+        click(&wizard, "SpeedButton2"); // >>
+        click(&wizard, "Button2");
+        setValue(wizard, "入学日期", c.typed);
+        dialog_script::clear();
+        dialog_script::pushAnswer(QMessageBox::Yes);
+        click(&wizard, "Button6");
+        EXPECT_EQ(dialog_script::lastText(), "批量录入工作执行完成！");
+        for (int id : d.studentsA1)
+            EXPECT_EQ(cell(g, g.rows().findRow({"ID"}, {id}), "InSchoolDate"), c.kept);
+    }
+}
+
 TEST_F(BatchEntry, TheRosterOpensItOnlyWithRows) {
     TLStuMangF roster;
     bool opened = false;

@@ -178,7 +178,8 @@ TEST_F(PropertyDialogs, ClassDialogAndRuleDialog) {
 }
 
 // The start date and the length of schooling take digits and separators typed or pasted in full-width forms, as a
-// Chinese input method types them in its full-width mode, as the ASCII ones they stand for: OK writes the dates.
+// Chinese input method types them in its full-width mode, as the ASCII ones they stand for, and the start date every
+// form of a date that the roster takes: OK writes the dates.
 TEST_F(PropertyDialogs, DatesTakeFullWidthForms) {
     struct Case {
         bool paste;
@@ -188,6 +189,10 @@ TEST_F(PropertyDialogs, DatesTakeFullWidthForms) {
     const Case cases[] = {
         {false, "２０２６－０５－０１", "３", {"2026-05-01", 3, "2029-07-01"}},
         {true, "２０２５－９－１", "６", {"2025-09-01", 6, "2031-07-01"}},
+        // Every form of a date that the roster takes.
+        {false, "2026.9.2", "3", {"2026-09-02", 3, "2029-07-01"}},
+        {true, "２０２６／０８／２７", "3", {"2026-08-27", 3, "2029-07-01"}},
+        {false, "２０２６．９．１", "3", {"2026-09-01", 3, "2029-07-01"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start.toStdString() + (c.paste ? " pasted" : " typed"));

@@ -546,23 +546,47 @@ TEST_F(Roster, AStoredDateLeftWithItsTextStaysAsStored) {
     EXPECT_EQ(stored(zhang, "InSchoolDate").toString(), "2026.9.1");
 }
 
-// A date typed with any separator is stored in the one form of a date: 2019/05/20 as 2019-05-20, as 2019-05-20 is.
+// A date typed with any separator, in ASCII or full-width forms (as an input method in full-width mode types or
+// pastes it), is stored in the one form of a date: 2019/05/20 as 2019-05-20, as 2019-05-20 is.
 TEST_F(Roster, ATypedDateIsStoredInOneForm) {
     const int zhang = d.studentsA1[0];
     TLStuMangF w;
     w.show();
     StudentGrid& g = *w.Students;
-    for (const char* typed : {"2019/05/20", "2019.5.20", "2019-05-20"}) {
-        SCOPED_TRACE(typed);
-        db::run(data(), "UPDATE XStudents SET BornDate = '2019/12/22' WHERE ID = :ID", {{"ID", zhang}});
+    struct Case {
+        QString typed;
+        bool pasted;
+        const char* field;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"2019/05/20", false, "BornDate", "2019-05-20"},
+        {"2019.5.20", false, "BornDate", "2019-05-20"},
+        {"2019-05-20", false, "BornDate", "2019-05-20"},
+        {"２０１９／０８／２７", false, "BornDate", "2019-08-27"},
+        {"２０１９－０５－２０", true, "BornDate", "2019-05-20"},
+        {"２０１９．５．２０", false, "InSchoolDate", "2019-05-20"},
+        {"２０２６／９／２", true, "InSchoolDate", "2026-09-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        db::run(data(), "UPDATE XStudents SET BornDate = '2019/12/22', InSchoolDate = NULL WHERE ID = :ID",
+                {{"ID", zhang}});
         click(&w, "ToolButton12"); // read anew
-        w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, "BornDate")));
-        test::typeEntriesIntoGrid(w.DBGrid1, {{"", Qt::Key_F2}, {"", Qt::Key_Backspace}, {typed, Qt::Key_Return}});
+        w.DBGrid1->setCurrentIndex(g.model()->index(rowOf(g, zhang), column(g, c.field)));
+        if (c.pasted) {
+            test::typeEntriesIntoGrid(w.DBGrid1, {{"", Qt::Key_F2}});
+            test::typeOrPaste(QApplication::focusWidget(), c.typed, true);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        } else {
+            test::typeEntriesIntoGrid(w.DBGrid1,
+                                      {{"", Qt::Key_F2}, {"", Qt::Key_Backspace}, {c.typed, Qt::Key_Return}});
+        }
         ASSERT_TRUE(test::waitForPosted());
         EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
-        EXPECT_EQ(cell(g, rowOf(g, zhang), "BornDate"), "2019-05-20");
+        EXPECT_EQ(cell(g, rowOf(g, zhang), c.field), c.kept);
         click(&w, "ToolButton4"); // save
-        EXPECT_EQ(stored(zhang, "BornDate").toString(), "2019-05-20");
+        EXPECT_EQ(stored(zhang, c.field).toString(), c.kept);
     }
 }
 

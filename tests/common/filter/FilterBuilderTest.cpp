@@ -202,6 +202,30 @@ TEST(FilterBuilder, CheckRefusesRowsWithTheirMessageAndColumn) {
     }
 }
 
+// A date or a number typed in full-width forms, as an input method in full-width mode types it, passes the check and
+// is bound as the one it stands for; a date in any form a date column takes is bound in the one form of a date.
+TEST(FilterBuilder, AValueTypedInFullWidthFormsIsTheOneItStandsFor) {
+    struct Case {
+        FilterRow row;
+        QVariant bound;
+    };
+    const Case cases[] = {
+        {row("出生日期", "等于", "２０１９／０８／２７"), "2019-08-27"},
+        {row("出生日期", "大于", "２０１９－０５－２０"), "2019-05-20"},
+        {row("出生日期", "小于", "２０１９．５．２０"), "2019-05-20"},
+        {row("出生日期", "小于", "2026.9.2"), "2026-09-02"},
+        {row("身高", "等于", "１２"), 12},
+        {row("身高", "大于", "－３"), -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.value.toStdString());
+        EXPECT_FALSE(filter_builder::checkRows({c.row}, kStudentFields).has_value());
+        const FilterCondition condition = filter_builder::buildCondition({c.row}, kStudentFields);
+        ASSERT_EQ(condition.values.size(), 1);
+        EXPECT_EQ(condition.values.first(), c.bound);
+    }
+}
+
 TEST(FilterBuilder, DialogBuildsTheConditionTheUserEnters) {
     TestInstall t;
     auto dml = t.createDml();
