@@ -157,7 +157,8 @@ std::optional<int> typedInt(const QString& text) {
 std::optional<double> typedNumber(const QString& text) {
     bool ok = false;
     const double n = asciiNumberForms(text).trimmed().toDouble(&ok);
-    return ok ? std::optional(n) : std::nullopt;
+    // "inf" and "nan" are words, not numbers a clerk typed.
+    return ok && std::isfinite(n) ? std::optional(n) : std::nullopt;
 }
 
 namespace {

@@ -43,7 +43,7 @@ std::optional<qlonglong> typedWholeNumber(const QString& text);
 // The whole number a clerk typed, as typedWholeNumber reads it, when 32 bits hold it; empty otherwise.
 std::optional<int> typedInt(const QString& text);
 // Any number a clerk typed, whole or with a point (８５．５ is 85.5), read as typedWholeNumber reads one; empty when
-// the text is none. A Float column of a dataset takes a text through this.
+// the text is none or no finite number ("inf", "nan"). A Float column of a dataset takes a text through this.
 std::optional<double> typedNumber(const QString& text);
 
 // An in-memory table of named, typed columns: the working copy behind every editing grid.

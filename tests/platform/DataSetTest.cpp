@@ -353,6 +353,8 @@ TEST(DataSet, ANumberColumnTakesANumberTypedInFullWidthForms) {
         {"1,000", QVariant(), QVariant()},
         {"８ ５", QVariant(), QVariant()},
         {"八十五", QVariant(), QVariant()},
+        {"nan", QVariant(), QVariant()},
+        {"inf", QVariant(), QVariant()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
