@@ -16,6 +16,13 @@ struct PeerAccount {
     std::vector<gid_t> groups;
 };
 
+// The install's group and the clerks' accounts the tests take, each with a group of its own: clerk a and b are
+// members of the install's group, clerk c is none.
+inline constexpr gid_t kInstallGroup = 47110;
+inline const PeerAccount kClerkA{47111, 47111, {kInstallGroup}};
+inline const PeerAccount kClerkB{47112, 47112, {kInstallGroup}};
+inline const PeerAccount kClerkC{47113, 47113, {}};
+
 // Takes the account's identity in a child process before its program runs (from QProcess's child process modifier):
 // the child ends at once when it cannot be taken, so nothing of the test process's rights goes on.
 inline void takeAccountInChild(const PeerAccount& account) {

@@ -36,9 +36,9 @@ bool laySocket(const QString& path) {
     return laid;
 }
 
-constexpr gid_t kInstallGroup = 47110;
-const test::PeerAccount kClerkA{47111, 47111, {kInstallGroup}};
-const test::PeerAccount kClerkB{47112, 47112, {kInstallGroup}};
+using test::kClerkA;
+using test::kClerkB;
+using test::kInstallGroup;
 
 constexpr char kNotRoot[] = "looks at files as other accounts, which only root can take";
 

@@ -309,12 +309,12 @@ TEST_F(GridExport, TheWorkbookIsBuiltInAPrivateFolderPassingOverANameInItsWay) {
 TEST_F(GridExport, ALinkAnotherClerkLaysAtTheWorkbooksNameIsNeverWrittenThrough) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "runs a clerk under another account, which only root can start";
-    constexpr gid_t kInstallGroup = 47110;
+    using test::kInstallGroup;
     // The install given to the group, and the folders above it passable, as an administrator leaves them.
     ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 0755), 0);
     ASSERT_EQ(::chown(QFile::encodeName(dml->TempDir).constData(), uid_t(-1), kInstallGroup), 0);
     ASSERT_TRUE(makeOwnerAndGroupOnly(dml->TempDir));
-    test::PeerProcess other(test::PeerAccount{47112, 47112, {kInstallGroup}});
+    test::PeerProcess other(test::kClerkB);
     const QString own = install.path("own.xlsx");
     ASSERT_TRUE(writeFile(own, "the clerk's own file"));
     const test::FixedClock clock(QDateTime(QDate(2024, 9, 1), QTime(8, 30, 5)));
@@ -707,7 +707,7 @@ TEST_F(GridExport, AnExportRefusedForRightsNamesTheCause) {
     ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("共用")).constData(), 0777), 0);
     ASSERT_TRUE(writeFile(home.filePath("共用/成绩.xlsx"), "another's workbook"));
     ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("共用/成绩.xlsx")).constData(), 0644), 0);
-    test::PeerProcess clerk(test::PeerAccount{47113, 47113, {}});
+    test::PeerProcess clerk(test::kClerkC);
     const QString failed = "ok 数据未能成功导出到Excel中，不能写入文件！ ";
     EXPECT_EQ(clerk.ask("export-grid " + home.filePath("只读/成绩.xlsx")),
               (failed + "本用户没有在文件夹 只读 中写入文件的权限。请另选一个文件夹。").toStdString());

@@ -28,11 +28,10 @@
 
 namespace {
 
-// The install's group and the clerks' accounts, each with a group of its own; clerkc is no member of the install's.
-constexpr gid_t kInstallGroup = 47110;
-const test::PeerAccount kClerkA{47111, 47111, {kInstallGroup}};
-const test::PeerAccount kClerkB{47112, 47112, {kInstallGroup}};
-const test::PeerAccount kClerkC{47113, 47113, {}};
+using test::kClerkA;
+using test::kClerkB;
+using test::kClerkC;
+using test::kInstallGroup;
 
 constexpr char kNotRoot[] = "runs programs under other accounts, which only root can start";
 
