@@ -105,8 +105,7 @@ protected:
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
         case QEvent::Drop:
-            if (QLineEdit* line = numberLine(object))
-                wrapValidator(line);
+            wrappedNumberLine(object);
             return false;
         default:
             return false;
@@ -114,11 +113,18 @@ protected:
     }
 
 private:
-    static bool typeAsAscii(QObject* object, QKeyEvent* key) {
+    // The number line an event is sent to, its validator wrapped before any text of the event reaches it; null for
+    // any other object.
+    static QLineEdit* wrappedNumberLine(QObject* object) {
         QLineEdit* line = numberLine(object);
-        if (!line)
+        if (line)
+            wrapValidator(line);
+        return line;
+    }
+
+    static bool typeAsAscii(QObject* object, QKeyEvent* key) {
+        if (!wrappedNumberLine(object))
             return false;
-        wrapValidator(line);
         const QString ascii = asciiNumberForms(key->text());
         if (ascii == key->text())
             return false;
@@ -138,10 +144,9 @@ private:
     // its undo history when a validator changes its text. A text of several lines or of tabs is a block of values for
     // a grid's paste, left to the line's and the grid's own paste.
     static bool pasteAsAscii(QObject* object, QEvent* event) {
-        QLineEdit* line = numberLine(object);
+        QLineEdit* line = wrappedNumberLine(object);
         if (!line || line->isReadOnly())
             return false;
-        wrapValidator(line);
         const QString text = QGuiApplication::clipboard()->text();
         const QString ascii = asciiNumberForms(text);
         if (ascii == text || ascii.contains(u'\t') || ascii.contains(u'\n') || ascii.contains(u'\r'))
@@ -167,10 +172,8 @@ private:
 
     // An input method's commit into a number line goes in as its ASCII forms, for the same reason as a paste.
     static bool commitAsAscii(QObject* object, QInputMethodEvent* event) {
-        QLineEdit* line = numberLine(object);
-        if (!line)
+        if (!wrappedNumberLine(object))
             return false;
-        wrapValidator(line);
         const QString ascii = asciiNumberForms(event->commitString());
         if (ascii == event->commitString())
             return false;
