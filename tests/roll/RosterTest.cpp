@@ -639,21 +639,30 @@ TEST_F(Roster, CtrlZInAnOpenCellEditorTakesBackOnlyItsTyping) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(cell(g, changed, "HouseholderName"), "ChgA");
     const QString opening = cell(g, edited, "HouseholderName");
-    for (const bool backspace : {true, false}) {
-        SCOPED_TRACE(backspace ? "x and BackSpace" : "x");
+    // What is typed after End, and what the editor holds after Ctrl+Z: the BackSpace taken back, the x, or nothing
+    // to take back.
+    const struct {
+        QList<Qt::Key> typed;
+        QString left;
+    } cases[] = {
+        {{Qt::Key_X, Qt::Key_Backspace}, opening + "x"},
+        {{Qt::Key_X}, opening},
+        {{}, opening},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.size());
         w.DBGrid1->setCurrentIndex(g.model()->index(edited, name));
         QTest::keyClick(w.DBGrid1, Qt::Key_F2);
         const QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(open_edits::editorOf(w.DBGrid1));
         ASSERT_TRUE(editor);
         QTest::keyClick(editor, Qt::Key_End);
-        QTest::keyClick(editor, Qt::Key_X);
-        if (backspace)
-            QTest::keyClick(editor, Qt::Key_Backspace);
+        for (const Qt::Key key : c.typed)
+            QTest::keyClick(editor, key);
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(test::waitForPosted());
         ASSERT_TRUE(editor); // still open
         ASSERT_EQ(open_edits::editorOf(w.DBGrid1), editor.data());
-        EXPECT_EQ(editor->text(), backspace ? opening + "x" : opening); // the BackSpace taken back, or the x
+        EXPECT_EQ(editor->text(), c.left);
         EXPECT_EQ(cell(g, changed, "HouseholderName"), "ChgA");
         EXPECT_TRUE(w.Changed);
         EXPECT_TRUE(enabled(&w, "ToolButton4"));
