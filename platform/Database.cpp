@@ -3,6 +3,7 @@
 #include "platform/ChineseOrder.h"
 #include "platform/Clock.h"
 #include "platform/DataFiles.h"
+#include "platform/NewFiles.h"
 #include "platform/WriteTurn.h"
 
 #include <QDateTime>
@@ -12,7 +13,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace db {
@@ -23,13 +27,72 @@ QString errorText(const QSqlError& e) {
 }
 
 namespace {
-// Opens a connection whose settings are made and readies it: the program's functions, WAL journaling, and
-// proof that the file is a database. Left closed on failure.
-void openPrepared(QSqlDatabase& database, QString* error) {
+
+// What SQLite makes in the install (a database's journal, its log and the log's shared memory) is for the owner and
+// group, as everything the programs make there.
+constexpr mode_t kInstallFileMode = 0660;
+
+// Opens path with flags as SQLite asks; a file it makes (O_CREAT) is made whole, with its folder's group and the
+// install's rights, before it has its name (new_files::makeFile).
+int openOrMake(const char* path, int flags, int mode) {
+    if (!(flags & O_CREAT))
+        return ::open(path, flags, mode);
+    const QByteArray name(path);
+    for (int tries = 0;; ++tries) {
+        if (!(flags & O_EXCL)) {
+            const int fd = ::open(path, flags & ~O_CREAT);
+            if (fd >= 0 || errno != ENOENT)
+                return fd;
+        }
+        const int fd = new_files::makeFile(name, flags, kInstallFileMode, new_files::folderGroup(name));
+        // Made by another program between the two: opened as one that was there.
+        if (fd >= 0 || errno != EEXIST || (flags & O_EXCL) || tries == 100)
+            return fd;
+    }
+}
+
+// SQLite's open of every file, put in place of the system's. SQLite makes a database's journal, log and shared memory
+// with what the umask leaves and gives them the database's rights only afterwards; another clerk's program opening
+// one in between for writing is refused, and SQLite then reads the database only, for the whole life of its
+// connection. In the install, a file SQLite makes has its rights from the first moment, and a file beside a database
+// that another program (an older version) has made but not yet given its rights is looked at again (up to a second)
+// before a refusal for rights is given to SQLite. Elsewhere the system's open, under the clerk's umask, as before.
+int sqliteOpen(const char* path, int flags, int mode) {
+    const QString name = QFile::decodeName(path);
+    if (!data_files::isInsideInstall(name))
+        return ::open(path, flags, mode);
+    int fd = -1;
+    new_files::lookAgainWhileBeingMade(name, [&] {
+        fd = openOrMake(path, flags, mode);
+        return fd >= 0 || errno != EACCES;
+    });
+    return fd;
+}
+
+// True when the connection may write its database. SQLite opens the database, or its log, for reading only when this
+// account could not write it at that moment, and keeps it so: a write transaction begun without waiting tells, since
+// SQLite refuses it as read-only before it looks for another connection's lock (which, held, tells that this one could
+// take it).
+bool canWrite(sqlite3* h) {
+    if (sqlite3_db_readonly(h, "main") == 1)
+        return false;
+    sqlite3_busy_handler(h, nullptr, nullptr);
+    const int begun = sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (begun == SQLITE_OK)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+    waitWhenBusy(h);
+    return (begun & 0xff) != SQLITE_READONLY;
+}
+
+// Opens a connection whose settings are made and readies it: the program's functions, WAL journaling, and proof that
+// the file is a database; for one of the install's databases also proof that the connection may write it. Left closed
+// on failure, with *error; *readOnly when SQLite could only read the database.
+bool openOnce(QSqlDatabase& database, bool install, QString* error, bool* readOnly) {
+    *readOnly = false;
     if (!database.open()) {
-        if (error)
-            *error = errorText(database.lastError());
-        return;
+        *error = errorText(database.lastError());
+        *readOnly = (database.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_READONLY;
+        return false;
     }
     try {
         waitWhenBusy(handle(database));
@@ -40,10 +103,34 @@ void openPrepared(QSqlDatabase& database, QString* error) {
         // Reading the schema proves the file really is a database (a damaged file fails here).
         if (!q.exec("SELECT count(*) FROM sqlite_master"))
             throw DbError(errorText(q.lastError()));
+        if (install && !canWrite(handle(database))) {
+            *readOnly = true;
+            throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+        }
+        return true;
     } catch (const DbError& e) {
-        if (error)
-            *error = e.message();
+        *error = e.message();
+        *readOnly = *readOnly || (sqlite3_extended_errcode(handle(database)) & 0xff) == SQLITE_READONLY;
         database.close();
+        return false;
+    }
+}
+
+// Opens a connection whose settings are made (openOnce). One of the install's databases that SQLite opened for reading
+// only, as it does when another clerk's program was making the log beside it at that moment, is closed and opened
+// again, after growing pauses, for up to about a second: no clerk works with a connection that cannot save.
+void openPrepared(QSqlDatabase& database, QString* error) {
+    takeInstallRightsInSqlite();
+    const bool install = !database.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")) &&
+                         data_files::isDatabaseOrSideFile(database.databaseName());
+    QString why;
+    bool readOnly = false;
+    for (new_files::GrowingPauses pauses; !openOnce(database, install, &why, &readOnly);) {
+        if (!install || !readOnly || !pauses.next()) {
+            if (error)
+                *error = why;
+            return;
+        }
     }
 }
 
@@ -92,6 +179,17 @@ QByteArray fileStart(const QString& path, int bytes) {
         start = readDatabaseFile(handle, 0, bytes);
     sqlite3_close_v2(handle);
     return start;
+}
+
+void takeInstallRightsInSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_initialize();
+        // The unix file systems' ways of SQLite share one table of system calls.
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&sqliteOpen));
+    });
 }
 
 QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error) {

@@ -44,9 +44,19 @@ QByteArray fileStart(const QString& path, int bytes);
 // own descriptor of the file, for the same reason. Empty, with *ok false, when the file cannot be read.
 QByteArray readDatabaseFile(sqlite3* handle, qint64 offset, int bytes, bool* ok = nullptr);
 
+// Puts the programs' own open of files in place of the system's in SQLite, once for the process (every connection's
+// open does it first; a raw sqlite3_open_v2 of a file in the install does it before). A file SQLite makes in the
+// install (a database's journal, log, shared memory) then has the install's rights and its folder's group from the
+// first moment, whatever the clerk's umask, and a file beside a database that another program has made but not yet
+// given its rights is waited for (up to a second) instead of being opened for reading only. Elsewhere SQLite opens
+// files as the system does.
+void takeInstallRightsInSqlite();
+
 // Opens an existing database file under the given connection name, with WAL journaling, a busy timeout and
-// the program's SQL functions. A missing file or one that is not a database is not opened (no empty file is
-// ever created in its place): the result is then not open and *error says why.
+// the program's SQL functions. One of the install's databases is opened only for writing: a connection that SQLite
+// could open for reading only is opened again (up to a second) before anyone works with it. A missing file or one that
+// is not a database is not opened (no empty file is ever created in its place): the result is then not open and *error
+// says why.
 QSqlDatabase openDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);
 // Creates a new, empty database file (the setup step and the program's own file builders only).
 QSqlDatabase createDatabase(const QString& connectionName, const QString& path, QString* error = nullptr);

@@ -3,6 +3,7 @@
 #include "platform/DataFiles.h"
 #include "platform/Database.h"
 #include "platform/Leftovers.h"
+#include "platform/NewFiles.h"
 #include "platform/Secrets.h"
 #include "platform/SideFiles.h"
 #include "platform/WriteTurn.h"
@@ -295,6 +296,7 @@ public:
             sqlite3_close_v2(h_);
     }
     bool open(const QString& path, int flags) {
+        db::takeInstallRightsInSqlite();
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h_, flags, nullptr) != SQLITE_OK)
             return false;
         sqlite3_busy_timeout(h_, g_lockWaitMs);
@@ -461,11 +463,20 @@ QFileDevice::Permissions ownerAndGroupFileMode() {
     return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
 }
 
+namespace {
+// The rights of a folder of the install (Qt's rights have no set-group-id bit, and chmod without it would take it
+// away).
+constexpr mode_t kOwnerAndGroupFolderMode = S_ISGID | S_IRWXU | S_IRWXG;
+} // namespace
+
 bool makeOwnerAndGroupOnly(const QString& path) {
     if (!QFileInfo(path).isDir())
         return QFile::setPermissions(path, ownerAndGroupFileMode());
-    // Qt's rights have no set-group-id bit, and chmod without it would take it away.
-    return ::chmod(QFile::encodeName(path).constData(), S_ISGID | S_IRWXU | S_IRWXG) == 0;
+    return ::chmod(QFile::encodeName(path).constData(), kOwnerAndGroupFolderMode) == 0;
+}
+
+bool makeOwnerAndGroupFolder(const QString& path) {
+    return new_files::makeFolder(QFile::encodeName(path), kOwnerAndGroupFolderMode);
 }
 
 bool giveInstallFolderItsRights(const QString& folder) {
@@ -515,17 +526,16 @@ bool makeFolderForOwnerAndGroup(const QString& path) {
          folder = QFileInfo(folder.absolutePath()))
         missing.prepend(folder.absoluteFilePath());
     // Each folder is made on its own, so that only those made here are given the rights: one that another program
-    // made in the meantime may be another user's of the group. None is made inside the install's data or system
-    // folder, where a link in a working folder may lead. Outside the install a folder keeps what the umask gives it.
+    // made in the meantime may be another user's of the group. One made inside the install has its rights from the
+    // first moment, so that another clerk's program writing into it at once is not refused. None is made inside the
+    // install's data or system folder, where a link in a working folder may lead. Outside the install a folder keeps
+    // what the umask gives it.
     for (const QString& folder : missing) {
         if (data_files::isInsideDataOrSystemFolder(folder))
             return false;
-        if (QDir().mkdir(folder)) {
-            if (data_files::isInsideInstall(folder) && !makeOwnerAndGroupOnly(folder))
-                return false;
-        } else if (!QFileInfo(folder).isDir()) {
+        const bool made = data_files::isInsideInstall(folder) ? makeOwnerAndGroupFolder(folder) : QDir().mkdir(folder);
+        if (!made && !QFileInfo(folder).isDir())
             return false;
-        }
     }
     return QFileInfo(path).isDir();
 }

@@ -37,6 +37,10 @@ int RemoveDeadRunsPrivateFolders();
 QFileDevice::Permissions ownerAndGroupFileMode();
 // Gives a file or a folder those rights (a folder set-group-id); false when they cannot be set.
 bool makeOwnerAndGroupOnly(const QString& path);
+// Makes one folder (inside the install) that has those rights from the moment it can be found under its name, so that
+// another clerk's program writing into it at once is not refused; false with errno (EEXIST when something stands at
+// the name).
+bool makeOwnerAndGroupFolder(const QString& path);
 // Gives the install folder itself, which is there and holds the programs, its rights (02755): its owner alone may make,
 // rename or remove what lies in it, so that no clerk lays beside the programs what Qt would load into every clerk's
 // program (a qt.conf, a folder of plugins: the programs' folder is one of Qt's plugin paths); everyone may read and

@@ -224,10 +224,11 @@ void fitColumns(QFileDialog& dialog) {
 
 // The dialog's 新建文件夹 (its button, and the action of its context menu) makes a folder in the folder shown, named as
 // the dialog names one (its "New Folder" in the program's language, then with 2, 3, ... added), through the dialog's
-// file model, and selects it with its name open for typing, as the dialog does. One made inside the install takes the
-// install's rights at once, as every folder the programs make there; elsewhere (the clerk's home) it keeps what his
-// umask gives it. The dialog's own making is taken off the button and the action (every connection of their signals, by
-// public means): it gives the folder what the umask leaves, and no public member of the dialog reaches it.
+// file model, and selects it with its name open for typing, as the dialog does. One made inside the install has the
+// install's rights from its first moment, as every folder the programs make there; elsewhere (the clerk's home) it
+// keeps what his umask gives it. The dialog's own making is taken off the button and the action (every connection of
+// their signals, by public means): it gives the folder what the umask leaves, and no public member of the dialog
+// reaches it.
 void makeNewFoldersWithTheRightsOfTheirPlace(QFileDialog& dialog) {
     auto* files = dialog.findChild<QFileSystemModel*>();
     auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
@@ -243,11 +244,13 @@ void makeNewFoldersWithTheRightsOfTheirPlace(QFileDialog& dialog) {
         for (qlonglong suffix = 2; QFileInfo::exists(folder.filePath(name)); ++suffix)
             name = first + QString::number(suffix);
         list->clearSelection();
-        const QModelIndex made = files->mkdir(shown, name);
+        const QString path = folder.filePath(name);
+        const bool inside = data_files::isInsideInstall(path);
+        const QModelIndex made = !inside                         ? files->mkdir(shown, name)
+                                 : makeOwnerAndGroupFolder(path) ? files->index(path)
+                                                                 : QModelIndex();
         if (!made.isValid())
             return;
-        if (data_files::isInsideInstall(files->filePath(made)))
-            makeOwnerAndGroupOnly(files->filePath(made));
         const QModelIndex row = proxy ? proxy->mapFromSource(made) : made;
         if (!row.isValid())
             return;

@@ -2,6 +2,7 @@
 
 #include "platform/DataFiles.h"
 #include "platform/Leftovers.h"
+#include "platform/NewFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,17 +91,23 @@ bool sameFile(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// Gives a file the programs make the group of groupOf when a plain file stands there, else that of the folder of path,
-// where the process may give it that group; in a set-group-id folder it has that group already. A link at groupOf
-// gives nothing: the file it leads to may be any clerk's, in his own group.
-void takeGroup(int fd, const QString& path, const QString& groupOf) {
+// The group a file the programs make at path takes: that of groupOf when a plain file stands there, else that of the
+// folder of path; -1 when neither can be read. A link at groupOf gives nothing: the file it leads to may be any
+// clerk's, in his own group.
+gid_t groupFor(const QString& path, const QString& groupOf) {
     struct stat source = {};
-    const bool found =
-        !groupOf.isEmpty() && ::lstat(QFile::encodeName(groupOf).constData(), &source) == 0 && S_ISREG(source.st_mode);
-    if (!found && ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &source) != 0)
-        return;
+    if (!groupOf.isEmpty() && ::lstat(QFile::encodeName(groupOf).constData(), &source) == 0 && S_ISREG(source.st_mode))
+        return source.st_gid;
+    return ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &source) == 0 ? source.st_gid
+                                                                                               : gid_t(-1);
+}
+
+// Gives a file the programs make that group (groupFor), where the process may give it; in a set-group-id folder it has
+// the folder's already.
+void takeGroup(int fd, const QString& path, const QString& groupOf) {
+    const gid_t group = groupFor(path, groupOf);
     struct stat made = {};
-    if (::fstat(fd, &made) == 0 && made.st_gid != source.st_gid && ::fchown(fd, uid_t(-1), source.st_gid) == 0)
+    if (group != gid_t(-1) && ::fstat(fd, &made) == 0 && made.st_gid != group && ::fchown(fd, uid_t(-1), group) == 0)
         ::fchmod(fd, made.st_mode & 07777); // the change of group may have taken rights away
 }
 
@@ -122,10 +129,10 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
             setWhy(why, systemWords(path, error));
             if (error != ENOENT || !(flags & O_CREAT))
                 return -1;
-            const int fd = ::open(name.constData(), plainFlags | O_CREAT | O_EXCL, kNewFileMode);
+            // Made with its group and rights whole before it has its name: another clerk's program opening it at
+            // once finds it as it stays.
+            const int fd = new_files::makeFile(name, plainFlags, kNewFileMode, groupFor(path, groupOf));
             if (fd >= 0) {
-                ::fchmod(fd, kNewFileMode); // whatever the umask took away
-                takeGroup(fd, path, groupOf);
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
                 *found = Found::File;
                 return fd;

@@ -1,16 +1,14 @@
 #include "common/core/InstallAccess.h"
 
+#include "platform/NewFiles.h"
 #include "platform/OwnFiles.h"
-#include "platform/SideFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace install_access {
@@ -72,30 +70,6 @@ QString cannotOpenText(const QString& file, const QString& installFolder) {
 
 namespace {
 
-std::function<void(std::chrono::milliseconds)> g_makingPause;
-
-// How long a look at a file that is being made waits for its maker to give it its rights, in all, and the longest of
-// its pauses between looks.
-constexpr std::chrono::milliseconds kMakingBound{1000};
-constexpr std::chrono::milliseconds kLongestMakingPause{100};
-
-// True when file is a file beside a database that its maker has made but not yet given its rights: an empty plain file
-// in the database's group, with rights other than the database's. SQLite makes its journal, its log and the log's
-// shared memory with what the maker's umask leaves and gives them the database's rights a moment later, and the
-// programs' own lock files beside it take the group's rights the same way.
-bool beingMade(const QString& file) {
-    const QStringList suffixes = db::sideSuffixes();
-    const auto suffix = std::find_if(suffixes.begin(), suffixes.end(),
-                                     [&](const QString& candidate) { return file.endsWith(candidate); });
-    if (suffix == suffixes.end())
-        return false;
-    struct stat side = {};
-    struct stat database = {};
-    return ::lstat(QFile::encodeName(file).constData(), &side) == 0 && S_ISREG(side.st_mode) && side.st_size == 0 &&
-           ::stat(QFile::encodeName(file.chopped(suffix->size())).constData(), &database) == 0 &&
-           side.st_gid == database.st_gid && (side.st_mode & 0777) != (database.st_mode & 0777);
-}
-
 QString accessProblemNow(const QString& file, bool write) {
     if (::access(QFile::encodeName(file).constData(), write ? R_OK | W_OK : R_OK) == 0)
         return QString();
@@ -113,23 +87,11 @@ QString accessProblemNow(const QString& file, bool write) {
 } // namespace
 
 QString accessProblem(const QString& file, bool write) {
-    // Another clerk's program may be making the file at this moment: it is looked at again, after pauses that grow,
-    // until it has its rights or the bound has passed, so that only a right that is really missing is a fault.
-    std::chrono::milliseconds waited{0};
-    for (std::chrono::milliseconds pause{1}; waited < kMakingBound;
-         waited += pause, pause = std::min(pause * 2, kLongestMakingPause)) {
-        if (accessProblemNow(file, write).isEmpty())
-            return QString();
-        if (!beingMade(file))
-            break;
-        if (g_makingPause)
-            g_makingPause(pause);
-        else
-            std::this_thread::sleep_for(pause);
-    }
-    // The last look decides, also for a file whose maker gave it its rights between the look at it and the look at
-    // its rights.
-    return accessProblemNow(file, write);
+    // Another clerk's program may be making the file at this moment: it is looked at again until it has its rights or
+    // the bound has passed, so that only a right that is really missing is a fault.
+    QString problem;
+    new_files::lookAgainWhileBeingMade(file, [&] { return (problem = accessProblemNow(file, write)).isEmpty(); });
+    return problem;
 }
 
 bool firstInaccessible(const QStringList& files, QString* file, QString* cause, bool write) {
@@ -142,10 +104,6 @@ bool firstInaccessible(const QStringList& files, QString* file, QString* cause, 
         return true;
     }
     return false;
-}
-
-void setMakingPause(std::function<void(std::chrono::milliseconds)> pause) {
-    g_makingPause = std::move(pause);
 }
 
 } // namespace install_access

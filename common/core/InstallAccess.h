@@ -3,8 +3,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <chrono>
-#include <functional>
 
 // The clerks share one install through its group (every folder set-group-id, every file read-write for the group):
 // an account outside that group, or a file left in one clerk's own group, stops a program from opening a file it
@@ -39,9 +37,5 @@ QString accessProblem(const QString& file, bool write = true);
 
 // The first of files that accessProblem finds fault with, and its cause; false when there is none.
 bool firstInaccessible(const QStringList& files, QString* file, QString* cause, bool write = true);
-
-// For tests: what stands for a pause between two looks at a file being made, instead of sleeping for its length; an
-// empty function sleeps again.
-void setMakingPause(std::function<void(std::chrono::milliseconds)> pause);
 
 } // namespace install_access

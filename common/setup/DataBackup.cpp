@@ -45,6 +45,7 @@ public:
             sqlite3_close_v2(handle_);
     }
     bool open(const QString& path, int flags, QString* error) {
+        db::takeInstallRightsInSqlite();
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr) != SQLITE_OK)
             return fail(error,
                         handle_ ? QString::fromUtf8(sqlite3_errmsg(handle_)) : QStringLiteral("cannot open ") + path);

@@ -2,7 +2,7 @@
 // being made.
 #include "common/core/InstallAccess.h"
 #include "tests/platform/FileHelpers.h"
-#include "tests/support/PeerAccount.h"
+#include "tests/support/ClerkProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -81,77 +78,31 @@ struct Looked {
     std::chrono::milliseconds paused{0};
 };
 
-// Reads one line from fd, waiting at most a few seconds for it; false at its end or when nothing came.
-bool readLine(int fd, QByteArray* line) {
-    line->clear();
-    for (char c = 0;;) {
-        pollfd ready{fd, POLLIN, 0};
-        if (::poll(&ready, 1, 10000) != 1 || ::read(fd, &c, 1) != 1)
-            return false;
-        if (c == '\n')
-            return true;
-        line->append(c);
-    }
-}
-
-void writeAll(int fd, const QByteArray& bytes) {
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written <= 0)
-            ::_exit(126);
-        done += written;
-    }
-}
-
-// Runs firstInaccessible over files in a child process under account. Each pause the check makes there waits for
+// Runs firstInaccessible over files in a clerk's process under account. Each pause the check makes there waits for
 // duringPause, run here (as root) with the number of the pause, so that what another program does to the files
 // between two looks happens exactly then.
 Looked lookAs(const test::PeerAccount& account, const QStringList& files,
               const std::function<void(int)>& duringPause = {}) {
-    int up[2];
-    int down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0)
-        return {};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(up[0]);
-        ::close(down[1]);
-        test::takeAccountInChild(account);
-        install_access::setMakingPause([&](std::chrono::milliseconds length) {
-            writeAll(up[1], "pause " + QByteArray::number(qlonglong(length.count())) + '\n');
-            char answer = 0;
-            if (::read(down[0], &answer, 1) != 1)
-                ::_exit(125);
-        });
+    test::ClerkProcess clerk(account, [&] {
         QString file;
         QString cause;
         const bool refused = install_access::firstInaccessible(files, &file, &cause);
-        writeAll(up[1], "done " + QByteArray::number(refused) + '\n' + file.toUtf8() + '\n' + cause.toUtf8() + '\n');
-        ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
+        return QByteArray::number(refused) + '\t' + file.toUtf8() + '\t' + cause.toUtf8();
+    });
     Looked looked;
     QByteArray line;
-    while (readLine(up[0], &line) && line.startsWith("pause ")) {
+    while ((line = QByteArray::fromStdString(clerk.next())).startsWith("pause ")) {
         ++looked.pauses;
         looked.paused += std::chrono::milliseconds(line.mid(6).toLongLong());
         if (duringPause)
             duringPause(looked.pauses);
-        if (::write(down[1], "c", 1) != 1)
-            break;
+        clerk.goOn();
     }
     EXPECT_TRUE(line.startsWith("done ")) << "the check under the other account did not end: " << line.toStdString();
-    looked.refused = line == "done 1";
-    if (readLine(up[0], &line))
-        looked.file = QString::fromUtf8(line);
-    if (readLine(up[0], &line))
-        looked.cause = QString::fromUtf8(line);
-    ::close(up[0]);
-    ::close(down[1]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const QList<QByteArray> found = line.mid(5).split('\t');
+    looked.refused = found.value(0) == "1";
+    looked.file = QString::fromUtf8(found.value(1));
+    looked.cause = QString::fromUtf8(found.value(2));
     return looked;
 }
 
