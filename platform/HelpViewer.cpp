@@ -1,7 +1,6 @@
 #include "platform/HelpViewer.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "platform/Spreadsheet.h"
 
 namespace {
 bool g_loaded = false;
@@ -25,10 +24,10 @@ bool loaded() {
 int loadCount() {
     return g_loadCount;
 }
-void display(const QString& helpFile) {
+void display(const QString& helpFile, const std::function<void(const QString& why)>& failed) {
     g_last = helpFile;
     if (!g_recording)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(helpFile));
+        spreadsheet_program::open(helpFile, failed);
 }
 void setRecording(bool on) {
     g_recording = on;

@@ -1,5 +1,6 @@
 #include "common/core/SharedRoutines.h"
 
+#include "common/core/CommandGuard.h"
 #include "common/core/LDmlBase.h"
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
@@ -8,12 +9,14 @@
 
 #include <QAbstractItemModel>
 #include <QActionGroup>
+#include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QTableView>
@@ -22,6 +25,9 @@
 #include <stdexcept>
 
 namespace {
+// Where the desktop does not open the help file, the clerk is told, as where it does not open an exported workbook.
+const char kHelpNotOpened[] = "不能打开帮助文件：\r%1\r请检查您的计算机中是否正确安装了查看帮助文件的软件！";
+
 bool isSeparator(const QAction* a) {
     return a->isSeparator() || a->text() == "-";
 }
@@ -276,7 +282,13 @@ void ShowHtmlHelp(QWidget* window, const QString& helpFile, int command, const Q
     if (!help_viewer::loaded() && !help_viewer::load())
         throw std::runtime_error("HHCtrl.OCX not installed!\r HTMLHELP cannot displayed!");
     if (command == 0)
-        help_viewer::display(helpFile);
+        // Told from the opener's end, an event of its own, as an exported workbook the desktop does not open.
+        help_viewer::display(helpFile, [window = QPointer<QWidget>(window), helpFile](const QString& why) {
+            runGuarded(window, [&] {
+                showFailure(window, QString::fromUtf8(kHelpNotOpened).arg(QDir::toNativeSeparators(helpFile)),
+                            QStringLiteral("the desktop did not open the help file %1: %2").arg(helpFile, why));
+            });
+        });
 }
 
 void RunHelpCommand(QWidget* window) {

@@ -2,10 +2,14 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/IniFile.h"
+#include "platform/Spreadsheet.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/TestInstall.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QListWidget>
@@ -129,10 +133,7 @@ TEST(SharedRoutines, HelpDoesNothingWithoutTheFileAndLoadsTheViewerOnce) {
         EXPECT_TRUE(help_viewer::lastDisplayed().isEmpty());
     }
     test::TestInstall t;
-    QFile chm(t.path("Rollkeep.chm"));
-    ASSERT_TRUE(chm.open(QIODevice::WriteOnly));
-    chm.write("help");
-    chm.close();
+    ASSERT_TRUE(writeFile(t.path("Rollkeep.chm"), "help"));
     auto dml = t.createDml();
 
     // Without a viewer the error reaches the standard error box, and the next request tries again.
@@ -149,4 +150,24 @@ TEST(SharedRoutines, HelpDoesNothingWithoutTheFileAndLoadsTheViewerOnce) {
     EXPECT_EQ(help_viewer::loadCount(), 1);
     EXPECT_EQ(help_viewer::lastDisplayed(), t.path("Rollkeep.chm"));
     EXPECT_EQ(dialog_script::shownBoxes().size(), 1);
+}
+
+// Where the desktop does not open the help file (no viewer for it, an opener that fails), the clerk is told so, with
+// the file, once the opener has ended; the cause goes to the error log.
+TEST(SharedRoutines, HelpTheDesktopDoesNotOpenIsTold) {
+    test::TestInstall t;
+    ASSERT_TRUE(writeFile(t.path("Rollkeep.chm"), "help"));
+    auto dml = t.createDml();
+    help_viewer::setRecording(false);
+    spreadsheet_program::setRecording(true, false);
+    RunHelpCommand(nullptr);
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty()); // told from the opener's end, not before
+    QCoreApplication::processEvents();
+    const QString opened = spreadsheet_program::lastOpened();
+    help_viewer::setRecording(true);
+    spreadsheet_program::setRecording(true);
+    EXPECT_EQ(opened, t.path("Rollkeep.chm"));
+    ASSERT_EQ(dialog_script::shownBoxes().size(), 1);
+    EXPECT_EQ(dialog_script::lastText(), "不能打开帮助文件：\r" + QDir::toNativeSeparators(t.path("Rollkeep.chm")) +
+                                             "\r请检查您的计算机中是否正确安装了查看帮助文件的软件！");
 }
