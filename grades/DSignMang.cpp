@@ -474,7 +474,7 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         set_->setValue(row, field, *value);
         return true;
     }
-    const QDate day = SignDateOf(text);
+    const QDate day = typedDate(text);
     if (!day.isValid()) {
         // The check runs inside the editor's commit: the message comes once the commit is over.
         CancelRowEdit(row);

@@ -904,9 +904,7 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
         };
         for (const Refusal& r : {Refusal{"毕业班次", "3a", "你录入的数值数据有误，请重新录入！"},
                                  {"毕业班次", "2.5", "你录入的数值数据有误，请重新录入！"},
-                                 {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"},
-                                 {"出生年月", "2008/02/29", "你录入的日期型数据有误，请重新录入！"},
-                                 {"出生年月", "２００８／０２／２９", "你录入的日期型数据有误，请重新录入！"}}) {
+                                 {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"}}) {
             setValue(w, "毕业班次", "[此列不录入]");
             setValue(w, "出生年月", "[此列不录入]");
             setValue(w, QString::fromUtf8(r.title), QString::fromUtf8(r.value));
@@ -949,6 +947,64 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
     EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled());
     centre->BatchEntryClick();
     EXPECT_EQ(dialog_script::lastText(), "没有学生，不能进行批量录入！");
+}
+
+// A date typed into the register, in its grid or in its batch entry, is read as every date field of the programs reads
+// one: the year first, the parts parted by "-", "/" or "." alike, in ASCII or full-width forms or with an input
+// method's full stop; it is stored as yyyy-MM-dd. Anything else is refused with the message of the place it was typed.
+TEST_F(SignCentre, DatesAreReadAsEveryDateFieldReadsThem) {
+    const struct {
+        const char* typed;
+        const char* stored; // null: refused
+    } dates[] = {
+        {"2012-6-1", "2012-06-01"},
+        {"2012/6/1", "2012-06-01"},
+        {"2012.6.1", "2012-06-01"},
+        {"２０１２／０６／０１", "2012-06-01"},
+        {"２０１２．６．１", "2012-06-01"},
+        {"2012。6。1", "2012-06-01"},
+        {"2019.2.30", nullptr},
+        {"2012/6.1", nullptr},
+        {"20120601", nullptr},
+        {"6/1/2012", nullptr},
+    };
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    const QString number = centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentNo"));
+    const QString before = "2000-01-01";
+    const auto storedBefore = [&] {
+        db::run(data, "UPDATE ZSignTable SET BornDate = :B WHERE SignID = :S", {{"B", before}, {"S", id}});
+        centre->ReloadRows();
+        dialog_script::clear();
+    };
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.typed);
+        const QString typed = QString::fromUtf8(d.typed);
+        const QString kept = d.stored ? QString::fromUtf8(d.stored) : before;
+
+        storedBefore();
+        type(*centre, 0, "BornDate", typed);
+        EXPECT_EQ(stored(id, number, "BornDate"), kept);
+        EXPECT_EQ(dialog_script::lastText(), d.stored ? "" : "日期格式不对，请重新录入！");
+
+        storedBefore();
+        test::onNextDialog<TDSignPLF>([&](TDSignPLF* w) {
+            w->findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->setSelected(true);
+            w->findChild<QPushButton*>("SpeedButton1")->click();
+            w->findChild<QPushButton*>("Button2")->click();
+            setValue(w, "出生年月", typed);
+            if (d.stored)
+                pushAnswer(QMessageBox::Yes);
+            w->findChild<QPushButton*>("Button6")->click();
+            if (!d.stored)
+                w->findChild<QPushButton*>("Button7")->click();
+        });
+        command(*centre, "ToolButton6")->trigger();
+        EXPECT_EQ(stored(id, number, "BornDate"), kept);
+        EXPECT_EQ(dialog_script::lastText(),
+                  d.stored ? "批量录入工作执行完成！" : "你录入的日期型数据有误，请重新录入！");
+    }
 }
 
 // The list of a cell opens from its open editor too, by Alt+Down or F4, under the cell and without a move to another
