@@ -37,7 +37,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <tuple>
+#include <utility>
 
 using namespace grades;
 using namespace grades_test;
@@ -480,15 +480,14 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
             EXPECT_EQ(shownBoxes().last().icon, MsgIcon::None);
         }
     }
-    // A refused number keeps the row's other pending edits, which go with the row; a refused date drops them.
-    for (const auto& [field, place, kept] :
-         {std::tuple{"GradNumber", "东街", "东街"}, std::tuple{"BornDate", "北街", "东街"}}) {
+    // A refused number or date keeps the row's other pending edits, which go with the row.
+    for (const auto& [field, place] : {std::pair{"GradNumber", "东街"}, std::pair{"BornDate", "北街"}}) {
         SCOPED_TRACE(field);
         centre->Grid()->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
         centre->SignRows()->setValue(0, "MsgPlace", QString::fromUtf8(place));
         type(*centre, 0, field, "x");
-        EXPECT_EQ(stored(id, no, "MsgPlace"), QString::fromUtf8(kept));
-        EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), QString::fromUtf8(kept));
+        EXPECT_EQ(stored(id, no, "MsgPlace"), QString::fromUtf8(place));
+        EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), QString::fromUtf8(place));
         EXPECT_EQ(stored(id, no, "GradNumber"), "~");
     }
 
@@ -642,6 +641,30 @@ TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
         EXPECT_TRUE(shownBoxes().isEmpty());
         EXPECT_EQ(stored(id, number, "BornDate"), born);
     }
+}
+
+// A date refused in a row refuses only itself: the cell keeps its date, its message comes once the commit is over, and
+// the 毕业班次 typed before it in the row stays and is written with the row when the row is left.
+TEST_F(SignCentre, ARefusedDateKeepsTheRowsOtherValues) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const QString number = rows.text(0, rows.columnIndex("StudentNo"));
+    const QString born = stored(id, number, "BornDate");
+    ScoreGrid* grid = centre->Grid();
+    grid->setCurrentIndex(cell(*centre, 0, "GradNumber"));
+    test::typeIntoGrid(grid, {"5"});
+    grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
+    test::typeIntoGrid(grid, {"2019.2.30"});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
+    EXPECT_EQ(rows.text(0, rows.columnIndex("BornDate")), born);
+    EXPECT_EQ(rows.text(0, rows.columnIndex("GradNumber")), "5");
+
+    grid->setCurrentIndex(cell(*centre, 1, "BornDate"));
+    EXPECT_EQ(stored(id, number, "GradNumber"), "5");
+    EXPECT_EQ(stored(id, number, "BornDate"), born);
 }
 
 // Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after
