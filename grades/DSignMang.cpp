@@ -474,6 +474,9 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         showBoxAfterEvent(this, QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         return false;
     }
+    // The day the cell shows, typed again in any form, is no change: a time stored with it stays.
+    if (day == typedDate(model_->index(row, model_->modelColumn(field)).data().toString()))
+        return true;
     set_->setValue(row, field, day.toString(kDateFormat));
     return true;
 }

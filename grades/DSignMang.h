@@ -50,9 +50,9 @@ public:
     void UpdateGridState();
     bool GridEditable() const;
     // Takes the text typed into a cell: GradNumber must be a whole number, a date one that typedDate reads (stored
-    // yyyy-MM-dd). A refused text leaves the cell as it was and the row's other changes pending; a message says why
-    // once the event in hand is over, since the check runs inside the cell editor's commit. Empty stores no value.
-    // False when the text was refused.
+    // yyyy-MM-dd; the day the cell shows, typed in any form, changes nothing). A refused text leaves the cell as it
+    // was and the row's other changes pending; a message says why once the event in hand is over, since the check
+    // runs inside the cell editor's commit. Empty stores no value. False when the text was refused.
     bool CheckFieldText(int row, const QString& field, const QString& text);
     // Sets the current cell's field to value and writes the row.
     void PickValueClick(const QString& value);

@@ -613,7 +613,7 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 
 // A value stored longer than its field's size (a 通讯地址 of 60 characters, copied from a roster's home address) stays
 // whole when its editor is opened with F2 and left, and a birth date stored with its time keeps it, also when a key
-// was typed and deleted in its editor.
+// was typed and deleted in its editor, or the date it shows was typed again in another form.
 TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     const int id = createSign("初三报名");
     const QString address = QString("东街").repeated(30);
@@ -632,9 +632,14 @@ TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), address);
     EXPECT_EQ(stored(id, number, "MsgPlace"), address);
 
+    const auto retyped = [](const QString& date) {
+        return QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_Backspace}, {date, Qt::Key_Down}};
+    };
     for (const QList<test::GridEntry>& keys :
          {QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_Down}},
-          QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}, {"", Qt::Key_Down}}}) {
+          QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}, {"", Qt::Key_Down}},
+          retyped("2012-03-02"), retyped("２０１２－０３－０２"), retyped("2012/3/2"), retyped("２０１２．３．２")}) {
+        SCOPED_TRACE(keys.last().value.toStdString());
         grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
         test::typeEntriesIntoGrid(grid, keys);
         ASSERT_TRUE(test::waitForPosted());
