@@ -449,13 +449,6 @@ bool TDSignMangF::PostCurrentRow() {
     return true;
 }
 
-void TDSignMangF::CancelRowEdit(int row) {
-    // Rows are written when they are left, so the row's pending edit is at the end of the log; a paste of several
-    // rows leaves the edits of the rows above it before it, and they stay.
-    while (set_->ChangeCount() > 0 && set_->rowOf(set_->changes().constLast().row) == row)
-        set_->UndoLastChange();
-}
-
 bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& text) {
     // A number or date typed in full-width forms is the one it stands for.
     const bool number = field.compare("GradNumber", Qt::CaseInsensitive) == 0;
@@ -474,13 +467,16 @@ bool TDSignMangF::CheckFieldText(int row, const QString& field, const QString& t
         set_->setValue(row, field, *value);
         return true;
     }
-    const QDate day = SignDateOf(text);
+    const QDate day = typedDate(text);
     if (!day.isValid()) {
-        // The check runs inside the editor's commit: the message comes once the commit is over.
-        CancelRowEdit(row);
+        // As for a number: the cell keeps its value, the row its other changes, and the message comes once the commit
+        // is over.
         showBoxAfterEvent(this, QStringLiteral("日期格式不对，请重新录入！"), MsgIcon::None);
         return false;
     }
+    // The day the cell shows, typed again in any form, is no change: a time stored with it stays.
+    if (day == typedDate(model_->index(row, model_->modelColumn(field)).data().toString()))
+        return true;
     set_->setValue(row, field, day.toString(kDateFormat));
     return true;
 }

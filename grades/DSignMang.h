@@ -49,9 +49,10 @@ public:
     // The grid takes entries only when "修改数据" is down and there are rows; the status line counts them.
     void UpdateGridState();
     bool GridEditable() const;
-    // Takes the text typed into a cell: GradNumber must be a whole number (else the cell keeps its value), a date
-    // yyyy-MM-dd (else the row's edit is cancelled); a message says why once the event in hand is over, since the
-    // check runs inside the cell editor's commit. Empty stores no value. False when the text was refused.
+    // Takes the text typed into a cell: GradNumber must be a whole number, a date one that typedDate reads (stored
+    // yyyy-MM-dd; the day the cell shows, typed in any form, changes nothing). A refused text leaves the cell as it
+    // was and the row's other changes pending; a message says why once the event in hand is over, since the check
+    // runs inside the cell editor's commit. Empty stores no value. False when the text was refused.
     bool CheckFieldText(int row, const QString& field, const QString& text);
     // Sets the current cell's field to value and writes the row.
     void PickValueClick(const QString& value);
@@ -95,7 +96,6 @@ private:
     void TreeChange(QTreeWidgetItem* node);
     void LoadRows(bool sorted);
     void WriteRow();
-    void CancelRowEdit(int row);
     void GridCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     void GridDblClick();
     // The current cell's list: the column's, or for a wish the code values of the row's kind of school; empty when

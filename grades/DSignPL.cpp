@@ -18,14 +18,14 @@ namespace {
 
 const QString kSignType = QStringLiteral("SignType");
 
-// A typed value as its column keeps it: nothing for an empty one, a date as yyyy-MM-dd, a number column's whole
-// number, any other text trimmed. The values have passed the check.
+// A typed value as its column keeps it: nothing for an empty one, a date as yyyy-MM-dd (read as every date a clerk
+// types), a number column's whole number, any other text trimmed. The values have passed the check.
 QVariant storedValue(const DataSet& rows, const QString& field, const QVariant& typed) {
     const QString text = typed.toString().trimmed();
     if (text.isEmpty())
         return QVariant();
     if (IsSignDateField(rows, field))
-        return SignDateOf(text).toString(QStringLiteral("yyyy-MM-dd"));
+        return typedDate(text).toString(QStringLiteral("yyyy-MM-dd"));
     const DataSet::Type type = rows.column(rows.columnIndex(field)).type;
     if (const std::optional<int> n = typedInt(text);
         n && (type == DataSet::Type::Integer || type == DataSet::Type::Float))
@@ -70,7 +70,7 @@ BatchEntryTarget signTarget(const SignRegister& sign, TDSignPLF* wizard) {
             if (text.isEmpty())
                 continue;
             if (IsSignDateField(*rows, v.key)) {
-                if (!SignDateOf(text).isValid())
+                if (!typedDate(text).isValid())
                     return QStringLiteral("你录入的日期型数据有误，请重新录入！");
             } else if (const QString fault = numbers({{v.caption, v.key, text}}); !fault.isEmpty()) {
                 return fault;

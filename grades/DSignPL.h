@@ -25,8 +25,8 @@ void WriteSignValues(const QSqlDatabase& data, int signId, const QList<qlonglong
 
 // The sign-up batch entry "批量录入向导": the chosen students of the rows the sign-up centre shows get the same
 // values in the chosen columns of its grid (its shown, editable ones). The wish columns offer the code values of
-// the kind of school chosen in the wizard itself; dates are typed yyyy-MM-dd, 毕业班次 takes whole numbers, and a
-// value left empty stores no value.
+// the kind of school chosen in the wizard itself; dates are read as typedDate reads them and stored yyyy-MM-dd,
+// 毕业班次 takes whole numbers, and a value left empty stores no value.
 class TDSignPLF : public BatchEntryWizard {
     Q_OBJECT
 public:

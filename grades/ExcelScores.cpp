@@ -2,6 +2,7 @@
 
 #include "grades/GradeTransfer.h"
 #include "markkeep/base/GradeTables.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/LegacyTables.h"
 
@@ -84,7 +85,9 @@ bool ConvertForField(const StagingField& field, const QString& text, QVariant* v
         *value = text;
         return true;
     }
-    return markkeep::StoredScore(trimmed, field.decimals, value);
+    // A text cell is read as a clerk's typed number (８５．５ is 85.5), a score as a numeric cell gives it.
+    const std::optional<double> score = typedNumber(trimmed);
+    return score && markkeep::StoredScore(*score, field.decimals, value);
 }
 
 namespace {

@@ -46,8 +46,8 @@ struct ColumnMapping {
 // The staging rows: one value per field, in the fields' order.
 using StagingRow = QVector<QVariant>;
 
-// Converts a cell's text for a field: empty is no value; a scored subject takes a number, rounded to its
-// decimals. False when the text is not a value of the field.
+// Converts a cell's text for a field: empty is no value; a scored subject takes a number (read as typedNumber reads a
+// typed one, full-width forms too), rounded to its decimals. False when the text is not a value of the field.
 bool ConvertForField(const StagingField& field, const QString& text, QVariant* value);
 
 // Reads the rows first..last (counting from 1) of the sheet into staging rows, each mapped column into its field.

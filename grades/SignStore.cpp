@@ -5,7 +5,6 @@
 #include "markkeep/base/GradeTables.h"
 #include "platform/DataSet.h"
 #include "platform/Database.h"
-#include "platform/NumberTyping.h"
 
 namespace grades {
 
@@ -13,10 +12,6 @@ bool IsSignDateField(const DataSet& rows, const QString& field) {
     const int c = rows.columnIndex(field);
     return field.compare("BornDate", Qt::CaseInsensitive) == 0 ||
            (c >= 0 && rows.column(c).type == DataSet::Type::Date);
-}
-
-QDate SignDateOf(const QString& text) {
-    return QDate::fromString(asciiNumberForms(text).trimmed(), QStringLiteral("yyyy-MM-dd"));
 }
 
 bool SignNameExists(const QSqlDatabase& data, const QString& name) {

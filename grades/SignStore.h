@@ -1,7 +1,6 @@
 // The sign-up registers in the database: making, listing, deleting, and their exam numbers.
 #pragma once
 
-#include <QDate>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -16,10 +15,9 @@ class DataSet;
 
 namespace grades {
 
-// A register column that takes dates (BornDate, or a date column); they are typed and stored as yyyy-MM-dd.
+// A register column that takes dates (BornDate, or a date column); they are read as typedDate reads a typed date and
+// stored as yyyy-MM-dd.
 bool IsSignDateField(const DataSet& rows, const QString& field);
-// The date typed as yyyy-MM-dd, its digits and minus signs full-width or not; invalid when the text is none.
-QDate SignDateOf(const QString& text);
 
 // What a new register is made of.
 struct NewSignSetup {

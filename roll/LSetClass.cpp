@@ -4,6 +4,7 @@
 #include "common/core/Hourglass.h"
 #include "common/core/LDmlBase.h"
 #include "common/core/SharedRoutines.h"
+#include "platform/DataSet.h"
 #include "platform/Database.h"
 #include "platform/Dialogs.h"
 #include "roll/Admission.h"
@@ -190,17 +191,17 @@ void TLSetClassF::N1Click() {
 
 bool TLSetClassF::setQuota(QTreeWidgetItem* target, const QString& text) {
     const QString old = target->data(0, Qt::UserRole + 1).toString();
-    bool ok = false;
-    const int quota = text.trimmed().toInt(&ok);
+    // A quota typed in full-width digits (５０) is the number it stands for.
+    const std::optional<int> quota = typedInt(text);
     QString refusal;
-    if (!ok)
+    if (!quota)
         refusal = QStringLiteral("只能为数字！");
-    else if (quota < 1)
+    else if (*quota < 1)
         refusal = QStringLiteral("不能小于1！");
     settingQuota_ = true;
     if (refusal.isEmpty()) {
-        target->setText(0, QString::number(quota));
-        target->setData(0, Qt::UserRole + 1, QString::number(quota));
+        target->setText(0, QString::number(*quota));
+        target->setData(0, Qt::UserRole + 1, QString::number(*quota));
     } else {
         target->setText(0, old);
     }
@@ -244,7 +245,7 @@ void TLSetClassF::Button1Click() {
             showInfo(this, QStringLiteral("请先给所有班级分配学生名额！"));
             return;
         }
-        targets.append({classIdOf(item), item->text(1), item->text(0).toInt()});
+        targets.append({classIdOf(item), item->text(1), typedInt(item->text(0)).value_or(0)});
         total += targets.last().quota;
     }
     const int unplaced = students_.unplaced;

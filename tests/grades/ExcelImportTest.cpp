@@ -50,6 +50,15 @@ protected:
             shown << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(2);
         return shown;
     }
+    // The sheet's columns 1 to 4 mapped to 学号, 姓名, 语文 and 数学.
+    static void mapScoreColumns(TDDataFromExcelF& f) {
+        click(f, "SpeedButton1"); // 学号 -> 1
+        click(f, "SpeedButton1"); // 姓名 -> 2
+        fields(f)->setCurrentItem(fields(f)->topLevelItem(3));
+        f.findChild<QSpinBox*>("Edit1")->setValue(3);
+        click(f, "SpeedButton1"); // 语文 -> 3
+        click(f, "SpeedButton1"); // 数学 -> 4
+    }
     static void setRows(TDDataFromExcelF& f, int first, int last) {
         f.findChild<QSpinBox*>("Edit2")->setValue(first);
         f.findChild<QSpinBox*>("Edit3")->setValue(last);
@@ -156,12 +165,7 @@ TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
         f.ChooseFile(fixture(name));
         EXPECT_EQ(f.findChild<QLabel*>("Label2")->text(), "【" + fixture(name) + "】");
         click(f, "Button1");
-        click(f, "SpeedButton1"); // 学号 -> 1
-        click(f, "SpeedButton1"); // 姓名 -> 2
-        fields(f)->setCurrentItem(fields(f)->topLevelItem(3));
-        f.findChild<QSpinBox*>("Edit1")->setValue(3);
-        click(f, "SpeedButton1"); // 语文 -> 3
-        click(f, "SpeedButton1"); // 数学 -> 4
+        mapScoreColumns(f);
 
         // Row 6 holds a text in a number column: nothing is staged.
         setRows(f, 3, 6);
@@ -192,6 +196,37 @@ TEST_F(ExcelImport, TrialIsWholeOrNothingAndImportMatchesByStudentNo) {
                   QStringList({"010240001|85.3|90|175.3", "010240002|78|~|78", "010240003|1|2|3", "010240004|1|2|3",
                                "010240005|1|2|3", "011240001|1|2|3"}));
     }
+}
+
+// A score a workbook holds as a text in full-width forms (８５, ８５．５), as a Chinese input method types it, imports
+// as the number it stands for, as a numeric cell does.
+TEST_F(ExcelImport, AScoreTypedAsFullWidthTextImportsAsItsNumber) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scores.xlsx");
+    spreadsheet::WorkbookWriter book(path);
+    const int sheet = book.addSheet("成绩");
+    book.writeText(sheet, 0, 0, "010240001");
+    book.writeText(sheet, 0, 1, "张伟");
+    book.writeText(sheet, 0, 2, "８５．５");
+    book.writeText(sheet, 0, 3, "８５");
+    book.writeText(sheet, 1, 0, "010240002");
+    book.writeText(sheet, 1, 1, "王芳");
+    book.writeNumber(sheet, 1, 2, 85.5);
+    book.writeNumber(sheet, 1, 3, 85);
+    ASSERT_TRUE(book.close()) << book.error().toStdString();
+
+    TDDataFromExcelF f;
+    f.ChooseFile(path);
+    click(f, "Button1");
+    mapScoreColumns(f);
+    setRows(f, 1, 2);
+    click(f, "Button3");
+    EXPECT_EQ(shownBoxes().last().text, "尝试导入成功!");
+    click(f, "Button6");
+    EXPECT_EQ(rowsOf(data, "SELECT StudentNo, 语文, 数学, 总分 FROM " + table +
+                               " WHERE StudentNo <= '010240002' "
+                               "ORDER BY StudentNo"),
+              QStringList({"010240001|85.5|85|170.5", "010240002|85.5|85|170.5"}));
 }
 
 // A sheet whose names are not mapped: each student imported is named in the log as the roll names the student now

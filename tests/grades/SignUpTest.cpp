@@ -37,7 +37,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <tuple>
+#include <utility>
 
 using namespace grades;
 using namespace grades_test;
@@ -480,15 +480,14 @@ TEST_F(SignCentre, NumberAndDateChecksAndEnter) {
             EXPECT_EQ(shownBoxes().last().icon, MsgIcon::None);
         }
     }
-    // A refused number keeps the row's other pending edits, which go with the row; a refused date drops them.
-    for (const auto& [field, place, kept] :
-         {std::tuple{"GradNumber", "东街", "东街"}, std::tuple{"BornDate", "北街", "东街"}}) {
+    // A refused number or date keeps the row's other pending edits, which go with the row.
+    for (const auto& [field, place] : {std::pair{"GradNumber", "东街"}, std::pair{"BornDate", "北街"}}) {
         SCOPED_TRACE(field);
         centre->Grid()->setCurrentIndex(cell(*centre, 0, "MsgPlace"));
         centre->SignRows()->setValue(0, "MsgPlace", QString::fromUtf8(place));
         type(*centre, 0, field, "x");
-        EXPECT_EQ(stored(id, no, "MsgPlace"), QString::fromUtf8(kept));
-        EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), QString::fromUtf8(kept));
+        EXPECT_EQ(stored(id, no, "MsgPlace"), QString::fromUtf8(place));
+        EXPECT_EQ(centre->SignRows()->text(0, centre->SignRows()->columnIndex("MsgPlace")), QString::fromUtf8(place));
         EXPECT_EQ(stored(id, no, "GradNumber"), "~");
     }
 
@@ -614,7 +613,7 @@ TEST_F(SignCentre, TypedAndPastedValuesGoIntoSuccessiveCells) {
 
 // A value stored longer than its field's size (a 通讯地址 of 60 characters, copied from a roster's home address) stays
 // whole when its editor is opened with F2 and left, and a birth date stored with its time keeps it, also when a key
-// was typed and deleted in its editor.
+// was typed and deleted in its editor, or the date it shows was typed again in another form.
 TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     const int id = createSign("初三报名");
     const QString address = QString("东街").repeated(30);
@@ -633,15 +632,44 @@ TEST_F(SignCentre, AnEditorOpenedAndLeftKeepsAStoredValueWhole) {
     EXPECT_EQ(rows.text(0, rows.columnIndex("MsgPlace")), address);
     EXPECT_EQ(stored(id, number, "MsgPlace"), address);
 
+    const auto retyped = [](const QString& date) {
+        return QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_Backspace}, {date, Qt::Key_Down}};
+    };
     for (const QList<test::GridEntry>& keys :
          {QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_Down}},
-          QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}, {"", Qt::Key_Down}}}) {
+          QList<test::GridEntry>{{"", Qt::Key_F2}, {"", Qt::Key_End}, {"x", Qt::Key_Backspace}, {"", Qt::Key_Down}},
+          retyped("2012-03-02"), retyped("２０１２－０３－０２"), retyped("2012/3/2"), retyped("２０１２．３．２")}) {
+        SCOPED_TRACE(keys.last().value.toStdString());
         grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
         test::typeEntriesIntoGrid(grid, keys);
         ASSERT_TRUE(test::waitForPosted());
         EXPECT_TRUE(shownBoxes().isEmpty());
         EXPECT_EQ(stored(id, number, "BornDate"), born);
     }
+}
+
+// A date refused in a row refuses only itself: the cell keeps its date, its message comes once the commit is over, and
+// the 毕业班次 typed before it in the row stays and is written with the row when the row is left.
+TEST_F(SignCentre, ARefusedDateKeepsTheRowsOtherValues) {
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    DataSet& rows = *centre->SignRows();
+    const QString number = rows.text(0, rows.columnIndex("StudentNo"));
+    const QString born = stored(id, number, "BornDate");
+    ScoreGrid* grid = centre->Grid();
+    grid->setCurrentIndex(cell(*centre, 0, "GradNumber"));
+    test::typeIntoGrid(grid, {"5"});
+    grid->setCurrentIndex(cell(*centre, 0, "BornDate"));
+    test::typeIntoGrid(grid, {"2019.2.30"});
+    ASSERT_TRUE(test::waitForPosted());
+    EXPECT_EQ(dialog_script::lastText(), "日期格式不对，请重新录入！");
+    EXPECT_EQ(rows.text(0, rows.columnIndex("BornDate")), born);
+    EXPECT_EQ(rows.text(0, rows.columnIndex("GradNumber")), "5");
+
+    grid->setCurrentIndex(cell(*centre, 1, "BornDate"));
+    EXPECT_EQ(stored(id, number, "GradNumber"), "5");
+    EXPECT_EQ(stored(id, number, "BornDate"), born);
 }
 
 // Several dates a pasted column holds that are no dates give one real box, once the paste is over, not one box after
@@ -904,9 +932,7 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
         };
         for (const Refusal& r : {Refusal{"毕业班次", "3a", "你录入的数值数据有误，请重新录入！"},
                                  {"毕业班次", "2.5", "你录入的数值数据有误，请重新录入！"},
-                                 {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"},
-                                 {"出生年月", "2008/02/29", "你录入的日期型数据有误，请重新录入！"},
-                                 {"出生年月", "２００８／０２／２９", "你录入的日期型数据有误，请重新录入！"}}) {
+                                 {"出生年月", "2008-13-45", "你录入的日期型数据有误，请重新录入！"}}) {
             setValue(w, "毕业班次", "[此列不录入]");
             setValue(w, "出生年月", "[此列不录入]");
             setValue(w, QString::fromUtf8(r.title), QString::fromUtf8(r.value));
@@ -949,6 +975,64 @@ TEST_F(SignCentre, BatchEntryWritesTheChosenStudentsAfterItsChecks) {
     EXPECT_FALSE(command(*centre, "ToolButton6")->isEnabled());
     centre->BatchEntryClick();
     EXPECT_EQ(dialog_script::lastText(), "没有学生，不能进行批量录入！");
+}
+
+// A date typed into the register, in its grid or in its batch entry, is read as every date field of the programs reads
+// one: the year first, the parts parted by "-", "/" or "." alike, in ASCII or full-width forms or with an input
+// method's full stop; it is stored as yyyy-MM-dd. Anything else is refused with the message of the place it was typed.
+TEST_F(SignCentre, DatesAreReadAsEveryDateFieldReadsThem) {
+    const struct {
+        const char* typed;
+        const char* stored; // null: refused
+    } dates[] = {
+        {"2012-6-1", "2012-06-01"},
+        {"2012/6/1", "2012-06-01"},
+        {"2012.6.1", "2012-06-01"},
+        {"２０１２／０６／０１", "2012-06-01"},
+        {"２０１２．６．１", "2012-06-01"},
+        {"2012。6。1", "2012-06-01"},
+        {"2019.2.30", nullptr},
+        {"2012/6.1", nullptr},
+        {"20120601", nullptr},
+        {"6/1/2012", nullptr},
+    };
+    const int id = createSign("初三报名");
+    auto centre = showCentre(id);
+    command(*centre, "ToolButton5")->trigger();
+    const QString number = centre->SignRows()->text(0, centre->SignRows()->columnIndex("StudentNo"));
+    const QString before = "2000-01-01";
+    const auto storedBefore = [&] {
+        db::run(data, "UPDATE ZSignTable SET BornDate = :B WHERE SignID = :S", {{"B", before}, {"S", id}});
+        centre->ReloadRows();
+        dialog_script::clear();
+    };
+    for (const auto& d : dates) {
+        SCOPED_TRACE(d.typed);
+        const QString typed = QString::fromUtf8(d.typed);
+        const QString kept = d.stored ? QString::fromUtf8(d.stored) : before;
+
+        storedBefore();
+        type(*centre, 0, "BornDate", typed);
+        EXPECT_EQ(stored(id, number, "BornDate"), kept);
+        EXPECT_EQ(dialog_script::lastText(), d.stored ? "" : "日期格式不对，请重新录入！");
+
+        storedBefore();
+        test::onNextDialog<TDSignPLF>([&](TDSignPLF* w) {
+            w->findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->setSelected(true);
+            w->findChild<QPushButton*>("SpeedButton1")->click();
+            w->findChild<QPushButton*>("Button2")->click();
+            setValue(w, "出生年月", typed);
+            if (d.stored)
+                pushAnswer(QMessageBox::Yes);
+            w->findChild<QPushButton*>("Button6")->click();
+            if (!d.stored)
+                w->findChild<QPushButton*>("Button7")->click();
+        });
+        command(*centre, "ToolButton6")->trigger();
+        EXPECT_EQ(stored(id, number, "BornDate"), kept);
+        EXPECT_EQ(dialog_script::lastText(),
+                  d.stored ? "批量录入工作执行完成！" : "你录入的日期型数据有误，请重新录入！");
+    }
 }
 
 // The list of a cell opens from its open editor too, by Alt+Down or F4, under the cell and without a move to another

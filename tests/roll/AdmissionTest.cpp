@@ -460,15 +460,19 @@ struct Assignment {
     TLToShlF window;
     TLSetClassF dialog{window.unplacedStudents(), &window};
     explicit Assignment(const QList<std::pair<int, QString>>& targets) {
-        auto* classes = dialog.findChild<QTreeWidget*>("SourceClassView");
         auto* list = dialog.findChild<QTreeWidget*>("ClassListView");
         for (const auto& [classId, quota] : targets) {
-            for (int i = 0; i < classes->topLevelItemCount(); ++i)
-                if (classes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == classId)
-                    classes->setCurrentItem(classes->topLevelItem(i));
-            click(&dialog, "SpeedButton1");
+            addTarget(classId);
             dialog.setQuota(list->topLevelItem(list->topLevelItemCount() - 1), quota);
         }
+    }
+    // Adds the class to the targets, which opens the editor of its quota.
+    void addTarget(int classId) {
+        auto* classes = dialog.findChild<QTreeWidget*>("SourceClassView");
+        for (int i = 0; i < classes->topLevelItemCount(); ++i)
+            if (classes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == classId)
+                classes->setCurrentItem(classes->topLevelItem(i));
+        click(&dialog, "SpeedButton1");
     }
 };
 
@@ -510,17 +514,40 @@ TEST_F(Admission, QuotasAreCheckedBeforeAnybodyIsPlaced) {
         EXPECT_EQ(dialog_script::lastText(), c.message);
         EXPECT_EQ(list->topLevelItem(0)->text(0), c.kept);
     }
-    auto* classes = a.dialog.findChild<QTreeWidget*>("SourceClassView");
-    for (int i = 0; i < classes->topLevelItemCount(); ++i)
-        if (classes->topLevelItem(i)->data(0, Qt::UserRole).toInt() == d.classA2)
-            classes->setCurrentItem(classes->topLevelItem(i));
-    click(&a.dialog, "SpeedButton1");
+    a.addTarget(d.classA2);
     EXPECT_EQ(dialog_script::lastText(), "此班级已在列表中！");
     click(&a.dialog, "SpeedButton2");
     EXPECT_EQ(captions(list), QStringList({"未设置", "未设置", "未设置"}));
     click(&a.dialog, "Button1");
     EXPECT_EQ(dialog_script::lastText(), "请先给所有班级分配学生名额！");
     EXPECT_EQ(db::scalar(data(), "Select count(*) From XToSchool Where ClassID<>-1").toInt(), 0);
+}
+
+// A quota typed into its cell in full-width digits, as a Chinese input method types them, is the number they stand
+// for: the class takes that many entrants.
+TEST_F(Admission, AQuotaTypedInFullWidthDigitsIsItsNumber) {
+    for (int i = 1; i <= 60; ++i)
+        addEntrant(QString("生%1").arg(i), "男", i);
+    Assignment a({});
+    ASSERT_TRUE(test::showActive(&a.dialog));
+    a.addTarget(d.classA1);
+    auto* list = a.dialog.findChild<QTreeWidget*>("ClassListView");
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    test::typeKeys(editor, "５０");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntilEditorClosed(editor));
+    EXPECT_TRUE(dialog_script::shownBoxes().isEmpty());
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "50");
+
+    dialog_script::pushAnswer(QMessageBox::Yes);
+    click(&a.dialog, "Button1");
+    EXPECT_EQ(dialog_script::lastText(), "50当前未分班学生的分班工作完成！");
+    EXPECT_EQ(db::scalar(data(), "Select count(*) From XToSchool Where ClassID=:C", {{"C", d.classA1}}).toInt(), 50);
 }
 
 TEST_F(Admission, ScoreBlocksGiveTheBestToTheFirstTarget) {
