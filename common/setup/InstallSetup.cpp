@@ -120,6 +120,9 @@ QString otherProcesses(const database_use::SoleUse& sole) {
     return ids.join(", ");
 }
 
+// The folder of the install that what the setup takes out of the install folder is set aside in.
+const QString kAsideIn = QStringLiteral("DataBakup");
+
 // The names the install folder holds: the programs and their help files, and the install's own folders (where the
 // installed files lie).
 QStringList ownNames() {
@@ -167,7 +170,7 @@ bool layPrograms(const QString& installDir, const QString& programsFolder, QStri
         }
     }
     QStringList out;
-    const bool tookOut = install_owner::takeOut(installDir, ownNames(), "DataBakup", &out, error);
+    const bool tookOut = install_owner::takeOut(installDir, ownNames(), kAsideIn, &out, error);
     if (takenOut)
         *takenOut << out;
     if (!tookOut)
@@ -284,7 +287,8 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
     QStringList notTaken;
     for (const QString& name : folderNames())
         if (!install_owner::takeFolder(installDir, name, install.st_uid,
-                                       isOwnersFolder(name) ? kOwnersFolderMode : kGroupsFolderMode, &notTaken, error))
+                                       isOwnersFolder(name) ? kOwnersFolderMode : kGroupsFolderMode, name == kAsideIn,
+                                       &notTaken, error))
             return false;
 
     const QString dbInfo = dir.filePath("System/DBInfo.Ini");

@@ -10,11 +10,13 @@
 #include "tests/support/SetupProgram.h"
 #include "tests/support/TestInstall.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
@@ -666,18 +668,40 @@ void layLastVersionsProgram(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0);
 }
 
+// Runs a command in folder under a clerk's account, as he runs it in a shell: whether it ended well.
+bool runAs(const test::PeerAccount& clerk, const QString& folder, const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setChildProcessModifier([clerk] {
+        test::takeAccountInChild(clerk);
+        ::umask(022);
+    });
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The folders the setup set entries aside into in the install's DataBakup: a name of the clock and a random part.
+QStringList setAsideFolders(const SharedInstall& install) {
+    static const QRegularExpression made("^set-aside-\\d{4}-\\d\\d-\\d\\d-\\d{6}-[A-Za-z0-9]{6}$");
+    QStringList found = QDir(install.path("DataBakup")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    found.removeIf([](const QString& name) { return !made.match(name).hasMatch(); });
+    return found;
+}
+
 } // namespace
 
 // An install of the last version, as clerks left it: its folder once the group's to write, where a clerk laid a Qt
-// configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's) and plugin
-// folders, another a link to a folder of his; programs the group could write, one of them (the setup) made a script by
-// a clerk and another changed in place; a working folder made again by a clerk's start and closed by him to the others,
-// a folder of his inside the backups; the skin replaced by another clerk's. The administrator takes the README's steps
-// as root: lists what the setup will take out of the install folder (never one of its folders), then runs the new
-// build's setup over the install. Nothing of the old install runs, every program is the build's, every folder the
-// owner's with its files and group; the install folder holds nothing else: the setup names what it took out, sets it
-// aside in DataBakup as it was, and removes the second name, which leaves DBInfo.Ini whole with one name. Neither clerk
-// can change the skin or lay another where it is read.
+// configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's), plugin
+// folders and a folder of his closed to the others, another a link to a folder of his; programs the group could write,
+// one of them (the setup) made a script by a clerk and another changed in place; a working folder made again by a
+// clerk's start and closed by him to the others, a folder of his inside the backups, and there every name the last
+// setup could have given its set-aside folder in the next minute; the skin replaced by another clerk's. The
+// administrator takes the README's steps as root: lists what the setup will take out of the install folder (never one
+// of its folders), then runs the new build's setup over the install. Nothing of the old install runs, every program is
+// the build's, every folder the owner's with its files and group; the install folder holds nothing else: the setup
+// names what it took out, sets it aside in DataBakup as it was, in a folder of root's alone that this run and the next
+// leave as it is (renamed by a clerk too), and removes the second name, which leaves DBInfo.Ini whole with one name.
+// Neither clerk can change the skin or lay another where it is read, nor reach what was set aside.
 TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -705,6 +729,22 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         ASSERT_EQ(b.ask("lay-link " + install.path("../乙的插件") + ' ' + install.path("styles")), ok());
         ASSERT_EQ(a.ask("end"), ok());
     }
+    ASSERT_TRUE(
+        runAs(kClerkA, install.dir(), "/bin/sh", {"-c", "mkdir -m 700 甲的私物 && echo 私事 >甲的私物/信.txt"}));
+    const Owned privateFolder = ownedOf(install.path("甲的私物")),
+                privateFile = ownedOf(install.path("甲的私物/信.txt"));
+    ASSERT_EQ(privateFolder.uid, kClerkA.uid);
+    ASSERT_EQ(privateFolder.mode & 0777, 0700u);
+    ASSERT_EQ(privateFile.mode, 0644u);
+    QStringList clockNames;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second <= 60; ++second) {
+        const QString stamp = "set-aside-" + now.addSecs(second).toString("yyyy-MM-dd-HHmmss");
+        clockNames << stamp;
+        for (int n = 2; n < 100; ++n)
+            clockNames << stamp + '-' + QString::number(n);
+    }
+    ASSERT_TRUE(runAs(kClerkB, install.path("DataBakup"), "/bin/mkdir", QStringList{"-m", "700", "--"} + clockNames));
     // As clerk a did in the install folder: "ln System/DBInfo.Ini qt.conf", a name owned by the owner, the group's to
     // write.
     const QString dbInfo = install.path("System/DBInfo.Ini");
@@ -716,7 +756,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     ASSERT_EQ(::chmod(QFile::encodeName(install.path("DBOut")).constData(), 0700), 0); // as clerk a did
     const Owned backup = ownedOf(install.path("DBOut/甲.mdb"));
 
-    const QStringList others{"leer", "platforms", "qt.conf", "qt6.conf", "styles"};
+    const QStringList others{"leer", "platforms", "qt.conf", "qt6.conf", "styles", "甲的私物"};
     QStringList listed;
     for (const QString& name : others)
         listed << "./" + name;
@@ -724,7 +764,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     const test::SetupRun setup = test::runSetupProgram({install.dir()});
     ASSERT_EQ(setup.exitCode, 0) << setup.messages.toStdString();
     EXPECT_EQ(notTheSetups(install.dir()), QStringList());
-    const QStringList asides = QDir(install.path("DataBakup")).entryList({"set-aside-*"}, QDir::Dirs);
+    const QStringList asides = setAsideFolders(install);
     ASSERT_EQ(asides.size(), 1);
     const QString aside = QDir(install.path("DataBakup")).filePath(asides.first());
     for (const QString& name : others) {
@@ -734,7 +774,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         EXPECT_TRUE(setup.messages.contains(said)) << said.toStdString() << '\n' << setup.messages.toStdString();
     }
     EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"leer", "platforms", "qt6.conf", "styles"}));
+              QStringList({"leer", "platforms", "qt6.conf", "styles", "甲的私物"}));
     EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/styles").symLinkTarget()),
               QDir::cleanPath(install.path("../乙的插件")));
     EXPECT_EQ(readFile(dbInfo), databaseInfo);
@@ -752,16 +792,39 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     EXPECT_EQ(ownedOf(install.dir()), (Owned{0, kInstallGroup, 02755}));
     EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{0, kInstallGroup, 02770}));
     EXPECT_EQ(ownedOf(install.path("DBOut/甲.mdb")), backup);
-    for (const QFileInfo& inside : QDir(install.path("DataBakup")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    // What clerks made in the backups is the owner's and the group's, each name of the clock among it; what the setup
+    // set aside is root's alone, the clerk's folder in it his as he left it.
+    for (const QFileInfo& inside : QDir(install.path("DataBakup")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (inside.fileName() == asides.first())
+            continue;
         EXPECT_EQ(ownedOf(inside.filePath()), (Owned{0, kInstallGroup, 02770})) << inside.fileName().toStdString();
+    }
+    const auto expectSetAsideAsLeft = [&](const QString& folder) {
+        EXPECT_EQ(ownedOf(folder), (Owned{0, kInstallGroup, 02700}));
+        EXPECT_EQ(ownedOf(folder + "/甲的私物"), privateFolder);
+        EXPECT_EQ(ownedOf(folder + "/甲的私物/信.txt"), privateFile);
+        EXPECT_EQ(readFile(folder + "/甲的私物/信.txt"), "私事\n");
+    };
+    expectSetAsideAsLeft(aside);
     EXPECT_EQ(ownedOf(install.path("Skins")), (Owned{0, kInstallGroup, 02750}));
     EXPECT_EQ(ownedOf(install.path("Skins/xp_blue.mskn")), (Owned{0, kInstallGroup, 0640}));
     const QByteArray skin = readFile(":/install/files/Skins/xp_blue.mskn");
     EXPECT_EQ(readFile(install.path("Skins/xp_blue.mskn")), skin);
-    // What was set aside is kept as it was, the clerk's rights and all.
+    // What was set aside is kept as it was, the clerk's rights and all (each wrong one listed with its rights).
     QStringList outside = install.outsideTheGroup();
-    outside.removeIf([&](const QString& path) { return path.startsWith(aside + '/'); });
+    outside.removeIf(
+        [&](const QString& wrong) { return wrong.startsWith(aside + ' ') || wrong.startsWith(aside + '/'); });
     EXPECT_EQ(outside, QStringList());
+
+    // A clerk renames the folder set aside (he may, in DataBakup): the next run leaves it as it was all the same.
+    const QString renamed = install.path("DataBakup/改名");
+    ASSERT_TRUE(runAs(kClerkB, install.path("DataBakup"), "/bin/mv", {asides.first(), "改名"}));
+    const test::SetupRun again = test::runSetupProgram({install.dir()});
+    ASSERT_EQ(again.exitCode, 0) << again.messages.toStdString();
+    EXPECT_FALSE(again.messages.contains("Taken out")) << again.messages.toStdString();
+    expectSetAsideAsLeft(renamed);
+    EXPECT_FALSE(runAs(kClerkB, install.path("DataBakup"), "/bin/rm", {"改名/甲的私物/信.txt"}));
+    EXPECT_FALSE(runAs(kClerkB, install.path("DataBakup"), "/bin/ls", {"改名"}));
 
     test::PeerProcess a(kClerkA);
     test::PeerProcess b(kClerkB);
