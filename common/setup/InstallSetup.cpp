@@ -123,10 +123,9 @@ QString otherProcesses(const database_use::SoleUse& sole) {
 // The folder of the install that what the setup takes out of the install folder is set aside in.
 const QString kAsideIn = QStringLiteral("DataBakup");
 
-// The names the install folder holds: the programs and their help files, and the install's own folders (where the
-// installed files lie).
-QStringList ownNames() {
-    QStringList names = programNames() + folderNames();
+// The install's own folders, by their names in the install folder (where the installed files lie too).
+QStringList ownFolderNames() {
+    QStringList names = folderNames();
     for (const auto& file : installedFiles())
         names << file.second.section('/', 0, 0);
     names.removeDuplicates();
@@ -135,8 +134,9 @@ QStringList ownNames() {
 
 // Lays each of programsFolder's programs and help files over the install's where it differs (an install laid out by
 // an earlier setup may hold a program its group could write, changed in place), and takes every other entry out of the
-// install folder (an earlier install folder was the group's to write: a clerk may have laid a qt.conf, a folder of
-// plugins, or a second name of a file of the install there, all of which Qt would read at every clerk's start). The
+// install folder, a help file's name the setup does not lay too (an earlier install folder was the group's to write: a
+// clerk may have laid a qt.conf, a folder of plugins, a second name of a file of the install, or a link at a help
+// file's name there, all of which every clerk's program would read). The
 // setup's own temporaries that a killed run left are removed; what else is taken out is set aside in DataBakup, or
 // loses its name where it has another, each named in *takenOut. Neither is done while a program, of this version or an
 // earlier one, has the install's data database open, for a program already running would go on beside programs of
@@ -145,14 +145,17 @@ bool layPrograms(const QString& installDir, const QString& programsFolder, QStri
     if (programsFolder.isEmpty() || samePlace(programsFolder) == samePlace(installDir))
         return true;
     const QDir install(installDir), programs(programsFolder);
-    QStringList differing;
+    // The install folder keeps a name only for what the setup lays there, and for the install's own folders.
+    QStringList differing, kept = ownFolderNames();
     for (const QString& name : programNames()) {
         install_owner::removeUnfinishedCopies(install.filePath(name));
-        if (QFileInfo(programs.filePath(name)).isFile() &&
-            !install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
+        if (!QFileInfo(programs.filePath(name)).isFile())
+            continue;
+        kept << name;
+        if (!install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
             differing << name;
     }
-    if (differing.isEmpty() && install_owner::entriesBesides(installDir, ownNames()).isEmpty())
+    if (differing.isEmpty() && install_owner::entriesBesides(installDir, kept).isEmpty())
         return true;
     std::unique_ptr<database_use::SoleUse> sole;
     const QString data = dataDatabasePath(installDir);
@@ -170,7 +173,7 @@ bool layPrograms(const QString& installDir, const QString& programsFolder, QStri
         }
     }
     QStringList out;
-    const bool tookOut = install_owner::takeOut(installDir, ownNames(), kAsideIn, &out, error);
+    const bool tookOut = install_owner::takeOut(installDir, kept, kAsideIn, &out, error);
     if (takenOut)
         *takenOut << out;
     if (!tookOut)

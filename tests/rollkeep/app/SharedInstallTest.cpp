@@ -626,8 +626,8 @@ TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStar
 
 namespace {
 
-// The README's list of what the install folder holds besides the setup's programs and help files and the install's own
-// folders, whoever laid it and whatever it is: what the setup takes out of it.
+// The README's list of what the install folder holds besides the programs the setup lays and the install's own folders,
+// whoever laid it and whatever it is: what the setup takes out of it.
 QStringList notTheSetups(const QString& installDir) {
     QProcess find;
     find.setWorkingDirectory(installDir);
@@ -635,7 +635,7 @@ QStringList notTheSetups(const QString& installDir) {
         "/bin/sh",
         {"-c",
          "find . -regextype egrep -mindepth 1 -maxdepth 1 ! -regex "
-         "'./(Rollkeep|Markkeep|QuillmarkSetup|Rollkeep\\.chm|Markkeep\\.chm)' ! \\( -type d -regex "
+         "'./(Rollkeep|Markkeep|QuillmarkSetup)' ! \\( -type d -regex "
          "'./(System|Datas|Skins|Temp|Image|Totals|GradeTotals|DataBakup|DBOut|Reports|SysExcel|UserExcel)' \\)"});
     find.waitForFinished();
     QStringList found = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -692,10 +692,11 @@ QStringList setAsideFolders(const SharedInstall& install) {
 
 // An install of the last version, as clerks left it: its folder once the group's to write, where a clerk laid a Qt
 // configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's), plugin
-// folders and a folder of his closed to the others, another a link to a folder of his; programs the group could write,
-// one of them (the setup) made a script by a clerk and another changed in place; a working folder made again by a
-// clerk's start and closed by him to the others, a folder of his inside the backups, and there every name the last
-// setup could have given its set-aside folder in the next minute; the skin replaced by another clerk's. The
+// folders and a folder of his closed to the others, another a link to a folder of his and a help file's name linked to
+// a file of his (the build lays no help file); programs the group could write, one of them (the setup) made a script by
+// a clerk and another changed in place; a working folder made again by a clerk's start and closed by him to the others,
+// a folder of his inside the backups, and there every name the last setup could have given its set-aside folder in
+// the next minute; the skin replaced by another clerk's. The
 // administrator takes the README's steps as root: lists what the setup will take out of the install folder (never one
 // of its folders), then runs the new build's setup over the install. Nothing of the old install runs, every program is
 // the build's, every folder the owner's with its files and group; the install folder holds nothing else: the setup
@@ -727,6 +728,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         ASSERT_EQ(a.ask("new-folder " + install.path("DataBakup")).substr(0, 3), "ok ");
         ASSERT_EQ(b.ask("ini-saves " + install.path("Skins/xp_blue.mskn") + " B 1"), ok("0"));
         ASSERT_EQ(b.ask("lay-link " + install.path("../乙的插件") + ' ' + install.path("styles")), ok());
+        ASSERT_EQ(b.ask("lay-link " + install.path("../乙的帮助.chm") + ' ' + install.path("Markkeep.chm")), ok());
         ASSERT_EQ(a.ask("end"), ok());
     }
     ASSERT_TRUE(
@@ -756,7 +758,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     ASSERT_EQ(::chmod(QFile::encodeName(install.path("DBOut")).constData(), 0700), 0); // as clerk a did
     const Owned backup = ownedOf(install.path("DBOut/甲.mdb"));
 
-    const QStringList others{"leer", "platforms", "qt.conf", "qt6.conf", "styles", "甲的私物"};
+    const QStringList others{"Markkeep.chm", "leer", "platforms", "qt.conf", "qt6.conf", "styles", "甲的私物"};
     QStringList listed;
     for (const QString& name : others)
         listed << "./" + name;
@@ -774,7 +776,9 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         EXPECT_TRUE(setup.messages.contains(said)) << said.toStdString() << '\n' << setup.messages.toStdString();
     }
     EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"leer", "platforms", "qt6.conf", "styles", "甲的私物"}));
+              QStringList({"leer", "Markkeep.chm", "platforms", "qt6.conf", "styles", "甲的私物"}));
+    EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/Markkeep.chm").symLinkTarget()),
+              QDir::cleanPath(install.path("../乙的帮助.chm")));
     EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/styles").symLinkTarget()),
               QDir::cleanPath(install.path("../乙的插件")));
     EXPECT_EQ(readFile(dbInfo), databaseInfo);
