@@ -668,6 +668,18 @@ void layLastVersionsProgram(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0);
 }
 
+// The install's owner where he is not root: an account of the install's group.
+const test::PeerAccount kOwner{47114, 47114, {kInstallGroup}};
+
+// Gives the install folder and everything in it to kOwner, as an install he laid out is his.
+void giveTheInstallToItsOwner(const SharedInstall& install) {
+    QDirIterator it(install.dir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    ASSERT_EQ(::chown(QFile::encodeName(install.dir()).constData(), kOwner.uid, kInstallGroup), 0);
+    while (it.hasNext())
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner.uid, kInstallGroup), 0);
+}
+
 // Runs a command in folder under a clerk's account, as he runs it in a shell: whether it ended well.
 bool runAs(const test::PeerAccount& clerk, const QString& folder, const QString& program, const QStringList& args) {
     QProcess p;
@@ -696,13 +708,13 @@ QStringList setAsideFolders(const SharedInstall& install) {
 // a file of his (the build lays no help file); programs the group could write, one of them (the setup) made a script by
 // a clerk and another changed in place; a working folder made again by a clerk's start and closed by him to the others,
 // a folder of his inside the backups, and there every name the last setup could have given its set-aside folder in
-// the next minute; the skin replaced by another clerk's. The
-// administrator takes the README's steps as root: lists what the setup will take out of the install folder (never one
-// of its folders), then runs the new build's setup over the install. Nothing of the old install runs, every program is
-// the build's, every folder the owner's with its files and group; the install folder holds nothing else: the setup
-// names what it took out, sets it aside in DataBakup as it was, in a folder of root's alone that this run and the next
-// leave as it is (renamed by a clerk too), and removes the second name, which leaves DBInfo.Ini whole with one name.
-// Neither clerk can change the skin or lay another where it is read, nor reach what was set aside.
+// the next minute; the skin replaced by another clerk's. The administrator takes the README's steps as root: lists
+// what the setup will take out of the install folder (never one of its folders), then runs the new build's setup over
+// the install. Nothing of the old install runs, every program is the build's, every folder the owner's with its files
+// and group; the install folder holds nothing else: the setup names what it took out, sets it aside in DataBakup as it
+// was, in a folder of root's alone that this run and the next leave as it is (renamed by a clerk too), and removes the
+// second name, which leaves DBInfo.Ini whole with one name. Neither clerk can change the skin or lay another where it
+// is read, nor reach what was set aside.
 TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -844,13 +856,8 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
 TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
-    const test::PeerAccount owner{47114, 47114, {kInstallGroup}};
     SharedInstall install;
-    QDirIterator it(install.dir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    ASSERT_EQ(::chown(QFile::encodeName(install.dir()).constData(), owner.uid, kInstallGroup), 0);
-    while (it.hasNext())
-        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner.uid, kInstallGroup), 0);
+    giveTheInstallToItsOwner(install);
     const QString theirs = install.path("DataBakup/甲的");
     ASSERT_TRUE(QDir().mkdir(theirs));
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkA.uid, kInstallGroup), 0);
@@ -864,7 +871,7 @@ TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMARK_SETUP_PROGRAM), program));
     ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     const test::SetupRun byOwner =
-        test::runSetupProgram({install.dir()}, program, [owner] { test::takeAccountInChild(owner); });
+        test::runSetupProgram({install.dir()}, program, [] { test::takeAccountInChild(kOwner); });
     EXPECT_EQ(byOwner.exitCode, 1);
     EXPECT_TRUE(byOwner.messages.contains("cannot give these folders to the install's owner (run the setup as root): "
                                           "DataBakup/甲的: Permission denied; DBOut: Operation not permitted"))
@@ -873,6 +880,57 @@ TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
 
     const test::SetupRun byRoot = test::runSetupProgram({install.dir()}, program);
     EXPECT_EQ(byRoot.exitCode, 0) << byRoot.messages.toStdString();
-    EXPECT_EQ(ownedOf(theirs), (Owned{owner.uid, kInstallGroup, 02770}));
-    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{owner.uid, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(theirs), (Owned{kOwner.uid, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{kOwner.uid, kInstallGroup, 02770}));
+}
+
+// The setup run by the install's owner, an account that is not root, over the last version's layout cannot move a
+// folder a clerk closed to himself out of the install folder (a folder moves into another only for an account that
+// may write it). It stops, saying so and why, and leaves nothing the group may write where every clerk's program reads:
+// the install folder, the programs still there and Skins had their rights before anything was taken out. Run as root,
+// it takes the folder out.
+TEST(SharedInstall, ASetupThatCannotTakeAnEntryOutLeavesNothingTheGroupMayWrite) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    giveTheInstallToItsOwner(install);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 03775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path("Skins")).constData(), 02770), 0);
+    const QStringList programs{"QuillmarkSetup", "Markkeep", "Rollkeep"};
+    for (const QString& name : programs) {
+        layLastVersionsProgram(install.path(name), "the last version's " + name.toUtf8());
+        ASSERT_EQ(::chown(QFile::encodeName(install.path(name)).constData(), kOwner.uid, kInstallGroup), 0);
+    }
+    ASSERT_TRUE(runAs(kClerkA, install.dir(), "/bin/mkdir", {"-m", "700", "甲的插件"}));
+
+    // The build's programs where that account may run them.
+    QTemporaryDir folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QDir built = QFileInfo(QStringLiteral(QUILLMARK_SETUP_PROGRAM)).absoluteDir();
+    for (const QString& name : programs) {
+        ASSERT_TRUE(QFile::copy(built.filePath(name), folder.filePath(name)));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(name)).constData(), 0755), 0);
+    }
+    const QString setupProgram = folder.filePath("QuillmarkSetup");
+    const test::SetupRun byOwner =
+        test::runSetupProgram({install.dir()}, setupProgram, [] { test::takeAccountInChild(kOwner); });
+    EXPECT_EQ(byOwner.exitCode, 1);
+    const QStringList asides = setAsideFolders(install);
+    ASSERT_EQ(asides.size(), 1);
+    const QString aside = install.path("DataBakup/" + asides.first());
+    const QString said = "Setup failed: cannot take " + install.path("甲的插件") +
+                         " out of the install folder: it cannot be moved into " + aside + ": Permission denied";
+    EXPECT_TRUE(byOwner.messages.contains(said)) << said.toStdString() << '\n' << byOwner.messages.toStdString();
+    EXPECT_EQ(ownedOf(install.dir()), (Owned{kOwner.uid, kInstallGroup, 02755}));
+    for (const QString& name : programs) {
+        EXPECT_EQ(ownedOf(install.path(name)), (Owned{kOwner.uid, kInstallGroup, 0755})) << name.toStdString();
+        EXPECT_EQ(readFile(install.path(name)), "the last version's " + name.toUtf8());
+    }
+    EXPECT_EQ(ownedOf(install.path("Skins")), (Owned{kOwner.uid, kInstallGroup, 02750}));
+    EXPECT_EQ(ownedOf(install.path("甲的插件")).uid, kClerkA.uid);
+
+    const test::SetupRun byRoot = test::runSetupProgram({install.dir()}, setupProgram);
+    EXPECT_EQ(byRoot.exitCode, 0) << byRoot.messages.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(install.path("甲的插件")));
+    EXPECT_EQ(readFile(install.path("Rollkeep")), readFile(built.filePath("Rollkeep")));
 }
