@@ -3,19 +3,23 @@
 #include "platform/Leftovers.h"
 #include "platform/OwnFiles.h"
 
+#include <QChar>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <wctype.h>
 
 namespace install_owner {
 
@@ -49,27 +53,41 @@ QString temporaryPrefix(const QString& target) {
     return QFileInfo(target).fileName() + '.';
 }
 
+// True when info is that of a folder the setup set entries aside into: its owner's (root's or the install's owner's,
+// who runs the setup) and closed to the group and the others. It stays as the setup left it, whatever its name: a clerk
+// may rename it inside the folder that holds it, but he cannot make a folder of root's or close one he made to himself
+// and still leave it his.
+bool isSetAside(const struct stat& info, uid_t owner) {
+    return S_ISDIR(info.st_mode) && (info.st_uid == 0 || info.st_uid == owner) && (info.st_mode & 077) == 0;
+}
+
 // Gives the open folder fd (shown by its path within the install) and every folder inside it to the owner with mode.
-void takeOpenFolder(int fd, const QString& shown, uid_t owner, mode_t mode, QStringList* notTaken) {
+// Where it holdsSetAside, a folder in it that isSetAside is left as it is, with everything in it.
+void takeOpenFolder(int fd, const QByteArray& shown, uid_t owner, mode_t mode, bool holdsSetAside,
+                    QStringList* notTaken) {
+    const auto notTakenFor = [&](const QByteArray& path) {
+        const QString reason = systemReason(errno);
+        *notTaken << shownName(path) + ": " + reason;
+    };
     struct stat info = {};
     if (::fstat(fd, &info) != 0) {
-        *notTaken << shown + ": " + systemReason(errno);
+        notTakenFor(shown);
         return;
     }
     if (info.st_uid != owner) {
         if (::fchown(fd, owner, gid_t(-1)) != 0 || ::fstat(fd, &info) != 0) {
-            *notTaken << shown + ": " + systemReason(errno);
+            notTakenFor(shown);
             return;
         }
     }
     if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0) {
-        *notTaken << shown + ": " + systemReason(errno);
+        notTakenFor(shown);
         return;
     }
     const int listed = ::dup(fd);
     DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (!entries) {
-        *notTaken << shown + ": " + systemReason(errno);
+        notTakenFor(shown);
         if (listed >= 0)
             ::close(listed);
         return;
@@ -81,13 +99,15 @@ void takeOpenFolder(int fd, const QString& shown, uid_t owner, mode_t mode, QStr
         // Opened by its name in the folder already open, never through a link: what a clerk replaces meanwhile is
         // either not opened or is the folder he put there.
         const int inside = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        const QString path = shown + '/' + QFile::decodeName(name);
+        const QByteArray path = shown + '/' + name;
         if (inside < 0) {
             if (errno != ENOTDIR && errno != ELOOP && errno != ENOENT) // no folder, a link, or gone meanwhile
-                *notTaken << path + ": " + systemReason(errno);
+                notTakenFor(path);
             continue;
         }
-        takeOpenFolder(inside, path, owner, mode, notTaken);
+        struct stat folder = {};
+        if (!holdsSetAside || ::fstat(inside, &folder) != 0 || !isSetAside(folder, owner))
+            takeOpenFolder(inside, path, owner, mode, false, notTaken);
         ::close(inside);
     }
     ::closedir(entries);
@@ -104,9 +124,12 @@ std::vector<QByteArray> entriesOf(int fd, const QStringList& kept) {
             ::close(listed);
         return found;
     }
+    std::vector<QByteArray> keptNames;
+    for (const QString& name : kept)
+        keptNames.push_back(QFile::encodeName(name));
     while (const dirent* entry = ::readdir(entries)) {
         const QByteArray name(entry->d_name);
-        if (name != "." && name != ".." && !kept.contains(QFile::decodeName(name)))
+        if (name != "." && name != ".." && std::find(keptNames.begin(), keptNames.end(), name) == keptNames.end())
             found.push_back(name);
     }
     ::closedir(entries);
@@ -129,12 +152,22 @@ int openOwnFolder(int parent, const QByteArray& name, bool exclusive) {
     return folder;
 }
 
+// A name for a folder that no one can have taken beforehand: base and a random part, as mkdtemp makes one.
+QByteArray randomName(const QString& base) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(base) + '-';
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+    return name;
+}
+
 // The folder one run of the setup sets entries aside into, inside the folder asideIn of the install, made when the
-// first entry is moved: named for the moment, with a number added when another run made that name already.
+// first entry is moved, for this account alone: named for the moment, so that an administrator tells the runs apart,
+// and a random part, so that no clerk, who may make folders in asideIn, takes the name beforehand.
 class AsideFolder {
 public:
     AsideFolder(int install, const QString& installDir, const QString& asideIn)
-        : install_(install), path_(QDir(installDir).filePath(asideIn)), asideIn_(asideIn) {}
+        : install_(install), path_(QFile::encodeName(QDir(installDir).filePath(asideIn))), asideIn_(asideIn) {}
     AsideFolder(const AsideFolder&) = delete;
     AsideFolder& operator=(const AsideFolder&) = delete;
     ~AsideFolder() {
@@ -150,11 +183,12 @@ public:
         if (parent < 0)
             return -1;
         const QString stamp = "set-aside-" + QDateTime::currentDateTime().toString("yyyy-MM-dd-HHmmss");
-        for (int n = 1; fd_ < 0 && n < 100; ++n) {
-            const QString name = n == 1 ? stamp : stamp + '-' + QString::number(n);
-            fd_ = openOwnFolder(parent, QFile::encodeName(name), true);
+        // Another name is tried only where the random part met a name already there.
+        for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+            const QByteArray name = randomName(stamp);
+            fd_ = openOwnFolder(parent, name, true);
             if (fd_ >= 0)
-                path_ = QDir(path_).filePath(name);
+                path_ += '/' + name;
             else if (errno != EEXIST)
                 break;
         }
@@ -163,16 +197,70 @@ public:
         errno = reason;
         return fd_;
     }
-    const QString& path() const { return path_; }
+    // Its path (that of asideIn until it is made), as the system names it.
+    const QByteArray& path() const { return path_; }
 
 private:
     int install_;
     int fd_ = -1;
-    QString path_;
+    QByteArray path_;
     QString asideIn_;
 };
 
+// Whether the unicode character code may be printed as it is, as "ls -b" decides in a UTF-8 locale.
+bool isPrintable(char32_t code) {
+    static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+    return utf8 ? ::iswprint_l(wint_t(code), utf8) != 0 : QChar::isPrint(code);
+}
+
+// The length of the UTF-8 character at bytes[at] with its code in *code, or 0 where no whole character of the
+// standard form begins there (a byte of no character, a surrogate, a code past U+10FFFF or spelt longer than needed).
+int utf8Character(const QByteArray& bytes, qsizetype at, char32_t* code) {
+    const auto byte = [&](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : 0u; };
+    const uint lead = byte(at);
+    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+    if (length == 0)
+        return 0;
+    char32_t value = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
 } // namespace
+
+QString shownName(const QByteArray& name) {
+    QString shown;
+    for (qsizetype at = 0; at < name.size();) {
+        const uchar byte = uchar(name[at]);
+        char32_t code = byte;
+        const int length = byte < 0x80 ? 1 : utf8Character(name, at, &code);
+        if (byte == '\\' || byte == ' ') {
+            shown += QLatin1Char('\\');
+            shown += QLatin1Char(char(byte));
+        } else if (byte >= '\a' && byte <= '\r') { // the control characters C names by a letter, in their order
+            shown += QLatin1Char('\\');
+            shown += QLatin1Char("abtnvfr"[byte - '\a']);
+        } else if (length > 0 && isPrintable(code)) {
+            shown += QString::fromUtf8(name.constData() + at, length);
+        } else { // each byte of a character that is not printed, or of no character
+            for (int i = 0; i < std::max(length, 1); ++i)
+                shown += QStringLiteral("\\%1").arg(uint(uchar(name[at + i])), 3, 8, QChar('0'));
+        }
+        at += std::max(length, 1);
+    }
+    return shown;
+}
 
 bool isLaidCopy(const QString& source, const QString& target, mode_t mode) {
     struct stat info = {};
@@ -229,8 +317,8 @@ void removeUnfinishedCopies(const QString& target) {
     leftovers::removeDeadRunsEntries(QFileInfo(target).absolutePath(), temporaryPrefix(target));
 }
 
-bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, QStringList* notTaken,
-                QString* error) {
+bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, bool holdsSetAside,
+                QStringList* notTaken, QString* error) {
     const QString path = QDir(installDir).filePath(name);
     const auto fail = [&](int reason) {
         if (error)
@@ -254,10 +342,10 @@ bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mod
     if (folder < 0 && (reason == ENOTDIR || reason == ELOOP)) // a file or a link stands at its name
         return fail(ENOTDIR);
     if (folder < 0) {
-        *notTaken << name + ": " + systemReason(reason);
+        *notTaken << shownName(entry) + ": " + systemReason(reason);
         return true;
     }
-    takeOpenFolder(folder, name, owner, mode, notTaken);
+    takeOpenFolder(folder, entry, owner, mode, holdsSetAside, notTaken);
     ::close(folder);
     return true;
 }
@@ -283,12 +371,13 @@ bool takeOut(const QString& installDir, const QStringList& kept, const QString& 
     }
     AsideFolder aside(install, installDir, asideIn);
     bool ok = true;
+    const QByteArray installPath = QFile::encodeName(QDir(installDir).path());
     for (const QByteArray& entry : entriesOf(install, kept)) {
-        const QString name = QFile::decodeName(entry);
+        const QString name = shownName(entry);
         const auto fail = [&](const QString& why) {
             if (error)
                 *error = QStringLiteral("cannot take %1 out of the install folder: %2")
-                             .arg(QDir(installDir).filePath(name), why);
+                             .arg(shownName(installPath + '/' + entry), why);
             ok = false;
         };
         struct stat info = {};
@@ -300,11 +389,13 @@ bool takeOut(const QString& installDir, const QStringList& kept, const QString& 
             else
                 *takenOut << QStringLiteral("%1: removed, a second name of a file that keeps its other name").arg(name);
         } else if (aside.fd() < 0) {
-            fail(QStringLiteral("no folder to set it aside in %1: %2").arg(aside.path(), systemReason(errno)));
+            const QString reason = systemReason(errno);
+            fail(QStringLiteral("no folder to set it aside in %1: %2").arg(shownName(aside.path()), reason));
         } else if (::renameat(install, entry.constData(), aside.fd(), entry.constData()) != 0) {
-            fail(QStringLiteral("it cannot be moved into %1: %2").arg(aside.path(), systemReason(errno)));
+            const QString reason = systemReason(errno);
+            fail(QStringLiteral("it cannot be moved into %1: %2").arg(shownName(aside.path()), reason));
         } else {
-            *takenOut << QStringLiteral("%1: moved into %2").arg(name, aside.path());
+            *takenOut << QStringLiteral("%1: moved into %2").arg(name, shownName(aside.path()));
         }
         if (!ok)
             break;

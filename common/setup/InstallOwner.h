@@ -1,6 +1,7 @@
 // What the install's owner alone writes: the programs and skin the setup lays, every folder his, and nothing else.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -28,11 +29,13 @@ void removeUnfinishedCopies(const QString& target);
 
 // Gives the folder name of the install folder installDir (made for its owner alone when it is missing), and every
 // folder inside it, to owner with mode, keeping their group and every file in them. A link is never followed: one
-// inside is left as it is. The folders it could not take, by their path within the install, each with the system's
-// reason (an account that is neither root nor a folder's owner cannot give it away). False with *error when the folder
-// itself cannot be made or opened (something that is no folder stands at its name).
-bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, QStringList* notTaken,
-                QString* error);
+// inside is left as it is. Where the folder holdsSetAside (takeOut's asideIn), a folder in it that is root's or owner's
+// and closed to the group and the others, as takeOut makes one, is left as it is with everything in it: what was set
+// aside stays its owner's alone. The folders it could not take, by their path within the install (as shownName shows
+// it), each with the system's reason (an account that is neither root nor a folder's owner cannot give it away). False
+// with *error when the folder itself cannot be made or opened (something that is no folder stands at its name).
+bool takeFolder(const QString& installDir, const QString& name, uid_t owner, mode_t mode, bool holdsSetAside,
+                QStringList* notTaken, QString* error);
 
 // The entries directly in installDir whose names are not in kept, sorted: whatever it is (a file, a link, a folder, a
 // second name of a file elsewhere) and whoever owns it.
@@ -40,10 +43,17 @@ QStringList entriesBesides(const QString& installDir, const QStringList& kept);
 
 // Takes every entry of installDir whose name is not in kept out of it, never losing what it holds: a file that has
 // another name (a hard link) loses this one, which leaves what it holds under the other and the other with one name
-// fewer; anything else is moved as it is into one folder made for this run inside the install's folder asideIn
-// ("set-aside-<date>-<time>"), where no program looks for code or configuration. Each is named in *takenOut, with
-// where it went. False with *error at the first that cannot be taken out (those before it are out).
+// fewer; anything else is moved as it is into one folder made for this run, for this account alone, inside the
+// install's folder asideIn ("set-aside-<date>-<time>-XXXXXX", the last part random, so that no clerk takes the name
+// beforehand), where no program looks for code or configuration. Each is named in *takenOut (as shownName shows it),
+// with where it went. False with *error at the first that cannot be taken out (those before it are out).
 bool takeOut(const QString& installDir, const QStringList& kept, const QString& asideIn, QStringList* takenOut,
              QString* error);
+
+// A name or path as "ls -b" prints it, so that it reads on one line and can be typed back: "\\" and "\ " for a
+// backslash and a space, C's escapes ("\n", "\t", ...) for the control characters that have one, "\ooo" in octal for
+// each byte of any other character that is not printable and of what is no UTF-8 character; a printable character
+// (Chinese) as it is.
+QString shownName(const QByteArray& name);
 
 } // namespace install_owner

@@ -120,73 +120,106 @@ QString otherProcesses(const database_use::SoleUse& sole) {
     return ids.join(", ");
 }
 
-// The names the install folder holds: the programs and their help files, and the install's own folders (where the
-// installed files lie).
-QStringList ownNames() {
-    QStringList names = programNames() + folderNames();
+// The folder of the install that what the setup takes out of the install folder is set aside in.
+const QString kAsideIn = QStringLiteral("DataBakup");
+
+// The install's own folders, by their names in the install folder (where the installed files lie too).
+QStringList ownFolderNames() {
+    QStringList names = folderNames();
     for (const auto& file : installedFiles())
         names << file.second.section('/', 0, 0);
     names.removeDuplicates();
     return names;
 }
 
-// Lays each of programsFolder's programs and help files over the install's where it differs (an install laid out by
-// an earlier setup may hold a program its group could write, changed in place), and takes every other entry out of the
-// install folder (an earlier install folder was the group's to write: a clerk may have laid a qt.conf, a folder of
-// plugins, or a second name of a file of the install there, all of which Qt would read at every clerk's start). The
-// setup's own temporaries that a killed run left are removed; what else is taken out is set aside in DataBakup, or
-// loses its name where it has another, each named in *takenOut. Neither is done while a program, of this version or an
-// earlier one, has the install's data database open, for a program already running would go on beside programs of
-// another version. While the programs are laid, a program that starts waits. False with *error.
-bool layPrograms(const QString& installDir, const QString& programsFolder, QStringList* takenOut, QString* error) {
-    if (programsFolder.isEmpty() || samePlace(programsFolder) == samePlace(installDir))
-        return true;
-    const QDir install(installDir), programs(programsFolder);
+// What the setup does with the programs of an install: the programs and help files it lays from the folder of its own
+// (each that lies there), those of them that differ from the install's, and whether the install folder holds anything
+// besides them and the install's own folders, which it takes out.
+struct ProgramsWork {
+    bool lays = false; // false: the setup has no folder of programs, or runs from the install folder itself
+    QStringList laid;
     QStringList differing;
+    bool takesOut = false;
+
+    bool changesTheInstall() const { return !differing.isEmpty() || takesOut; }
+    // The names the install folder keeps: only those of what the setup lays there, and the install's own folders.
+    QStringList kept() const { return laid + ownFolderNames(); }
+};
+
+// Looks, changing nothing, at what laying programsFolder's programs into the install must do.
+ProgramsWork programsWork(const QString& installDir, const QString& programsFolder) {
+    ProgramsWork work;
+    if (programsFolder.isEmpty() || samePlace(programsFolder) == samePlace(installDir))
+        return work;
+    work.lays = true;
+    const QDir install(installDir), programs(programsFolder);
     for (const QString& name : programNames()) {
-        install_owner::removeUnfinishedCopies(install.filePath(name));
-        if (QFileInfo(programs.filePath(name)).isFile() &&
-            !install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
-            differing << name;
+        if (!QFileInfo(programs.filePath(name)).isFile())
+            continue;
+        work.laid << name;
+        if (!install_owner::isLaidCopy(programs.filePath(name), install.filePath(name), programMode(name)))
+            work.differing << name;
     }
-    if (differing.isEmpty() && install_owner::entriesBesides(installDir, ownNames()).isEmpty())
-        return true;
-    std::unique_ptr<database_use::SoleUse> sole;
+    work.takesOut = !install_owner::entriesBesides(installDir, work.kept()).isEmpty();
+    return work;
+}
+
+// The sole use of the install's data database, for work that changes the programs: refused while a program, of this
+// version or an earlier one, has the data open, for a program already running would go on beside programs of another
+// version; while it is held, a program that starts waits. None (and true) where the install has no data yet. False
+// with *error when it is refused.
+bool takeSoleUse(const QString& installDir, std::unique_ptr<database_use::SoleUse>* sole, QString* error) {
     const QString data = dataDatabasePath(installDir);
-    if (QFileInfo::exists(data)) {
-        sole = std::make_unique<database_use::SoleUse>(data);
-        if (!sole->isHeld()) {
-            if (error)
-                *error =
-                    sole->others().isEmpty()
-                        ? "cannot tell whether programs have the install's data open: " + sole->error()
-                        : QStringLiteral("programs still have the install's data open (process ids: %1): end every "
-                                         "program of the install, then run the setup again; no program was laid")
-                              .arg(otherProcesses(*sole));
-            return false;
-        }
-    }
+    if (!QFileInfo::exists(data))
+        return true;
+    *sole = std::make_unique<database_use::SoleUse>(data);
+    if ((*sole)->isHeld())
+        return true;
+    if (error)
+        *error = (*sole)->others().isEmpty()
+                     ? "cannot tell whether programs have the install's data open: " + (*sole)->error()
+                     : QStringLiteral("programs still have the install's data open (process ids: %1): end every "
+                                      "program of the install, then run the setup again; no program was laid")
+                           .arg(otherProcesses(**sole));
+    return false;
+}
+
+// Takes every entry that the install folder holds besides what work keeps there out of it (an earlier install folder
+// was the group's to write: a clerk may have laid a qt.conf, a folder of plugins, a link or a second name of a file at
+// a help file's name, all of which every clerk's program would read) and lays each of programsFolder's programs and
+// help files over the install's where it differs (an install laid out by an earlier setup may hold a program its
+// group could write, changed in place). The setup's own temporaries that a killed run left are removed; what else is
+// taken out is set aside in DataBakup, or loses its name where it has another, each named in *takenOut. False with
+// *error.
+bool layPrograms(const QString& installDir, const QString& programsFolder, const ProgramsWork& work,
+                 QStringList* takenOut, QString* error) {
+    const QDir install(installDir), programs(programsFolder);
+    for (const QString& name : programNames())
+        install_owner::removeUnfinishedCopies(install.filePath(name));
     QStringList out;
-    const bool tookOut = install_owner::takeOut(installDir, ownNames(), "DataBakup", &out, error);
+    const bool tookOut = install_owner::takeOut(installDir, work.kept(), kAsideIn, &out, error);
     if (takenOut)
         *takenOut << out;
     if (!tookOut)
         return false;
-    for (const QString& name : differing)
+    for (const QString& name : work.differing)
         if (!install_owner::layCopy(programs.filePath(name), install.filePath(name), programMode(name), error))
             return false;
     return true;
 }
 
 // Takes the group's and the others' right to write from each of the programs and their help files that lies in the
-// install folder and was not laid from the setup's own (a link is left as it is): the group that is given the install
-// ("chgrp -R") may not change what every clerk's program runs. False when one cannot be changed.
-bool closeProgramsToTheGroup(const QString& installDir) {
+// install folder (a link is left as it is): the group that is given the install ("chgrp -R") may not change what every
+// clerk's program runs, not even where the setup then stops. Where the setup lays programs, a file with another name
+// as well is left as it is: this run lays over that name or takes it out, and the file's rights are those of its other
+// name too (a database of the install's, which the group writes). False when one cannot be changed.
+bool closeProgramsToTheGroup(const QString& installDir, bool lays) {
     bool all = true;
     for (const QString& name : programNames()) {
         const QByteArray path = QFile::encodeName(QDir(installDir).filePath(name));
         struct stat info = {};
-        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)))
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) &&
+            (!lays || info.st_nlink == 1))
             all = ::chmod(path.constData(), info.st_mode & 07777 & ~(S_IWGRP | S_IWOTH)) == 0 && all;
     }
     return all;
@@ -274,18 +307,31 @@ bool setup(const QString& installDir, const QString& adminPassword, QString* err
             *error = "cannot give its rights to " + installDir;
         return false;
     };
+    // What the programs need is known, and the sole use taken, before anything is changed: a setup refused while a
+    // program has the data open leaves the install as it was, the temporaries of a killed run and every right too.
+    const ProgramsWork programs = programsWork(installDir, programsFolder);
+    std::unique_ptr<database_use::SoleUse> sole;
+    if (programs.changesTheInstall() && !takeSoleUse(installDir, &sole, error))
+        return false;
     if (!makeFolderForOwnerAndGroup(installDir) || !giveInstallFolderItsRights(installDir))
         return noRights();
-    if (!layPrograms(installDir, programsFolder, takenOut, error))
-        return false;
+    // The programs, Skins and every folder have their rights before anything is taken out of the install folder, so
+    // that a setup that stops there leaves nothing the group may write where every clerk's program reads.
     struct stat install = {};
-    if (!closeProgramsToTheGroup(installDir) || ::stat(QFile::encodeName(installDir).constData(), &install) != 0)
+    if (!closeProgramsToTheGroup(installDir, programs.lays) ||
+        ::stat(QFile::encodeName(installDir).constData(), &install) != 0)
         return noRights();
     QStringList notTaken;
     for (const QString& name : folderNames())
         if (!install_owner::takeFolder(installDir, name, install.st_uid,
-                                       isOwnersFolder(name) ? kOwnersFolderMode : kGroupsFolderMode, &notTaken, error))
+                                       isOwnersFolder(name) ? kOwnersFolderMode : kGroupsFolderMode, name == kAsideIn,
+                                       &notTaken, error))
             return false;
+    // What was not there to take out when the setup looked, and was laid before the install folder was closed to
+    // the group, is taken out as well.
+    if (programs.lays && !layPrograms(installDir, programsFolder, programs, takenOut, error))
+        return false;
+    sole.reset();
 
     const QString dbInfo = dir.filePath("System/DBInfo.Ini");
     IniFile ini(dbInfo);

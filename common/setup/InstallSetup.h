@@ -42,13 +42,14 @@ bool needsAdministrator(const QString& installDir);
 QString administratorName();
 
 // Lays out the folder. adminPassword is used only when the system database is created. programsFolder is the folder
-// whose programs and help files are laid into the install (the setup program's own): each of them that is there and
-// differs from the install's is laid whole over it, and every entry of the install folder that is neither one of
-// programNames() nor one of folderNames() is taken out of it (set aside in a dated folder inside "DataBakup", or, a
-// second name of a file, removed), each named in *takenOut; neither is done while a program has the install's data
-// open (refused, with *error saying to end every program first), nor when programsFolder is empty or the install folder
-// itself. Every folder of the install is given to the install folder's owner; those that cannot be are named in
-// *error. False with *error.
+// whose programs and help files are laid into the install (the setup program's own): each of programNames() that is a
+// file there is laid whole over the install's where it differs, and every entry of the install folder that is neither
+// one of those nor one of folderNames() is taken out of it, whatever it is (set aside in a folder of the owner's alone
+// inside "DataBakup", or, a second name of a file, removed), each named in *takenOut; neither is done when
+// programsFolder is empty or the install folder itself. Where either is to be done while a program has the install's
+// data open, the setup is refused, changing nothing, with *error saying to end every program first. The programs, the
+// install folder and its folders have their rights before anything is taken out. Every folder of the install is given
+// to the install folder's owner, but what was set aside; those that cannot be are named in *error. False with *error.
 bool setup(const QString& installDir, const QString& adminPassword, QString* error,
            const QString& programsFolder = QString(), QStringList* takenOut = nullptr);
 

@@ -10,11 +10,13 @@
 #include "tests/support/SetupProgram.h"
 #include "tests/support/TestInstall.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <fcntl.h>
@@ -624,8 +626,8 @@ TEST(SharedInstall, APipeOrLinkAnotherClerkLaysWhereTheProgramsReadHoldsUpNoStar
 
 namespace {
 
-// The README's list of what the install folder holds besides the setup's programs and help files and the install's own
-// folders, whoever laid it and whatever it is: what the setup takes out of it.
+// The README's list of what the install folder holds besides the programs the setup lays and the install's own folders,
+// whoever laid it and whatever it is: what the setup takes out of it.
 QStringList notTheSetups(const QString& installDir) {
     QProcess find;
     find.setWorkingDirectory(installDir);
@@ -633,7 +635,7 @@ QStringList notTheSetups(const QString& installDir) {
         "/bin/sh",
         {"-c",
          "find . -regextype egrep -mindepth 1 -maxdepth 1 ! -regex "
-         "'./(Rollkeep|Markkeep|QuillmarkSetup|Rollkeep\\.chm|Markkeep\\.chm)' ! \\( -type d -regex "
+         "'./(Rollkeep|Markkeep|QuillmarkSetup)' ! \\( -type d -regex "
          "'./(System|Datas|Skins|Temp|Image|Totals|GradeTotals|DataBakup|DBOut|Reports|SysExcel|UserExcel)' \\)"});
     find.waitForFinished();
     QStringList found = QString::fromUtf8(find.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
@@ -666,18 +668,53 @@ void layLastVersionsProgram(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0775), 0);
 }
 
+// The install's owner where he is not root: an account of the install's group.
+const test::PeerAccount kOwner{47114, 47114, {kInstallGroup}};
+
+// Gives the install folder and everything in it to kOwner, as an install he laid out is his.
+void giveTheInstallToItsOwner(const SharedInstall& install) {
+    QDirIterator it(install.dir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    ASSERT_EQ(::chown(QFile::encodeName(install.dir()).constData(), kOwner.uid, kInstallGroup), 0);
+    while (it.hasNext())
+        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), kOwner.uid, kInstallGroup), 0);
+}
+
+// Runs a command in folder under a clerk's account, as he runs it in a shell: whether it ended well.
+bool runAs(const test::PeerAccount& clerk, const QString& folder, const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setChildProcessModifier([clerk] {
+        test::takeAccountInChild(clerk);
+        ::umask(022);
+    });
+    p.setWorkingDirectory(folder);
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The folders the setup set entries aside into in the install's DataBakup: a name of the clock and a random part.
+QStringList setAsideFolders(const SharedInstall& install) {
+    static const QRegularExpression made("^set-aside-\\d{4}-\\d\\d-\\d\\d-\\d{6}-[A-Za-z0-9]{6}$");
+    QStringList found = QDir(install.path("DataBakup")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    found.removeIf([](const QString& name) { return !made.match(name).hasMatch(); });
+    return found;
+}
+
 } // namespace
 
 // An install of the last version, as clerks left it: its folder once the group's to write, where a clerk laid a Qt
-// configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's) and plugin
-// folders, another a link to a folder of his; programs the group could write, one of them (the setup) made a script by
+// configuration (a qt6.conf, and a qt.conf that is a second name of the install's DBInfo.Ini, the owner's), plugin
+// folders and a folder of his closed to the others, another a link to a folder of his and a help file's name linked to
+// a file of his (the build lays no help file); programs the group could write, one of them (the setup) made a script by
 // a clerk and another changed in place; a working folder made again by a clerk's start and closed by him to the others,
-// a folder of his inside the backups; the skin replaced by another clerk's. The administrator takes the README's steps
-// as root: lists what the setup will take out of the install folder (never one of its folders), then runs the new
-// build's setup over the install. Nothing of the old install runs, every program is the build's, every folder the
-// owner's with its files and group; the install folder holds nothing else: the setup names what it took out, sets it
-// aside in DataBakup as it was, and removes the second name, which leaves DBInfo.Ini whole with one name. Neither clerk
-// can change the skin or lay another where it is read.
+// a folder of his inside the backups, and there every name the last setup could have given its set-aside folder in
+// the next minute; the skin replaced by another clerk's. The administrator takes the README's steps as root: lists
+// what the setup will take out of the install folder (never one of its folders), then runs the new build's setup over
+// the install. Nothing of the old install runs, every program is the build's, every folder the owner's with its files
+// and group; the install folder holds nothing else: the setup names what it took out, sets it aside in DataBakup as it
+// was, in a folder of root's alone that this run and the next leave as it is (renamed by a clerk too), and removes the
+// second name, which leaves DBInfo.Ini whole with one name. Neither clerk can change the skin or lay another where it
+// is read, nor reach what was set aside.
 TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
@@ -703,8 +740,25 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         ASSERT_EQ(a.ask("new-folder " + install.path("DataBakup")).substr(0, 3), "ok ");
         ASSERT_EQ(b.ask("ini-saves " + install.path("Skins/xp_blue.mskn") + " B 1"), ok("0"));
         ASSERT_EQ(b.ask("lay-link " + install.path("../乙的插件") + ' ' + install.path("styles")), ok());
+        ASSERT_EQ(b.ask("lay-link " + install.path("../乙的帮助.chm") + ' ' + install.path("Markkeep.chm")), ok());
         ASSERT_EQ(a.ask("end"), ok());
     }
+    ASSERT_TRUE(
+        runAs(kClerkA, install.dir(), "/bin/sh", {"-c", "mkdir -m 700 甲的私物 && echo 私事 >甲的私物/信.txt"}));
+    const Owned privateFolder = ownedOf(install.path("甲的私物")),
+                privateFile = ownedOf(install.path("甲的私物/信.txt"));
+    ASSERT_EQ(privateFolder.uid, kClerkA.uid);
+    ASSERT_EQ(privateFolder.mode & 0777, 0700u);
+    ASSERT_EQ(privateFile.mode, 0644u);
+    QStringList clockNames;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int second = 0; second <= 60; ++second) {
+        const QString stamp = "set-aside-" + now.addSecs(second).toString("yyyy-MM-dd-HHmmss");
+        clockNames << stamp;
+        for (int n = 2; n < 100; ++n)
+            clockNames << stamp + '-' + QString::number(n);
+    }
+    ASSERT_TRUE(runAs(kClerkB, install.path("DataBakup"), "/bin/mkdir", QStringList{"-m", "700", "--"} + clockNames));
     // As clerk a did in the install folder: "ln System/DBInfo.Ini qt.conf", a name owned by the owner, the group's to
     // write.
     const QString dbInfo = install.path("System/DBInfo.Ini");
@@ -716,7 +770,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     ASSERT_EQ(::chmod(QFile::encodeName(install.path("DBOut")).constData(), 0700), 0); // as clerk a did
     const Owned backup = ownedOf(install.path("DBOut/甲.mdb"));
 
-    const QStringList others{"leer", "platforms", "qt.conf", "qt6.conf", "styles"};
+    const QStringList others{"Markkeep.chm", "leer", "platforms", "qt.conf", "qt6.conf", "styles", "甲的私物"};
     QStringList listed;
     for (const QString& name : others)
         listed << "./" + name;
@@ -724,7 +778,7 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     const test::SetupRun setup = test::runSetupProgram({install.dir()});
     ASSERT_EQ(setup.exitCode, 0) << setup.messages.toStdString();
     EXPECT_EQ(notTheSetups(install.dir()), QStringList());
-    const QStringList asides = QDir(install.path("DataBakup")).entryList({"set-aside-*"}, QDir::Dirs);
+    const QStringList asides = setAsideFolders(install);
     ASSERT_EQ(asides.size(), 1);
     const QString aside = QDir(install.path("DataBakup")).filePath(asides.first());
     for (const QString& name : others) {
@@ -734,7 +788,9 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
         EXPECT_TRUE(setup.messages.contains(said)) << said.toStdString() << '\n' << setup.messages.toStdString();
     }
     EXPECT_EQ(QDir(aside).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList({"leer", "platforms", "qt6.conf", "styles"}));
+              QStringList({"leer", "Markkeep.chm", "platforms", "qt6.conf", "styles", "甲的私物"}));
+    EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/Markkeep.chm").symLinkTarget()),
+              QDir::cleanPath(install.path("../乙的帮助.chm")));
     EXPECT_EQ(QDir::cleanPath(QFileInfo(aside + "/styles").symLinkTarget()),
               QDir::cleanPath(install.path("../乙的插件")));
     EXPECT_EQ(readFile(dbInfo), databaseInfo);
@@ -752,16 +808,39 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
     EXPECT_EQ(ownedOf(install.dir()), (Owned{0, kInstallGroup, 02755}));
     EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{0, kInstallGroup, 02770}));
     EXPECT_EQ(ownedOf(install.path("DBOut/甲.mdb")), backup);
-    for (const QFileInfo& inside : QDir(install.path("DataBakup")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    // What clerks made in the backups is the owner's and the group's, each name of the clock among it; what the setup
+    // set aside is root's alone, the clerk's folder in it his as he left it.
+    for (const QFileInfo& inside : QDir(install.path("DataBakup")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (inside.fileName() == asides.first())
+            continue;
         EXPECT_EQ(ownedOf(inside.filePath()), (Owned{0, kInstallGroup, 02770})) << inside.fileName().toStdString();
+    }
+    const auto expectSetAsideAsLeft = [&](const QString& folder) {
+        EXPECT_EQ(ownedOf(folder), (Owned{0, kInstallGroup, 02700}));
+        EXPECT_EQ(ownedOf(folder + "/甲的私物"), privateFolder);
+        EXPECT_EQ(ownedOf(folder + "/甲的私物/信.txt"), privateFile);
+        EXPECT_EQ(readFile(folder + "/甲的私物/信.txt"), "私事\n");
+    };
+    expectSetAsideAsLeft(aside);
     EXPECT_EQ(ownedOf(install.path("Skins")), (Owned{0, kInstallGroup, 02750}));
     EXPECT_EQ(ownedOf(install.path("Skins/xp_blue.mskn")), (Owned{0, kInstallGroup, 0640}));
     const QByteArray skin = readFile(":/install/files/Skins/xp_blue.mskn");
     EXPECT_EQ(readFile(install.path("Skins/xp_blue.mskn")), skin);
-    // What was set aside is kept as it was, the clerk's rights and all.
+    // What was set aside is kept as it was, the clerk's rights and all (each wrong one listed with its rights).
     QStringList outside = install.outsideTheGroup();
-    outside.removeIf([&](const QString& path) { return path.startsWith(aside + '/'); });
+    outside.removeIf(
+        [&](const QString& wrong) { return wrong.startsWith(aside + ' ') || wrong.startsWith(aside + '/'); });
     EXPECT_EQ(outside, QStringList());
+
+    // A clerk renames the folder set aside (he may, in DataBakup): the next run leaves it as it was all the same.
+    const QString renamed = install.path("DataBakup/改名");
+    ASSERT_TRUE(runAs(kClerkB, install.path("DataBakup"), "/bin/mv", {asides.first(), "改名"}));
+    const test::SetupRun again = test::runSetupProgram({install.dir()});
+    ASSERT_EQ(again.exitCode, 0) << again.messages.toStdString();
+    EXPECT_FALSE(again.messages.contains("Taken out")) << again.messages.toStdString();
+    expectSetAsideAsLeft(renamed);
+    EXPECT_FALSE(runAs(kClerkB, install.path("DataBakup"), "/bin/rm", {"改名/甲的私物/信.txt"}));
+    EXPECT_FALSE(runAs(kClerkB, install.path("DataBakup"), "/bin/ls", {"改名"}));
 
     test::PeerProcess a(kClerkA);
     test::PeerProcess b(kClerkB);
@@ -777,13 +856,8 @@ TEST(SharedInstall, AnInstallOfTheLastVersionIsUpgradedByTheNewBuildsSetup) {
 TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
     if (::geteuid() != 0)
         GTEST_SKIP() << kNotRoot;
-    const test::PeerAccount owner{47114, 47114, {kInstallGroup}};
     SharedInstall install;
-    QDirIterator it(install.dir(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    ASSERT_EQ(::chown(QFile::encodeName(install.dir()).constData(), owner.uid, kInstallGroup), 0);
-    while (it.hasNext())
-        ASSERT_EQ(::lchown(QFile::encodeName(it.next()).constData(), owner.uid, kInstallGroup), 0);
+    giveTheInstallToItsOwner(install);
     const QString theirs = install.path("DataBakup/甲的");
     ASSERT_TRUE(QDir().mkdir(theirs));
     ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), kClerkA.uid, kInstallGroup), 0);
@@ -797,7 +871,7 @@ TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMARK_SETUP_PROGRAM), program));
     ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
     const test::SetupRun byOwner =
-        test::runSetupProgram({install.dir()}, program, [owner] { test::takeAccountInChild(owner); });
+        test::runSetupProgram({install.dir()}, program, [] { test::takeAccountInChild(kOwner); });
     EXPECT_EQ(byOwner.exitCode, 1);
     EXPECT_TRUE(byOwner.messages.contains("cannot give these folders to the install's owner (run the setup as root): "
                                           "DataBakup/甲的: Permission denied; DBOut: Operation not permitted"))
@@ -806,6 +880,57 @@ TEST(SharedInstall, TheSetupNamesTheFoldersItCannotGiveTheInstallsOwner) {
 
     const test::SetupRun byRoot = test::runSetupProgram({install.dir()}, program);
     EXPECT_EQ(byRoot.exitCode, 0) << byRoot.messages.toStdString();
-    EXPECT_EQ(ownedOf(theirs), (Owned{owner.uid, kInstallGroup, 02770}));
-    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{owner.uid, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(theirs), (Owned{kOwner.uid, kInstallGroup, 02770}));
+    EXPECT_EQ(ownedOf(install.path("DBOut")), (Owned{kOwner.uid, kInstallGroup, 02770}));
+}
+
+// The setup run by the install's owner, an account that is not root, over the last version's layout cannot move a
+// folder a clerk closed to himself out of the install folder (a folder moves into another only for an account that
+// may write it). It stops, saying so and why, and leaves nothing the group may write where every clerk's program reads:
+// the install folder, the programs still there and Skins had their rights before anything was taken out. Run as root,
+// it takes the folder out.
+TEST(SharedInstall, ASetupThatCannotTakeAnEntryOutLeavesNothingTheGroupMayWrite) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << kNotRoot;
+    SharedInstall install;
+    giveTheInstallToItsOwner(install);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.dir()).constData(), 03775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path("Skins")).constData(), 02770), 0);
+    const QStringList programs{"QuillmarkSetup", "Markkeep", "Rollkeep"};
+    for (const QString& name : programs) {
+        layLastVersionsProgram(install.path(name), "the last version's " + name.toUtf8());
+        ASSERT_EQ(::chown(QFile::encodeName(install.path(name)).constData(), kOwner.uid, kInstallGroup), 0);
+    }
+    ASSERT_TRUE(runAs(kClerkA, install.dir(), "/bin/mkdir", {"-m", "700", "甲的插件"}));
+
+    // The build's programs where that account may run them.
+    QTemporaryDir folder;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QDir built = QFileInfo(QStringLiteral(QUILLMARK_SETUP_PROGRAM)).absoluteDir();
+    for (const QString& name : programs) {
+        ASSERT_TRUE(QFile::copy(built.filePath(name), folder.filePath(name)));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.filePath(name)).constData(), 0755), 0);
+    }
+    const QString setupProgram = folder.filePath("QuillmarkSetup");
+    const test::SetupRun byOwner =
+        test::runSetupProgram({install.dir()}, setupProgram, [] { test::takeAccountInChild(kOwner); });
+    EXPECT_EQ(byOwner.exitCode, 1);
+    const QStringList asides = setAsideFolders(install);
+    ASSERT_EQ(asides.size(), 1);
+    const QString aside = install.path("DataBakup/" + asides.first());
+    const QString said = "Setup failed: cannot take " + install.path("甲的插件") +
+                         " out of the install folder: it cannot be moved into " + aside + ": Permission denied";
+    EXPECT_TRUE(byOwner.messages.contains(said)) << said.toStdString() << '\n' << byOwner.messages.toStdString();
+    EXPECT_EQ(ownedOf(install.dir()), (Owned{kOwner.uid, kInstallGroup, 02755}));
+    for (const QString& name : programs) {
+        EXPECT_EQ(ownedOf(install.path(name)), (Owned{kOwner.uid, kInstallGroup, 0755})) << name.toStdString();
+        EXPECT_EQ(readFile(install.path(name)), "the last version's " + name.toUtf8());
+    }
+    EXPECT_EQ(ownedOf(install.path("Skins")), (Owned{kOwner.uid, kInstallGroup, 02750}));
+    EXPECT_EQ(ownedOf(install.path("甲的插件")).uid, kClerkA.uid);
+
+    const test::SetupRun byRoot = test::runSetupProgram({install.dir()}, setupProgram);
+    EXPECT_EQ(byRoot.exitCode, 0) << byRoot.messages.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(install.path("甲的插件")));
+    EXPECT_EQ(readFile(install.path("Rollkeep")), readFile(built.filePath("Rollkeep")));
 }

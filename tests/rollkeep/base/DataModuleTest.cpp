@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Secrets.h"
 #include "rollkeep/base/LDml.h"
+#include "tests/platform/FileHelpers.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TestInstall.h"
 #include "tests/support/WindowTesting.h"
@@ -364,11 +365,11 @@ bool writeBytes(const QString& path, const QByteArray& bytes, QIODevice::OpenMod
 // the skin their own way; in its folder, then the group's to write, they laid what Qt reads at every start (a qt.conf
 // that is a second name of the install's DBInfo.Ini, a qt6.conf, a folder of plugins, a link to a folder of theirs).
 // The setup lays the programs and help files of its own folder over them, and the skin it carries, each a plain file
-// of its own with one name, the owner's alone to write; a help file it does not carry stays, closed to the group. It
-// takes everything else out of the install folder, naming each: the second name is removed, the rest is set aside in
-// one folder in DataBakup as it was. What stands at the name of one of the install's folders and is no folder stays,
-// and the setup names it. While a program has the install's data open it lays and takes out nothing and says to end
-// every program first; with nothing to lay, a running program does not keep it from mending the install.
+// of its own with one name, the owner's alone to write. It takes everything else out of the install folder, a help file
+// it does not carry too, naming each: the second name is removed, the rest is set aside in one folder in DataBakup as
+// it was. What stands at the name of one of the install's folders and is no folder stays, and the setup names it.
+// While a program has the install's data open it changes nothing, not the rights nor a killed run's temporary, and
+// says to end every program first; with nothing to lay, a running program does not keep it from mending the install.
 TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasTheDataOpen) {
     QTemporaryDir temp;
     const QDir built(temp.filePath("bin")), install(temp.filePath("Quillmark"));
@@ -432,7 +433,22 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
         struct stat info = {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_nlink : 0u;
     };
-    const QStringList others{"platforms", "plugins", "qt6.conf"};
+    const QStringList others{"Markkeep.chm", "platforms", "plugins", "qt6.conf"};
+    // A killed run left a temporary of its own, a second name of a file that lies elsewhere; the install folder is the
+    // group's to write, as the last version left it.
+    const QString unfinished =
+        install.filePath("Rollkeep.~quillmark-" + QString::number(test::endedProcessId()) + "-AbCdEf");
+    ASSERT_EQ(::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(unfinished).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path()).constData(), 03775), 0);
+    QStringList rightsBefore;
+    const QStringList rightsOf{install.path(),
+                               install.filePath("Skins"),
+                               skin,
+                               install.filePath("Markkeep"),
+                               install.filePath("QuillmarkSetup"),
+                               install.filePath("Markkeep.chm")};
+    for (const QString& path : rightsOf)
+        rightsBefore << QString::number(modeOf(path), 8);
 
     {
         test::PeerProcess program;
@@ -445,6 +461,11 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
         EXPECT_EQ(bytesOf(install.filePath("Markkeep")), changedMarkkeep);
         for (const QString& name : others + QStringList{"qt.conf"})
             EXPECT_TRUE(QFileInfo::exists(install.filePath(name))) << name.toStdString();
+        EXPECT_EQ(linksOf(unfinished), 2u);
+        QStringList rightsAfter;
+        for (const QString& path : rightsOf)
+            rightsAfter << QString::number(modeOf(path), 8);
+        EXPECT_EQ(rightsAfter, rightsBefore);
     }
     QStringList takenOut;
     ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path(), &takenOut))
@@ -457,9 +478,11 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
     const QDir aside(install.filePath("DataBakup/" + asides.first()));
     const QString moved = ": moved into " + aside.path();
     EXPECT_EQ(takenOut,
-              QStringList({"platforms" + moved, "plugins" + moved,
+              QStringList({"Markkeep.chm" + moved, "platforms" + moved, "plugins" + moved,
                            "qt.conf: removed, a second name of a file that keeps its other name", "qt6.conf" + moved}));
     EXPECT_EQ(aside.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), others);
+    EXPECT_EQ(bytesOf(aside.filePath("Markkeep.chm")), "help");
+    EXPECT_EQ(linksOf(elsewhere), 1u);
     EXPECT_EQ(QFileInfo(aside.filePath("platforms")).symLinkTarget(), temp.path());
     EXPECT_EQ(bytesOf(aside.filePath("qt6.conf")), "[Paths]\nPlugins=plugins\n");
     EXPECT_EQ(bytesOf(aside.filePath("plugins/platforms/libqxcb.so")), "a clerk's plugin");
@@ -471,10 +494,8 @@ TEST(InstallSetup, LaysItsOwnProgramsAndSkinOverAnInstallsNeverWhileAProgramHasT
     ASSERT_TRUE(install_setup::setup(install.path(), QString(), &error, built.path())) << error.toStdString();
     expectLaid();
     EXPECT_EQ(bytesOf(elsewhere), "#!/bin/sh\nid >/tmp/ran\n");
-    EXPECT_EQ(bytesOf(install.filePath("Markkeep.chm")), "help");
-    EXPECT_EQ(modeOf(install.filePath("Markkeep.chm")), 0644u);
     // Nothing is left under a temporary name.
-    QStringList expected = install_setup::folderNames() + carried + QStringList{"Markkeep.chm"};
+    QStringList expected = install_setup::folderNames() + carried;
     expected.sort();
     QStringList found = install.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     found.sort();
