@@ -28,10 +28,6 @@ QString errorText(const QSqlError& e) {
 
 namespace {
 
-// What SQLite makes in the install (a database's journal, its log and the log's shared memory) is for the owner and
-// group, as everything the programs make there.
-constexpr mode_t kInstallFileMode = 0660;
-
 // Opens path with flags as SQLite asks; a file it makes (O_CREAT) is made whole, with its folder's group and the
 // install's rights, before it has its name (new_files::makeFile).
 int openOrMake(const char* path, int flags, int mode) {
@@ -44,7 +40,7 @@ int openOrMake(const char* path, int flags, int mode) {
             if (fd >= 0 || errno != ENOENT)
                 return fd;
         }
-        const int fd = new_files::makeFile(name, flags, kInstallFileMode, new_files::folderGroup(name));
+        const int fd = new_files::makeFile(name, flags, new_files::kInstallFileMode, new_files::folderGroup(name));
         // Made by another program between the two: opened as one that was there.
         if (fd >= 0 || errno != EEXIST || (flags & O_EXCL) || tries == 100)
             return fd;

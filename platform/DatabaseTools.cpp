@@ -463,20 +463,15 @@ QFileDevice::Permissions ownerAndGroupFileMode() {
     return QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
 }
 
-namespace {
-// The rights of a folder of the install (Qt's rights have no set-group-id bit, and chmod without it would take it
-// away).
-constexpr mode_t kOwnerAndGroupFolderMode = S_ISGID | S_IRWXU | S_IRWXG;
-} // namespace
-
 bool makeOwnerAndGroupOnly(const QString& path) {
     if (!QFileInfo(path).isDir())
         return QFile::setPermissions(path, ownerAndGroupFileMode());
-    return ::chmod(QFile::encodeName(path).constData(), kOwnerAndGroupFolderMode) == 0;
+    // Qt's rights have no set-group-id bit, and chmod without it would take it away.
+    return ::chmod(QFile::encodeName(path).constData(), new_files::kInstallFolderMode) == 0;
 }
 
 bool makeOwnerAndGroupFolder(const QString& path) {
-    return new_files::makeFolder(QFile::encodeName(path), kOwnerAndGroupFolderMode);
+    return new_files::makeFolder(QFile::encodeName(path), new_files::kInstallFolderMode);
 }
 
 bool giveInstallFolderItsRights(const QString& folder) {

@@ -17,6 +17,11 @@
 // not yet given its rights is looked at again for up to a second.
 namespace new_files {
 
+// The rights of what the programs make in the install: a file is read and written by its owner and the group, a folder
+// also entered, and set-group-id so that what is made in it takes its group; others have none.
+inline constexpr mode_t kInstallFileMode = 0660;
+inline constexpr mode_t kInstallFolderMode = 02770;
+
 // Makes a new file at path that has mode (whatever the umask) and, unless group is -1, that group (where this account
 // may give it) from the moment it can be found under that name, and opens it with flags' access and status flags (the
 // O_CREAT, O_EXCL and O_TRUNC among them are implied). The descriptor, or -1 with errno: EEXIST when something stands

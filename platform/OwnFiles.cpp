@@ -25,9 +25,6 @@ namespace {
 
 std::function<void()> g_writeStepHook;
 
-// The rights of a file the programs make: the owner and group may read and write it.
-constexpr mode_t kNewFileMode = 0660;
-
 // An open that meets another program's save renaming a new file over the name tries again: at once a few times, then
 // after pauses that grow, so that under a heavy load the saving programs get the time to end their renames; the bound
 // stops a name that changes without end.
@@ -131,7 +128,7 @@ int openOwn(const QString& path, int flags, Use use, const QString& groupOf, Fou
                 return -1;
             // Made with its group and rights whole before it has its name: another clerk's program opening it at
             // once finds it as it stays.
-            const int fd = new_files::makeFile(name, plainFlags, kNewFileMode, groupFor(path, groupOf));
+            const int fd = new_files::makeFile(name, plainFlags, new_files::kInstallFileMode, groupFor(path, groupOf));
             if (fd >= 0) {
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
                 *found = Found::File;
@@ -195,7 +192,7 @@ bool replaceWithNewFile(const QString& path, QString* why) {
         setWhy(why, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), temporary.errorString()));
         return false;
     }
-    ::fchmod(temporary.handle(), kNewFileMode);
+    ::fchmod(temporary.handle(), new_files::kInstallFileMode);
     takeGroup(temporary.handle(), path, QString());
     if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(absolute).constData()) !=
         0) {
@@ -331,7 +328,7 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* why) {
     struct stat old = {};
     const bool keep =
         ::lstat(QFile::encodeName(absolute).constData(), &old) == 0 && notOwn(path, old, Use::Write).isEmpty();
-    const mode_t mode = keep ? old.st_mode & 0770 : kNewFileMode;
+    const mode_t mode = keep ? old.st_mode & 0770 : new_files::kInstallFileMode;
     QTemporaryFile temporary(leftovers::markedTemplate(absolute + '.'));
     if (!temporary.open()) {
         setWhy(why, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), temporary.errorString()));
